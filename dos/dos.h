@@ -1,0 +1,186 @@
+// The DOS services the three tools call. Everything the tools know of the host
+// (drives, directories, files, sectors, keys, clock, arguments, environment)
+// comes through these functions; nothing outside dos/ includes a POSIX header.
+//
+// Conventions:
+//  - Drive numbers: 1 = A for get_current_drive, select_drive and
+//    get_disk_free_space (0 = the current drive); 0 = A for absolute_read and
+//    absolute_write.
+//  - Paths are DOS paths: an optional drive ("C:"), backslashes, 8.3 names in
+//    any letter case, "." and "..". A path never leaves its drive.
+//  - Results: 0 for success, else a DOS error code (ERROR_* below).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// DOS attribute byte.
+constexpr unsigned ATTR_READ_ONLY = 0x01;
+constexpr unsigned ATTR_HIDDEN = 0x02;
+constexpr unsigned ATTR_SYSTEM = 0x04;
+constexpr unsigned ATTR_VOLUME = 0x08;
+constexpr unsigned ATTR_DIRECTORY = 0x10;
+constexpr unsigned ATTR_ARCHIVE = 0x20;
+
+// DOS error codes (the numbers DOS and its runtime libraries report).
+constexpr int DOS_OK = 0;
+constexpr int ERROR_FILE_NOT_FOUND = 2;
+constexpr int ERROR_PATH_NOT_FOUND = 3;
+constexpr int ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr int ERROR_ACCESS_DENIED = 5;
+constexpr int ERROR_INVALID_HANDLE = 6;
+constexpr int ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr int ERROR_INVALID_ACCESS = 12;
+constexpr int ERROR_INVALID_DRIVE = 15;
+constexpr int ERROR_CURRENT_DIRECTORY = 16;
+constexpr int ERROR_NOT_SAME_DEVICE = 17;
+constexpr int ERROR_NO_MORE_FILES = 18;
+constexpr int ERROR_WRITE_PROTECT = 19;
+constexpr int ERROR_SECTOR_NOT_FOUND = 27;
+constexpr int ERROR_GENERAL_FAILURE = 31;
+constexpr int ERROR_FILE_EXISTS = 80;
+constexpr int ERROR_READ_FAULT = 100;   // read past end, read fault, corrupt volume
+constexpr int ERROR_WRITE_FAULT = 101;  // disk full, write fault
+
+// ---------------------------------------------------------------- start-up
+
+// Reads the drive mapping (DOSDRIVE_<L>, DOSDRIVE_<L>_PARTITION), sets the
+// current drive and directory from the host working directory and keeps the
+// argument vector for command_tail. On a faulty mapping it prints which
+// variable is wrong and why, and returns 1; the tool then ends with status 1.
+int start(int argc, char** argv);
+
+// Flushes standard output, releases every drive and ends the program.
+[[noreturn]] void end_program(int status);
+
+// ---------------------------------------------------------------- directories
+
+struct search_state;  // private to the layer
+
+// One entry found by find_first / find_next.
+struct find_record {
+    std::string name;              // 8.3 name, upper case ("README", "A.TXT", ".", "..")
+    std::uint8_t attributes = 0;   // DOS attribute byte
+    std::uint16_t time = 0;        // DOS packed time
+    std::uint16_t date = 0;        // DOS packed date
+    std::uint64_t size = 0;        // bytes (0 for a directory)
+    std::shared_ptr<search_state> search;  // the search in progress
+};
+
+// pattern: a path whose last part may hold "*" and "?" (DOS 8.3 matching).
+// Hidden, system and directory entries are found only when their bits are in
+// attr_mask; a volume label only when 08h is. Entries come in a stable order
+// (host drives: byte order of the DOS names, "." and ".." first; image drives:
+// on-disk order). Returns 0 when an entry was found, else ERROR_NO_MORE_FILES,
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or another code.
+int find_first(const std::string& pattern, unsigned attr_mask, find_record& record);
+int find_next(find_record& record);
+
+int delete_file(const std::string& path);
+int remove_directory(const std::string& path);
+int change_directory(const std::string& path);
+int set_file_attributes(const std::string& path, unsigned attributes);
+int get_file_attributes(const std::string& path, unsigned& attributes);
+
+// Current directory of the current drive: "C:\" or "C:\WORK\SUB".
+int get_current_directory(std::string& out);
+// Current directory of drive (1 = A, 0 = current).
+int get_current_directory(int drive, std::string& out);
+
+// Absolute, upper-case form of path ("." and ".." resolved, drive added).
+// Does not require the path to exist. Returns 0 or an error code.
+int full_path(std::string& out, const std::string& path);
+
+int get_current_drive();          // 1 = A
+void select_drive(int drive);     // 1 = A; an unmapped letter changes nothing
+
+struct disk_free {
+    std::uint64_t total_clusters = 0;
+    std::uint64_t free_clusters = 0;
+    std::uint32_t sectors_per_cluster = 0;
+    std::uint32_t bytes_per_sector = 0;
+};
+int get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
+
+// ---------------------------------------------------------------- files
+
+enum class open_mode { read, write, read_write };
+
+// An open file; closed when it goes out of scope.
+class file {
+public:
+    file();
+    ~file();
+    file(file&&) noexcept;
+    file& operator=(file&&) noexcept;
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+
+    bool is_open() const;
+    // Reads up to size bytes; got receives the count (0 at the end).
+    int read(void* buffer, std::size_t size, std::size_t& got);
+    // Writes all size bytes or fails (ERROR_WRITE_FAULT when the disk is full).
+    int write(const void* buffer, std::size_t size);
+    int seek(std::uint64_t offset);
+    int size(std::uint64_t& out);
+    int truncate();               // cuts the file at the current position
+    int flush();                  // to the device (fsync)
+    int close();
+
+    struct impl;
+    std::unique_ptr<impl> body;
+};
+
+// Opens an existing file (not a directory).
+int open_file(const std::string& path, open_mode mode, file& out);
+// Creates a file, or truncates an existing one, and opens it for writing.
+int create_file(const std::string& path, file& out);
+// Renames a file within its drive; an existing target is replaced in one step.
+int rename_file(const std::string& from, const std::string& to);
+
+// ---------------------------------------------------------------- sectors
+
+// Logical sectors of the volume on drive (0 = A), in the volume's sector
+// size. Host drives have no sectors: both fail with ERROR_SECTOR_NOT_FOUND.
+int absolute_read(int drive, std::uint32_t first_sector, std::uint32_t count, void* buffer);
+int absolute_write(int drive, std::uint32_t first_sector, std::uint32_t count, const void* buffer);
+
+// ---------------------------------------------------------------- console
+
+// Extended keys arrive as two codes: 0 (or E0h), then the scan code.
+// At the end of input both return KEY_END_OF_INPUT.
+constexpr int KEY_END_OF_INPUT = -1;
+int read_key();        // without echo
+int read_key_echo();   // echoes the key
+
+// ---------------------------------------------------------------- clock
+
+struct time_of_day {
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+time_of_day get_time();
+// Local date and time now, as a broken-down record (daylight flag set).
+std::tm get_date_time();
+
+// ---------------------------------------------------------------- program
+
+// The arguments after the program name as one text, as typed: joined with
+// single blanks, an argument holding a blank wrapped in double quotes.
+std::string command_tail();
+// The value of an environment variable, "" if absent. PATH is given in DOS
+// form: each entry that lies in a mapped host drive as its DOS path, joined
+// with ";"; entries outside every drive are dropped.
+std::string get_environment(const std::string& name);
+// The first of name, then each ";"-separated entry of list + "\" + name, that
+// exists and is neither a directory nor a volume label; "" if none.
+std::string search_path(const std::string& name, const std::string& list);
+// Upper-case absolute path with "." and ".." resolved; "" when impossible.
+std::string expand_path(const std::string& name);
+
+}  // namespace dos

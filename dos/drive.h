@@ -1,0 +1,95 @@
+// The interface every kind of drive implements (host directories, FAT12/16
+// volumes). The service layer (dos.h) resolves DOS path texts into a drive and
+// a list of components and calls these operations; a drive never sees ".",
+// ".." or a drive letter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace dos {
+
+// A path inside one drive: its components from the root, each an upper-case
+// DOS name as the user typed it (an 8.3 name or alias; not checked for case).
+// Empty means the root directory.
+using drive_path = std::vector<std::string>;
+
+// One directory entry as DOS shows it.
+struct dir_item {
+    std::string name;              // 8.3, upper case, no "." appended
+    std::uint8_t attributes = 0;
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+    std::uint64_t size = 0;
+};
+
+// An open file of a drive.
+class open_file {
+public:
+    virtual ~open_file() = default;
+    virtual int read(void* buffer, std::size_t size, std::size_t& got) = 0;
+    virtual int write(const void* buffer, std::size_t size) = 0;
+    virtual int seek(std::uint64_t offset) = 0;
+    virtual int size(std::uint64_t& out) = 0;
+    virtual int truncate() = 0;
+    virtual int flush() = 0;
+    virtual int close() = 0;
+};
+
+class drive {
+public:
+    virtual ~drive() = default;
+
+    // Every entry of a directory, in the drive's stable order, "." and ".."
+    // first in a subdirectory. Volume labels carry ATTR_VOLUME. The caller
+    // filters by attribute mask and name pattern.
+    virtual int list_directory(const drive_path& dir, std::vector<dir_item>& out) = 0;
+    // The entry a path names (the root is a directory with an empty name).
+    virtual int stat(const drive_path& path, dir_item& out) = 0;
+
+    virtual int delete_file(const drive_path& path) = 0;
+    virtual int remove_directory(const drive_path& path) = 0;
+    virtual int set_attributes(const drive_path& path, unsigned attributes) = 0;
+    virtual int free_space(disk_free& out) = 0;
+
+    virtual int open(const drive_path& path, open_mode mode, std::unique_ptr<open_file>& out) = 0;
+    // Creates (or truncates) a file; path's last component must be a valid 8.3 name.
+    virtual int create(const drive_path& path, std::unique_ptr<open_file>& out) = 0;
+    // Renames within the drive; an existing target file is replaced in one step.
+    virtual int rename(const drive_path& from, const drive_path& to) = 0;
+
+    // Logical sector services; host drives have none.
+    virtual int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
+        (void)first, (void)count, (void)buffer;
+        return ERROR_SECTOR_NOT_FOUND;
+    }
+    virtual int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) {
+        (void)first, (void)count, (void)buffer;
+        return ERROR_SECTOR_NOT_FOUND;
+    }
+
+    // For host drives: the host directory that is the drive's root, used to
+    // place the start-up current directory and to translate PATH. Other drives
+    // return "".
+    virtual std::string host_root() const { return {}; }
+    // For host drives: the DOS path inside the drive of a host path that lies
+    // under host_root() (components already mapped to DOS names); returns
+    // false when it does not lie in the drive or cannot be named.
+    virtual bool dos_path_of_host(const std::string& host_path, drive_path& out) {
+        (void)host_path, (void)out;
+        return false;
+    }
+};
+
+// Makes the drive for a mapping value: a directory gives a host drive, a
+// regular file or block device an image drive (partition: 0 = automatic,
+// 1-4 = that primary partition). On failure returns nullptr and sets why.
+std::unique_ptr<drive> make_host_drive(const std::string& host_dir, std::string& why);
+std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partition, std::string& why);
+
+}  // namespace dos

@@ -1,0 +1,98 @@
+# Shared helpers of the end-to-end tests. A test script sources this file
+# with the build directory as its first argument:
+#
+#   source "$(dirname "$0")/lib.sh" "$1"
+#   make_scratch                 # $SCRATCH: a fresh directory, mapped as C:
+#   mkdir -p "$SCRATCH/SUB"; cd "$SCRATCH"
+#   expect "default listing" 0 $'\nDirectory C:\\\n...' -- "$VLST" /nopause
+#   expect_input "answer yes" "y" 0 $'...' -- "$VREM" 'A.TXT'
+#   finish                       # prints "N passed, N failed", sets the status
+#
+# Standard output is compared byte for byte, then the exit status. Keys are
+# fed on standard input (expect feeds none: end of input at once).
+
+BUILD_DIR=$(cd "${1:?usage: script BUILD_DIR}" && pwd)
+VLST="$BUILD_DIR/vlst"
+VREM="$BUILD_DIR/vrem"
+TOPICIN="$BUILD_DIR/topicin"
+export TZ=UTC
+export LC_ALL=C
+# No mapping from the calling environment leaks into a test.
+for v in $(env | sed -n 's/^\(DOSDRIVE_[A-Z_0-9]*\)=.*/\1/p'); do unset "$v"; done
+
+PASSED=0
+FAILED=0
+_SCRATCHES=()
+_cleanup() {
+    local d
+    for d in "${_SCRATCHES[@]}"; do
+        [ -d "$d" ] && chmod -R u+rwx "$d" 2>/dev/null
+        rm -rf "$d"
+    done
+}
+trap _cleanup EXIT
+
+# Makes a fresh scratch directory in $SCRATCH and maps it as drive C:.
+make_scratch() {
+    SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/vtest.XXXXXX")
+    _SCRATCHES+=("$SCRATCH")
+    export DOSDRIVE_C="$SCRATCH"
+}
+
+_compare() {  # name expected_status expected_output actual_status output_file
+    local name=$1 want_status=$2 want=$3 status=$4 out=$5
+    local want_file; want_file=$(mktemp)
+    printf '%s' "$want" > "$want_file"
+    if cmp -s "$want_file" "$out" && [ "$status" = "$want_status" ]; then
+        PASSED=$((PASSED + 1))
+    else
+        FAILED=$((FAILED + 1))
+        echo "FAIL: $name (status $status, expected $want_status)"
+        if ! cmp -s "$want_file" "$out"; then
+            echo "--- expected / +++ actual:"
+            diff <(od -c "$want_file") <(od -c "$out") | head -40
+        fi
+    fi
+    rm -f "$want_file"
+}
+
+# expect NAME STATUS OUTPUT -- COMMAND...: runs COMMAND with no input.
+expect() {
+    local name=$1 want_status=$2 want=$3; shift 3
+    [ "$1" = "--" ] && shift
+    local out; out=$(mktemp)
+    "$@" > "$out" < /dev/null
+    local status=$?
+    _compare "$name" "$want_status" "$want" "$status" "$out"
+    LAST_OUTPUT=$(cat "$out"; echo x); LAST_OUTPUT=${LAST_OUTPUT%x}
+    rm -f "$out"
+}
+
+# expect_input NAME KEYS STATUS OUTPUT -- COMMAND...: feeds KEYS (bytes) on
+# standard input.
+expect_input() {
+    local name=$1 keys=$2 want_status=$3 want=$4; shift 4
+    [ "$1" = "--" ] && shift
+    local out; out=$(mktemp)
+    printf '%s' "$keys" | "$@" > "$out"
+    local status=${PIPESTATUS[1]}
+    _compare "$name" "$want_status" "$want" "$status" "$out"
+    LAST_OUTPUT=$(cat "$out"; echo x); LAST_OUTPUT=${LAST_OUTPUT%x}
+    rm -f "$out"
+}
+
+# check NAME CONDITION...: passes when the command succeeds.
+check() {
+    local name=$1; shift
+    if "$@"; then
+        PASSED=$((PASSED + 1))
+    else
+        FAILED=$((FAILED + 1))
+        echo "FAIL: $name"
+    fi
+}
+
+finish() {
+    echo "$PASSED passed, $FAILED failed"
+    [ "$FAILED" -eq 0 ]
+}

@@ -1,0 +1,53 @@
+// Date/time values of "/since" and "/before", file times and their texts.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace toolkit {
+
+// Calendar time value: seconds since 1970 from local time, 64-bit.
+// FAILED_TIME marks a conversion that failed.
+using calendar_time = std::int64_t;
+constexpr calendar_time FAILED_TIME = -1;
+
+constexpr int KIND_SINCE = 0;
+constexpr int KIND_BEFORE = 1;
+
+// The date window a tool selects files by.
+struct date_window {
+    int since_given = 0;
+    calendar_time since_time = 0;
+    int before_given = 0;
+    calendar_time before_time = 0;
+};
+
+// Reads the value of "/since" (kind KIND_SINCE) or "/before" (KIND_BEFORE)
+// into value. Returns 1 when an error is to be counted, else 0 (always 0 when
+// quiet). May end the program in DEBUG_DATE mode.
+int get_date_modifier(int argc, char** argv, int quiet, int kind, calendar_time& value);
+
+// Parses a date/time string into tm (which holds the defaults on entry).
+// Returns 0 when accepted, 1 when rejected (message receives the error text).
+int parse_date_time(const std::string& text, std::tm& tm, std::string& message);
+
+// Counts the characters of a number at the start of token; after receives
+// the first character after them.
+int scan_number(const char* token, const char** after);
+
+// Local-time conversion used for every compared value; FAILED_TIME on failure.
+calendar_time make_calendar_time(std::tm& tm);
+
+calendar_time file_time_value(std::uint16_t date, std::uint16_t time);
+
+// True when the window passes the entry over (before since, or at/after before).
+bool outside_date_window(const date_window& window, std::uint16_t date, std::uint16_t time);
+
+std::string format_file_date(std::uint16_t date);  // "%2d-%s-%d", 11 characters
+std::string format_file_time(std::uint16_t time);  // "%2d:%.2d", 5 characters
+
+// "Wed Dec 18 04:00:00 1991" (24 characters) of a calendar time value.
+std::string format_calendar_time(calendar_time value);
+
+}  // namespace toolkit
