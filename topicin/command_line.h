@@ -1,0 +1,26 @@
+// The installer's own argument splitting. The raw argument text is read once
+// at start-up and normalised, so that options glued to a name ("new.hlp/q+")
+// become arguments of their own and a double-quoted name may hold blanks.
+#pragma once
+
+#include <string>
+
+namespace topicin {
+
+// Normalises the raw argument text: every "/" outside quotes starts a new
+// argument, runs of blanks become one blank, a quoted part stays whole (with
+// its quotes), an empty pair of quotes disappears; the result is trimmed.
+std::string normalise_arguments(const std::string& tail);
+// The number of arguments in a normalised text (0 when it is empty).
+int count_arguments(const std::string& line);
+// Argument n (1 = first) of a normalised text, without its quotes; "" when n
+// is out of range.
+std::string argument_of(const std::string& line, int n);
+
+// Program-wide command line, filled once by init_command_line.
+void init_command_line(const std::string& program_path, const std::string& tail);
+int arg_count();
+// Argument n (1 = first); n = 0 gives the program's own path.
+std::string get_arg(int n);
+
+}  // namespace topicin

@@ -1,0 +1,229 @@
+#include "topicin/help_merge.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "topicin/options.h"
+#include "topicin/text_file.h"
+#include "topicin/text_helpers.h"
+
+namespace topicin {
+
+namespace {
+
+struct merge_state {
+    std::vector<help_topic> new_topics;
+    std::size_t pending = 0;  // index of the pending topic; size() when none
+    std::string pending_key;
+    line_reader old_help;
+    line_writer new_help;
+};
+
+merge_state& state() {
+    static merge_state s;
+    return s;
+}
+
+std::string help_file(const std::string& ext) {
+    return settings().help_dir + HELP_BASE + ext;
+}
+
+bool topic_pending() { return state().pending < state().new_topics.size(); }
+
+// Makes the next topic in sorted order pending and announces it.
+void next_pending_topic(bool first = false) {
+    merge_state& s = state();
+    if (!first) ++s.pending;
+    if (!topic_pending()) return;
+    say("Installing new topic: " + s.new_topics[s.pending].topic_name);
+    s.pending_key = topic_key(s.new_topics[s.pending]);
+}
+
+void write_line(const std::string& line) {
+    if (const int rc = state().new_help.write_line(line); rc != 0) {
+        runtime_error(rc, "writing " + help_file(TMP_EXT));
+    }
+}
+
+void write_topic(const help_topic& topic) {
+    for (const std::string& line : topic_lines(topic)) write_line(line);
+}
+
+bool next_old_line(std::string& line) {
+    bool got = false;
+    if (const int rc = state().old_help.next(line, got); rc != 0) {
+        runtime_error(rc, "reading " + help_file(HLP_EXT));
+    }
+    return got;
+}
+
+// Shows the old topic line and asks whether the new topic replaces it;
+// returns the answer upper-cased. Only "N" keeps the old topic.
+char ask_overwrite(const std::string& old_line, const help_topic& topic) {
+    if (!settings().warn_overwrite) return 'Y';
+    write_out("\a");
+    write_out("Warning: " + topic.topic_name + " already exists in DOS help file\n");
+    write_out(">" + old_line + "\n");
+    write_out("Overwrite (Y/N)? ");
+    std::fflush(stdout);
+    // One answer line: its first character counts, the rest is discarded.
+    // The end of input counts as Enter alone, the question's default.
+    const int first = std::getc(stdin);
+    if (first == EOF) return '\r';
+    for (int c = first; c != '\n' && c != EOF;) c = std::getc(stdin);
+    if (first == '\n') return '\r';
+    return upper_case(std::string(1, static_cast<char>(first)))[0];
+}
+
+}  // namespace
+
+std::string line_key(const std::string& line) {
+    if (!line.empty() && line[0] == ' ') return "";
+    return upper_case(trim(line.substr(0, NAME_COLUMNS))).substr(0, MAX_NAME);
+}
+
+std::string topic_key(const help_topic& topic) {
+    return upper_case(topic.topic_name);
+}
+
+void sort_topics(std::vector<help_topic>& topics) {
+    std::stable_sort(topics.begin(), topics.end(), [](const help_topic& a, const help_topic& b) {
+        return topic_key(a) < topic_key(b);  // byte order, unsigned
+    });
+}
+
+std::vector<std::string> topic_lines(const help_topic& topic) {
+    std::vector<std::string> lines;
+    std::string text = topic.topic_text;
+    std::string line = pad_right(topic.topic_name, NAME_COLUMNS);
+    // Cuts the next piece of at most WRAP_WIDTH characters off text.
+    auto next_piece = [&text]() {
+        const auto at = text.find_last_of(" -", WRAP_WIDTH - 1);
+        const std::size_t length = at == std::string::npos ? WRAP_WIDTH : at + 1;
+        std::string piece = text.substr(0, length);
+        text.erase(0, length);
+        return piece;
+    };
+    if (text.size() <= WRAP_WIDTH) {
+        lines.push_back(line + text);
+        return lines;
+    }
+    lines.push_back(line + next_piece());
+    const std::string indent(NAME_COLUMNS, ' ');
+    while (text.size() > WRAP_WIDTH) lines.push_back(indent + next_piece());
+    if (!text.empty()) lines.push_back(indent + text);
+    return lines;
+}
+
+std::size_t new_topic_count() { return state().new_topics.size(); }
+
+void read_new_topics() {
+    const settings_record& set = settings();
+    std::vector<help_topic>& topics = state().new_topics;
+    topics.clear();
+
+    line_reader in;
+    if (in.open(set.new_help_name) != 0) fail(1, "File not found: " + set.new_help_name);
+    auto next = [&in, &set](std::string& line) {
+        bool got = false;
+        if (const int rc = in.next(line, got); rc != 0) {
+            runtime_error(rc, "reading " + set.new_help_name);
+        }
+        return got;
+    };
+
+    std::string line;
+    while (next(line)) {
+        if (line.empty() || line[0] == '@') continue;
+        if (topics.size() == MAX_TOPICS) {
+            in.close();
+            fail(1, "Too many help entries in file (Max=" + int_to_text(MAX_TOPICS) + ")");
+        }
+        help_topic topic;
+        topic.topic_name = line.substr(0, MAX_NAME);
+        // The text runs to the next empty line or the end of the file.
+        while (next(line) && !line.empty()) {
+            const std::string part = trim(line);
+            if (!topic.topic_text.empty()) topic.topic_text += ' ';
+            if (part.size() + topic.topic_text.size() > MAX_TEXT) {
+                in.close();
+                fail(1, "Help text for " + topic.topic_name + " is too long (>255).");
+            }
+            topic.topic_text += part;
+        }
+        topics.push_back(std::move(topic));
+    }
+    if (const int rc = in.close(); rc != 0) runtime_error(rc, "closing " + set.new_help_name);
+
+    if (set.upper_names) {
+        for (help_topic& topic : topics) topic.topic_name = upper_case(topic.topic_name);
+    }
+    if (topics.empty()) fail(1, "No help entries!");
+    sort_topics(topics);
+}
+
+void open_help_files() {
+    merge_state& s = state();
+    if (s.old_help.open(help_file(HLP_EXT)) != 0) fail(1, "File not found: " + help_file(HLP_EXT));
+    if (s.new_help.create(help_file(TMP_EXT)) != 0) {
+        fail(1, "Could not open " + help_file(TMP_EXT));
+    }
+}
+
+void merge_topics() {
+    merge_state& s = state();
+    s.pending = 0;
+    next_pending_topic(true);
+
+    std::string line;
+    bool have = next_old_line(line);
+    while (have) {
+        const std::string key = line_key(line);
+        while (topic_pending() && s.pending_key < key) {
+            write_topic(s.new_topics[s.pending]);
+            next_pending_topic();
+        }
+        if (topic_pending() && s.pending_key == key) {
+            const help_topic& topic = s.new_topics[s.pending];
+            if (ask_overwrite(line, topic) == 'N') {
+                write_out("NOT Adding " + s.pending_key + " to " + HELP_BASE + HLP_EXT + "\n");
+                write_line(line);
+                have = next_old_line(line);
+            } else {
+                write_topic(topic);
+                // The old topic's continuation lines are dropped with it.
+                do {
+                    have = next_old_line(line);
+                } while (have && !line.empty() && line[0] == ' ');
+            }
+            if (settings().warn_overwrite) write_out("\n");
+            next_pending_topic();
+            continue;
+        }
+        write_line(line);
+        have = next_old_line(line);
+    }
+    if (const int rc = s.old_help.close(); rc != 0) runtime_error(rc, "closing " + help_file(HLP_EXT));
+    // Topics that sort after every old one go at the end, in order.
+    for (; topic_pending(); ++s.pending) write_topic(s.new_topics[s.pending]);
+}
+
+void replace_help_file() {
+    const std::string hlp = help_file(HLP_EXT);
+    const std::string tmp = help_file(TMP_EXT);
+    // The new text is complete and on the disk before anything else changes.
+    if (const int rc = state().new_help.finish(); rc != 0) runtime_error(rc, "writing " + tmp);
+    if (settings().make_backup) {
+        // The backup is a complete copy of the old text, also on the disk,
+        // before the old file is replaced.
+        std::string what;
+        if (const int rc = copy_file(hlp, help_file(BAK_EXT), what); rc != 0) runtime_error(rc, what);
+    }
+    // One rename replaces the old file, so there is always a whole
+    // DOSHELP.HLP: the old text until this moment, the new one after it.
+    if (const int rc = dos::rename_file(tmp, hlp); rc != 0) {
+        runtime_error(rc, "renaming " + tmp + " to " + hlp);
+    }
+}
+
+}  // namespace topicin

@@ -1,0 +1,46 @@
+// Reading the topics of a new help file and merging them into DOSHELP.HLP.
+//
+// DOSHELP.HLP (MS-DOS 5 help text): a topic starts with its name in columns 1
+// to 9 (padded with blanks) and its text from column 10; its continuation
+// lines begin with a blank; other lines ("@" comments, say) are carried over.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace topicin {
+
+constexpr std::size_t MAX_TOPICS = 128;
+constexpr std::size_t MAX_NAME = 8;
+constexpr std::size_t MAX_TEXT = 255;
+constexpr std::size_t NAME_COLUMNS = 9;
+constexpr std::size_t WRAP_WIDTH = 70;
+
+struct help_topic {
+    std::string topic_name;  // as written (upper-cased when upper_names is on)
+    std::string topic_text;  // the text lines, trimmed and joined with blanks
+};
+
+// The key by which a DOSHELP.HLP line is compared with new topics: its
+// first 9 characters trimmed and upper-cased, cut to 8. A line that begins
+// with a blank continues the topic above it and has the key "".
+std::string line_key(const std::string& line);
+// The key of a new topic: its upper-cased name.
+std::string topic_key(const help_topic& topic);
+// Sorts topics by key; topics of equal keys keep their order.
+void sort_topics(std::vector<help_topic>& topics);
+// The DOSHELP.HLP lines of a topic: the name padded to 9 columns, the text
+// wrapped after a blank or hyphen so that no piece exceeds 70 characters
+// (a piece without either is broken after its 70th character), further
+// lines indented by 9 blanks.
+std::vector<std::string> topic_lines(const help_topic& topic);
+
+// The steps of a run, on the program-wide settings.
+void read_new_topics();
+void open_help_files();
+void merge_topics();
+void replace_help_file();
+std::size_t new_topic_count();
+
+}  // namespace topicin

@@ -1,0 +1,21 @@
+// TOPICIN: installs the topics of an application's help file into DOSHELP.HLP,
+// the help text file of MS-DOS 5.
+#include "dos/dos.h"
+#include "topicin/command_line.h"
+#include "topicin/help_merge.h"
+#include "topicin/options.h"
+#include "topicin/text_helpers.h"
+
+int main(int argc, char** argv) {
+    if (dos::start(argc, argv) != 0) return 1;
+    topicin::init_command_line(argc > 0 ? argv[0] : "", dos::command_tail());
+
+    topicin::read_options();
+    topicin::read_new_topics();
+    topicin::open_help_files();
+    topicin::merge_topics();
+    topicin::replace_help_file();
+    topicin::say("New topic" + topicin::singular_or_plural(static_cast<long>(topicin::new_topic_count()), "", "s") +
+                 " installed.");
+    dos::end_program(0);
+}

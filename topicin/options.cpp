@@ -1,0 +1,106 @@
+#include "topicin/options.h"
+
+#include <cstdio>
+
+#include "dos/dos.h"
+#include "topicin/command_line.h"
+#include "topicin/text_helpers.h"
+
+namespace topicin {
+
+settings_record& settings() {
+    static settings_record s;
+    return s;
+}
+
+void write_out(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void say(const std::string& message) {
+    if (settings().quiet_mode) return;
+    write_out(message + "\n");
+}
+
+void fail(int status, const std::string& message) {
+    if (settings().quiet_mode) write_out("TOPICIN ERROR!\n");
+    write_out("ERROR: " + message + "\n");
+    dos::end_program(status);
+}
+
+void runtime_error(int code, const std::string& what) {
+    write_out("Runtime error " + std::to_string(code) + " " + what + "\n");
+    dos::end_program(code);
+}
+
+void show_usage() {
+    write_out("TOPICIN - An Application Help Installation Utility - Version " + VERSION + "\n"
+              "Adds the topics of an application's help file to the MS-DOS 5 help\n"
+              "file, in alphabetical order, keeping the old file as a backup.\n"
+              "\n"
+              "TOPICIN newhelp[.hlp] [d:path] [/option]\n"
+              "\n"
+              "[d:path]  TOPICIN will search the path for the " + HELP_BASE + " file, but if not\n"
+              "          found, you will have to provide the path\n"
+              "\n"
+              "[/option] is one or more of\n"
+              "         /?   This screen.\n"
+              "         /B-  Suppress making a backup of DOSHELP.HLP\n"
+              "         /Q+  Quiet Mode - Minimal screen output\n"
+              "         /U-  Don't make program title uppercase\n"
+              "         /W-  Don't warn of overwriting topics\n"
+              "\n");
+    dos::end_program(0);
+}
+
+namespace {
+
+// "/X" and "/X+" turn a flag on; "/X" followed by anything else turns it off.
+bool switch_value(const std::string& arg) {
+    return arg.size() <= 2 || arg[2] == '+';
+}
+
+}  // namespace
+
+void read_options() {
+    settings_record& s = settings();
+    s = settings_record{};
+    if (arg_count() == 0) show_usage();
+
+    for (int n = 1; n <= arg_count(); ++n) {
+        const std::string arg = get_arg(n);
+        if (!arg.empty() && arg[0] == '/') {
+            if (arg.size() < 2) continue;
+            switch (upper_case(arg.substr(1, 1))[0]) {
+            case '?': show_usage();
+            case 'B': s.make_backup = switch_value(arg); break;
+            case 'Q': s.quiet_mode = switch_value(arg); break;
+            case 'U': s.upper_names = switch_value(arg); break;
+            case 'W': s.warn_overwrite = switch_value(arg); break;
+            default: break;  // other letters are ignored
+            }
+        } else if (s.new_help_name.empty()) {
+            // The name is made absolute against the current drive and
+            // directory; a name that cannot be expanded (an unknown drive,
+            // say) is kept as typed, so that opening it reports it.
+            std::string full = arg.empty() ? arg : dos::expand_path(arg);
+            if (full.empty()) full = arg;
+            s.new_help_name = add_default_extension(full, HLP_EXT);
+        } else {
+            s.help_dir = arg;
+        }
+    }
+
+    if (s.new_help_name.empty()) fail(1, "You must include a new help filename");
+
+    if (!s.help_dir.empty()) {
+        if (s.help_dir.back() != '\\') s.help_dir += '\\';
+        return;
+    }
+    const std::string found = dos::search_path(HELP_BASE + HLP_EXT, dos::get_environment("PATH"));
+    if (found.empty()) fail(1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
+    s.help_dir = drive_and_dir(found);
+    say("Modifying " + HELP_BASE + HLP_EXT + " in " + s.help_dir);
+}
+
+}  // namespace topicin

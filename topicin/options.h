@@ -1,0 +1,41 @@
+// Settings, messages and the reading of the command line of the installer.
+#pragma once
+
+#include <string>
+
+namespace topicin {
+
+inline const std::string VERSION = "1.02P";
+inline const std::string HELP_BASE = "DOSHELP";
+inline const std::string HLP_EXT = ".HLP";
+inline const std::string TMP_EXT = ".TMP";
+inline const std::string BAK_EXT = ".BAK";
+
+struct settings_record {
+    std::string new_help_name;   // absolute path of the new help file
+    std::string help_dir;        // directory of DOSHELP.HLP ending in "\", or "" (current)
+    bool make_backup = true;     // /B
+    bool warn_overwrite = true;  // /W
+    bool quiet_mode = false;     // /Q
+    bool upper_names = true;     // /U
+};
+
+// The program-wide settings, set once by read_options.
+settings_record& settings();
+
+// Writes text to standard output as it stands (it may hold any byte).
+void write_out(const std::string& text);
+// Unless quiet mode is on, writes message and a line end.
+void say(const std::string& message);
+// Refuses the request: "ERROR: " + message (after "TOPICIN ERROR!" in quiet
+// mode), then ends the program with status.
+[[noreturn]] void fail(int status, const std::string& message);
+// Ends the program after a failed file operation: "Runtime error N" and the
+// step that failed; N, the DOS error code, is the exit status.
+[[noreturn]] void runtime_error(int code, const std::string& what);
+// Writes the usage screen and ends the program with status 0.
+[[noreturn]] void show_usage();
+// Reads every argument into the settings and locates DOSHELP.HLP.
+void read_options();
+
+}  // namespace topicin

@@ -1,0 +1,57 @@
+// Text files of the help installer, read and written through the DOS layer.
+// Reading: a line ends at CR (a LF right after it is skipped) or at a lone LF;
+// a line longer than MAX_LINE is cut there and the rest of it skipped; a
+// Ctrl-Z (1Ah) ends the file. Writing: every line ends in CR LF.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace topicin {
+
+constexpr std::size_t MAX_LINE = 255;
+
+class line_reader {
+public:
+    // Opens path for reading; 0 or a DOS error code.
+    int open(const std::string& path);
+    // Reads the next line into line; got is false at the end of the file.
+    // Returns 0 or a DOS error code.
+    int next(std::string& line, bool& got);
+    int close();
+
+private:
+    // Makes sure a byte is buffered; sets at_end when the file is done.
+    int fill();
+    int peek(int& c);  // c = -1 at the end of the file (or at a Ctrl-Z)
+
+    dos::file file_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    bool at_end_ = false;
+};
+
+class line_writer {
+public:
+    // Creates (or truncates) path for writing; 0 or a DOS error code.
+    int create(const std::string& path);
+    // Adds one line and its CR LF.
+    int write_line(const std::string& line);
+    // Writes out what is buffered, flushes it to the device and closes.
+    int finish();
+
+private:
+    int drain();
+
+    dos::file file_;
+    std::string pending_;
+};
+
+// Copies the bytes of one file to a new file, flushed to the device before
+// it is closed. Returns 0 or a DOS error code; what names the failing step.
+int copy_file(const std::string& from, const std::string& to, std::string& what);
+
+}  // namespace topicin
