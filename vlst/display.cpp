@@ -1,0 +1,215 @@
+// The listing: which entries show, their fields and columns, the heading
+// and total line of each directory, and the closing summary.
+#include "vlst/display.h"
+
+#include <cinttypes>
+
+#include "toolkit/date_time.h"
+#include "toolkit/pager.h"
+#include "vlst/group_digits.h"
+
+namespace vlst {
+
+namespace {
+
+disk_figures disk;
+column_layout layout;
+run_totals run;
+
+constexpr std::uint8_t BIT_READ_ONLY = 0x01;
+constexpr std::uint8_t BIT_HIDDEN = 0x02;
+constexpr std::uint8_t BIT_SYSTEM = 0x04;
+constexpr std::uint8_t BIT_DIRECTORY = 0x10;
+constexpr std::uint8_t BIT_ARCHIVE = 0x20;
+
+// "%ld" of a count, grouped for the start of a text.
+std::string grouped(std::int64_t value) {
+    std::string text = toolkit::format_text("%" PRId64, value);
+    group_digits(text, 'l', text);
+    return text;
+}
+
+std::string folded_name(const toolkit::dir_entry& entry) {
+    std::string name = entry.name;
+    const bool upper = toolkit::is_plain_directory(entry.attributes);
+    for (char& c : name) {
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+}  // namespace
+
+column_layout compute_layout(const listing_settings& s) {
+    column_layout out;
+    int width = 12;
+    if (s.show_size) width += 11;
+    if (s.show_allocated) width += 11;
+    if (s.show_size && s.show_allocated) width += 1;
+    if (s.show_date) width += 19;
+    if (s.show_attributes) width += 13;
+    out.entry_width = width;
+    const int fitting = 81 / (width + 2);
+    if (s.columns_given) {
+        out.columns = s.columns > fitting ? fitting : static_cast<int>(s.columns);
+    } else {
+        out.columns = width > 12 ? 1 : fitting;
+    }
+    if (out.columns < 1) out.columns = 1;  // the reader refuses values below 1
+    out.column_gap = 79 / out.columns - width;
+    return out;
+}
+
+disk_figures compute_disk_figures(const dos::disk_free& free) {
+    disk_figures out;
+    out.cluster_size = static_cast<std::uint64_t>(free.bytes_per_sector) * free.sectors_per_cluster;
+    out.free_bytes = free.free_clusters * out.cluster_size;
+    out.total_bytes = free.total_clusters * out.cluster_size;
+    return out;
+}
+
+std::int64_t allocation(std::int64_t size, std::uint64_t cluster_size) {
+    if (size <= 0) return 0;
+    if (cluster_size == 0) return size;
+    const auto bytes = static_cast<std::uint64_t>(size);
+    std::uint64_t clusters = bytes / cluster_size;
+    if (bytes % cluster_size != 0) ++clusters;
+    return static_cast<std::int64_t>(clusters * cluster_size);
+}
+
+bool entry_listed(const toolkit::dir_entry& e, const listing_settings& s) {
+    if (e.unmatched) return false;
+    const std::uint8_t a = e.attributes;
+    if (s.dir_filter == -1 && (a & BIT_DIRECTORY)) return false;
+    if (s.archive_filter == 1 && !(a & BIT_ARCHIVE)) return false;
+    if (s.archive_filter == -1 && (a & BIT_ARCHIVE)) return false;
+    if (s.readonly_filter == 1 && !(a & BIT_READ_ONLY)) return false;
+    if (s.readonly_filter == -1 && (a & BIT_READ_ONLY)) return false;
+    if (s.dir_filter == 1 || s.system_only || s.hidden_only) {
+        const bool wanted = (s.dir_filter == 1 && (a & BIT_DIRECTORY)) ||
+                            (s.system_only && (a & BIT_SYSTEM)) || (s.hidden_only && (a & BIT_HIDDEN));
+        if (!wanted) return false;
+    } else if (a & BIT_HIDDEN) {
+        return false;
+    }
+    if ((s.window.since_given || s.window.before_given) &&
+        toolkit::outside_date_window(s.window, e.date, e.time))
+        return false;
+    return true;
+}
+
+std::string format_entry(const toolkit::dir_entry& e, const listing_settings& s,
+                         std::uint64_t cluster_size) {
+    const bool is_dir = toolkit::is_plain_directory(e.attributes);
+    std::string line = folded_name(e);
+    if (line.size() < 12) line.append(12 - line.size(), ' ');
+    if (s.show_size) line += is_dir ? "      <DIR>" : count_field(e.size);
+    if (s.show_allocated) {
+        if (is_dir) {
+            line += s.show_size ? "            " : "      <DIR>";
+        } else {
+            if (s.show_size) line += ' ';
+            line += count_field(allocation(e.size, cluster_size));
+        }
+    }
+    if (s.show_date) {
+        line += "  ";
+        line += toolkit::format_file_date(e.date);
+        line += ' ';
+        line += toolkit::format_file_time(e.time);
+    }
+    if (s.show_attributes) {
+        line += (e.attributes & BIT_ARCHIVE) ? "  A" : "   ";
+        line += (e.attributes & BIT_READ_ONLY) ? " R" : "  ";
+        line += (e.attributes & BIT_HIDDEN) ? " Hid" : "    ";
+        line += (e.attributes & BIT_SYSTEM) ? " Sys" : "    ";
+    }
+    return line;
+}
+
+void prepare_display(const dos::disk_free& free) {
+    disk = compute_disk_figures(free);
+    layout = compute_layout(settings);
+}
+
+void print_heading(const std::string& path) {
+    ++run.dirs_listed;
+    if (settings.show_foot) toolkit::paged_print("\n");
+    if (settings.show_heading) toolkit::paged_print("Directory " + path + "\n\n");
+}
+
+void list_directory(const toolkit::dir_list& entries, int recursive, const std::string& path) {
+    if (entries.empty()) {
+        if (!recursive) {
+            print_heading(path);
+            toolkit::paged_print("    File not found.\n\n");
+        }
+        return;
+    }
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    std::int64_t allocated = 0;
+    bool first = true;
+    int column = 0;
+    const bool show_entries = !settings.grand_total_only && !settings.totals_only;
+    const std::string gap(layout.column_gap > 0 ? static_cast<std::size_t>(layout.column_gap) : 0, ' ');
+
+    for (const toolkit::dir_entry& e : entries) {
+        if (!entry_listed(e, settings)) continue;
+        if (first) {
+            first = false;
+            if (settings.grand_total_only)
+                ++run.dirs_listed;
+            else
+                print_heading(path);
+        }
+        const std::int64_t taken =
+            toolkit::is_plain_directory(e.attributes) ? 0 : allocation(e.size, disk.cluster_size);
+        if (show_entries) {
+            toolkit::paged_print(format_entry(e, settings, disk.cluster_size));
+            if (++column >= layout.columns) {
+                toolkit::paged_print("\n");
+                column = 0;
+            } else if (!gap.empty()) {
+                toolkit::paged_print(gap);
+            }
+        }
+        ++count;
+        bytes += e.size;
+        allocated += taken;
+    }
+
+    if (column != 0) toolkit::paged_print("\n");
+    if (count > 0 && settings.show_foot && !settings.grand_total_only) {
+        toolkit::paged_print("\n");
+        toolkit::paged_print(toolkit::format_text("Total of %" PRId64 " files, %s bytes, %s allocated.\n",
+                                                  count, grouped(bytes).c_str(),
+                                                  grouped(allocated).c_str()));
+    }
+    run.files_listed += count;
+    run.bytes_listed += bytes;
+    run.allocated_listed += allocated;
+}
+
+void print_summary() {
+    if ((run.dirs_listed > 1 && settings.show_foot) || settings.grand_total_only) {
+        toolkit::paged_print(toolkit::format_text(
+            "\nGrand total of %" PRId64 " directories, %" PRId64 " files, %s bytes, %s allocated\n",
+            run.dirs_listed, run.files_listed, grouped(run.bytes_listed).c_str(),
+            grouped(run.allocated_listed).c_str()));
+    }
+    if (run.dirs_listed == 0) toolkit::paged_print("\n    No files found.\n\n");
+    if (settings.show_foot || settings.grand_total_only) {
+        std::string text = toolkit::format_text("%" PRIu64 " bytes free out of ", disk.free_bytes);
+        group_digits(text, 'l', text);
+        toolkit::paged_print(text);
+        text = toolkit::format_text("%" PRIu64 " bytes total.\n", disk.total_bytes);
+        group_digits(text, 'l', text);
+        toolkit::paged_print(text);
+    }
+}
+
+const run_totals& totals() { return run; }
+
+}  // namespace vlst

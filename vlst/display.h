@@ -1,0 +1,60 @@
+// What vlst prints while and after it walks: entries, headings, totals,
+// the grand total and the free space of the drive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dos/dos.h"
+#include "toolkit/dir_scan.h"
+#include "vlst/settings.h"
+
+namespace vlst {
+
+// The width of one listed entry and how entries share a row.
+struct column_layout {
+    int entry_width = 12;
+    int columns = 5;
+    int column_gap = 3;  // blanks after an entry that does not end its row
+};
+
+column_layout compute_layout(const listing_settings& s);
+
+// Figures of the listed drive, fixed before the walk.
+struct disk_figures {
+    std::uint64_t cluster_size = 0;
+    std::uint64_t free_bytes = 0;
+    std::uint64_t total_bytes = 0;
+};
+
+disk_figures compute_disk_figures(const dos::disk_free& free);
+
+// Bytes an entry of this size takes on the disk: whole clusters.
+std::int64_t allocation(std::int64_t size, std::uint64_t cluster_size);
+
+// Totals of the whole run.
+struct run_totals {
+    std::int64_t dirs_listed = 0;
+    std::int64_t files_listed = 0;
+    std::int64_t bytes_listed = 0;
+    std::int64_t allocated_listed = 0;
+};
+
+// Whether an entry passes the filters of s (unmatched entries never do).
+bool entry_listed(const toolkit::dir_entry& entry, const listing_settings& s);
+
+// The text of one entry without its trailing gap or newline.
+std::string format_entry(const toolkit::dir_entry& entry, const listing_settings& s,
+                         std::uint64_t cluster_size);
+
+// Fixes the disk figures and the column layout from the current settings.
+void prepare_display(const dos::disk_free& free);
+
+void list_directory(const toolkit::dir_list& entries, int recursive, const std::string& path);
+void print_heading(const std::string& path);
+void print_summary();
+
+// The run's totals so far.
+const run_totals& totals();
+
+}  // namespace vlst

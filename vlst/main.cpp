@@ -1,0 +1,45 @@
+// vlst: lists the files of one directory or of a directory tree.
+#include <cstdio>
+#include <string>
+
+#include "dos/dos.h"
+#include "toolkit/file_spec.h"
+#include "toolkit/pager.h"
+#include "vlst/display.h"
+#include "vlst/help_text.h"
+#include "vlst/list_tree.h"
+#include "vlst/settings.h"
+
+int main(int argc, char** argv) {
+    if (dos::start(argc, argv) != 0) dos::end_program(1);
+
+    vlst::command_line cl;
+    vlst::read_command_line(argc, argv, cl);
+
+    if (cl.help_requested) {
+        if (cl.recognised != 1) cl.help_topics[vlst::TOPIC_USAGE] = 0;
+        toolkit::print_help_topics(vlst::help, cl.help_topics);
+        dos::end_program(0);
+    }
+    if (cl.errors > 0) dos::end_program(1);
+
+    if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", 0, cl.dir_path, cl.recursive);
+    if (cl.dir_path.empty()) {
+        std::printf("\nError on drive %c:\n", '?');
+        dos::end_program(1);
+    }
+
+    char letter = cl.dir_path[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    dos::disk_free free_space;
+    if (dos::get_disk_free_space(letter - 64, free_space) != 0) {
+        std::printf("\nError on drive %c:\n", cl.dir_path[0]);
+        dos::end_program(1);
+    }
+    vlst::prepare_display(free_space);
+
+    vlst::list_tree(cl.dir_path, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY,
+                    cl.recursive, vlst::settings.sort_order, vlst::list_directory);
+    vlst::print_summary();
+    dos::end_program(0);
+}
