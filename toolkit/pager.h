@@ -33,4 +33,18 @@ void print_help_topics(const help_table& table, const int* help_topics);
 // Puts the pager back to its state at program start (for tests).
 void reset_pager();
 
+// The pager's counters: screen lines completed, the column where the next
+// character lands, and whether the last piece completed a line.
+struct pager_position {
+    long line_count = 0;
+    int column = 1;
+    int line_ended = 0;
+};
+pager_position current_pager_position();
+
+// Where the "-- More --" prompt reads its key: dos::read_key unless a test
+// installs another source; nullptr puts the console back.
+using key_source = int (*)();
+void set_key_source(key_source source);
+
 }  // namespace toolkit

@@ -1,0 +1,210 @@
+// Command Modifier reader: one word at a time from the argument vector, with
+// one reading position shared by every caller so that a value reader
+// consumes the value right after its modifier.
+#include "toolkit/modifiers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "toolkit/pager.h"
+
+namespace toolkit {
+
+const modifier_row empty_table[] = {{"", 0}};
+
+namespace {
+
+// The reading position: argument arg_index, character arg_cursor in it.
+struct reader_state {
+    bool first_call = true;
+    int arg_index = 1;
+    std::size_t arg_cursor = 0;
+};
+
+reader_state reader;
+
+unsigned char fold_lower(char c) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 'A' && u <= 'Z') return static_cast<unsigned char>(u - 'A' + 'a');
+    return u;
+}
+
+// True when word is a prefix of name, A-Z folded to a-z on both sides.
+bool is_prefix_of(const std::string& word, const char* name) {
+    std::size_t name_length = std::strlen(name);
+    if (word.size() > name_length) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (fold_lower(word[i]) != fold_lower(name[i])) return false;
+    }
+    return true;
+}
+
+// Case-insensitive order of two names (A-Z folded, unsigned bytes).
+bool name_less(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char ca = fold_lower(*a);
+        unsigned char cb = fold_lower(*b);
+        if (ca != cb) return ca < cb;
+        if (ca == 0) return false;
+    }
+}
+
+// Reads a signed decimal number the way atoi does (blanks and tabs skipped,
+// optional sign, digits up to the first other character), wrapping like a
+// 32-bit register on overflow.
+std::int32_t read_wrapping_number(const std::string& text, std::size_t& pos) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    std::uint32_t value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10u + static_cast<std::uint32_t>(text[pos] - '0');
+        ++pos;
+    }
+    if (negative) value = 0u - value;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+void reset_modifier_reader() { reader = reader_state{}; }
+
+int get_modifier(int argc, char** argv, const modifier_row* table, std::string& word, int& has_value) {
+    word.clear();
+    has_value = 0;
+
+    if (reader.first_call) {
+        reader.first_call = false;
+        if (argc < 2) {
+            reader.arg_index = argc < 1 ? 1 : argc;
+            return MOD_END;
+        }
+        reader.arg_index = 1;
+        reader.arg_cursor = 0;
+    }
+    if (reader.arg_index >= argc) return MOD_END;
+
+    // At the end of the current argument: step to the next one (at most one).
+    if (argv[reader.arg_index][reader.arg_cursor] == '\0') {
+        ++reader.arg_index;
+        if (reader.arg_index >= argc) return MOD_END;
+        reader.arg_cursor = 0;
+    }
+
+    const char* argument = argv[reader.arg_index];
+    const char* text = argument + reader.arg_cursor;
+
+    if (text[0] == '=') {
+        // A value: it starts after the "=", and its first character stays in
+        // the word whatever it is.
+        ++reader.arg_cursor;
+        text = argument + reader.arg_cursor;
+        if (text[0] == '\0' || text[0] == '/') {
+            word = text;
+            return MOD_NO_VALUE;
+        }
+    }
+
+    // From the second character on the word ends before "/" or "=".
+    std::size_t length = 0;
+    if (text[0] != '\0') {
+        length = 1;
+        while (text[length] != '\0' && text[length] != '/' && text[length] != '=') ++length;
+    }
+    word.assign(text, length);
+    if (text[length] == '=') has_value = 1;
+    reader.arg_cursor += length;
+
+    std::vector<int> candidates;
+    for (int row = 0; table[row].name[0] != '\0'; ++row) {
+        if (is_prefix_of(word, table[row].name)) candidates.push_back(row);
+    }
+
+    if (candidates.empty()) {
+        if (!word.empty() && word[0] == '/') {
+            std::printf("\nUnknown Command Modifier \"%s\"\n", word.c_str());
+            return MOD_ERROR;
+        }
+        return MOD_WORD;
+    }
+    if (candidates.size() > 1) {
+        paged_print(format_text("\nAmbiguous Command Modifier \"%s\"\n", word.c_str()));
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [table](int a, int b) { return name_less(table[a].name, table[b].name); });
+        for (int row : candidates) paged_print(format_text("        %s\n", table[row].name));
+        return MOD_ERROR;
+    }
+    return table[candidates.front()].code;
+}
+
+int get_number_list(int argc, char** argv, int has_value, const char* display, int quiet,
+                    int min_count, int max_count, std::int32_t* values, std::string& word) {
+    word.clear();
+    bool error = false;
+    int count = 0;
+
+    if (has_value) {
+        int value_has_value = 0;
+        int result = get_modifier(argc, argv, empty_table, word, value_has_value);
+        if (result < 0) {
+            error = true;
+        } else {
+            std::size_t pos = 0;
+            for (;;) {
+                std::int32_t number = read_wrapping_number(word, pos);
+                if (count < max_count) {
+                    values[count++] = number;
+                } else {
+                    error = true;
+                }
+                // Text after the digits up to the next "," is ignored.
+                std::size_t comma = word.find(',', pos);
+                if (comma == std::string::npos) break;
+                pos = comma + 1;
+            }
+            if (count < min_count) error = true;
+        }
+    } else if (min_count > 0) {
+        error = true;
+    }
+
+    if (!error) return count;
+    if (quiet) return -1;
+
+    std::string message;
+    if (max_count == 1) {
+        message = format_text("\nExpecting \"%sn\", ", display);
+    } else {
+        message = format_text("\nExpecting \"%s", display);
+        char letter = 'm';
+        for (int i = 0; i < max_count - 1; ++i, ++letter) message += format_text("%c,", letter);
+        message += format_text("%c\", ", letter);
+    }
+    message += format_text(" not \"%s%s\".\n", display, word.c_str());
+    paged_print(message);
+    return -1;
+}
+
+int get_keyword_value(int argc, char** argv, int has_value, const char* display,
+                      const modifier_row* keywords) {
+    if (has_value) {
+        std::string value;
+        int value_has_value = 0;
+        int result = get_modifier(argc, argv, keywords, value, value_has_value);
+        if (result > 0) return result;
+    }
+    paged_print(format_text("\nLegal options for Command Modifier \"%s\" are\n", display));
+    for (int row = 0; keywords[row].name[0] != '\0'; ++row) {
+        paged_print(format_text("    %s\n", keywords[row].name));
+    }
+    return 0;
+}
+
+}  // namespace toolkit
