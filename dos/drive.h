@@ -28,10 +28,10 @@ struct dir_item {
     std::uint64_t size = 0;
 };
 
-// An open file of a drive.
-class open_file {
+// An open file of a drive (the class is drive_file; open_file is the service).
+class drive_file {
 public:
-    virtual ~open_file() = default;
+    virtual ~drive_file() = default;
     virtual int read(void* buffer, std::size_t size, std::size_t& got) = 0;
     virtual int write(const void* buffer, std::size_t size) = 0;
     virtual int seek(std::uint64_t offset) = 0;
@@ -57,9 +57,9 @@ public:
     virtual int set_attributes(const drive_path& path, unsigned attributes) = 0;
     virtual int free_space(disk_free& out) = 0;
 
-    virtual int open(const drive_path& path, open_mode mode, std::unique_ptr<open_file>& out) = 0;
+    virtual int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) = 0;
     // Creates (or truncates) a file; path's last component must be a valid 8.3 name.
-    virtual int create(const drive_path& path, std::unique_ptr<open_file>& out) = 0;
+    virtual int create(const drive_path& path, std::unique_ptr<drive_file>& out) = 0;
     // Renames within the drive; an existing target file is replaced in one step.
     virtual int rename(const drive_path& from, const drive_path& to) = 0;
 

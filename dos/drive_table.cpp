@@ -1,0 +1,188 @@
+#include "dos/drive_table.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/short_names.h"
+
+namespace dos {
+namespace {
+
+struct drive_slot {
+    std::unique_ptr<drive> body;
+    drive_path current;
+};
+
+std::array<drive_slot, DRIVE_COUNT> slots;
+int current_index = 2;
+
+// Parses DOSDRIVE_<L>_PARTITION; -1 when it is not a number from 1 to 4.
+int partition_setting(char letter) {
+    const std::string name = std::string("DOSDRIVE_") + letter + "_PARTITION";
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr || *value == '\0') return 0;
+    if (value[1] == '\0' && value[0] >= '1' && value[0] <= '4') return value[0] - '0';
+    return -1;
+}
+
+// Places the start-up current drive and directory where the host working
+// directory lies.
+void place_working_directory() {
+    char* cwd = ::getcwd(nullptr, 0);
+    std::string here;
+    if (cwd != nullptr) {
+        char* real = ::realpath(cwd, nullptr);
+        here = real ? real : cwd;
+        std::free(real);
+        std::free(cwd);
+    }
+    int best = -1;
+    std::size_t best_length = 0;
+    drive_path best_path;
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        drive* d = slots[i].body.get();
+        if (d == nullptr) continue;
+        const std::string root = d->host_root();
+        if (root.empty() || here.empty()) continue;
+        drive_path parts;
+        if (!d->dos_path_of_host(here, parts)) continue;
+        if (best < 0 || root.size() > best_length) {
+            best = i;
+            best_length = root.size();
+            best_path = parts;
+        }
+    }
+    if (best >= 0) {
+        current_index = best;
+        slots[best].current = best_path;
+        return;
+    }
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        if (slots[i].body) {
+            current_index = i;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+drive* drive_at(int index) {
+    if (index < 0 || index >= DRIVE_COUNT) return nullptr;
+    return slots[index].body.get();
+}
+
+int current_drive_index() { return current_index; }
+
+void set_current_drive_index(int index) {
+    if (drive_at(index) != nullptr) current_index = index;
+}
+
+drive_path& current_dir_of(int index) { return slots[index].current; }
+
+void release_drives() {
+    for (auto& slot : slots) {
+        slot.body.reset();
+        slot.current.clear();
+    }
+}
+
+int load_drive_table() {
+    release_drives();
+    int faults = 0;
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        const char letter = static_cast<char>('A' + i);
+        const std::string variable = std::string("DOSDRIVE_") + letter;
+        const char* value = std::getenv(variable.c_str());
+        std::string target;
+        if (value != nullptr) {
+            target = value;
+        } else if (letter == 'C') {
+            target = "/";  // every host path reachable with no set-up at all
+        } else {
+            continue;
+        }
+        if (target.empty()) {
+            std::printf("%s is empty: set it to a directory, a disk image or a device.\n", variable.c_str());
+            ++faults;
+            continue;
+        }
+        struct stat st {};
+        if (::stat(target.c_str(), &st) != 0) {
+            std::printf("%s=%s: %s.\n", variable.c_str(), target.c_str(), std::strerror(errno));
+            ++faults;
+            continue;
+        }
+        std::string why;
+        if (S_ISDIR(st.st_mode)) {
+            slots[i].body = make_host_drive(target, why);
+        } else if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+            const int partition = partition_setting(letter);
+            if (partition < 0) {
+                std::printf("DOSDRIVE_%c_PARTITION must be a number from 1 to 4.\n", letter);
+                ++faults;
+                continue;
+            }
+            slots[i].body = make_image_drive(target, partition, why);
+        } else {
+            why = "not a directory, disk image or block device";
+        }
+        if (!slots[i].body) {
+            std::printf("%s=%s: %s.\n", variable.c_str(), target.c_str(), why.c_str());
+            ++faults;
+        }
+    }
+    if (faults) return 1;
+    place_working_directory();
+    return 0;
+}
+
+int resolve_text(const std::string& text, resolved_path& out) {
+    out = resolved_path{};
+    std::size_t pos = 0;
+    int index = current_index;
+    if (text.size() >= 2 && text[1] == ':') {
+        const char letter = static_cast<char>(text[0] >= 'a' && text[0] <= 'z' ? text[0] - 32 : text[0]);
+        if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
+        index = letter - 'A';
+        pos = 2;
+    }
+    if (drive_at(index) == nullptr) return ERROR_INVALID_DRIVE;
+    out.drive_index = index;
+    const bool absolute = pos < text.size() && (text[pos] == '\\' || text[pos] == '/');
+    if (!absolute) out.parts = slots[index].current;
+    if (pos == text.size() && pos == 0) return ERROR_PATH_NOT_FOUND;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\\/", pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = fold_upper(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (out.parts.empty()) return ERROR_PATH_NOT_FOUND;
+            out.parts.pop_back();
+            continue;
+        }
+        out.parts.push_back(part);
+    }
+    return DOS_OK;
+}
+
+std::string format_dos_path(int drive_index, const drive_path& parts) {
+    std::string out;
+    out += static_cast<char>('A' + drive_index);
+    out += ":\\";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '\\';
+        out += parts[i];
+    }
+    return out;
+}
+
+}  // namespace dos

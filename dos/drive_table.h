@@ -1,0 +1,41 @@
+// The run's drives: which letter maps to which drive, the current drive and
+// each drive's current directory, and the resolution of DOS path texts.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dos/drive.h"
+
+namespace dos {
+
+constexpr int DRIVE_COUNT = 26;
+
+// The drive of index 0 (A) to 25 (Z), or nullptr when the letter is unmapped.
+drive* drive_at(int index);
+// Index of the current drive.
+int current_drive_index();
+void set_current_drive_index(int index);
+// The current directory of a drive (components from the root).
+drive_path& current_dir_of(int index);
+
+// Sets up the table from the environment; prints the fault and returns 1
+// when a mapping is wrong.
+int load_drive_table();
+void release_drives();
+
+// A DOS path text resolved: the drive index and the components from the
+// drive's root (upper case, "." and ".." applied).
+struct resolved_path {
+    int drive_index = -1;
+    drive_path parts;
+};
+
+// Resolves text; returns 0, ERROR_INVALID_DRIVE for an unmapped letter, or
+// ERROR_PATH_NOT_FOUND for ".." at a root or an empty text.
+int resolve_text(const std::string& text, resolved_path& out);
+
+// "C:\" or "C:\A\B".
+std::string format_dos_path(int drive_index, const drive_path& parts);
+
+}  // namespace dos

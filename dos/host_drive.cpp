@@ -1,0 +1,538 @@
+// Host drives: a host directory shown as a DOS drive. Names are mapped to 8.3
+// (short_names.h), attributes come from the file type, permission bits and
+// the user.DOSATTRIB extended attribute, and symbolic links are never
+// followed: a link is a file of its own.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "dos/dos_time.h"
+#include "dos/drive.h"
+#include "dos/host_errors.h"
+#include "dos/short_names.h"
+
+namespace dos {
+namespace {
+
+constexpr const char* DOSATTRIB = "user.DOSATTRIB";
+
+// A file descriptor that is closed when it goes out of scope.
+class unique_fd {
+public:
+    explicit unique_fd(int fd = -1) : fd_(fd) {}
+    ~unique_fd() { reset(); }
+    unique_fd(const unique_fd&) = delete;
+    unique_fd& operator=(const unique_fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    int reset() {
+        int result = 0;
+        if (fd_ >= 0) result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+std::string join_host(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Reads the hidden, system and archive bits stored by DOS-aware software.
+bool read_dos_attrib(const std::string& path, unsigned& bits) {
+    char value[64];
+    const ssize_t n = ::lgetxattr(path.c_str(), DOSATTRIB, value, sizeof value - 1);
+    if (n < 3) return false;
+    value[n] = '\0';
+    if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(value + 2, &end, 16);
+    if (end == value + 2) return false;
+    bits = static_cast<unsigned>(parsed);
+    return true;
+}
+
+// The attributes the host itself gives an entry.
+unsigned natural_attributes(const std::string& host_name, const struct stat& st) {
+    unsigned attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= ATTR_DIRECTORY;
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) attributes |= ATTR_READ_ONLY;
+    if (!host_name.empty() && host_name[0] == '.') attributes |= ATTR_HIDDEN;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        attributes |= ATTR_SYSTEM;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) attributes |= ATTR_ARCHIVE;
+    return attributes;
+}
+
+constexpr unsigned STORED_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+
+unsigned host_attributes(const std::string& path, const std::string& host_name,
+                         const struct stat& st) {
+    unsigned attributes = natural_attributes(host_name, st);
+    unsigned stored = 0;
+    if (read_dos_attrib(path, stored)) attributes = (attributes & ~STORED_BITS) | (stored & STORED_BITS);
+    return attributes;
+}
+
+dir_item item_from(const std::string& dos_name, const std::string& path,
+                   const std::string& host_name, const struct stat& st) {
+    dir_item item;
+    item.name = dos_name;
+    item.attributes = static_cast<std::uint8_t>(host_attributes(path, host_name, st));
+    to_dos_date_time(st.st_mtime, item.date, item.time);
+    item.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+    return item;
+}
+
+int sync_directory(const std::string& dir) {
+    unique_fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return dos_error_from_errno(errno, host_action::write);
+    if (::fsync(fd.get()) != 0) return dos_error_from_errno(errno, host_action::write);
+    return DOS_OK;
+}
+
+class host_file : public drive_file {
+public:
+    explicit host_file(int fd) : fd_(fd) {}
+    int read(void* buffer, std::size_t size, std::size_t& got) override {
+        got = 0;
+        auto* out = static_cast<char*>(buffer);
+        while (got < size) {
+            const ssize_t n = ::read(fd_.get(), out + got, size - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return dos_error_from_errno(errno, host_action::read);
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return DOS_OK;
+    }
+    int write(const void* buffer, std::size_t size) override {
+        const auto* in = static_cast<const char*>(buffer);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd_.get(), in + done, size - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return dos_error_from_errno(errno, host_action::write);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return DOS_OK;
+    }
+    int seek(std::uint64_t offset) override {
+        if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+            return dos_error_from_errno(errno, host_action::read);
+        return DOS_OK;
+    }
+    int size(std::uint64_t& out) override {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
+        out = static_cast<std::uint64_t>(st.st_size);
+        return DOS_OK;
+    }
+    int truncate() override {
+        const off_t here = ::lseek(fd_.get(), 0, SEEK_CUR);
+        if (here < 0 || ::ftruncate(fd_.get(), here) != 0)
+            return dos_error_from_errno(errno, host_action::write);
+        return DOS_OK;
+    }
+    int flush() override {
+        if (::fsync(fd_.get()) != 0) return dos_error_from_errno(errno, host_action::write);
+        return DOS_OK;
+    }
+    int close() override {
+        if (fd_.get() < 0) return DOS_OK;
+        if (fd_.reset() != 0) return dos_error_from_errno(errno, host_action::write);
+        return DOS_OK;
+    }
+
+private:
+    unique_fd fd_;
+};
+
+class host_drive : public drive {
+public:
+    explicit host_drive(std::string root) : root_(std::move(root)) {}
+
+    std::string host_root() const override { return root_; }
+
+    int list_directory(const drive_path& dir, std::vector<dir_item>& out) override {
+        std::string host_dir;
+        if (int err = resolve_dir(dir, host_dir)) return err;
+        name_map* names = nullptr;
+        if (int err = names_of(host_dir, names)) return err;
+        out.clear();
+        out.reserve(names->size() + 2);
+        if (!dir.empty()) {
+            struct stat st {};
+            if (::lstat(host_dir.c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
+            dir_item self = item_from(".", host_dir, dir.back(), st);
+            self.attributes = ATTR_DIRECTORY;
+            out.push_back(self);
+            self.name = "..";
+            out.push_back(self);
+        }
+        for (const auto& [dos_name, host_name] : names->sorted()) {
+            const std::string path = join_host(host_dir, host_name);
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0) continue;  // gone meanwhile
+            out.push_back(item_from(dos_name, path, host_name, st));
+        }
+        return DOS_OK;
+    }
+
+    int stat(const drive_path& path, dir_item& out) override {
+        if (path.empty()) {
+            struct stat st {};
+            if (::lstat(root_.c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
+            out = item_from("", root_, "", st);
+            out.attributes = ATTR_DIRECTORY;
+            return DOS_OK;
+        }
+        entry e;
+        if (int err = resolve_entry(path, e)) return err;
+        out = item_from(path.back(), e.host_path, e.host_name, e.st);
+        return DOS_OK;
+    }
+
+    int delete_file(const drive_path& path) override {
+        if (path.empty()) return ERROR_ACCESS_DENIED;
+        entry e;
+        if (int err = resolve_entry(path, e)) return err;
+        if (S_ISDIR(e.st.st_mode)) return ERROR_ACCESS_DENIED;
+        if (natural_attributes(e.host_name, e.st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+        if (::unlink(e.host_path.c_str()) != 0) return dos_error_from_errno(errno, host_action::write);
+        forget(e, path.back());
+        return DOS_OK;
+    }
+
+    int remove_directory(const drive_path& path) override {
+        if (path.empty()) return ERROR_ACCESS_DENIED;
+        entry e;
+        if (int err = resolve_entry(path, e)) return err;
+        if (!S_ISDIR(e.st.st_mode)) return ERROR_PATH_NOT_FOUND;
+        if ((e.st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
+        if (::rmdir(e.host_path.c_str()) != 0) return dos_error_from_errno(errno, host_action::write);
+        forget(e, path.back());
+        drop_cached(e.host_path);
+        return DOS_OK;
+    }
+
+    int set_attributes(const drive_path& path, unsigned attributes) override {
+        entry e;
+        if (path.empty()) return ERROR_ACCESS_DENIED;
+        if (int err = resolve_entry(path, e)) return err;
+        if (!S_ISLNK(e.st.st_mode)) {
+            const mode_t mode = (attributes & ATTR_READ_ONLY) ? (e.st.st_mode & ~S_IWUSR) : (e.st.st_mode | S_IWUSR);
+            if ((mode & 07777) != (e.st.st_mode & 07777) && ::chmod(e.host_path.c_str(), mode & 07777) != 0)
+                return dos_error_from_errno(errno, host_action::write);
+        }
+        const unsigned natural = natural_attributes(e.host_name, e.st) & STORED_BITS;
+        unsigned stored = 0;
+        const bool has_stored = read_dos_attrib(e.host_path, stored);
+        const unsigned wanted = attributes & STORED_BITS;
+        if (has_stored || wanted != natural) {
+            char value[16];
+            std::snprintf(value, sizeof value, "0x%x",
+                          wanted | (attributes & ATTR_READ_ONLY) | (S_ISDIR(e.st.st_mode) ? ATTR_DIRECTORY : 0u));
+            if (::lsetxattr(e.host_path.c_str(), DOSATTRIB, value, std::strlen(value) + 1, 0) != 0)
+                return ERROR_ACCESS_DENIED;
+        }
+        return DOS_OK;
+    }
+
+    int free_space(disk_free& out) override {
+        struct statvfs vfs {};
+        if (::statvfs(root_.c_str(), &vfs) != 0) return dos_error_from_errno(errno, host_action::read);
+        const std::uint64_t block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+        if (block >= 512 && block % 512 == 0) {
+            out.bytes_per_sector = 512;
+            out.sectors_per_cluster = static_cast<std::uint32_t>(block / 512);
+        } else {
+            out.bytes_per_sector = static_cast<std::uint32_t>(block ? block : 512);
+            out.sectors_per_cluster = 1;
+        }
+        out.total_clusters = vfs.f_blocks;
+        out.free_clusters = vfs.f_bavail;
+        return DOS_OK;
+    }
+
+    int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) override {
+        if (path.empty()) return ERROR_ACCESS_DENIED;
+        entry e;
+        if (int err = resolve_entry(path, e)) return err;
+        if (S_ISDIR(e.st.st_mode) || S_ISLNK(e.st.st_mode)) return ERROR_ACCESS_DENIED;
+        int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+        if (mode == open_mode::read) {
+            flags |= O_RDONLY;
+        } else {
+            if (natural_attributes(e.host_name, e.st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+            flags |= (mode == open_mode::write) ? O_WRONLY : O_RDWR;
+        }
+        if (!S_ISREG(e.st.st_mode)) flags |= O_NONBLOCK;  // never hang on a FIFO
+        const int fd = ::open(e.host_path.c_str(), flags);
+        if (fd < 0) return dos_error_from_errno(errno, host_action::read);
+        out = std::make_unique<host_file>(fd);
+        return DOS_OK;
+    }
+
+    int create(const drive_path& path, std::unique_ptr<drive_file>& out) override {
+        if (path.empty()) return ERROR_ACCESS_DENIED;
+        const std::string& name = path.back();
+        if (!is_valid_short_name(fold_upper(name))) return ERROR_PATH_NOT_FOUND;
+        std::string host_dir;
+        if (int err = resolve_dir(parent_of(path), host_dir)) return err;
+        name_map* names = nullptr;
+        if (int err = names_of(host_dir, names)) return err;
+        int fd = -1;
+        if (const std::string* existing = names->host_name(name)) {
+            const std::string host_path = join_host(host_dir, *existing);
+            struct stat st {};
+            if (::lstat(host_path.c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::write);
+            if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
+            if ((st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
+            fd = ::open(host_path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        } else {
+            const std::string host_name = fold_upper(name);
+            fd = ::open(join_host(host_dir, host_name).c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd >= 0) {
+                names->add(host_name);
+                pin(host_dir);
+            }
+        }
+        if (fd < 0) return dos_error_from_errno(errno, host_action::write);
+        out = std::make_unique<host_file>(fd);
+        return DOS_OK;
+    }
+
+    int rename(const drive_path& from, const drive_path& to) override {
+        if (from.empty() || to.empty()) return ERROR_ACCESS_DENIED;
+        entry source;
+        if (int err = resolve_entry(from, source)) return err;
+        std::string target_dir;
+        if (int err = resolve_dir(parent_of(to), target_dir)) return err;
+        name_map* target_names = nullptr;
+        if (int err = names_of(target_dir, target_names)) return err;
+        std::string target_host;
+        if (const std::string* existing = target_names->host_name(to.back())) {
+            target_host = *existing;
+            struct stat st {};
+            const std::string path = join_host(target_dir, target_host);
+            if (::lstat(path.c_str(), &st) == 0) {
+                if (path == source.host_path) return DOS_OK;
+                if (S_ISDIR(st.st_mode) || S_ISDIR(source.st.st_mode)) return ERROR_ACCESS_DENIED;
+                if (natural_attributes(target_host, st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+            }
+        } else {
+            if (!is_valid_short_name(fold_upper(to.back()))) return ERROR_PATH_NOT_FOUND;
+            target_host = fold_upper(to.back());
+        }
+        const std::string target_path = join_host(target_dir, target_host);
+        if (::rename(source.host_path.c_str(), target_path.c_str()) != 0)
+            return dos_error_from_errno(errno, host_action::write);
+        forget(source, from.back());
+        if (S_ISDIR(source.st.st_mode)) drop_cached_tree(source.host_path);
+        if (name_map* names = cached(target_dir)) {
+            names->remove(to.back());
+            names->add(target_host);
+            pin(target_dir);
+        }
+        if (int err = sync_directory(target_dir)) return err;
+        if (source.host_dir != target_dir) return sync_directory(source.host_dir);
+        return DOS_OK;
+    }
+
+    bool dos_path_of_host(const std::string& host_path, drive_path& out) override {
+        out.clear();
+        std::string rest;
+        if (root_ == "/") {
+            if (host_path.empty() || host_path[0] != '/') return false;
+            rest = host_path.substr(1);
+        } else {
+            if (host_path.compare(0, root_.size(), root_) != 0) return false;
+            if (host_path.size() > root_.size() && host_path[root_.size()] != '/') return false;
+            rest = host_path.size() > root_.size() ? host_path.substr(root_.size() + 1) : std::string();
+        }
+        std::string dir = root_;
+        std::size_t start = 0;
+        while (start < rest.size()) {
+            std::size_t slash = rest.find('/', start);
+            if (slash == std::string::npos) slash = rest.size();
+            const std::string part = rest.substr(start, slash - start);
+            start = slash + 1;
+            if (part.empty()) continue;
+            name_map* names = nullptr;
+            if (names_of(dir, names) != DOS_OK) return false;
+            const std::string* dos_name = names->dos_name(part);
+            if (dos_name == nullptr) return false;
+            out.push_back(*dos_name);
+            dir = join_host(dir, part);
+        }
+        return true;
+    }
+
+private:
+    struct entry {
+        std::string host_dir;   // the directory holding it
+        std::string host_name;  // its host name
+        std::string host_path;
+        struct stat st {};
+    };
+
+    struct cached_names {
+        std::unique_ptr<name_map> names;
+        bool pinned = false;  // changed by this run: never re-read
+    };
+
+    static drive_path parent_of(const drive_path& path) {
+        return drive_path(path.begin(), path.end() - 1);
+    }
+
+    name_map* cached(const std::string& host_dir) {
+        auto it = cache_.find(host_dir);
+        return it == cache_.end() ? nullptr : it->second.names.get();
+    }
+
+    void pin(const std::string& host_dir) {
+        auto it = cache_.find(host_dir);
+        if (it != cache_.end()) it->second.pinned = true;
+    }
+
+    void forget(const entry& e, const std::string& dos_name) {
+        if (name_map* names = cached(e.host_dir)) names->remove(dos_name);
+        pin(e.host_dir);
+    }
+
+    void drop_cached(const std::string& host_dir) {
+        auto it = cache_.find(host_dir);
+        if (it == cache_.end()) return;
+        cached_entries_ -= it->second.names->size();
+        cache_.erase(it);
+    }
+
+    void drop_cached_tree(const std::string& host_dir) {
+        const std::string prefix = host_dir + "/";
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            if (it->first == host_dir || it->first.compare(0, prefix.size(), prefix) == 0) {
+                cached_entries_ -= it->second.names->size();
+                it = cache_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // The names of a host directory, read once and then kept: the names a
+    // run has seen stay the same for the whole run. Directories the run has
+    // not changed are let go when many are held, so memory follows the
+    // largest directory rather than the whole tree.
+    int names_of(const std::string& host_dir, name_map*& out) {
+        if (name_map* names = cached(host_dir)) {
+            out = names;
+            return DOS_OK;
+        }
+        DIR* dir = ::opendir(host_dir.c_str());
+        if (dir == nullptr) return dos_error_from_errno(errno, host_action::read);
+        std::vector<std::string> host_names;
+        while (struct dirent* d = ::readdir(dir)) {
+            if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+            host_names.emplace_back(d->d_name);
+        }
+        ::closedir(dir);
+        if (cached_entries_ > CACHE_LIMIT) {
+            for (auto it = cache_.begin(); it != cache_.end();) {
+                if (!it->second.pinned) {
+                    cached_entries_ -= it->second.names->size();
+                    it = cache_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        cached_names slot;
+        slot.names = std::make_unique<name_map>(std::move(host_names));
+        cached_entries_ += slot.names->size();
+        out = slot.names.get();
+        cache_.emplace(host_dir, std::move(slot));
+        return DOS_OK;
+    }
+
+    // The host path of a directory of the drive; every step must be a real
+    // directory, never a link.
+    int resolve_dir(const drive_path& dir, std::string& host_dir) {
+        host_dir = root_;
+        for (const std::string& part : dir) {
+            name_map* names = nullptr;
+            if (int err = names_of(host_dir, names)) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+            const std::string* host_name = names->host_name(part);
+            if (host_name == nullptr) return ERROR_PATH_NOT_FOUND;
+            std::string next = join_host(host_dir, *host_name);
+            if (cached(next) == nullptr) {
+                struct stat st {};
+                if (::lstat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+            }
+            host_dir = std::move(next);
+        }
+        return DOS_OK;
+    }
+
+    int resolve_entry(const drive_path& path, entry& e) {
+        if (int err = resolve_dir(parent_of(path), e.host_dir)) return err;
+        name_map* names = nullptr;
+        if (int err = names_of(e.host_dir, names)) return err;
+        const std::string* host_name = names->host_name(path.back());
+        if (host_name == nullptr) return ERROR_FILE_NOT_FOUND;
+        e.host_name = *host_name;
+        e.host_path = join_host(e.host_dir, e.host_name);
+        if (::lstat(e.host_path.c_str(), &e.st) != 0) return dos_error_from_errno(errno, host_action::lookup);
+        return DOS_OK;
+    }
+
+    static constexpr std::size_t CACHE_LIMIT = 65536;
+
+    std::string root_;
+    std::unordered_map<std::string, cached_names> cache_;
+    std::size_t cached_entries_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<drive> make_host_drive(const std::string& host_dir, std::string& why) {
+    char* real = ::realpath(host_dir.c_str(), nullptr);
+    if (real == nullptr) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    std::string root(real);
+    std::free(real);
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = "not a directory";
+        return nullptr;
+    }
+    if (::access(root.c_str(), R_OK | X_OK) != 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<host_drive>(root);
+}
+
+}  // namespace dos

@@ -1,0 +1,10 @@
+// Translation of host error numbers into DOS error codes.
+#pragma once
+
+namespace dos {
+
+// which: what was being done, to choose between the read and write fault.
+enum class host_action { lookup, read, write };
+int dos_error_from_errno(int error_number, host_action which);
+
+}  // namespace dos

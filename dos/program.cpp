@@ -1,0 +1,114 @@
+// Program start and end, the argument text, the environment and the PATH
+// search.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "dos/drive_table.h"
+
+namespace dos {
+namespace {
+
+std::vector<std::string> arguments;
+
+// PATH in DOS form: each host directory that lies in a mapped host drive as
+// its DOS path; the others are dropped.
+std::string dos_path_list(const std::string& host_list) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= host_list.size()) {
+        std::size_t end = host_list.find(':', start);
+        if (end == std::string::npos) end = host_list.size();
+        const std::string entry = host_list.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty()) continue;
+        char* real = ::realpath(entry.c_str(), nullptr);
+        if (real == nullptr) continue;
+        const std::string host(real);
+        std::free(real);
+        int best = -1;
+        std::size_t best_length = 0;
+        drive_path best_parts;
+        for (int i = 0; i < DRIVE_COUNT; ++i) {
+            drive* d = drive_at(i);
+            if (d == nullptr || d->host_root().empty()) continue;
+            drive_path parts;
+            if (!d->dos_path_of_host(host, parts)) continue;
+            if (best < 0 || d->host_root().size() > best_length) {
+                best = i;
+                best_length = d->host_root().size();
+                best_parts = parts;
+            }
+        }
+        if (best < 0) continue;
+        if (!out.empty()) out += ';';
+        out += format_dos_path(best, best_parts);
+    }
+    return out;
+}
+
+}  // namespace
+
+int start(int argc, char** argv) {
+    arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    static char output_buffer[1 << 16];
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+    return load_drive_table();
+}
+
+void end_program(int status) {
+    std::fflush(stdout);
+    release_drives();
+    std::exit(status);
+}
+
+std::string command_tail() {
+    std::string out;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i) out += ' ';
+        if (arguments[i].find(' ') != std::string::npos) {
+            out += '"' + arguments[i] + '"';
+        } else {
+            out += arguments[i];
+        }
+    }
+    return out;
+}
+
+std::string get_environment(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return {};
+    if (name == "PATH") return dos_path_list(value);
+    return value;
+}
+
+std::string search_path(const std::string& name, const std::string& list) {
+    auto usable = [](const std::string& candidate) {
+        unsigned attributes = 0;
+        return get_file_attributes(candidate, attributes) == DOS_OK &&
+               (attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) == 0;
+    };
+    if (usable(name)) return name;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        std::string entry = list.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty()) continue;
+        if (entry.back() != ':' && entry.back() != '\\') entry += '\\';
+        const std::string candidate = entry + name;
+        if (usable(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::string expand_path(const std::string& name) {
+    std::string out;
+    if (full_path(out, name) != DOS_OK) return {};
+    return out;
+}
+
+}  // namespace dos

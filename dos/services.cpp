@@ -1,0 +1,191 @@
+// Directory, attribute, drive and sector services over the drive table.
+#include <algorithm>
+
+#include "dos/drive_table.h"
+#include "dos/short_names.h"
+
+namespace dos {
+
+struct search_state {
+    std::vector<dir_item> items;
+    std::size_t next = 0;
+    std::string pattern;  // 11-character blank-padded form with "?"
+    unsigned attr_mask = 0;
+};
+
+namespace {
+
+// The 11-character form of a name or pattern ("*" fills its field with "?").
+std::string padded_form(const std::string& name) {
+    if (name == "." || name == "..") return name + std::string(11 - name.size(), ' ');
+    const std::size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext;
+    if (dot != std::string::npos) {
+        ext = name.substr(dot + 1);
+    } else if (!base.empty() && base.back() == '*') {
+        ext = "*";  // a bare "*" stands for every extension too
+    }
+    auto field = [](const std::string& part, std::size_t width) {
+        std::string out;
+        for (char c : part) {
+            if (out.size() >= width) break;
+            if (c == '*') {
+                out.append(width - out.size(), '?');
+                break;
+            }
+            out += c;
+        }
+        out.append(width - out.size(), ' ');
+        return out;
+    };
+    return field(fold_upper(base), 8) + field(fold_upper(ext), 3);
+}
+
+bool pattern_matches(const std::string& pattern, const std::string& name) {
+    const std::string form = padded_form(name);
+    for (std::size_t i = 0; i < 11; ++i) {
+        if (pattern[i] != '?' && pattern[i] != form[i]) return false;
+    }
+    return true;
+}
+
+bool mask_allows(unsigned attr_mask, unsigned attributes) {
+    if (attr_mask == ATTR_VOLUME) return (attributes & ATTR_VOLUME) != 0;
+    if (attributes & ATTR_VOLUME) return (attr_mask & ATTR_VOLUME) != 0;
+    return (attributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~attr_mask) == 0;
+}
+
+// The drive and the path inside it; an error code when the path has no drive.
+int locate(const std::string& text, resolved_path& where, drive*& d) {
+    if (int err = resolve_text(text, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
+    d = drive_at(where.drive_index);
+    return DOS_OK;
+}
+
+}  // namespace
+
+int find_next(find_record& record) {
+    search_state* s = record.search.get();
+    if (s == nullptr) return ERROR_NO_MORE_FILES;
+    while (s->next < s->items.size()) {
+        dir_item& item = s->items[s->next++];
+        if (!mask_allows(s->attr_mask, item.attributes) || !pattern_matches(s->pattern, item.name)) continue;
+        record.name = std::move(item.name);
+        record.attributes = item.attributes;
+        record.time = item.time;
+        record.date = item.date;
+        record.size = item.size;
+        return DOS_OK;
+    }
+    record.search.reset();
+    return ERROR_NO_MORE_FILES;
+}
+
+int find_first(const std::string& pattern, unsigned attr_mask, find_record& record) {
+    record.search.reset();
+    resolved_path where;
+    drive* d = nullptr;
+    if (int err = locate(pattern, where, d)) return err;
+    if (pattern.empty() || pattern.back() == '\\' || pattern.back() == ':' || where.parts.empty())
+        return ERROR_NO_MORE_FILES;
+    const std::string name = where.parts.back();
+    where.parts.pop_back();
+    auto state = std::make_shared<search_state>();
+    if (int err = d->list_directory(where.parts, state->items)) {
+        return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+    }
+    state->pattern = padded_form(name);
+    state->attr_mask = attr_mask;
+    record.search = std::move(state);
+    return find_next(record);
+}
+
+int delete_file(const std::string& path) {
+    resolved_path where;
+    drive* d = nullptr;
+    if (int err = locate(path, where, d)) return err;
+    if (where.parts.empty()) return ERROR_ACCESS_DENIED;
+    return d->delete_file(where.parts);
+}
+
+int remove_directory(const std::string& path) {
+    resolved_path where;
+    drive* d = nullptr;
+    if (int err = locate(path, where, d)) return err;
+    if (where.parts.empty()) return ERROR_ACCESS_DENIED;
+    const drive_path& current = current_dir_of(where.drive_index);
+    if (current.size() >= where.parts.size() &&
+        std::equal(where.parts.begin(), where.parts.end(), current.begin()))
+        return ERROR_CURRENT_DIRECTORY;
+    return d->remove_directory(where.parts);
+}
+
+int change_directory(const std::string& path) {
+    resolved_path where;
+    drive* d = nullptr;
+    if (int err = locate(path, where, d)) return err;
+    dir_item item;
+    if (d->stat(where.parts, item) != DOS_OK || (item.attributes & ATTR_DIRECTORY) == 0)
+        return ERROR_PATH_NOT_FOUND;
+    current_dir_of(where.drive_index) = where.parts;
+    return DOS_OK;
+}
+
+int set_file_attributes(const std::string& path, unsigned attributes) {
+    resolved_path where;
+    drive* d = nullptr;
+    if (int err = locate(path, where, d)) return err;
+    return d->set_attributes(where.parts, attributes);
+}
+
+int get_file_attributes(const std::string& path, unsigned& attributes) {
+    resolved_path where;
+    drive* d = nullptr;
+    if (int err = locate(path, where, d)) return err;
+    dir_item item;
+    if (int err = d->stat(where.parts, item)) return err;
+    attributes = item.attributes;
+    return DOS_OK;
+}
+
+int get_current_directory(int drive_number, std::string& out) {
+    const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
+    if (drive_at(index) == nullptr) return ERROR_INVALID_DRIVE;
+    out = format_dos_path(index, current_dir_of(index));
+    return DOS_OK;
+}
+
+int get_current_directory(std::string& out) { return get_current_directory(0, out); }
+
+int full_path(std::string& out, const std::string& path) {
+    resolved_path where;
+    if (int err = resolve_text(path, where)) return err;
+    out = format_dos_path(where.drive_index, where.parts);
+    return DOS_OK;
+}
+
+int get_current_drive() { return current_drive_index() + 1; }
+
+void select_drive(int drive_number) { set_current_drive_index(drive_number - 1); }
+
+int get_disk_free_space(int drive_number, disk_free& out) {
+    const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
+    drive* d = drive_at(index);
+    if (d == nullptr) return ERROR_INVALID_DRIVE;
+    return d->free_space(out);
+}
+
+int absolute_read(int drive_index, std::uint32_t first_sector, std::uint32_t count, void* buffer) {
+    drive* d = drive_at(drive_index);
+    if (d == nullptr) return ERROR_INVALID_DRIVE;
+    return d->read_sectors(first_sector, count, buffer);
+}
+
+int absolute_write(int drive_index, std::uint32_t first_sector, std::uint32_t count, const void* buffer) {
+    drive* d = drive_at(drive_index);
+    if (d == nullptr) return ERROR_INVALID_DRIVE;
+    return d->write_sectors(first_sector, count, buffer);
+}
+
+}  // namespace dos

@@ -1,0 +1,53 @@
+// DOS 8.3 names for a host directory: host names that already are valid 8.3
+// names (after folding letters to upper case) keep them; every other name
+// gets a "~N" alias the way Windows makes short names.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dos {
+
+// True when c may stand in a DOS file name.
+bool is_legal_name_char(unsigned char c);
+
+// Folds ASCII a-z to A-Z.
+std::string fold_upper(const std::string& text);
+
+// True when text (already upper case) is a valid 8.3 name: a base of 1 to 8
+// legal characters, optionally "." and an extension of 1 to 3.
+bool is_valid_short_name(const std::string& text);
+
+// The 8.3 names of one host directory, both ways.
+class name_map {
+public:
+    // Builds the names of a directory from all its host names (any order;
+    // "." and ".." must not be among them).
+    explicit name_map(std::vector<std::string> host_names);
+
+    // The host name for a DOS name (upper case), or nullptr.
+    const std::string* host_name(const std::string& dos_name) const;
+    // The DOS name of a host name, or nullptr.
+    const std::string* dos_name(const std::string& host_name) const;
+
+    // Every (DOS name, host name) pair in byte order of the DOS names.
+    std::vector<std::pair<std::string, std::string>> sorted() const;
+
+    // Keeps the names of the other entries as they are when one goes away
+    // or one is added, so that a list read earlier stays valid.
+    void remove(const std::string& dos_name);
+    // Adds a host name; returns its DOS name.
+    std::string add(const std::string& host_name);
+
+    std::size_t size() const { return by_dos_.size(); }
+
+private:
+    std::string make_alias(const std::string& host_name) const;
+
+    std::unordered_map<std::string, std::string> by_dos_;
+    std::unordered_map<std::string, std::string> by_host_;
+};
+
+}  // namespace dos
