@@ -1,0 +1,154 @@
+// The service layer over a host directory mapped as drive C:.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "dos/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostDrive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("dos_host_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "work" / "sub");
+        write(root_ / "work" / "b.txt", "bee");
+        write(root_ / "work" / "a.txt", "a");
+        write(root_ / "work" / "long file name.text", "long");
+        write(root_ / "work" / ".hidden", "h");
+        write(root_ / "outside.txt", "keep");
+        saved_cwd_ = fs::current_path();
+        fs::current_path(root_ / "work");
+        ::setenv("DOSDRIVE_C", root_.c_str(), 1);
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        ASSERT_EQ(dos::start(1, argv), 0);
+    }
+    void TearDown() override {
+        fs::current_path(saved_cwd_);
+        fs::permissions(root_ / "work", fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root_);
+    }
+    static void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
+
+    std::vector<std::string> names(const std::string& pattern, unsigned mask) {
+        std::vector<std::string> out;
+        dos::find_record r;
+        for (int rc = dos::find_first(pattern, mask, r); rc == 0; rc = dos::find_next(r)) out.push_back(r.name);
+        return out;
+    }
+
+    fs::path root_, saved_cwd_;
+};
+
+TEST_F(HostDrive, StartsInTheWorkingDirectory) {
+    std::string cwd;
+    ASSERT_EQ(dos::get_current_directory(cwd), 0);
+    EXPECT_EQ(cwd, "C:\\WORK");
+    EXPECT_EQ(dos::get_current_drive(), 3);
+}
+
+TEST_F(HostDrive, FindsInDosNameOrderWithMaskRules) {
+    EXPECT_EQ(names("*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "LONGFI~1.TEX"}));
+    EXPECT_EQ(names("*.*", 0x16),
+              (std::vector<std::string>{".", "..", "A.TXT", "B.TXT", "HIDDEN~1", "LONGFI~1.TEX", "SUB"}));
+    EXPECT_EQ(names("C:\\WORK\\?.TXT", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    EXPECT_EQ(names("C:\\*.*", 0x10), (std::vector<std::string>{"OUTSIDE.TXT", "WORK"}));
+    dos::find_record r;
+    EXPECT_EQ(dos::find_first("C:\\NOWHERE\\*.*", 0x16, r), dos::ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(HostDrive, AttributesSizesAndDates) {
+    dos::find_record r;
+    ASSERT_EQ(dos::find_first("B.TXT", 0x16, r), 0);
+    EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);
+    EXPECT_EQ(r.size, 3u);
+    ASSERT_EQ(dos::find_first("HIDDEN~1", 0x16, r), 0);
+    EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN);
+    fs::permissions(root_ / "work" / "a.txt", fs::perms::owner_write, fs::perm_options::remove);
+    ASSERT_EQ(dos::find_first("A.TXT", 0, r), 0);
+    EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE | dos::ATTR_READ_ONLY);
+    EXPECT_EQ(dos::delete_file("A.TXT"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
+    ASSERT_EQ(dos::set_file_attributes("A.TXT", dos::ATTR_ARCHIVE), 0);
+    EXPECT_EQ(dos::delete_file("A.TXT"), 0);
+    EXPECT_FALSE(fs::exists(root_ / "work" / "a.txt"));
+}
+
+TEST_F(HostDrive, PathsNeverLeaveTheDrive) {
+    EXPECT_EQ(dos::change_directory("..\\.."), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(dos::change_directory("\\.."), dos::ERROR_PATH_NOT_FOUND);
+    std::string out;
+    EXPECT_EQ(dos::full_path(out, "sub\\..\\x.c"), 0);
+    EXPECT_EQ(out, "C:\\WORK\\X.C");
+    EXPECT_EQ(dos::change_directory("SUB"), 0);
+    dos::get_current_directory(out);
+    EXPECT_EQ(out, "C:\\WORK\\SUB");
+    EXPECT_EQ(dos::remove_directory("C:\\WORK\\SUB"), dos::ERROR_CURRENT_DIRECTORY);
+    EXPECT_EQ(dos::remove_directory("C:\\WORK"), dos::ERROR_CURRENT_DIRECTORY);
+}
+
+TEST_F(HostDrive, LinksAreFilesAndNeverFollowed) {
+    fs::create_directories(root_ / "target");
+    write(root_ / "target" / "precious.txt", "keep me");
+    fs::create_directory_symlink(root_ / "target", root_ / "work" / "link");
+    dos::find_record r;
+    ASSERT_EQ(dos::find_first("LINK", 0x16, r), 0);
+    EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);  // a file, not a directory
+    EXPECT_EQ(dos::change_directory("LINK"), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_NE(dos::find_first("LINK\\*.*", 0x16, r), 0);
+    EXPECT_EQ(dos::delete_file("LINK"), 0);
+    EXPECT_FALSE(fs::is_symlink(root_ / "work" / "link"));
+    EXPECT_TRUE(fs::exists(root_ / "target" / "precious.txt"));
+}
+
+TEST_F(HostDrive, AliasesWorkInPathsAndStayDuringTheRun) {
+    dos::file f;
+    ASSERT_EQ(dos::open_file("LONGFI~1.TEX", dos::open_mode::read, f), 0);
+    char buffer[16];
+    std::size_t got = 0;
+    ASSERT_EQ(f.read(buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(std::string(buffer, got), "long");
+}
+
+TEST_F(HostDrive, CreateWriteAndRenameOverAnExistingFile) {
+    dos::file f;
+    ASSERT_EQ(dos::create_file("C:\\WORK\\NEW.TMP", f), 0);
+    ASSERT_EQ(f.write("new text", 8), 0);
+    ASSERT_EQ(f.flush(), 0);
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_TRUE(fs::exists(root_ / "work" / "NEW.TMP"));
+    ASSERT_EQ(dos::rename_file("NEW.TMP", "b.txt"), 0);
+    EXPECT_FALSE(fs::exists(root_ / "work" / "NEW.TMP"));
+    std::ifstream in(root_ / "work" / "b.txt");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "new text");
+    EXPECT_EQ(dos::create_file("BAD NAME.TXT", f), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(dos::open_file("MISSING.TXT", dos::open_mode::read, f), dos::ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(HostDrive, PathListAndSearch) {
+    const std::string host_path = (root_ / "work" / "sub").string() + ":/definitely/not/here:" + root_.string();
+    ::setenv("PATH", host_path.c_str(), 1);
+    EXPECT_EQ(dos::get_environment("PATH"), "C:\\WORK\\SUB;C:\\");
+    EXPECT_EQ(dos::search_path("OUTSIDE.TXT", "C:\\WORK\\SUB;C:\\"), "C:\\OUTSIDE.TXT");
+    EXPECT_EQ(dos::search_path("SUB", "C:\\WORK"), "");  // a directory is never found
+    EXPECT_EQ(dos::expand_path("sub\\..\\a.txt"), "C:\\WORK\\A.TXT");
+}
+
+TEST_F(HostDrive, FreeSpaceIsSixtyFourBit) {
+    dos::disk_free f;
+    ASSERT_EQ(dos::get_disk_free_space(3, f), 0);
+    EXPECT_EQ(f.bytes_per_sector, 512u);
+    EXPECT_GT(f.total_clusters, 0u);
+    EXPECT_EQ(dos::get_disk_free_space(4, f), dos::ERROR_INVALID_DRIVE);
+    EXPECT_EQ(dos::absolute_read(2, 0, 1, nullptr), dos::ERROR_SECTOR_NOT_FOUND);
+}
+
+}  // namespace
