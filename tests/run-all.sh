@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the whole test suite: installs what the tests need when it is missing,
+# builds the tools plainly and with AddressSanitizer + UndefinedBehaviorSanitizer,
+# and runs every unit and end-to-end test in both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+command -v g++ >/dev/null || need+=(g++)
+command -v cmake >/dev/null || need+=(cmake)
+command -v make >/dev/null || need+=(make)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+PATH="$PATH:/usr/sbin:/sbin"
+command -v mkfs.fat >/dev/null && command -v fsck.fat >/dev/null || need+=(dosfstools)
+command -v mcopy >/dev/null || need+=(mtools)
+command -v fls >/dev/null || need+=(sleuthkit)
+command -v setfattr >/dev/null || need+=(attr)
+command -v tmux >/dev/null || need+=(tmux)
+command -v sfdisk >/dev/null || need+=(fdisk)
+if [ ${#need[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    echo "Installing: ${need[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+fi
+
+jobs=$(nproc)
+status=0
+for variant in plain sanitize; do
+    dir=build
+    flags=()
+    if [ "$variant" = sanitize ]; then
+        dir=build-sanitize
+        flags=(-DSANITIZE=ON)
+    fi
+    echo "=== $variant build ($dir)"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+    (cd "$dir" && ctest --output-on-failure -j"$jobs") || status=1
+done
+exit $status
