@@ -1,0 +1,270 @@
+#include "vrem/fat_access.h"
+
+#include <array>
+#include <cstring>
+
+#include "dos/dos.h"
+
+namespace vrem {
+namespace {
+
+std::array<drive_geometry, GEOMETRY_DRIVES> geometry;
+
+// Two FAT sectors, so that a 12-bit entry straddling a sector boundary is whole.
+struct fat_cache_state {
+    int drive = -1;
+    std::uint32_t first_sector = 0;
+    std::vector<unsigned char> buffer;
+} fat_cache;
+
+// Per drive, the components of the directory path resolved last, with the
+// first cluster of each.
+struct path_node {
+    std::string name;
+    std::uint32_t cluster = 0;
+};
+std::array<std::vector<path_node>, GEOMETRY_DRIVES> path_cache;
+
+int drive_index(char letter) {
+    const char up = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
+    const int index = up - 'A';
+    return (index < 0 || index >= GEOMETRY_DRIVES) ? -1 : index;
+}
+
+unsigned read16(const unsigned char* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); }
+
+// Checks the letter and fills its record; 0 or the failure code.
+int ready(char letter, int& index) {
+    index = drive_index(letter);
+    if (index < 0) return 2;
+    if (!geometry[index].valid) return load_drive_geometry(letter);
+    return 0;
+}
+
+int transfer(char letter, void* buffer, std::uint32_t count, std::uint32_t sector, bool writing) {
+    int index = 0;
+    if (int err = ready(letter, index)) return err;
+    // A volume up to 1FFFE00h bytes is addressed with 16-bit sector numbers;
+    // a larger one with the 32-bit packet form.
+    const std::uint32_t first = geometry[index].large_volume ? sector : (sector & 0xFFFFu);
+    const int result = writing ? dos::absolute_write(index, first, count, buffer)
+                               : dos::absolute_read(index, first, count, buffer);
+    return result == dos::DOS_OK ? 0 : 1;
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+// The blank-padded 11-byte form of a component, or "" when it cannot be an
+// 8.3 name.
+std::string padded_name(const std::string& component) {
+    const std::size_t dot = component.find('.');
+    const std::string name = component.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : component.substr(dot + 1);
+    if (name.empty() || name.size() > 8 || ext.size() > 3) return {};
+    std::string out = name + std::string(8 - name.size(), ' ') + ext + std::string(3 - ext.size(), ' ');
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return out;
+}
+
+enum class block_result { found, not_here, ended };
+
+// Looks for the subdirectory entry named padded in one block of a directory.
+block_result search_block(const std::vector<unsigned char>& block, const std::string& padded,
+                          std::uint32_t& cluster) {
+    for (std::size_t at = 0; at + 32 <= block.size(); at += 32) {
+        const unsigned char* entry = block.data() + at;
+        if (entry[0] == 0) return block_result::ended;
+        if (entry[0] == 0xE5) continue;
+        const unsigned attributes = entry[11];
+        // Only a directory entry can name a directory; volume labels and long
+        // name pieces never do.
+        if ((attributes & 0x10) == 0 || (attributes & 0x08) != 0) continue;
+        bool match = true;
+        for (std::size_t i = 0; i < 11 && match; ++i) {
+            unsigned char c = entry[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+            match = c == static_cast<unsigned char>(padded[i]);
+        }
+        if (!match) continue;
+        cluster = read16(entry + 0x1A);
+        return block_result::found;
+    }
+    return block_result::not_here;
+}
+
+// The first cluster of component in the directory starting at cluster
+// (0: the root); 0 when it is not found.
+std::uint32_t search_component(char letter, int index, std::uint32_t dir_cluster, const std::string& component) {
+    const std::string padded = padded_name(component);
+    if (padded.empty()) return 0;
+    const drive_geometry& g = geometry[index];
+    std::uint32_t found = 0;
+    if (dir_cluster == 0) {
+        std::vector<unsigned char> block(g.bytes_per_sector);
+        for (std::uint32_t s = 0; s < g.root_sectors; ++s) {
+            if (read_sectors(letter, block.data(), 1, g.root_start + s) != 0) return 0;
+            const block_result r = search_block(block, padded, found);
+            if (r == block_result::found) return found;
+            if (r == block_result::ended) return 0;
+        }
+        return 0;
+    }
+    std::vector<unsigned char> block(static_cast<std::size_t>(g.bytes_per_sector) * g.sectors_per_cluster);
+    std::uint32_t cluster = dir_cluster;
+    // A chain longer than the volume has clusters loops: stop there.
+    for (std::uint64_t steps = 0; steps <= g.total_clusters; ++steps) {
+        std::uint32_t sector = 0;
+        if (cluster_to_sector(letter, cluster, sector) != 0) return 0;
+        if (read_sectors(letter, block.data(), g.sectors_per_cluster, sector) != 0) return 0;
+        const block_result r = search_block(block, padded, found);
+        if (r == block_result::found) return found;
+        if (r == block_result::ended) return 0;
+        std::uint32_t next = 0;
+        if (next_cluster(letter, cluster, next) != FAT_NEXT || next < 2) return 0;
+        cluster = next;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const drive_geometry* geometry_of(char letter) {
+    int index = 0;
+    if (ready(letter, index) != 0) return nullptr;
+    return &geometry[index];
+}
+
+int load_drive_geometry(char letter) {
+    const int index = drive_index(letter);
+    if (index < 0) return 2;
+    dos::disk_free free_space;
+    if (dos::get_disk_free_space(index + 1, free_space) != dos::DOS_OK) return 1;
+    if (free_space.bytes_per_sector < 32 || free_space.sectors_per_cluster == 0) return 1;
+    drive_geometry& g = geometry[index];
+    g = drive_geometry{};
+    g.fat_bits = free_space.total_clusters >= 4087 ? 16 : 12;
+    // The product is taken in 64 bits: a volume of 2 GB or more with large
+    // sectors would wrap a 32-bit product and be addressed in the wrong form.
+    const std::uint64_t volume_bytes =
+        free_space.total_clusters * free_space.sectors_per_cluster * free_space.bytes_per_sector;
+    g.large_volume = volume_bytes > 0x1FFFE00u;
+    g.bytes_per_sector = free_space.bytes_per_sector;
+    g.sectors_per_cluster = free_space.sectors_per_cluster;
+    g.total_clusters = free_space.total_clusters;
+    g.valid = true;
+    // The boot sector is read into a buffer of the volume's sector size, so
+    // that large sectors fit.
+    std::vector<unsigned char> boot(g.bytes_per_sector);
+    if (int err = read_sectors(letter, boot.data(), 1, 0)) {
+        g.valid = false;
+        return err;
+    }
+    g.fat_start = read16(boot.data() + 0x0E);
+    g.sectors_per_fat = read16(boot.data() + 0x16);
+    g.root_start = g.sectors_per_fat * boot[0x10] + g.fat_start;
+    g.root_sectors = read16(boot.data() + 0x11) * 32u / g.bytes_per_sector;
+    g.data_start = g.root_start + g.root_sectors;
+    return 0;
+}
+
+int read_sectors(char letter, void* buffer, std::uint32_t count, std::uint32_t sector) {
+    return transfer(letter, buffer, count, sector, false);
+}
+
+int write_sectors(char letter, const void* buffer, std::uint32_t count, std::uint32_t sector) {
+    return transfer(letter, const_cast<void*>(buffer), count, sector, true);
+}
+
+int cluster_to_sector(char letter, std::uint32_t cluster, std::uint32_t& sector) {
+    int index = 0;
+    if (int err = ready(letter, index)) return err;
+    const drive_geometry& g = geometry[index];
+    sector = (cluster - 2) * g.sectors_per_cluster + g.data_start;
+    return 0;
+}
+
+int next_cluster(char letter, std::uint32_t cluster, std::uint32_t& value) {
+    if (cluster < 2) return FAT_ERROR;
+    int index = 0;
+    if (ready(letter, index) != 0) return FAT_ERROR;
+    const drive_geometry& g = geometry[index];
+    const std::uint64_t offset = g.fat_bits == 16 ? 2ull * cluster : cluster + cluster / 2ull;
+    const std::uint64_t sector = g.fat_start + offset / g.bytes_per_sector;
+    const std::size_t place = static_cast<std::size_t>(offset % g.bytes_per_sector);
+    // A cluster past the end of the volume, or an entry beyond the first FAT,
+    // belongs to no cluster of the volume.
+    if (cluster > g.total_clusters + 1 ||
+        offset + 2 > static_cast<std::uint64_t>(g.sectors_per_fat) * g.bytes_per_sector)
+        return FAT_ERROR;
+    if (fat_cache.buffer.size() < 2u * g.bytes_per_sector) fat_cache.buffer.assign(2u * g.bytes_per_sector, 0);
+    if (fat_cache.drive != index || fat_cache.first_sector != sector) {
+        if (read_sectors(letter, fat_cache.buffer.data(), 2, static_cast<std::uint32_t>(sector)) != 0) {
+            fat_cache.drive = -1;
+            return FAT_ERROR;
+        }
+        fat_cache.drive = index;
+        fat_cache.first_sector = static_cast<std::uint32_t>(sector);
+    }
+    unsigned word = read16(fat_cache.buffer.data() + place);
+    if (g.fat_bits == 12) {
+        word = (cluster & 1) ? (word >> 4) : (word & 0x0FFF);
+        value = word;
+        if (word >= 0xFF8) return FAT_END;
+        if (word == 0xFF7) return FAT_BAD;
+        if (word >= 0xFF0) return FAT_RESERVED;
+    } else {
+        value = word;
+        if (word >= 0xFFF8) return FAT_END;
+        if (word == 0xFFF7) return FAT_BAD;
+        if (word >= 0xFFF0) return FAT_RESERVED;
+    }
+    if (word == 0) return FAT_FREE;
+    return FAT_NEXT;
+}
+
+std::uint32_t find_directory_cluster(const std::string& path) {
+    std::string absolute;
+    if (dos::full_path(absolute, path) != dos::DOS_OK || absolute.size() < 3) return 0;
+    int index = 0;
+    if (ready(absolute[0], index) != 0) return 0;
+    std::vector<path_node>& chain = path_cache[index];
+    std::uint32_t cluster = 0;
+    std::size_t depth = 0;
+    std::size_t start = 3;  // after "X:\"
+    while (start < absolute.size()) {
+        std::size_t end = absolute.find('\\', start);
+        if (end == std::string::npos) end = absolute.size();
+        const std::string component = absolute.substr(start, end - start);
+        start = end + 1;
+        if (component.empty()) continue;
+        if (depth < chain.size() && same_name(chain[depth].name, component)) {
+            cluster = chain[depth].cluster;
+        } else {
+            chain.resize(depth);
+            cluster = search_component(absolute[0], index, cluster, component);
+            if (cluster < 2) {
+                return 0;
+            }
+            chain.push_back(path_node{component, cluster});
+        }
+        ++depth;
+    }
+    return cluster == 0 ? 1 : cluster;
+}
+
+void reset_fat_access() {
+    geometry = {};
+    fat_cache = fat_cache_state{};
+    for (auto& chain : path_cache) chain.clear();
+}
+
+}  // namespace vrem
