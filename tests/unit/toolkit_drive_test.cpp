@@ -1,0 +1,386 @@
+// File-specs, name matching and directory scans on a scratch directory tree
+// mapped as drive C: (current directory C:\WORK) and a second tree as D:.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "toolkit/dir_scan.h"
+#include "toolkit/file_spec.h"
+#include "toolkit/pager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch;
+fs::path saved_cwd;
+
+void make_file(const fs::path& path, std::size_t size, std::chrono::sys_days day, int hour) {
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+    const auto moment = std::chrono::sys_seconds(day) + std::chrono::hours(hour);
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(moment));
+}
+
+std::string capture(const std::function<void()>& action) {
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    action();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string joined_pattern() {
+    std::string out;
+    for (const auto& piece : toolkit::name_pattern) out += piece;
+    return out;
+}
+
+std::string current_place() {
+    std::string dir;
+    dos::get_current_directory(dir);
+    return std::string(1, static_cast<char>('@' + dos::get_current_drive())) + "|" + dir;
+}
+
+class DriveTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        using namespace std::chrono;
+        setenv("TZ", "UTC", 1);
+        std::random_device random;
+        scratch = fs::temp_directory_path() / ("toolkit_drive_" + std::to_string(random()));
+        const fs::path c = scratch / "c";
+        const fs::path d = scratch / "d";
+        fs::create_directories(c / "WORK" / "TEMP");
+        fs::create_directories(c / "WORK" / "SUB");
+        fs::create_directories(c / "A");
+        fs::create_directories(c / "EMPTY");
+        fs::create_directories(c / "N1" / "ADIR");
+        fs::create_directories(c / "N1" / "TEMP");
+        fs::create_directories(c / "N2" / "TEMP");
+        fs::create_directories(c / "N3");
+        fs::create_directories(c / "N4" / "TEMP");
+        fs::create_directories(d / "SUB");
+
+        const sys_days may1 = 2020y / May / 1;
+        make_file(c / "WORK" / "PROG.C", 300, may1, 10);
+        make_file(c / "WORK" / "A.TXT", 300, may1, 10);
+        make_file(c / "WORK" / "B.TXT", 300, may1, 10);
+        make_file(c / "WORK" / "B", 1000, may1, 12);
+        make_file(c / "WORK" / "README", 10, 2021y / January / 1, 9);
+        make_file(c / "WORK" / "A-B.TXT", 5, 2019y / January / 1, 0);
+        make_file(c / "WORK" / "TEMP" / "X.DAT", 1, may1, 0);
+        make_file(c / "A" / "F.C", 1, may1, 0);
+        make_file(c / "N1" / "OTHER.TXT", 1, may1, 0);
+        make_file(c / "N2" / "TEMP.DAT", 1, may1, 0);
+        make_file(c / "N3" / "TEMP", 1, may1, 0);
+        make_file(d / "D.TXT", 1, may1, 0);
+        // A directory with the read-only bit is no plain directory.
+        fs::permissions(c / "N4" / "TEMP", fs::perms::owner_write, fs::perm_options::remove);
+
+        for (char letter = 'A'; letter <= 'Z'; ++letter) {
+            const std::string variable = std::string("DOSDRIVE_") + letter;
+            unsetenv(variable.c_str());
+            unsetenv((variable + "_PARTITION").c_str());
+        }
+        setenv("DOSDRIVE_C", c.c_str(), 1);
+        setenv("DOSDRIVE_D", d.c_str(), 1);
+        saved_cwd = fs::current_path();
+        fs::current_path(c / "WORK");
+        char name[] = "toolkit";
+        char* argv[] = {name, nullptr};
+        ASSERT_EQ(dos::start(1, argv), 0);
+    }
+
+    static void TearDownTestSuite() {
+        fs::current_path(saved_cwd);
+        fs::permissions(scratch / "c" / "N4" / "TEMP", fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(scratch);
+    }
+
+    void SetUp() override {
+        toolkit::debug_mode = toolkit::DEBUG_NONE;
+        toolkit::reset_pager();
+        toolkit::paging = 0;
+        ASSERT_EQ(current_place(), "C|C:\\WORK");
+    }
+
+    // Runs action in a child process with standard output in a file;
+    // returns what it wrote after checking the exit status.
+    static std::string run_to_exit(const std::function<void()>& action, int status) {
+        const std::string path = testing::TempDir() + "toolkit_drive_exit.txt";
+        std::remove(path.c_str());
+        const auto child = [&path, &action] {
+            if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::abort();
+            action();
+            std::fputs("returned\n", stdout);
+            std::fflush(stdout);
+            std::_Exit(99);
+        };
+        EXPECT_EXIT(child(), testing::ExitedWithCode(status), "");
+        std::string text = read_file(path);
+        std::remove(path.c_str());
+        return text;
+    }
+};
+
+struct spec_case {
+    const char* spec;
+    int exact_name;
+    const char* dir_path;
+    int recursive;
+    const char* pattern;
+};
+
+TEST_F(DriveTest, ParsesFileSpecs) {
+    const std::vector<spec_case> cases = {
+        {"*.c", 0, "C:\\WORK", 0, "*.C"},
+        {"...", 0, "C:\\WORK", 1, "*.*"},
+        {"C:\\A...\\*.C", 0, "C:\\A", 1, "*.C"},
+        {"c:\\a\\...\\*.c", 0, "C:\\A", 1, "*.C"},
+        {"C:\\...", 0, "C:\\", 1, "*.*"},
+        {"\\...", 0, "C:\\", 1, "*.*"},
+        {"..\\...", 0, "C:\\", 1, "*.*"},
+        {"TEMP...\\SUB\\*.DAT", 0, "C:\\WORK\\TEMP", 1, "*.DAT"},
+        {"\\*.c", 0, "C:\\", 0, "*.C"},
+        {"C:", 0, "C:\\WORK", 0, "*.*"},
+        {"C:*.TXT", 0, "C:\\WORK", 0, "*.TXT"},
+        {"..", 0, "C:\\", 0, "*.*"},
+        {"..*.C", 0, "C:\\", 0, "*.C"},
+        {"..\\A\\*.C", 0, "C:\\A", 0, "*.C"},
+        {"..\\WORK\\TEMP\\..\\SUB", 0, "C:\\WORK", 0, "SUB.*"},
+        {"TEMP", 0, "C:\\WORK", 0, "TEMP.*"},
+        {"TEMP", 1, "C:\\WORK", 0, "TEMP."},
+        {"TEMP\\", 0, "C:\\WORK\\TEMP", 0, "*.*"},
+        {"TEMP\\", 1, "C:\\WORK\\TEMP", 0, "."},
+        {"temp\\x.dat", 1, "C:\\WORK\\TEMP", 0, "X.DAT"},
+        {".", 0, "C:\\WORK", 0, "*.*"},
+        {"", 0, "C:\\WORK", 0, "*.*"},
+        {"", 1, "C:\\WORK", 0, "."},
+        {"D:", 0, "D:\\", 0, "*.*"},
+        {"d:\\sub\\*.*", 0, "D:\\SUB", 0, "*.*"},
+        {"D:\\", 0, "D:\\", 0, "*.*"},
+        {"????????.???", 0, "C:\\WORK", 0, "????????.???"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::string dir_path = "unset";
+        int recursive = -1;
+        toolkit::parse_file_spec(c.spec, c.exact_name, dir_path, recursive);
+        EXPECT_EQ(dir_path, c.dir_path);
+        EXPECT_EQ(recursive, c.recursive);
+        EXPECT_EQ(joined_pattern(), c.pattern);
+        // The visit leaves no trace on the current drive and directories.
+        EXPECT_EQ(current_place(), "C|C:\\WORK");
+        std::string d_dir;
+        dos::get_current_directory(4, d_dir);
+        EXPECT_EQ(d_dir, "D:\\");
+    }
+}
+
+TEST_F(DriveTest, PatternHasNoPieceLimit) {
+    toolkit::compile_name_pattern("????????.???");
+    EXPECT_EQ(toolkit::name_pattern.size(), 12u);
+    const std::string literal(40, 'L');
+    toolkit::compile_name_pattern("*" + literal + "?");
+    ASSERT_EQ(toolkit::name_pattern.size(), 3u);
+    EXPECT_EQ(toolkit::name_pattern[1], literal);
+}
+
+TEST_F(DriveTest, ResolveDirectoryReportsAndRestores) {
+    std::string out;
+    EXPECT_EQ(toolkit::resolve_directory("D:\\SUB", out), 1);
+    EXPECT_EQ(out, "D:\\SUB");
+    EXPECT_EQ(toolkit::resolve_directory("..", out), 1);
+    EXPECT_EQ(out, "C:\\");
+    EXPECT_EQ(toolkit::resolve_directory("NOSUCH", out), 0);
+    EXPECT_EQ(toolkit::resolve_directory("D:\\NOSUCH", out), 0);
+    std::string message = capture([&] { EXPECT_EQ(toolkit::resolve_directory("Q:\\", out), 0); });
+    EXPECT_EQ(message, "Failure to select drive Q\n");
+    EXPECT_EQ(current_place(), "C|C:\\WORK");
+}
+
+TEST_F(DriveTest, MissingDirectoryEndsTheRun) {
+    const auto parse = [](const char* spec) {
+        return [spec] {
+            std::string dir_path;
+            int recursive = 0;
+            toolkit::parse_file_spec(spec, 0, dir_path, recursive);
+        };
+    };
+    EXPECT_EQ(run_to_exit(parse("Q:x"), 1), "Failure to select drive Q\nDirectory \"Q:\" not found.\n");
+    EXPECT_EQ(run_to_exit(parse("nosuch\\*.*"), 1), "Directory \"NOSUCH\" not found.\n");
+    EXPECT_EQ(run_to_exit(parse("README\\"), 1), "Directory \"README\" not found.\n");
+    EXPECT_EQ(run_to_exit(parse("D:\\NONE..."), 1), "Directory \"D:\\NONE\" not found.\n");
+}
+
+TEST_F(DriveTest, DebugPathReportsAndEnds) {
+    const auto report = [](const char* spec) {
+        return [spec] {
+            toolkit::debug_mode = toolkit::DEBUG_PATH;
+            std::string dir_path;
+            int recursive = 0;
+            toolkit::parse_file_spec(spec, 0, dir_path, recursive);
+        };
+    };
+    EXPECT_EQ(run_to_exit(report("TEMP..."), 1),
+              "\nRecursive flag set\ndir_path = 'C:\\WORK\\TEMP'\nfilename = '*.*'\n");
+    EXPECT_EQ(run_to_exit(report("D:"), 1), "\ndir_path = 'D:\\'\nfilename = '*.*'\n");
+}
+
+struct match_case {
+    const char* pattern;
+    const char* name;
+    int result;
+};
+
+TEST_F(DriveTest, MatchesNames) {
+    const std::vector<match_case> cases = {
+        {"*.C", "PROG.C", 1},
+        {"*.C", "PROG.CC", 0},
+        {"*.C", "PROG.H", 0},
+        {"TEMP.*", "TEMP.", 2},
+        {"TEMP.*", "TEMP.DAT", 1},
+        {"TEMP.", "TEMP.", 2},
+        {"TEMP.", "TEMP.DAT", 0},
+        {"TEMP.", "TEMPO.", 0},
+        {"*A?.TXT", "ABAC.TXT", 0},
+        {"*A?.TXT", "XAB.TXT", 1},
+        {"*.*", "README.", 1},
+        {"????????.???", "ABCDEFGH.TXT", 1},
+        {"????????.???", "A.C", 0},
+        {"A?", "A", 0},
+        {"A.?", "A.", 0},
+        {"A*?", "AB", 1},
+        {"A*?", "A", 0},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.TXT", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.TXT", 2},
+        {"*", "X.", 1},
+        {".", ".", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " vs " + c.name);
+        toolkit::compile_name_pattern(c.pattern);
+        EXPECT_EQ(toolkit::match_name(c.name), c.result);
+    }
+}
+
+std::vector<std::string> names_of(const toolkit::dir_list& entries) {
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name + (e.unmatched ? "(u)" : ""));
+    return names;
+}
+
+using name_list = std::vector<std::string>;
+
+TEST_F(DriveTest, ScansInTheThreeOrders) {
+    toolkit::compile_name_pattern("*.*");
+    toolkit::dir_list entries;
+    int named_dir = 99;
+
+    EXPECT_EQ(toolkit::get_dir("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, named_dir, entries), 8);
+    EXPECT_EQ(names_of(entries),
+              (name_list{"A-B.TXT", "A.TXT", "B.", "B.TXT", "PROG.C", "README.", "SUB.", "TEMP."}));
+    EXPECT_EQ(named_dir, -1);
+    EXPECT_EQ(entries[0].size, 5);
+    EXPECT_EQ(entries[6].attributes, 0x10);
+
+    // Equal dates and times keep the drive's order (A.TXT, B.TXT, PROG.C).
+    EXPECT_EQ(toolkit::get_dir("C:\\WORK", 0, toolkit::SORT_BY_DATE, named_dir, entries), 6);
+    EXPECT_EQ(names_of(entries), (name_list{"README.", "B.", "A.TXT", "B.TXT", "PROG.C", "A-B.TXT"}));
+    EXPECT_EQ(entries[0].date, ((2021 - 1980) << 9) | (1 << 5) | 1);
+    EXPECT_EQ(entries[0].time, 9 << 11);
+
+    EXPECT_EQ(toolkit::get_dir("C:\\WORK\\", 0, toolkit::SORT_BY_SIZE, named_dir, entries), 6);
+    EXPECT_EQ(names_of(entries), (name_list{"B.", "A.TXT", "B.TXT", "PROG.C", "README.", "A-B.TXT"}));
+}
+
+TEST_F(DriveTest, UnknownSortOrderKeepsDriveOrder) {
+    toolkit::compile_name_pattern("*.*");
+    toolkit::dir_list entries;
+    int named_dir = 0;
+    int count = 0;
+    std::string output = capture([&] { count = toolkit::get_dir("C:\\WORK", 0, 4, named_dir, entries); });
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(names_of(entries), (name_list{"A-B.TXT", "A.TXT", "B.", "B.TXT", "PROG.C", "README."}));
+    std::string message;
+    for (int i = 0; i < 5; ++i) message += "get_dir:  Unrecognized sort_order argument: 4\n";
+    EXPECT_EQ(output, message);
+}
+
+TEST_F(DriveTest, KeepsUnmatchedPlainDirectoriesForDescent) {
+    toolkit::dir_list entries;
+    int named_dir = 0;
+    toolkit::compile_name_pattern("*.C");
+    EXPECT_EQ(toolkit::get_dir("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, named_dir, entries), 3);
+    EXPECT_EQ(names_of(entries), (name_list{"PROG.C", "SUB.(u)", "TEMP.(u)"}));
+    EXPECT_EQ(named_dir, -1);
+
+    toolkit::compile_name_pattern("NOTHING.*");
+    EXPECT_EQ(toolkit::get_dir("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, named_dir, entries), 2);
+    EXPECT_EQ(names_of(entries), (name_list{"SUB.(u)", "TEMP.(u)"}));
+    EXPECT_EQ(named_dir, -1);
+
+    // A directory that is not plain is kept only when it matches.
+    EXPECT_EQ(toolkit::get_dir("C:\\N4", 0x10, toolkit::SORT_BY_NAME, named_dir, entries), 0);
+}
+
+TEST_F(DriveTest, EmptyDirectoryGivesNothing) {
+    toolkit::compile_name_pattern("*.*");
+    toolkit::dir_list entries(3);
+    int named_dir = 0;
+    EXPECT_EQ(toolkit::get_dir("C:\\EMPTY", 0x16, toolkit::SORT_BY_NAME, named_dir, entries), 0);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(named_dir, -1);
+    EXPECT_EQ(toolkit::get_dir("C:\\NOSUCH", 0x16, toolkit::SORT_BY_NAME, named_dir, entries), 0);
+}
+
+struct named_case {
+    const char* dir;
+    const char* pattern;
+    name_list names;
+    int named_dir;
+};
+
+TEST_F(DriveTest, NamedDirectoryOnlyForOneExactPlainDirectory) {
+    const std::vector<named_case> cases = {
+        {"C:\\N1", "TEMP.", {"ADIR.(u)", "TEMP."}, 1},
+        {"C:\\N2", "TEMP.", {"TEMP."}, 0},
+        {"C:\\N2", "TEMP.*", {"TEMP.", "TEMP.DAT"}, -1},
+        {"C:\\N3", "TEMP.", {"TEMP."}, -1},
+        {"C:\\N4", "TEMP.", {"TEMP."}, -1},
+        {"C:\\WORK", "T*.*", {"SUB.(u)", "TEMP."}, -1},
+        {"C:\\WORK", "TEMP.*", {"SUB.(u)", "TEMP."}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dir) + " " + c.pattern);
+        toolkit::compile_name_pattern(c.pattern);
+        toolkit::dir_list entries;
+        int named_dir = 99;
+        toolkit::get_dir(c.dir, 0x16, toolkit::SORT_BY_NAME, named_dir, entries);
+        EXPECT_EQ(names_of(entries), c.names);
+        EXPECT_EQ(named_dir, c.named_dir);
+    }
+}
+
+TEST_F(DriveTest, JoinsEntryPaths) {
+    EXPECT_EQ(toolkit::join_entry_path("C:\\", "TEMP."), "C:\\TEMP");
+    EXPECT_EQ(toolkit::join_entry_path("C:\\WORK", "READ.ME"), "C:\\WORK\\READ.ME");
+    EXPECT_EQ(toolkit::join_entry_path("c:\\work\\", "x.c"), "C:\\WORK\\X.C");
+    const std::string deep = "C:\\" + std::string(120, 'D');
+    EXPECT_EQ(toolkit::join_entry_path(deep, "SUB."), deep + "\\SUB");
+}
+
+}  // namespace
