@@ -1,0 +1,124 @@
+// Host file or block device access for image drives.
+#include "dos/sector_device.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/dos.h"
+
+namespace dos::fat {
+
+namespace {
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+}  // namespace
+
+std::unique_ptr<sector_device> sector_device::open(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        why = path + ": " + errno_text(errno);
+        return nullptr;
+    }
+    const bool block = S_ISBLK(st.st_mode);
+    if (!block && !S_ISREG(st.st_mode)) {
+        why = path + ": not a regular file or block device";
+        return nullptr;
+    }
+    std::unique_ptr<sector_device> dev(new sector_device());
+    // The owner's write bit decides, as for host files: even the superuser
+    // gets a read-only drive for an image without it.
+    bool want_write = (st.st_mode & S_IWUSR) != 0;
+    int fd = -1;
+    if (want_write) {
+        // O_EXCL on a block device refuses one that is mounted.
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (block ? O_EXCL : 0));
+        if (fd < 0 && block && errno == EBUSY) {
+            why = path + ": the device is in use (mounted?)";
+            return nullptr;
+        }
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) want_write = false;
+    }
+    if (fd < 0 && !want_write) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = path + ": " + errno_text(errno);
+        return nullptr;
+    }
+    dev->fd_ = fd;
+    dev->read_only_ = !want_write;
+    if (::flock(fd, (want_write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            why = path + ": the image is in use by another program";
+        else
+            why = path + ": cannot lock the image: " + errno_text(errno);
+        return nullptr;
+    }
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+        why = path + ": cannot determine its size: " + errno_text(errno);
+        return nullptr;
+    }
+    dev->host_size_ = static_cast<std::uint64_t>(end);
+    dev->length_ = dev->host_size_;
+    return dev;
+}
+
+sector_device::~sector_device() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+}
+
+void sector_device::set_window(std::uint64_t offset, std::uint64_t length) {
+    offset_ = offset;
+    length_ = length;
+}
+
+int sector_device::read(std::uint64_t pos, void* buffer, std::size_t size) {
+    if (pos > length_ || size > length_ - pos) return ERROR_READ_FAULT;
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::uint64_t at = offset_ + pos;
+    while (size > 0) {
+        const ssize_t got = ::pread(fd_, out, size, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return ERROR_READ_FAULT;
+        }
+        if (got == 0) return ERROR_READ_FAULT;  // the file ends inside the volume
+        out += got;
+        at += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return DOS_OK;
+}
+
+int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size) {
+    if (read_only_) return ERROR_ACCESS_DENIED;
+    if (pos > length_ || size > length_ - pos) return ERROR_WRITE_FAULT;
+    // A truncated image is never silently extended.
+    if (offset_ + pos + size > host_size_) return ERROR_WRITE_FAULT;
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    std::uint64_t at = offset_ + pos;
+    while (size > 0) {
+        const ssize_t put = ::pwrite(fd_, in, size, static_cast<off_t>(at));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return ERROR_WRITE_FAULT;
+        }
+        if (put == 0) return ERROR_WRITE_FAULT;
+        in += put;
+        at += static_cast<std::uint64_t>(put);
+        size -= static_cast<std::size_t>(put);
+    }
+    return DOS_OK;
+}
+
+int sector_device::sync() {
+    if (read_only_) return DOS_OK;
+    return ::fdatasync(fd_) == 0 ? DOS_OK : ERROR_WRITE_FAULT;
+}
+
+}  // namespace dos::fat

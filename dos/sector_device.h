@@ -1,0 +1,53 @@
+// A host file or block device that holds a FAT volume: positioned reads and
+// writes inside a window (the volume, or the partition that holds it), an
+// advisory lock for as long as it is open, and write-through syncing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dos::fat {
+
+class sector_device {
+public:
+    // Opens path for reading and writing, or for reading only when the file
+    // gives no write permission or lies on a read-only file system, and locks
+    // it (exclusive, or shared when read-only). On failure returns nullptr
+    // and sets why.
+    static std::unique_ptr<sector_device> open(const std::string& path, std::string& why);
+
+    ~sector_device();
+    sector_device(const sector_device&) = delete;
+    sector_device& operator=(const sector_device&) = delete;
+
+    bool read_only() const { return read_only_; }
+    // Bytes in the host file or device.
+    std::uint64_t host_size() const { return host_size_; }
+
+    // Restricts every later access to length bytes from offset (both in
+    // bytes of the host file). Positions below are relative to offset.
+    void set_window(std::uint64_t offset, std::uint64_t length);
+    std::uint64_t window_offset() const { return offset_; }
+    std::uint64_t window_length() const { return length_; }
+
+    // Reads or writes exactly size bytes at pos of the window. A range that
+    // leaves the window, or a read past the end of the host file, fails:
+    // ERROR_READ_FAULT / ERROR_WRITE_FAULT (ERROR_ACCESS_DENIED for a write
+    // to a read-only device).
+    int read(std::uint64_t pos, void* buffer, std::size_t size);
+    int write(std::uint64_t pos, const void* buffer, std::size_t size);
+    // Pushes written data to the device (fdatasync).
+    int sync();
+
+private:
+    sector_device() = default;
+    int fd_ = -1;
+    bool read_only_ = false;
+    std::uint64_t host_size_ = 0;
+    std::uint64_t offset_ = 0;
+    std::uint64_t length_ = 0;
+};
+
+}  // namespace dos::fat
