@@ -61,4 +61,10 @@ expect "/debug=path after a wildcard file-spec lists as usual" 0 \
 expect "a bad /debug value leaves the path report on" 1 \
     $'\n  /debug=x'"$EXPECTS"$'\ndir_path = \'C:\\\'\nfilename = \'*.C\'\n' -- "$VLST" /debug=x '*.c'
 
+# ---------------------------------------------------------------- start-up
+out=$(DOSDRIVE_C="$SCRATCH/no such dir" "$VLST" /nopause < /dev/null)
+status=$?
+check "a drive mapping that cannot be used ends with status 1" test $status -eq 1
+check "a drive mapping that cannot be used is named" grep -q DOSDRIVE_C <<< "$out"
+
 finish
