@@ -8,10 +8,10 @@ RUNS=${TOPICIN_CRASH_RUNS:-100}
 
 make_scratch; REF=$SCRATCH
 [ -d "$REF" ] || exit 1
-# About 22 MB of help text: 160000 topics of two lines each.
+# About 14 MB of help text: 100000 topics of two lines each.
 awk 'BEGIN {
     printf "@ large help file\r\n"
-    for (i = 0; i < 160000; i++)
+    for (i = 0; i < 100000; i++)
         printf "T%06d   Topic number %d of a large help file for the crash test.\r\n         A continuation line of topic %d, padded to look real.\r\n", i, i, i
 }' > "$REF/old.hlp"
 printf 'T000500\r\nReplaced.\r\n\r\nT080000A\r\nBetween.\r\n\r\nZZZ\r\nLast.\r\n' > "$REF/new.hlp"
@@ -39,11 +39,17 @@ echo "one run takes ${elapsed_us} us; killing $RUNS runs at random moments"
 kept_old=0; got_new=0; bad=0
 for ((run = 1; run <= RUNS; run++)); do
     reset_files
-    # A moment anywhere from the start to a little past the usual end.
-    delay_us=$(( (RANDOM * 32768 + RANDOM) % (elapsed_us * 12 / 10 + 1) ))
+    # Every other run is killed anywhere up to twice the usual time (a busy
+    # machine runs slower), the rest near the end, where the files are swapped.
+    random=$((RANDOM * 32768 + RANDOM))
+    if ((run % 2)); then
+        delay_us=$((random % (elapsed_us * 2 + 1)))
+    else
+        delay_us=$((elapsed_us * 6 / 10 + random % (elapsed_us * 6 / 10 + 1)))
+    fi
     "$TOPICIN" new /W- /Q+ > /dev/null &
     pid=$!
-    sleep "$(printf '0.%06d' "$delay_us")"
+    sleep "$(printf '%d.%06d' $((delay_us / 1000000)) $((delay_us % 1000000)))"
     kill -KILL "$pid" 2> /dev/null
     wait "$pid" 2> /dev/null
     sum=$(md5sum < DOSHELP.HLP)
