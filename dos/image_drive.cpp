@@ -35,7 +35,9 @@ bool place_volume(fat::sector_device& dev, int partition, std::string& why) {
     const bool boot = fat::looks_like_boot_sector(s);
     const bool signature = s[510] == 0x55 && s[511] == 0xAA;
     if (partition == 0 && boot) {
-        dev.set_window(0, dev.host_size());
+        // The volume's own size bounds it; a truncated image still mounts,
+        // and what lies past the file's end fails to read.
+        dev.set_window(0, std::uint64_t{1} << 62);
         return true;
     }
     if (boot) {
