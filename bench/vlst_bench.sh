@@ -40,10 +40,12 @@ dirs=$(find "$tree" -type d | wc -l)
 
 # measure LABEL COMMAND...: prints "seconds kilobytes" of one run.
 measure() {
-    local out
     if [ -x /usr/bin/time ]; then
-        out=$( { /usr/bin/time -f "%e %M" "$@" > /dev/null 2> /dev/null < /dev/null; } 2>&1 )
-        echo "$out" | tail -n 1
+        local report
+        report=$(mktemp)
+        /usr/bin/time -f "%e %M" -o "$report" "$@" > /dev/null 2> /dev/null < /dev/null
+        tail -n 1 "$report"
+        rm -f "$report"
     else
         local start end
         start=$(date +%s.%N)
