@@ -88,6 +88,11 @@ protected:
         make_file(c / "N2" / "TEMP.DAT", 1, may1, 0);
         make_file(c / "N3" / "TEMP", 1, may1, 0);
         make_file(d / "D.TXT", 1, may1, 0);
+        fs::create_directories(c / "MANY");
+        for (int i = 0; i < 60; ++i) {
+            const std::string name = "F" + std::to_string(100 + i) + ".DAT";
+            make_file(c / "MANY" / name, i % 3 == 0 ? 2 : 1, may1, i % 2);
+        }
         // A directory with the read-only bit is no plain directory.
         fs::permissions(c / "N4" / "TEMP", fs::perms::owner_write, fs::perm_options::remove);
 
@@ -305,6 +310,25 @@ TEST_F(DriveTest, ScansInTheThreeOrders) {
 
     EXPECT_EQ(toolkit::get_dir("C:\\WORK\\", 0, toolkit::SORT_BY_SIZE, named_dir, entries), 6);
     EXPECT_EQ(names_of(entries), (name_list{"B.", "A.TXT", "B.TXT", "PROG.C", "README.", "A-B.TXT"}));
+}
+
+TEST_F(DriveTest, EqualKeysKeepDriveOrderInLongLists) {
+    toolkit::compile_name_pattern("*.*");
+    toolkit::dir_list entries;
+    int named_dir = 0;
+    ASSERT_EQ(toolkit::get_dir("C:\\MANY", 0, toolkit::SORT_BY_SIZE, named_dir, entries), 60);
+    name_list expected;
+    for (int i = 0; i < 60; i += 3) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
+    for (int i = 0; i < 60; ++i) {
+        if (i % 3 != 0) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
+    }
+    EXPECT_EQ(names_of(entries), expected);
+
+    ASSERT_EQ(toolkit::get_dir("C:\\MANY", 0, toolkit::SORT_BY_DATE, named_dir, entries), 60);
+    expected.clear();
+    for (int i = 1; i < 60; i += 2) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
+    for (int i = 0; i < 60; i += 2) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
+    EXPECT_EQ(names_of(entries), expected);
 }
 
 TEST_F(DriveTest, UnknownSortOrderKeepsDriveOrder) {
