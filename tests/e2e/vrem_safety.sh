@@ -79,7 +79,7 @@ mkdir -p LEVEL012; echo keep > LEVEL012/F.TXT; echo keep > G.TXT
 expect "one file at the end of a 120-character path" 0 $'\nDirectory '"$SPEC"$'\n     F.TXT       \n\n1 files, 0 directories deleted.\n' \
     -- "$VREM" "$SPEC\\F.TXT" /verify=disabled /list=all
 check "exactly that file went" [ ! -e "$DEEP/F.TXT" -a -e "$DEEP/G.TXT" -a -e "${DEEP%/*}/F.TXT" ]
-LISTING=$(printf y | "$VREM" 'C:\DEEP...' /list)
+LISTING=$(printf y | "$VREM" 'C:\DEEP...' /list /nopause)
 check "the deepest directory is listed with its whole path" grep -qxF "Directory $SPEC" <<<"$LISTING"
 check "and removed by its whole path" grep -qxF "Removed directory $SPEC" <<<"$LISTING"
 check "the whole deep tree was deleted" grep -qxF "23 files, 13 directories deleted." <<<"$LISTING"

@@ -238,4 +238,15 @@ expect "a directory of hidden files only: no Directory line, it stays" 0 "$NONE"
     -- "$VREM" 'H...' /verify=disabled /list
 check "hidden file and directory stay" [ "$(tree)" = "H H/.only " ]
 
+# ------------------------------------------------------------------ paging
+
+make_scratch; cd "$SCRATCH" || exit 1
+mkdir P; (cd P && touch F{01..30}.TXT)
+PAGED=$("$VREM" 'P\*.*' /verify=disabled /list=all </dev/null)
+check "a long listing pauses once after 24 lines" [ "$(grep -c -- '-- More --' <<<"$PAGED")" = 1 ]
+mkdir -p P; (cd P && touch F{01..30}.TXT)
+UNPAGED=$("$VREM" 'P\*.*' /verify=disabled /list=all /nopause </dev/null)
+check "/nopause lets it run on" [ "$(grep -c -- '-- More --' <<<"$UNPAGED")" = 0 ]
+check "the listing names all 30 files" [ "$(grep -c '^     F..\.TXT' <<<"$UNPAGED")" = 30 ]
+
 finish
