@@ -2,6 +2,7 @@
 #include "dos/fat_volume.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -537,7 +538,7 @@ int volume::remove_file(const drive_path& path) {
     if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
     for (auto c : chain) fat_set(c, 0);
     if (int rc = fat_flush(); rc != DOS_OK) return rc;
-    return sync();
+    return finish_change();
 }
 
 int volume::remove_directory(const drive_path& path) {
@@ -566,7 +567,7 @@ int volume::remove_directory(const drive_path& path) {
     if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
     for (auto c : chain) fat_set(c, 0);
     if (int rc = fat_flush(); rc != DOS_OK) return rc;
-    return sync();
+    return finish_change();
 }
 
 int volume::set_attributes(const drive_path& path, unsigned attributes) {
@@ -580,7 +581,7 @@ int volume::set_attributes(const drive_path& path, unsigned attributes) {
     std::uint8_t* e = d.entry(i);
     e[OFF_ATTR] = static_cast<std::uint8_t>((e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME)) | attributes);
     if (int rc = write_entries(d, i, i); rc != DOS_OK) return rc;
-    return sync();
+    return finish_change();
 }
 
 int volume::free_space(disk_free& out) {
@@ -643,7 +644,7 @@ int volume::create(const drive_path& path, file_state& f) {
     f.entry_position = d.position(i);
     std::memcpy(f.entry.data(), d.entry(i), ENTRY_SIZE);
     f.writable = true;
-    return sync();
+    return finish_change();
 }
 
 int volume::rename(const drive_path& from, const drive_path& to) {
@@ -706,7 +707,7 @@ int volume::rename(const drive_path& from, const drive_path& to) {
         std::memcpy(src.entry(si), to11, 11);
         src.entry(si)[OFF_CASE] = 0;
         if (int rc = write_entries(src, src_start, si); rc != DOS_OK) return rc;
-        return sync();
+        return finish_change();
     }
     // To another directory: the old entry is removed before the new one is
     // written, so a crash leaves at worst lost clusters, never a cross-link.
@@ -720,7 +721,7 @@ int volume::rename(const drive_path& from, const drive_path& to) {
     moved[OFF_CASE] = 0;
     std::memcpy(dst.entry(slot), moved.data(), ENTRY_SIZE);
     if (int rc = write_entries(dst, slot, slot); rc != DOS_OK) return rc;
-    return sync();
+    return finish_change();
 }
 
 // ---------------------------------------------------------------- file data
@@ -816,7 +817,7 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     put32(f.entry.data() + OFF_SIZE, static_cast<std::uint32_t>(new_length));
     f.position = end;
     if (int rc = update_entry(f); rc != DOS_OK) return rc;
-    return sync();
+    return finish_change();
 }
 
 int volume::file_truncate(file_state& f) {
@@ -848,10 +849,26 @@ int volume::file_truncate(file_state& f) {
         f.chain.resize(keep);
         f.chain_generation = fat_generation_;
     }
-    return sync();
+    return finish_change();
 }
 
-int volume::sync() { return dev_->sync(); }
+int volume::sync() {
+    last_sync_ = std::chrono::steady_clock::now();
+    return dev_->sync();
+}
+
+// Every change is already written through (pwrite) when an operation ends,
+// so a killed program leaves what the operation order allows. Pushing it to
+// the device after every single operation would cost a device flush per
+// deleted file; instead the device is flushed at most a second after a
+// change, at every file flush and close, at each step of a replacing rename,
+// and when the volume is released.
+int volume::finish_change() {
+    if (std::chrono::steady_clock::now() - last_sync_ >= std::chrono::seconds(1)) return sync();
+    return DOS_OK;
+}
+
+volume::~volume() { dev_->sync(); }
 
 // ---------------------------------------------------------------- sectors
 
@@ -876,7 +893,7 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
         std::memcpy(&fat_[(lo - g_.reserved_sectors) * bps], src, (hi - lo) * bps);
         ++fat_generation_;
     }
-    return sync();
+    return finish_change();
 }
 
 }  // namespace dos::fat

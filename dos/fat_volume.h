@@ -3,14 +3,14 @@
 // chains with loop and range checks, directories and their 32-byte entries,
 // and the file operations an image drive offers.
 //
-// Every operation that changes the volume writes through before it returns
-// and ends with a sync, in an order after which a crash leaves at worst lost
-// clusters: an entry is marked deleted before its chain is freed, a new
+// Every operation that changes the volume writes through before it returns,
+// in an order after which a crash leaves at worst lost clusters: an entry is marked deleted before its chain is freed, a new
 // cluster is allocated before anything points at it. Directories are read
 // afresh by every operation, so logical sector writes are seen at once.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,6 +81,9 @@ public:
     // Reads the boot sector at the start of the device's window, checks it,
     // narrows the window to the volume and loads the first FAT.
     static std::unique_ptr<volume> mount(std::unique_ptr<sector_device> device, std::string& why);
+    ~volume();
+    volume(const volume&) = delete;
+    volume& operator=(const volume&) = delete;
 
     const layout& geometry() const { return g_; }
     bool read_only() const { return dev_->read_only(); }
@@ -99,6 +102,7 @@ public:
     int file_write(file_state& f, const void* buffer, std::size_t size);
     int file_truncate(file_state& f);
     int file_size(const file_state& f, std::uint64_t& out) const;
+    // Pushes everything written so far to the device.
     int sync();
 
     int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer);
@@ -139,6 +143,7 @@ private:
     int entry_chain(const std::uint8_t* entry, std::vector<std::uint16_t>& out) const;
     int file_chain(file_state& f);
     int update_entry(file_state& f);
+    int finish_change();
     int data_io(const file_state& f, std::uint64_t offset, void* buffer, std::size_t size, bool writing);
 
     std::unique_ptr<sector_device> dev_;
@@ -148,6 +153,7 @@ private:
     std::uint32_t dirty_lo_ = 0, dirty_hi_ = 0;  // dirty FAT bytes [lo, hi)
     std::uint32_t next_free_hint_ = 2;
     std::uint64_t fat_generation_ = 0;
+    std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace dos::fat

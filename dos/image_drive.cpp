@@ -92,6 +92,7 @@ public:
     }
     int write(const void* buffer, std::size_t size) override {
         if (!vol_) return ERROR_INVALID_HANDLE;
+        written_ = true;
         return vol_->file_write(st_, buffer, size);
     }
     int seek(std::uint64_t offset) override {
@@ -105,6 +106,7 @@ public:
     }
     int truncate() override {
         if (!vol_) return ERROR_INVALID_HANDLE;
+        written_ = true;
         return vol_->file_truncate(st_);
     }
     int flush() override {
@@ -113,13 +115,17 @@ public:
     }
     int close() override {
         if (!vol_) return ERROR_INVALID_HANDLE;
-        vol_.reset();  // every write was already written through
-        return DOS_OK;
+        // Every write was already written through; a written file also
+        // reaches the device before close returns.
+        const int rc = written_ ? vol_->sync() : DOS_OK;
+        vol_.reset();
+        return rc;
     }
 
 private:
     std::shared_ptr<fat::volume> vol_;
     fat::file_state st_;
+    bool written_ = false;
 };
 
 class image_drive final : public drive {
