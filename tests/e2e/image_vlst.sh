@@ -1,0 +1,114 @@
+#!/bin/bash
+# vlst on image drives: names, sizes, dates, times, attributes and free space
+# as mtools (mdir, mattrib) sees the same FAT12 and FAT16 volumes.
+source "$(dirname "$0")/lib.sh" "$1"
+export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
+command -v mkfs.fat >/dev/null && command -v mdir >/dev/null || { echo "mkfs.fat and mtools are needed"; exit 1; }
+
+make_scratch
+WORK=$SCRATCH
+cd "$WORK" || exit 1
+
+# A tree with files of several sizes, dates and attributes.
+fill() {  # IMAGE
+    local img=$1 i
+    mkdir -p "$WORK/src"
+    printf 'one\r\n' > "$WORK/src/one"
+    head -c 70000 /dev/urandom > "$WORK/src/big"
+    : > "$WORK/src/empty"
+    touch -d '1999-12-31 23:59:58' "$WORK/src/one"
+    touch -d '2024-02-29 12:34:56' "$WORK/src/big"
+    touch -d '1980-01-01 00:00:00' "$WORK/src/empty"
+    mmd -i "$img" ::/SUB ::/SUB/DEEP ::/OTHER.DIR
+    mcopy -m -i "$img" "$WORK/src/one" ::/ONE.TXT
+    mcopy -m -i "$img" "$WORK/src/big" ::/BIG.BIN
+    mcopy -m -i "$img" "$WORK/src/empty" ::/EMPTY
+    mcopy -m -i "$img" "$WORK/src/one" ::/SUB/RO.TXT
+    mcopy -m -i "$img" "$WORK/src/big" ::/SUB/DEEP/NOARC.DAT
+    mcopy -m -i "$img" "$WORK/src/one" ::/SUB/HIDDEN.TXT
+    for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+        mcopy -m -i "$img" "$WORK/src/one" "::/OTHER.DIR/F$i.TXT"
+    done
+    mattrib -i "$img" +r ::/SUB/RO.TXT
+    mattrib -i "$img" -a ::/SUB/DEEP/NOARC.DAT
+    mattrib -i "$img" +h ::/SUB/HIDDEN.TXT
+}
+
+# mdir -/ -a and mattrib -/ into lines "DIR|NAME|SIZE|DATE TIME|ATTRS",
+# leaving out hidden and system entries and "." and "..", as vlst does.
+mtools_view() {  # IMAGE
+    mattrib -/ -i "$1" ::/ | awk '{
+        flags = substr($0, 1, 10); path = $0; sub(/^[^:]*::/, "", path); a = ""
+        if (index(flags, "A")) a = a "A"
+        if (index(flags, "H")) a = a "H"
+        if (index(flags, "R")) a = a "R"
+        if (index(flags, "S")) a = a "S"
+        print toupper(path) "\t" a }' > "$WORK/attrs"
+    mdir -/ -a -i "$1" ::/ | awk -v attrs="$WORK/attrs" '
+        BEGIN { while ((getline l < attrs) > 0) { split(l, p, "\t"); at[p[1]] = p[2] } }
+        /^Directory for ::/ { dir = substr($0, 17); next }
+        /^[^ ]/ && / [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] / {
+            base = substr($0, 1, 8); ext = substr($0, 10, 3)
+            sub(/ +$/, "", base); sub(/ +$/, "", ext)
+            name = base (ext == "" ? "" : "." ext)
+            if (name == "." || name == "..") next
+            rest = substr($0, 14); split(rest, f, " ")
+            path = (dir == "/" ? "/" : dir "/") name
+            a = at[toupper(path)]
+            if (a ~ /[HS]/) next
+            if (f[1] == "<DIR>") a = ""
+            print dir "|" name "|" f[1] "|" f[2] " " f[3] "|" a
+        }' | sort
+}
+
+# vlst /full into the same lines.
+vlst_view() {  # LISTING
+    awk 'BEGIN { split("JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC", m, " "); for (i = 1; i <= 12; i++) mon[m[i]] = sprintf("%02d", i) }
+        /^Directory X:/ { dir = substr($0, 13); gsub(/\\/, "/", dir); if (dir == "") dir = "/"; if (substr(dir,1,1) != "/") dir = "/" dir; next }
+        NF >= 4 && ($2 == "<DIR>" || $2 ~ /^[0-9,]+$/) && $0 !~ /^Total|^Grand/ {
+            name = toupper($1); sub(/\.$/, "", name)
+            if ($2 == "<DIR>") { size = "<DIR>"; d = $3; t = $4; a = "" }
+            else {
+                size = $2; gsub(/,/, "", size); d = $4; t = $5; a = ""
+                for (i = 6; i <= NF; i++) a = a substr($i, 1, 1)
+                n = split(a, c, ""); a = ""
+                for (k = 1; k <= 4; k++) { L = substr("AHRS", k, 1); for (i = 1; i <= n; i++) if (c[i] == L) a = a L }
+            }
+            split(d, p, "-")
+            print dir "|" name "|" size "|" p[3] "-" mon[p[2]] "-" sprintf("%02d", p[1]) " " t "|" a
+        }' "$1" | sort
+}
+
+for kind in floppy fat16; do
+    img="$WORK/$kind.img"
+    if [ $kind = floppy ]; then mkfs.fat -C "$img" 1440 >/dev/null; else mkfs.fat -F 16 -C "$img" 40000 >/dev/null; fi
+    fill "$img"
+    DOSDRIVE_X="$img" "$VLST" 'X:\...' /full /nopause > "$WORK/vlst.out"
+    check "$kind: vlst runs" test $? -eq 0
+    mtools_view "$img" > "$WORK/want"
+    vlst_view "$WORK/vlst.out" > "$WORK/got"
+    check "$kind: mdir sees entries" test "$(wc -l < "$WORK/want")" -ge 28
+    if cmp -s "$WORK/want" "$WORK/got"; then
+        PASSED=$((PASSED + 1))
+    else
+        FAILED=$((FAILED + 1)); echo "FAIL: $kind: vlst entries differ from mdir/mattrib"
+        diff "$WORK/want" "$WORK/got" | head -20
+    fi
+    # Free and total bytes.
+    free_mdir=$(mdir -i "$img" ::/ | sed -n 's/ bytes free//p' | tr -d ' ')
+    free_vlst=$(sed -n 's/^\([0-9,]*\) bytes free out of .*/\1/p' "$WORK/vlst.out" | tr -d ,)
+    check "$kind: free bytes agree ($free_mdir / $free_vlst)" test -n "$free_mdir" -a "$free_mdir" = "$free_vlst"
+    clusters=$(fsck.fat -n "$img" | sed -n 's/.*, [0-9]*\/\([0-9]*\) clusters$/\1/p')
+    spc=$(minfo -i "$img" | sed -n 's/^cluster size: \([0-9]*\) sectors$/\1/p')
+    bps=$(minfo -i "$img" | sed -n 's/^sector size: \([0-9]*\) bytes$/\1/p')
+    total_vlst=$(sed -n 's/.* bytes free out of \([0-9,]*\) bytes total\./\1/p' "$WORK/vlst.out" | tr -d ,)
+    check "$kind: total bytes are the clusters ($clusters x $spc x $bps = $total_vlst)" \
+        test -n "$clusters" -a "$((clusters * spc * bps))" = "$total_vlst"
+    # Hidden files are there when asked for.
+    DOSDRIVE_X="$img" "$VLST" 'X:\SUB\*.*' /hidden /nopause > "$WORK/hidden.out"
+    check "$kind: /hidden shows the hidden file" grep -qi '^hidden\.txt' "$WORK/hidden.out"
+    fsck.fat -n "$img" >/dev/null
+    check "$kind: listing changed nothing (fsck clean)" test $? -eq 0
+done
+
+finish
