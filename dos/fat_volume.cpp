@@ -463,8 +463,7 @@ int volume::free_slot(directory& d, std::size_t& index) {
         fat_set(d.clusters.back(), fresh[0]);
         rc = fat_flush();
     } else {
-        fat_set(fresh[0], 0);
-        dirty_lo_ = dirty_hi_ = 0;
+        fat_set(fresh[0], 0);  // back to what the disk holds
     }
     if (rc != DOS_OK) return rc;
     index = d.count();
@@ -537,7 +536,7 @@ int volume::remove_file(const drive_path& path) {
     for (std::size_t j = start; j <= i; ++j) d.entry(j)[0] = DELETED;
     if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
     for (auto c : chain) fat_set(c, 0);
-    if (int rc = fat_flush(); rc != DOS_OK) return rc;
+    // The freed clusters reach the FAT copies with the next flush.
     return finish_change();
 }
 
@@ -566,7 +565,7 @@ int volume::remove_directory(const drive_path& path) {
     for (std::size_t j = start; j <= i; ++j) d.entry(j)[0] = DELETED;
     if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
     for (auto c : chain) fat_set(c, 0);
-    if (int rc = fat_flush(); rc != DOS_OK) return rc;
+    // The freed clusters reach the FAT copies with the next flush.
     return finish_change();
 }
 
@@ -630,7 +629,7 @@ int volume::create(const drive_path& path, file_state& f) {
         stamp(e);
         if (int rc = write_entries(d, i, i); rc != DOS_OK) return rc;
         for (auto c : chain) fat_set(c, 0);
-        if (int rc = fat_flush(); rc != DOS_OK) return rc;
+        // The freed clusters reach the FAT copies with the next flush.
     } else {
         if (int rc = free_slot(d, i); rc != DOS_OK) return rc;
         std::uint8_t* e = d.entry(i);
@@ -845,7 +844,7 @@ int volume::file_truncate(file_state& f) {
     if (keep < f.chain.size()) {
         if (keep > 0) fat_set(f.chain[keep - 1], end_of_chain());
         for (std::size_t k = keep; k < f.chain.size(); ++k) fat_set(f.chain[k], 0);
-        if (int rc = fat_flush(); rc != DOS_OK) return rc;
+        // The freed clusters reach the FAT copies with the next flush.
         f.chain.resize(keep);
         f.chain_generation = fat_generation_;
     }
@@ -854,27 +853,34 @@ int volume::file_truncate(file_state& f) {
 
 int volume::sync() {
     last_sync_ = std::chrono::steady_clock::now();
-    return dev_->sync();
+    const int rc = fat_flush();
+    const int synced = dev_->sync();
+    return rc != DOS_OK ? rc : synced;
 }
 
-// Every change is already written through (pwrite) when an operation ends,
-// so a killed program leaves what the operation order allows. Pushing it to
-// the device after every single operation would cost a device flush per
-// deleted file; instead the device is flushed at most a second after a
-// change, at every file flush and close, at each step of a replacing rename,
-// and when the volume is released.
+// Directory entries, file data and allocations are written through (pwrite)
+// before an operation returns, so a killed program leaves what the order of
+// the writes allows. Two things wait for the next sync: clusters freed by a
+// delete or a cut, whose entries no longer point at them (a crash before the
+// sync leaves them as lost clusters), and the device flush itself, which
+// would otherwise cost a disk flush and two FAT writes per deleted file. A
+// sync comes at most a second after a change, at every file flush and close,
+// at each step of a replacing rename, before any logical sector read or
+// write, and when the volume is released.
 int volume::finish_change() {
     if (std::chrono::steady_clock::now() - last_sync_ >= std::chrono::seconds(1)) return sync();
     return DOS_OK;
 }
 
-volume::~volume() { dev_->sync(); }
+volume::~volume() { sync(); }
 
 // ---------------------------------------------------------------- sectors
 
 int volume::read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
+    // Sectors show what the file system knows: pending FAT changes first.
+    if (int rc = fat_flush(); rc != DOS_OK) return rc;
     return dev_->read(sector_position(first), buffer, std::size_t{count} * g_.bytes_per_sector);
 }
 
@@ -882,6 +888,8 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
     if (read_only()) return ERROR_ACCESS_DENIED;
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
+    // Pending FAT changes go first, so the sector write has the last word.
+    if (int rc = fat_flush(); rc != DOS_OK) return rc;
     const std::size_t bps = g_.bytes_per_sector;
     if (int rc = dev_->write(sector_position(first), buffer, std::size_t{count} * bps); rc != DOS_OK) return rc;
     // Keep the memory copy of the first FAT what the disk now holds.

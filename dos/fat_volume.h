@@ -1,12 +1,15 @@
 // A FAT12/FAT16 volume on a sector_device: the boot sector's layout, the file
-// allocation table (held in memory, written through to every copy), cluster
-// chains with loop and range checks, directories and their 32-byte entries,
-// and the file operations an image drive offers.
+// allocation table (held in memory, written to every copy), cluster chains
+// with loop and range checks, directories and their 32-byte entries, and the
+// file operations an image drive offers.
 //
-// Every operation that changes the volume writes through before it returns,
-// in an order after which a crash leaves at worst lost clusters: an entry is marked deleted before its chain is freed, a new
-// cluster is allocated before anything points at it. Directories are read
-// afresh by every operation, so logical sector writes are seen at once.
+// Changes are written in an order after which a crash leaves at worst lost
+// clusters: an entry is marked deleted before its chain is freed, a new
+// cluster is allocated in every FAT copy before anything points at it.
+// Entries, data and allocations are written before an operation returns;
+// freed clusters reach the FAT copies at the next sync (see finish_change).
+// Directories are read afresh by every operation, so logical sector writes
+// are seen at once.
 #pragma once
 
 #include <array>
