@@ -70,7 +70,7 @@ name_map::name_map(std::vector<std::string> host_names) {
     for (const std::string* host : need_alias) add(*host);
 }
 
-std::string name_map::make_alias(const std::string& host) const {
+std::string name_map::make_alias(const std::string& host) {
     // The extension is what follows the last dot that is not a leading dot.
     std::size_t first = host.find_first_not_of('.');
     if (first == std::string::npos) first = host.size();
@@ -84,12 +84,17 @@ std::string name_map::make_alias(const std::string& host) const {
     std::string ext = alias_part(ext_text);
     if (ext.size() > 3) ext.resize(3);
     if (base.empty()) base = "_";
-    for (unsigned long n = 1;; ++n) {
+    unsigned long& hint = next_number_[base + "." + ext];
+    if (hint == 0) hint = 1;
+    for (unsigned long n = hint;; ++n) {
         const std::string tail = "~" + std::to_string(n);
         if (tail.size() >= 8) break;  // no room left in the base
         std::string alias = base.substr(0, 8 - tail.size()) + tail;
         if (!ext.empty()) alias += "." + ext;
-        if (by_dos_.find(alias) == by_dos_.end()) return alias;
+        if (by_dos_.find(alias) == by_dos_.end()) {
+            hint = n + 1;
+            return alias;
+        }
     }
     return {};
 }
@@ -115,6 +120,8 @@ void name_map::remove(const std::string& dos) {
     if (it == by_dos_.end()) return;
     by_host_.erase(it->second);
     by_dos_.erase(it);
+    // A freed number is the first free one again for its stem.
+    next_number_.clear();
 }
 
 std::string name_map::add(const std::string& host) {

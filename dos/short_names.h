@@ -44,10 +44,13 @@ public:
     std::size_t size() const { return by_dos_.size(); }
 
 private:
-    std::string make_alias(const std::string& host_name) const;
+    std::string make_alias(const std::string& host_name);
 
     std::unordered_map<std::string, std::string> by_dos_;
     std::unordered_map<std::string, std::string> by_host_;
+    // Per alias stem (base and extension), the lowest number that may be
+    // free, so that thousands of names of one stem are numbered in linear time.
+    std::unordered_map<std::string, unsigned long> next_number_;
 };
 
 }  // namespace dos
