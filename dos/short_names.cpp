@@ -84,17 +84,21 @@ std::string name_map::make_alias(const std::string& host) {
     std::string ext = alias_part(ext_text);
     if (ext.size() > 3) ext.resize(3);
     if (base.empty()) base = "_";
-    unsigned long& hint = next_number_[base + "." + ext];
-    if (hint == 0) hint = 1;
-    for (unsigned long n = hint;; ++n) {
-        const std::string tail = "~" + std::to_string(n);
-        if (tail.size() >= 8) break;  // no room left in the base
-        std::string alias = base.substr(0, 8 - tail.size()) + tail;
-        if (!ext.empty()) alias += "." + ext;
-        if (by_dos_.find(alias) == by_dos_.end()) {
-            hint = n + 1;
-            return alias;
+    // Candidates with a d-digit number share the first 7 - d characters of
+    // the base; per such stem the numbers below the hint are known taken.
+    unsigned long low = 1, high = 10;
+    for (std::size_t digits = 1; digits <= 6; ++digits, low = high, high *= 10) {
+        const std::string stem = base.substr(0, 7 - digits);
+        unsigned long& hint = next_number_[stem + "~" + std::to_string(digits) + "." + ext];
+        for (unsigned long n = hint > low ? hint : low; n < high; ++n) {
+            std::string alias = stem + "~" + std::to_string(n);
+            if (!ext.empty()) alias += "." + ext;
+            if (by_dos_.find(alias) == by_dos_.end()) {
+                hint = n + 1;
+                return alias;
+            }
         }
+        hint = high;
     }
     return {};
 }

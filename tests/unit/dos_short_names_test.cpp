@@ -63,3 +63,21 @@ TEST(ShortNames, ValidShortNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShortNames, ManyNamesOfOneStemAreNumberedInOrder) {
+    std::vector<std::string> hosts;
+    for (int i = 0; i < 20000; ++i) hosts.push_back("report number " + std::to_string(100000 + i) + ".text");
+    dos::name_map names(hosts);
+    ASSERT_EQ(names.size(), hosts.size());
+    EXPECT_EQ(*names.dos_name("report number 100000.text"), "REPORT~1.TEX");
+    EXPECT_EQ(*names.dos_name("report number 100008.text"), "REPORT~9.TEX");
+    EXPECT_EQ(*names.dos_name("report number 100009.text"), "REPOR~10.TEX");
+    EXPECT_EQ(*names.dos_name("report number 100098.text"), "REPOR~99.TEX");
+    EXPECT_EQ(*names.dos_name("report number 100099.text"), "REPO~100.TEX");
+    EXPECT_EQ(*names.dos_name("report number 101098.text"), "REP~1099.TEX");
+    EXPECT_EQ(*names.dos_name("report number 119999.text"), "RE~20000.TEX");
+}
+
+}  // namespace
