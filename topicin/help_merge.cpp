@@ -67,9 +67,10 @@ char ask_overwrite(const std::string& old_line, const help_topic& topic) {
     write_out("Overwrite (Y/N)? ");
     std::fflush(stdout);
     // One answer line: its first character counts, the rest is discarded.
-    // The end of input counts as Enter alone, the question's default.
+    // At the end of input the question counts as answered "no": a batch run
+    // never replaces a topic by accident.
     const int first = std::getc(stdin);
-    if (first == EOF) return '\r';
+    if (first == EOF) return 'N';
     for (int c = first; c != '\n' && c != EOF;) c = std::getc(stdin);
     if (first == '\n') return '\r';
     return upper_case(std::string(1, static_cast<char>(first)))[0];

@@ -54,18 +54,18 @@ same_text "placement: merged file" "$REF/want" DOSHELP.HLP
 same_text "placement: backup holds the old text" "$REF/old.hlp" DOSHELP.BAK
 check "placement: no DOSHELP.TMP left" test ! -e DOSHELP.TMP
 
-# ---- replacing DIR: the answers N, Y, y with more text, Enter, end of input
+# ---- replacing DIR: the answers N, Y, y with more text, Enter; end of input keeps
 crlf "$REF/dir.hlp" 'dir' 'Lists the files of a directory.'
 QUESTION=$'\aWarning: DIR already exists in DOS help file\n>DIR      Displays a list of files and subdirectories in a directory.\nOverwrite (Y/N)? '
 crlf "$REF/replaced" "${COMMENTS[@]}" "${APPEND[@]}" "$CHKDSK" 'DIR      Lists the files of a directory.' "$EDIT" "$MEM"
-for answer in $'N\n' $'n\n' $'no way\n'; do
+for answer in $'N\n' $'n\n' $'no way\n' ''; do
     fresh; cp "$REF/dir.hlp" DIR.HLP
     expect_input "answer ${answer%$'\n'} keeps DIR" "$answer" 0 \
         $'Modifying DOSHELP.HLP in \nInstalling new topic: DIR\n'"$QUESTION"$'NOT Adding DIR to DOSHELP.HLP\n\nNew topic installed.\n' \
         -- "$TOPICIN" dir.hlp
     same_text "answer ${answer%$'\n'}: file unchanged" "$REF/old.hlp" DOSHELP.HLP
 done
-for answer in $'Y\n' $'y and more\n' $'\n' $'x\n' ''; do
+for answer in $'Y\n' $'y and more\n' $'\n' $'x\n'; do
     fresh; cp "$REF/dir.hlp" DIR.HLP
     expect_input "answer [${answer%$'\n'}] replaces DIR" "$answer" 0 \
         $'Modifying DOSHELP.HLP in \nInstalling new topic: DIR\n'"$QUESTION"$'\nNew topic installed.\n' -- "$TOPICIN" DIR
