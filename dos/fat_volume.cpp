@@ -228,6 +228,7 @@ int volume::reload_fat() {
     const std::uint64_t needed = g_.fat_bits == 16 ? 2 * (max_cluster + 1) : max_cluster + max_cluster / 2 + 2;
     fat_loaded_sectors_ = static_cast<std::uint32_t>((needed + g_.bytes_per_sector - 1) / g_.bytes_per_sector);
     fat_.assign(std::size_t{fat_loaded_sectors_} * g_.bytes_per_sector, 0);
+    drop_cache();
     dirty_lo_ = dirty_hi_ = 0;
     ++fat_generation_;
     return dev_->read(sector_position(g_.reserved_sectors), fat_.data(), fat_.size());
@@ -327,7 +328,52 @@ int volume::entry_chain(const std::uint8_t* e, std::vector<std::uint16_t>& out) 
 
 // ---------------------------------------------------------------- directories
 
+// Directories this program has read are kept, each exactly as it is on the
+// disk: every entry write of this volume goes through write_entries, which
+// stores the changed copy; anything else that could change a directory's
+// bytes (file data and entry writes, logical sector writes, a failed write)
+// empties the cache.
+void volume::cache_store(const directory& d) {
+    auto it = dir_cache_.find(d.first_cluster);
+    if (it != dir_cache_.end()) {
+        dir_cache_bytes_ -= it->second.data.size();
+        dir_cache_.erase(it);
+    }
+    if (dir_cache_bytes_ + d.data.size() > DIR_CACHE_LIMIT) drop_cache();
+    dir_cache_bytes_ += d.data.size();
+    dir_cache_.emplace(d.first_cluster, d);
+}
+
+void volume::drop_cache() {
+    dir_cache_.clear();
+    dir_cache_bytes_ = 0;
+}
+
 int volume::read_directory(std::uint16_t first, bool whole, directory& d) {
+    if (auto it = dir_cache_.find(first); it != dir_cache_.end() && (it->second.whole || !whole)) {
+        d = it->second;
+        return DOS_OK;
+    }
+    const int rc = read_directory_from_disk(first, whole, d);
+    if (rc == DOS_OK) cache_store(d);
+    return rc;
+}
+
+// The kept copy of a directory (read up to its end mark at least), valid
+// until the next change; no copy is made.
+int volume::directory_view(std::uint16_t first, const directory*& out) {
+    auto it = dir_cache_.find(first);
+    if (it == dir_cache_.end()) {
+        directory d;
+        if (int rc = read_directory_from_disk(first, false, d); rc != DOS_OK) return rc;
+        cache_store(d);
+        it = dir_cache_.find(first);
+    }
+    out = &it->second;
+    return DOS_OK;
+}
+
+int volume::read_directory_from_disk(std::uint16_t first, bool whole, directory& d) {
     d = directory();
     d.first_cluster = first;
     if (first == 0) {
@@ -379,14 +425,14 @@ int volume::find_in(const directory& d, const std::uint8_t* name11, std::size_t&
 // of path (0 for the root).
 int volume::resolve_directory(const drive_path& path, std::size_t components, std::uint16_t& cluster) {
     cluster = 0;
-    directory d;
     for (std::size_t k = 0; k < components; ++k) {
         std::uint8_t name11[11];
         if (!make_name11(path[k], name11, false)) return ERROR_PATH_NOT_FOUND;
-        if (int rc = read_directory(cluster, false, d); rc != DOS_OK) return rc;
+        const directory* d = nullptr;
+        if (int rc = directory_view(cluster, d); rc != DOS_OK) return rc;
         std::size_t i = 0;
-        if (find_in(d, name11, i) != DOS_OK) return ERROR_PATH_NOT_FOUND;
-        const std::uint8_t* e = d.entry(i);
+        if (find_in(*d, name11, i) != DOS_OK) return ERROR_PATH_NOT_FOUND;
+        const std::uint8_t* e = d->entry(i);
         if (!(e[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
         const std::uint16_t next = le16(e + OFF_CLUSTER);
         if (next < 2 || next > g_.cluster_count + 1) return ERROR_READ_FAULT;
@@ -411,9 +457,18 @@ int volume::write_entries(const directory& d, std::size_t first, std::size_t las
     while (i <= last) {
         std::size_t j = i;
         while (j < last && d.position(j + 1) == d.position(j) + ENTRY_SIZE) ++j;
-        if (int rc = dev_->write(d.position(i), d.entry(i), (j - i + 1) * ENTRY_SIZE); rc != DOS_OK) return rc;
+        if (int rc = dev_->write(d.position(i), d.entry(i), (j - i + 1) * ENTRY_SIZE); rc != DOS_OK) {
+            drop_cache();
+            return rc;
+        }
         i = j + 1;
     }
+    // The kept copy takes the same bytes (whole, when it has other blocks).
+    auto it = dir_cache_.find(d.first_cluster);
+    if (it != dir_cache_.end() && it->second.blocks == d.blocks)
+        std::memcpy(it->second.entry(first), d.entry(first), (last - first + 1) * ENTRY_SIZE);
+    else
+        cache_store(d);
     return DOS_OK;
 }
 
@@ -465,11 +520,15 @@ int volume::free_slot(directory& d, std::size_t& index) {
     } else {
         fat_set(fresh[0], 0);  // back to what the disk holds
     }
-    if (rc != DOS_OK) return rc;
+    if (rc != DOS_OK) {
+        drop_cache();
+        return rc;
+    }
     index = d.count();
     d.clusters.push_back(fresh[0]);
     d.blocks.push_back(cluster_position(fresh[0]));
     d.data.resize(d.data.size() + zeros.size(), 0);
+    cache_store(d);
     return DOS_OK;
 }
 
@@ -479,10 +538,10 @@ int volume::list(const drive_path& path, std::vector<dir_item>& out) {
     out.clear();
     std::uint16_t cluster = 0;
     if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
-    directory d;
-    if (int rc = read_directory(cluster, false, d); rc != DOS_OK) return rc;
-    for (std::size_t i = 0; i < d.count(); ++i) {
-        const std::uint8_t* e = d.entry(i);
+    const directory* d = nullptr;
+    if (int rc = directory_view(cluster, d); rc != DOS_OK) return rc;
+    for (std::size_t i = 0; i < d->count(); ++i) {
+        const std::uint8_t* e = d->entry(i);
         if (e[0] == 0) break;
         if (e[0] == DELETED || is_long_name(e)) continue;
         out.push_back(item_of(e));
@@ -561,6 +620,10 @@ int volume::remove_directory(const drive_path& path) {
     }
     std::vector<std::uint16_t> chain;
     if (int rc = chain_of(first, chain); rc != DOS_OK) return rc;
+    if (auto it = dir_cache_.find(first); it != dir_cache_.end()) {
+        dir_cache_bytes_ -= it->second.data.size();
+        dir_cache_.erase(it);
+    }
     const std::size_t start = long_name_start(d, i);
     for (std::size_t j = start; j <= i; ++j) d.entry(j)[0] = DELETED;
     if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
@@ -748,6 +811,7 @@ int volume::data_io(const file_state& f, std::uint64_t offset, void* buffer, std
             len += std::min<std::size_t>(size - len, cb);
         }
         const std::uint64_t at = cluster_position(start) + within;
+        if (writing) drop_cache();  // file data never lies in a directory, unless the volume is damaged
         const int rc = writing ? dev_->write(at, p, len) : dev_->read(at, p, len);
         if (rc != DOS_OK) return rc;
         p += len;
@@ -777,6 +841,7 @@ int volume::file_read(file_state& f, void* buffer, std::size_t size, std::size_t
 int volume::update_entry(file_state& f) {
     f.entry[OFF_ATTR] = static_cast<std::uint8_t>(f.entry[OFF_ATTR] | ATTR_ARCHIVE);
     stamp(f.entry.data());
+    drop_cache();  // the entry lies in some directory read earlier
     return dev_->write(f.entry_position, f.entry.data(), ENTRY_SIZE);
 }
 
@@ -888,8 +953,10 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
     if (read_only()) return ERROR_ACCESS_DENIED;
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
-    // Pending FAT changes go first, so the sector write has the last word.
+    // Pending FAT changes go first, so the sector write has the last word;
+    // directories are read afresh after it.
     if (int rc = fat_flush(); rc != DOS_OK) return rc;
+    drop_cache();
     const std::size_t bps = g_.bytes_per_sector;
     if (int rc = dev_->write(sector_position(first), buffer, std::size_t{count} * bps); rc != DOS_OK) return rc;
     // Keep the memory copy of the first FAT what the disk now holds.

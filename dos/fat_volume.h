@@ -8,14 +8,16 @@
 // cluster is allocated in every FAT copy before anything points at it.
 // Entries, data and allocations are written before an operation returns;
 // freed clusters reach the FAT copies at the next sync (see finish_change).
-// Directories are read afresh by every operation, so logical sector writes
-// are seen at once.
+// Directories read are kept in memory, exactly as on the disk (see
+// cache_store); a logical sector write empties that cache, so what it wrote
+// is what the next directory read returns.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +139,10 @@ private:
     std::uint32_t free_count() const;
 
     int read_directory(std::uint16_t first, bool whole, directory& out);
+    int directory_view(std::uint16_t first, const directory*& out);
+    int read_directory_from_disk(std::uint16_t first, bool whole, directory& out);
+    void cache_store(const directory& d);
+    void drop_cache();
     int find_in(const directory& dir, const std::uint8_t* name11, std::size_t& index) const;
     int resolve_directory(const drive_path& path, std::size_t components, std::uint16_t& cluster);
     int locate(const drive_path& path, directory& dir, std::size_t& index, bool whole);
@@ -156,6 +162,9 @@ private:
     std::uint32_t dirty_lo_ = 0, dirty_hi_ = 0;  // dirty FAT bytes [lo, hi)
     std::uint32_t next_free_hint_ = 2;
     std::uint64_t fat_generation_ = 0;
+    static constexpr std::size_t DIR_CACHE_LIMIT = 8u << 20;
+    std::map<std::uint16_t, directory> dir_cache_;  // by first cluster, 0 = root
+    std::size_t dir_cache_bytes_ = 0;
     std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };
 

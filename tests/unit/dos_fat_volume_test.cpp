@@ -282,7 +282,9 @@ TEST_P(ImageDrive, SectorsAndFileSystemSeeTheSameBytes) {
     EXPECT_NE(dos::absolute_read(SECTOR_DRIVE_X, total - 1, 2, sector.data()), 0);
     EXPECT_NE(dos::absolute_write(SECTOR_DRIVE_X, total, 1, sector.data()), 0);
 
-    // A root entry renamed below the file system is what the next search sees.
+    // A root entry renamed below the file system is what the next search sees,
+    // though the root was read (and kept) just before.
+    EXPECT_EQ(names_of(find_all("X:\\?.TXT", 0)), (std::vector<std::string>{"A.TXT"}));
     ASSERT_EQ(dos::absolute_read(SECTOR_DRIVE_X, root_start, 1, sector.data()), 0);
     const auto at = sector.find("A       TXT");
     ASSERT_NE(at, std::string::npos);

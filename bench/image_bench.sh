@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Speed of the tools on an image drive against mtools on the same image.
+#
+#   bench/image_bench.sh [BUILD_DIR]     (default: build)
+#
+# Makes a FAT16 image of 10,000 files in 100 directories (under a scratch
+# directory, removed at the end), then times, on identical copies:
+#   vlst X:\... /full          against   mdir -/
+#   vrem X:\... (answer y)     against   mdeltree of the 100 directories
+# Each figure is the best of 5 runs (listing) or of 3 fresh copies (delete);
+# the ratios are the tool's time over mtools' (below 1: faster).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd) || exit 1
+export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1 TZ=UTC
+for tool in mkfs.fat mcopy mdir mdeltree; do
+    command -v $tool >/dev/null || { echo "$tool is needed (dosfstools, mtools)" >&2; exit 1; }
+done
+[ -x "$build/vlst" ] && [ -x "$build/vrem" ] || { echo "no vlst/vrem in $build" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/image_bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+echo "making the image (10,000 files in 100 directories)..."
+mkdir src
+for d in $(seq -w 1 100); do
+    mkdir "src/D$d"
+    for f in $(seq -w 1 100); do printf 'file %s %s\n' "$d" "$f" > "src/D$d/F$f.TXT"; done
+done
+mkfs.fat -F 16 -C pristine.img 65536 > /dev/null
+mcopy -s -i pristine.img src/* ::/
+dirs=$(for d in $(seq -w 1 100); do printf '::/D%s ' "$d"; done)
+printf 'y' > yes
+
+now() { date +%s%N; }
+# best N COMMAND...: the shortest wall time of N runs, in milliseconds.
+best() {
+    local n=$1 i start t min=""; shift
+    for i in $(seq 1 "$n"); do
+        start=$(now); "$@" > /dev/null 2>&1 < yes; t=$(( ($(now) - start) / 1000 ))
+        if [ -z "$min" ] || [ "$t" -lt "$min" ]; then min=$t; fi
+    done
+    echo "$min"
+}
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+list_vlst() { DOSDRIVE_X="$work/pristine.img" "$build/vlst" 'X:\...' /full /nopause; }
+list_mdir() { mdir -/ -i "$work/pristine.img" ::/; }
+t_vlst=$(best 5 list_vlst)
+t_mdir=$(best 5 list_mdir)
+
+# Deletion: a fresh copy per run, copied outside the timing.
+delete_best() {  # vrem|mdeltree
+    local i start t min=""
+    for i in 1 2 3; do
+        cp pristine.img run.img
+        start=$(now)
+        if [ "$1" = vrem ]; then
+            DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\...' < yes > vrem.out 2>&1
+        else
+            # shellcheck disable=SC2086
+            mdeltree -i run.img $dirs > /dev/null 2>&1
+        fi
+        t=$(( ($(now) - start) / 1000 ))
+        if [ -z "$min" ] || [ "$t" -lt "$min" ]; then min=$t; fi
+        fsck.fat -n run.img > /dev/null || echo "warning: $1 left an unclean volume" >&2
+    done
+    echo "$min"
+}
+t_vrem=$(delete_best vrem)
+grep -q '^10000 files, 100 directories deleted' vrem.out || echo "warning: vrem did not delete everything" >&2
+t_mdel=$(delete_best mdeltree)
+
+printf '%-34s %12s %12s %8s\n' "operation (10,000 files)" "tool" "mtools" "ratio"
+printf '%-34s %12s %12s %8s\n' "vlst /full vs mdir -/" "$(ms "$t_vlst")" "$(ms "$t_mdir")" "$(ratio "$t_vlst" "$t_mdir")"
+printf '%-34s %12s %12s %8s\n' "vrem X:\\... vs mdeltree" "$(ms "$t_vrem")" "$(ms "$t_mdel")" "$(ratio "$t_vrem" "$t_mdel")"
