@@ -183,10 +183,7 @@ void read_command_line(int argc, char** argv, command_line& cl) {
         if (result == toolkit::MOD_NO_VALUE) continue;
         if (result == toolkit::MOD_WORD) {
             if (cl.file_specs++ == 0) {
-                // Once help has been asked for, nothing will be listed: the
-                // file-spec is not resolved, so that a directory that does
-                // not exist cannot keep the help from being shown.
-                if (!cl.help_requested) toolkit::parse_file_spec(word, 0, cl.dir_path, cl.recursive);
+                toolkit::parse_file_spec(word, 0, cl.dir_path, cl.recursive);
             } else {
                 std::printf("\nMore than one file name specified:  \"%s\".\n", word.c_str());
                 ++cl.errors;

@@ -41,11 +41,12 @@ expect "modifiers before -HELP count as well" 0 "$FULL$SIZE" -- "$VLST" /size /f
 expect "-VERSION: no final newline" 0 "$VERSION" -- "$VLST" -VERSION
 expect "-HELP twice prints nothing" 0 "" -- "$VLST" -HELP -HELP
 expect "help with a file-spec does nothing else" 0 "$USAGE" -- "$VLST" -HELP '*.TXT'
-expect "help before a file-spec of a missing directory" 0 "$USAGE" -- "$VLST" -HELP 'NOPE\*.*'
-"$VLST" -HELP /debug=path 'SUB\*.*' > debug.txt < /dev/null
-status=$?
-check "help before /debug=path and a file-spec: status 0, no report" \
-    test "$status:$(head -c 30 debug.txt | tr '\n' '|'):$(grep -c dir_path debug.txt)" = "0:|/debug=date|      =path||    :1"
+# The file-spec is resolved where it stands, help or not.
+expect "a file-spec of a missing directory ends the run, help or not" 1 \
+    'Directory "NOPE" not found.'$'\n' -- "$VLST" -HELP 'NOPE\*.*'
+mkdir -p SUB
+expect "/debug=path reports the file-spec that follows it, help or not" 1 \
+    $'\ndir_path = \'C:\\SUB\'\nfilename = \'*.*\'\n' -- "$VLST" -HELP /debug=path 'SUB\*.*'
 expect "help ends with status 0 after an unknown modifier" 0 \
     $'\nUnknown Command Modifier "/xyz"\n'"$USAGE" -- "$VLST" /xyz -HELP
 expect "-HELP /columns=0: the message, then the /columns topic" 0 \
