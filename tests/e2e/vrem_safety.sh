@@ -67,6 +67,20 @@ expect "/patterns with /verify=disabled on a host drive" 1 \
     $'\nDrive error reading boot sector on drive C:.\n' -- "$VREM" '*.*' /patterns=0,255 /verify=disabled
 check "/secure deleted nothing" [ "$(tree)" = "$BEFORE" ]
 
+# A FAT image drive reads its boot sector, but the overwrite passes are not
+# in this version: the run is refused rather than delete without overwriting.
+export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
+if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null; then
+    mkfs.fat -C "$SCRATCH/fat.img" 1440 >/dev/null
+    mcopy -i "$SCRATCH/fat.img" "$SCRATCH/outside/OUT.TXT" ::/
+    DOSDRIVE_X="$SCRATCH/fat.img" expect_input "/secure on an image drive is refused for now" "y" 1 \
+        $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  X:\\*.*\n'"$Q"$'y\n\nSecure overwrite is not available on drive X: in this version.\n' \
+        -- "$VREM" 'X:\*.*' /secure
+    check "the image file is still there" [ "$(mdir -b -i "$SCRATCH/fat.img" ::/)" = "::/OUT.TXT" ]
+else
+    echo "note: mkfs.fat or mtools missing; /secure on an image drive skipped"
+fi
+
 # ------------------------------------------------------------------ long paths
 
 fresh
