@@ -27,7 +27,12 @@ constexpr std::size_t LARGEST_SECTOR = 4096;
 }  // namespace
 
 void secure_setup(char letter) {
-    std::vector<std::uint8_t> boot_sector(LARGEST_SECTOR);
+    // The buffer holds one sector of the drive, whatever its size.
+    std::size_t sector_size = LARGEST_SECTOR;
+    dos::disk_free space;
+    if (dos::get_disk_free_space(letter - 'A' + 1, space) == 0 && space.bytes_per_sector > sector_size)
+        sector_size = space.bytes_per_sector;
+    std::vector<std::uint8_t> boot_sector(sector_size);
     if (dos::absolute_read(letter - 'A', 0, 1, boot_sector.data()) != 0) {
         toolkit::paged_printf("\nDrive error reading boot sector on drive %c:.\n", letter);
         dos::end_program(1);
