@@ -1,12 +1,12 @@
 // The secure overwrite.
 //
 // The overwrite passes work on FAT12/FAT16 volumes through logical sector
-// reads and writes, which come with image drive support. Host drives have
-// no sectors: their boot sector cannot be read, so secure_setup ends the run
-// with the drive error before anything is deleted, and the four overwrite
-// operations below are not reached. Until the sector layer and the pass
-// schedules are in, secure_setup also refuses a drive whose boot sector does
-// read, and the overwrite operations report every call as a failed
+// reads and writes; they come with image drive support and are not written
+// yet. Host drives have no sectors: their boot sector cannot be read, so
+// secure_setup ends the run with the drive error before anything is
+// deleted, and the four overwrite operations below are never reached. Until
+// the passes are in, secure_setup also refuses a drive whose boot sector
+// does read, and the overwrite operations report every call as a failed
 // overwrite rather than pretend that anything was overwritten.
 #include "vrem/secure.h"
 
