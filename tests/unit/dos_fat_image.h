@@ -30,7 +30,8 @@ inline unsigned process_tag() {
 inline int run(const std::string& command, std::string* out = nullptr) {
     const fs::path capture = fs::temp_directory_path() /
                              ("fat_test_out_" + std::to_string(process_tag()) + ".txt");
-    const std::string full = "PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 MTOOLS_LOWER_CASE=0 " + command +
+    const std::string full = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "
+                             "MTOOLS_SKIP_CHECK=1 " + command +
                              " > '" + capture.string() + "' 2>&1";
     const int status = std::system(full.c_str());
     if (out) {
@@ -91,6 +92,7 @@ private:
 // Maps DOSDRIVE_X to image (partition 0 = automatic) and restarts the layer;
 // returns dos::start's result.
 inline int map_x(const fs::path& image, int partition = 0) {
+    ::unsetenv("DOSDRIVE_C");  // C: is the host root; nothing left from another test
     ::setenv("DOSDRIVE_X", image.c_str(), 1);
     if (partition)
         ::setenv("DOSDRIVE_X_PARTITION", std::to_string(partition).c_str(), 1);
@@ -104,6 +106,7 @@ inline int map_x(const fs::path& image, int partition = 0) {
 // Releases drive X (and with it the image's lock), so mtools and fsck.fat
 // can look at the image.
 inline void unmap_x() {
+    ::unsetenv("DOSDRIVE_C");
     ::unsetenv("DOSDRIVE_X");
     ::unsetenv("DOSDRIVE_X_PARTITION");
     char name[] = "test";
