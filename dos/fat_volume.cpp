@@ -666,6 +666,7 @@ int volume::open(const drive_path& path, open_mode mode, file_state& f) {
     f = file_state();
     f.entry_position = d.position(i);
     std::memcpy(f.entry.data(), e, ENTRY_SIZE);
+    f.on_disk = f.entry;
     f.writable = writing;
     return DOS_OK;
 }
@@ -705,6 +706,7 @@ int volume::create(const drive_path& path, file_state& f) {
     f = file_state();
     f.entry_position = d.position(i);
     std::memcpy(f.entry.data(), d.entry(i), ENTRY_SIZE);
+    f.on_disk = f.entry;
     f.writable = true;
     return finish_change();
 }
@@ -841,8 +843,11 @@ int volume::file_read(file_state& f, void* buffer, std::size_t size, std::size_t
 int volume::update_entry(file_state& f) {
     f.entry[OFF_ATTR] = static_cast<std::uint8_t>(f.entry[OFF_ATTR] | ATTR_ARCHIVE);
     stamp(f.entry.data());
+    if (f.entry == f.on_disk) return DOS_OK;  // same size, clusters and time
     drop_cache();  // the entry lies in some directory read earlier
-    return dev_->write(f.entry_position, f.entry.data(), ENTRY_SIZE);
+    if (int rc = dev_->write(f.entry_position, f.entry.data(), ENTRY_SIZE); rc != DOS_OK) return rc;
+    f.on_disk = f.entry;
+    return DOS_OK;
 }
 
 int volume::file_write(file_state& f, const void* buffer, std::size_t size) {

@@ -73,7 +73,8 @@ struct directory {
 // State of one open file.
 struct file_state {
     std::uint64_t entry_position = 0;      // byte position of its directory entry
-    entry_bytes entry{};                   // the entry as last written
+    entry_bytes entry{};                   // the entry as it is to be
+    entry_bytes on_disk{};                 // the entry as last written
     std::uint64_t position = 0;
     bool writable = false;
     // Chain cache, valid while the volume's FAT generation is unchanged.

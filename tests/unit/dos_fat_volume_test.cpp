@@ -387,6 +387,26 @@ TEST_F(Floppy, FullDiskFailsTheWriteAndKeepsTheVolumeClean) {
     EXPECT_EQ(fsck(image_, &out), 0) << out;
 }
 
+TEST_F(Floppy, LongChainCrossesFatSectorBoundaries) {
+    // 700 clusters: 12-bit entries 341-342 and 682-683 straddle FAT sectors.
+    ASSERT_EQ(map_x(image_), 0);
+    const std::string data = pattern_text(700 * 512 - 100, 6);
+    ASSERT_EQ(write_file("X:\\DIR\\LONG.BIN", data), 0);
+    std::string back;
+    ASSERT_EQ(read_file("X:\\DIR\\LONG.BIN", back), 0);
+    EXPECT_EQ(back, data);
+    unmap_x();
+    ASSERT_EQ(run("mcopy -i '" + image_.string() + "' ::/DIR/LONG.BIN '" + (tmp_ / "long.out").string() + "'"), 0);
+    EXPECT_EQ(read_host(tmp_ / "long.out"), data);
+    std::string out;
+    EXPECT_EQ(fsck(image_, &out), 0) << out;
+    ASSERT_EQ(map_x(image_), 0);
+    EXPECT_EQ(dos::delete_file("X:\\DIR\\LONG.BIN"), 0);
+    unmap_x();
+    EXPECT_EQ(fsck(image_, &out), 0) << out;
+    EXPECT_NE(out.find(" 2/2847 clusters"), std::string::npos) << out;  // A.TXT and DIR
+}
+
 TEST_F(Floppy, ReadOnlyImageRefusesEveryChange) {
     fs::permissions(image_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = read_host(image_);
