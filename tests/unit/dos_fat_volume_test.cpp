@@ -24,6 +24,8 @@ const format FORMATS[] = {
     {"fat16_32mb", "-F 16", 32000, false},
     {"fat16_64mb_32bit_count", "-F 16", 65536, false},
     {"fat16_2048_byte_sectors", "-F 16 -S 2048", 65536, false},
+    {"fat12_1024_byte_sectors", "-F 12 -S 1024", 4000, false},
+    {"fat12_4096_byte_sectors", "-F 12 -S 4096", 16384, false},
     {"partitioned_fat16", "-F 16", 20000, true},
 };
 
