@@ -860,29 +860,40 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     const std::uint32_t cb = cluster_bytes();
     const std::uint64_t new_length = std::max(length, end);
     const auto needed = static_cast<std::uint32_t>((new_length + cb - 1) / cb);
-    if (needed > f.chain.size()) {
-        // New clusters are allocated and linked (every FAT copy written)
-        // before the entry points at them.
-        std::vector<std::uint16_t> fresh;
-        if (int rc = allocate(needed - static_cast<std::uint32_t>(f.chain.size()), fresh); rc != DOS_OK) return rc;
-        if (f.chain.empty())
-            put16(f.entry.data() + OFF_CLUSTER, fresh[0]);
-        else
-            fat_set(f.chain.back(), fresh[0]);
-        if (int rc = fat_flush(); rc != DOS_OK) return rc;
+    // New clusters are taken in memory first and filled; then every FAT
+    // copy is written, and right after it the entry that covers them. A
+    // crash before the FAT write leaves only data in free clusters.
+    std::vector<std::uint16_t> fresh;
+    const std::size_t old_count = f.chain.size();
+    if (needed > old_count) {
+        if (int rc = allocate(needed - static_cast<std::uint32_t>(old_count), fresh); rc != DOS_OK) return rc;
+        if (old_count > 0) fat_set(f.chain.back(), fresh[0]);
         f.chain.insert(f.chain.end(), fresh.begin(), fresh.end());
         f.chain_generation = fat_generation_;
     }
+    const auto undo = [&](int rc) {
+        if (!fresh.empty()) {
+            for (auto c : fresh) fat_set(c, 0);
+            f.chain.resize(old_count);
+            if (old_count > 0) fat_set(f.chain.back(), end_of_chain());
+            f.chain_generation = fat_generation_;
+        }
+        return rc;
+    };
     if (f.position > length) {
         // A write past the end fills the gap with zeros.
         std::vector<std::uint8_t> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(f.position - length, 65536)), 0);
         for (std::uint64_t at = length; at < f.position;) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), f.position - at));
-            if (int rc = data_io(f, at, zeros.data(), n, true); rc != DOS_OK) return rc;
+            if (int rc = data_io(f, at, zeros.data(), n, true); rc != DOS_OK) return undo(rc);
             at += n;
         }
     }
-    if (int rc = data_io(f, f.position, const_cast<void*>(buffer), size, true); rc != DOS_OK) return rc;
+    if (int rc = data_io(f, f.position, const_cast<void*>(buffer), size, true); rc != DOS_OK) return undo(rc);
+    if (!fresh.empty()) {
+        if (int rc = fat_flush(); rc != DOS_OK) return rc;
+        if (old_count == 0) put16(f.entry.data() + OFF_CLUSTER, fresh[0]);
+    }
     put32(f.entry.data() + OFF_SIZE, static_cast<std::uint32_t>(new_length));
     f.position = end;
     if (int rc = update_entry(f); rc != DOS_OK) return rc;
