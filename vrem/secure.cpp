@@ -1,59 +1,274 @@
-// The secure overwrite.
+// The secure overwrite ("/secure", "/patterns"): the contents of every
+// deleted file, the clusters of every removed directory and the deleted
+// entries of every directory the walk worked in are overwritten, pass after
+// pass, on a FAT12/FAT16 volume.
 //
-// The overwrite passes work on FAT12/FAT16 volumes through logical sector
-// reads and writes; they come with image drive support and are not written
-// yet. Host drives have no sectors: their boot sector cannot be read, so
-// secure_setup ends the run with the drive error before anything is
-// deleted, and the four overwrite operations below are never reached. Until
-// the passes are in, secure_setup also refuses a drive whose boot sector
-// does read, and the overwrite operations report every call as a failed
-// overwrite rather than pretend that anything was overwritten.
+// Each pass over a run of bytes is complete on the device (flushed) before
+// the next pass over the same bytes begins; otherwise the device would only
+// ever see the last pass. Passes run over the whole file or the whole
+// directory at a time, in the order of the pass schedules; the final bytes
+// are those of the last pass.
 #include "vrem/secure.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "dos/dos.h"
 #include "toolkit/pager.h"
+#include "vrem/fat_access.h"
+#include "vrem/settings.h"
 
 namespace vrem {
-
 namespace {
 
-// Room for one sector of any FAT sector size (512 to 4096 bytes).
-constexpr std::size_t LARGEST_SECTOR = 4096;
+constexpr std::uint8_t FORMAT_PATTERN = 0xF6;
+constexpr std::uint8_t DELETED_MARK = 0xE5;
+constexpr std::size_t DATA_RUN = 1 << 20;  // bytes of a file written per call
+
+struct secure_state {
+    char letter = 0;
+    std::uint32_t bytes_per_sector = 0;
+    std::uint32_t sectors_per_cluster = 0;
+    std::uint32_t entries_per_sector = 0;
+    std::vector<std::uint8_t> sector_buffer;
+    std::vector<std::uint8_t> entry_flags;
+    std::uint32_t current_sector = 0;
+    int pattern_index = 0;
+    std::vector<std::uint32_t> removed_clusters;
+    std::uint32_t random_state = 0;
+} state;
+
+// The common linear congruential generator: 0 to 32767.
+unsigned next_random() {
+    state.random_state = state.random_state * 214013u + 2531011u;
+    return (state.random_state >> 16) & 0x7FFFu;
+}
+
+// Random bytes lie in 0 to 254.
+std::uint8_t random_byte() { return static_cast<std::uint8_t>(next_random() % 255u); }
+
+int passes() { return settings.secure_passes; }
+int pattern_count() { return settings.pattern_count; }
+
+// Fills a buffer with the bytes of data pass k.
+void fill_data_pass(int k, std::uint8_t* buffer, std::size_t size) {
+    const int s = passes(), p = pattern_count();
+    if (p == 0) {
+        if (k == s - 1) {
+            std::fill(buffer, buffer + size, FORMAT_PATTERN);
+            return;
+        }
+    } else if (k >= s - p) {
+        std::fill(buffer, buffer + size, settings.patterns[static_cast<std::size_t>(k - (s - p))]);
+        return;
+    }
+    for (std::size_t i = 0; i < size; ++i) buffer[i] = random_byte();
+}
+
+// Rewrites the flagged entries of sector_buffer for entry pass k; returns 1
+// when more passes follow, 0 after the final blank pass.
+int mark_entries_pass(int k) {
+    const int s = passes(), p = pattern_count();
+    if (k == 0) state.pattern_index = 0;
+    const bool blank = (p == 0 && k == s - 1) || (p > 0 && state.pattern_index >= p);
+    bool pattern = false;
+    std::uint8_t value = 0;
+    if (!blank && k >= s - p - 1) {
+        pattern = true;
+        value = settings.patterns[static_cast<std::size_t>(state.pattern_index++)];
+    }
+    for (std::uint32_t e = 0; e < state.entries_per_sector; ++e) {
+        if (!state.entry_flags[e]) continue;
+        std::uint8_t* entry = state.sector_buffer.data() + 32u * e;
+        auto put = [&](std::size_t first, std::size_t last, std::uint8_t blank_value) {
+            for (std::size_t i = first; i <= last; ++i) {
+                entry[i] = blank ? blank_value : pattern ? value : random_byte();
+            }
+        };
+        put(0, 0, DELETED_MARK);
+        put(1, 10, 0x20);
+        put(11, 11, 0x00);
+        // Bytes 0Ch to 15h (reserved area) are left as they are.
+        put(22, 31, 0x00);
+    }
+    return blank ? 0 : 1;
+}
+
+void report_directory(const std::string& dir) {
+    toolkit::paged_printf("Error overwriting directory %s\n", dir.c_str());
+}
+
+// Scrubs current_sector: every entry whose first byte is E5h goes through
+// all entry passes. Returns 1 when the directory's end was in this sector or
+// an error was reported.
+int scrub_directory_sector(const std::string& dir) {
+    if (read_sectors(state.letter, state.sector_buffer.data(), 1, state.current_sector) != 0) {
+        toolkit::paged_printf("Error overwriting directory %s at sector %lu\n", dir.c_str(),
+                              static_cast<unsigned long>(state.current_sector));
+        return 1;
+    }
+    std::fill(state.entry_flags.begin(), state.entry_flags.end(), 0);
+    bool ended = false;
+    for (std::uint32_t e = 0; e < state.entries_per_sector; ++e) {
+        const std::uint8_t first = state.sector_buffer[32u * e];
+        if (first == 0) {
+            ended = true;
+            break;
+        }
+        if (first == DELETED_MARK) state.entry_flags[e] = 1;
+    }
+    // The sector is written once per pass, flagged entries or not; each write
+    // reaches the device before the next.
+    for (int k = 0;; ++k) {
+        const int more = mark_entries_pass(k);
+        if (write_sectors(state.letter, state.sector_buffer.data(), 1, state.current_sector) != 0) {
+            toolkit::paged_printf("Error overwriting directory %s at sector %lu\n", dir.c_str(),
+                                  static_cast<unsigned long>(state.current_sector));
+            return 1;
+        }
+        if (!more) break;
+    }
+    return ended ? 1 : 0;
+}
 
 }  // namespace
 
 void secure_setup(char letter) {
-    // The buffer holds one sector of the drive, whatever its size.
-    std::size_t sector_size = LARGEST_SECTOR;
-    dos::disk_free space;
-    if (dos::get_disk_free_space(letter - 'A' + 1, space) == 0 && space.bytes_per_sector > sector_size)
-        sector_size = space.bytes_per_sector;
-    std::vector<std::uint8_t> boot_sector(sector_size);
-    if (dos::absolute_read(letter - 'A', 0, 1, boot_sector.data()) != 0) {
+    if (load_drive_geometry(letter) != 0) {
         toolkit::paged_printf("\nDrive error reading boot sector on drive %c:.\n", letter);
         dos::end_program(1);
     }
-    toolkit::paged_printf("\nSecure overwrite is not available on drive %c: in this version.\n",
-                          letter);
-    dos::end_program(1);
+    const drive_geometry* g = geometry_of(letter);
+    state.letter = letter;
+    state.bytes_per_sector = g->bytes_per_sector;
+    state.sectors_per_cluster = g->sectors_per_cluster;
+    state.entries_per_sector = g->bytes_per_sector / 32;
+    try {
+        state.sector_buffer.assign(g->bytes_per_sector, 0);
+        state.entry_flags.assign(state.entries_per_sector, 0);
+    } catch (const std::bad_alloc&) {
+        toolkit::paged_print("Memory allocation error.\n");
+        dos::end_program(1);
+    }
+    const dos::time_of_day now = dos::get_time();
+    const unsigned product = static_cast<unsigned>(now.minute * now.second * now.hundredths) & 0xFFFFu;
+    state.random_state = product % 255u;
+    for (int i = 0; i < 50; ++i) next_random();
 }
 
 void overwrite_file(const std::string& full_name) {
-    toolkit::paged_printf("Error overwriting file %s\n", full_name.c_str());
+    dos::file f;
+    if (dos::open_file(full_name, dos::open_mode::read_write, f) != dos::DOS_OK) {
+        toolkit::paged_printf("Error overwriting file %s\n", full_name.c_str());
+        return;
+    }
+    std::uint64_t length = 0;
+    if (f.size(length) != dos::DOS_OK) {
+        toolkit::paged_printf("Error overwriting file %s\n", full_name.c_str());
+        return;
+    }
+    // The whole allocation, up to the end of the file's last cluster.
+    const std::uint64_t cluster = static_cast<std::uint64_t>(state.bytes_per_sector) * state.sectors_per_cluster;
+    const std::uint64_t total = (length + cluster - 1) / cluster * cluster;
+    if (total == 0) return;
+    std::vector<std::uint8_t> run(static_cast<std::size_t>(std::min<std::uint64_t>(total, DATA_RUN)));
+    for (int k = 0; k < passes(); ++k) {
+        bool ok = f.seek(0) == dos::DOS_OK;
+        for (std::uint64_t done = 0; ok && done < total;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), total - done));
+            fill_data_pass(k, run.data(), n);
+            ok = f.write(run.data(), n) == dos::DOS_OK;
+            done += n;
+        }
+        if (ok) ok = f.flush() == dos::DOS_OK;
+        if (!ok) {
+            toolkit::paged_printf("Error overwriting file %s\n", full_name.c_str());
+            return;
+        }
+    }
+    if (f.close() != dos::DOS_OK) toolkit::paged_printf("Error overwriting file %s\n", full_name.c_str());
 }
 
 void scrub_directory(const std::string& dir) {
-    toolkit::paged_printf("Error overwriting directory %s\n", dir.c_str());
+    const std::uint32_t first = find_directory_cluster(dir);
+    if (first == 0) {
+        report_directory(dir);
+        return;
+    }
+    const drive_geometry* g = geometry_of(state.letter);
+    if (first == 1) {
+        for (std::uint32_t s = 0; s < g->root_sectors; ++s) {
+            state.current_sector = g->root_start + s;
+            if (scrub_directory_sector(dir)) return;
+        }
+        return;
+    }
+    std::uint32_t cluster = first;
+    // A chain longer than the volume has clusters loops: it is not followed further.
+    for (std::uint64_t steps = 0;; ++steps) {
+        if (steps > g->total_clusters || cluster_to_sector(state.letter, cluster, state.current_sector) != 0) {
+            report_directory(dir);
+            return;
+        }
+        for (std::uint32_t s = 0; s < state.sectors_per_cluster; ++s) {
+            if (scrub_directory_sector(dir)) return;
+            ++state.current_sector;
+        }
+        std::uint32_t next = 0;
+        const int result = next_cluster(state.letter, cluster, next);
+        if (result == FAT_ERROR) {
+            report_directory(dir);
+            return;
+        }
+        if (result != FAT_NEXT || next < 2) return;
+        cluster = next;
+    }
 }
 
-void record_directory_clusters(const std::string& dir) { (void)dir; }
+void record_directory_clusters(const std::string& dir) {
+    state.removed_clusters.clear();
+    std::uint32_t cluster = find_directory_cluster(dir);
+    if (cluster < 2) {
+        report_directory(dir);
+        return;
+    }
+    const drive_geometry* g = geometry_of(state.letter);
+    // Every cluster of the directory is noted, however many: clusters left
+    // out would keep names readable.
+    for (;;) {
+        state.removed_clusters.push_back(cluster);
+        std::uint32_t next = 0;
+        const int result = next_cluster(state.letter, cluster, next);
+        if (result == FAT_ERROR) {
+            report_directory(dir);
+            return;
+        }
+        if (result != FAT_NEXT || next < 2) return;
+        if (state.removed_clusters.size() > g->total_clusters) {
+            report_directory(dir);  // the chain loops
+            return;
+        }
+        cluster = next;
+    }
+}
 
 void overwrite_directory_clusters(const std::string& dir) {
-    toolkit::paged_printf("Error overwriting directory %s\n", dir.c_str());
+    if (state.removed_clusters.empty()) return;
+    std::vector<std::uint8_t> cluster_data(static_cast<std::size_t>(state.bytes_per_sector) * state.sectors_per_cluster);
+    for (int k = 0; k < passes(); ++k) {
+        for (std::uint32_t cluster : state.removed_clusters) {
+            if (cluster_to_sector(state.letter, cluster, state.current_sector) != 0) {
+                report_directory(dir);
+                return;
+            }
+            fill_data_pass(k, cluster_data.data(), cluster_data.size());
+            if (write_sectors(state.letter, cluster_data.data(), state.sectors_per_cluster, state.current_sector) != 0) {
+                report_directory(dir);
+                return;
+            }
+        }
+    }
 }
 
 }  // namespace vrem

@@ -67,19 +67,17 @@ expect "/patterns with /verify=disabled on a host drive" 1 \
     $'\nDrive error reading boot sector on drive C:.\n' -- "$VREM" '*.*' /patterns=0,255 /verify=disabled
 check "/secure deleted nothing" [ "$(tree)" = "$BEFORE" ]
 
-# A FAT image drive reads its boot sector, but the overwrite passes are not
-# in this version: the run is refused rather than delete without overwriting.
+# On a FAT image drive the boot sector reads and the overwrite runs: the
+# file goes, and its contents are nowhere in the image.
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
-if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null; then
-    mkfs.fat -C "$SCRATCH/fat.img" 1440 >/dev/null
-    mcopy -i "$SCRATCH/fat.img" "$SCRATCH/outside/OUT.TXT" ::/
-    DOSDRIVE_X="$SCRATCH/fat.img" expect_input "/secure on an image drive is refused for now" "y" 1 \
-        $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  X:\\*.*\n'"$Q"$'y\n\nSecure overwrite is not available on drive X: in this version.\n' \
-        -- "$VREM" 'X:\*.*' /secure
-    check "the image file is still there" [ "$(mdir -b -i "$SCRATCH/fat.img" ::/)" = "::/OUT.TXT" ]
-else
-    echo "note: mkfs.fat or mtools missing; /secure on an image drive skipped"
-fi
+mkfs.fat -C "$SCRATCH/fat.img" 1440 >/dev/null
+printf 'SECRETMARKER' > "$SCRATCH/outside/SECRET.TXT"
+mcopy -i "$SCRATCH/fat.img" "$SCRATCH/outside/OUT.TXT" "$SCRATCH/outside/SECRET.TXT" ::/
+DOSDRIVE_A="$SCRATCH/fat.img" expect_input "/secure on an image drive" "y" 0 \
+    $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  A:\\SECRET.TXT\n'"$Q"$'y\n\n1 files, 0 directories deleted.\n' \
+    -- "$VREM" 'A:\SECRET.TXT' /secure
+check "the other file is still there" [ "$(mdir -b -i "$SCRATCH/fat.img" ::/)" = "::/OUT.TXT" ]
+check "the secret is overwritten" bash -c "! grep -q SECRETMARKER '$SCRATCH/fat.img'"
 
 # ------------------------------------------------------------------ long paths
 
