@@ -28,11 +28,16 @@ mcopy -s -i pristine.img src/* ::/
 fsck.fat -n pristine.img >/dev/null || { echo "FAIL: pristine image not clean"; exit 1; }
 printf 'y' > yes
 
-# How long an undisturbed run takes, to spread the kills over it.
-cp pristine.img run.img
-start=$(date +%s%N)
-DOSDRIVE_X="$WORK/run.img" "$VREM" 'X:\DEL\...*.DAT' < yes > full.out
-span=$(( ($(date +%s%N) - start) / 1000 ))  # microseconds
+# How long an undisturbed run takes (the shortest of three), to spread the
+# kills over it.
+span=""
+for k in 1 2 3; do
+    cp pristine.img run.img
+    start=$(date +%s%N)
+    DOSDRIVE_X="$WORK/run.img" "$VREM" 'X:\DEL\...*.DAT' < yes > full.out
+    t=$(( ($(date +%s%N) - start) / 1000 ))  # microseconds
+    if [ -z "$span" ] || [ "$t" -lt "$span" ]; then span=$t; fi
+done
 check "undisturbed run deletes every *.DAT" grep -q '^2040 files, 0 directories deleted' full.out
 fsck.fat -n run.img >/dev/null
 check "undisturbed run leaves a clean volume" test $? -eq 0
@@ -86,5 +91,6 @@ for run in $(seq 1 "$RUNS"); do
 done
 echo "crash runs: $RUNS over ${span}us; clean $clean, lost clusters $lost, FAT copies differing $differ"
 check "every crashed image holds at worst lost clusters and intact files" test $bad -eq 0
+check "some kills fell in the middle of the deletions" test $((lost + differ)) -gt 0
 
 finish

@@ -36,11 +36,15 @@ only_lost_clusters() {
         END { if (tails) print "tail" > "tails.out"; exit bad }' "$1"
 }
 
-cp pristine.img run.img
-start=$(date +%s%N)
-DOSDRIVE_X="$SCRATCH/run.img" "$TOPICIN" new 'X:\' /W- /Q+ > /dev/null
-status=$?
-span=$(( ($(date +%s%N) - start) / 1000 ))
+span=""
+for k in 1 2 3; do
+    cp pristine.img run.img
+    start=$(date +%s%N)
+    DOSDRIVE_X="$SCRATCH/run.img" "$TOPICIN" new 'X:\' /W- /Q+ > /dev/null
+    status=$?
+    t=$(( ($(date +%s%N) - start) / 1000 ))  # microseconds; the shortest of three runs
+    if [ -z "$span" ] || [ "$t" -lt "$span" ]; then span=$t; fi
+done
 check "uninterrupted run succeeds" test "$status" = 0
 OLD_SUM=$(md5sum < old.hlp)
 NEW_SUM=$(mtype -i run.img ::/DOSHELP.HLP | md5sum)
@@ -80,5 +84,6 @@ done
 echo "DOSHELP.HLP after the kills over ${span} us: old text $kept_old, new text $got_new, damaged $bad;" \
      "a file being written longer in clusters than in size: $tails"
 check "every killed run left a whole DOSHELP.HLP and at worst lost clusters" test "$bad" = 0
+check "runs killed both before and after the swap" test "$kept_old" -gt 0 -a "$got_new" -gt 0
 
 finish
