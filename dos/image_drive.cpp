@@ -173,15 +173,10 @@ std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partit
     }
     auto dev = fat::sector_device::open(host_file, why);
     if (!dev) return nullptr;
-    if (!place_volume(*dev, partition, why)) {
-        why = host_file + ": " + why;
-        return nullptr;
-    }
+    // The caller names the variable and the file; why says what is wrong.
+    if (!place_volume(*dev, partition, why)) return nullptr;
     auto vol = fat::volume::mount(std::move(dev), why);
-    if (!vol) {
-        why = host_file + ": " + why;
-        return nullptr;
-    }
+    if (!vol) return nullptr;
     return std::make_unique<image_drive>(std::shared_ptr<fat::volume>(std::move(vol)));
 }
 

@@ -22,12 +22,12 @@ std::string errno_text(int err) { return std::strerror(err); }
 std::unique_ptr<sector_device> sector_device::open(const std::string& path, std::string& why) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        why = path + ": " + errno_text(errno);
+        why = errno_text(errno);
         return nullptr;
     }
     const bool block = S_ISBLK(st.st_mode);
     if (!block && !S_ISREG(st.st_mode)) {
-        why = path + ": not a regular file or block device";
+        why = "not a regular file or block device";
         return nullptr;
     }
     std::unique_ptr<sector_device> dev(new sector_device());
@@ -39,28 +39,28 @@ std::unique_ptr<sector_device> sector_device::open(const std::string& path, std:
         // O_EXCL on a block device refuses one that is mounted.
         fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (block ? O_EXCL : 0));
         if (fd < 0 && block && errno == EBUSY) {
-            why = path + ": the device is in use (mounted?)";
+            why = "the device is in use (mounted?)";
             return nullptr;
         }
         if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) want_write = false;
     }
     if (fd < 0 && !want_write) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        why = path + ": " + errno_text(errno);
+        why = errno_text(errno);
         return nullptr;
     }
     dev->fd_ = fd;
     dev->read_only_ = !want_write;
     if (::flock(fd, (want_write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
-            why = path + ": the image is in use by another program";
+            why = "the image is in use by another program";
         else
-            why = path + ": cannot lock the image: " + errno_text(errno);
+            why = "cannot lock the image: " + errno_text(errno);
         return nullptr;
     }
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) {
-        why = path + ": cannot determine its size: " + errno_text(errno);
+        why = "cannot determine its size: " + errno_text(errno);
         return nullptr;
     }
     dev->host_size_ = static_cast<std::uint64_t>(end);

@@ -133,7 +133,6 @@ TEST(FatMapping, ImagesThatAreNoUsableVolumeAreRefusedWithTheReason) {
         auto d = dos::make_image_drive(image.string(), r.partition, why);
         EXPECT_FALSE(d) << r.name;
         EXPECT_NE(why.find(r.why), std::string::npos) << r.name << ": " << why;
-        EXPECT_EQ(why.rfind(image.string(), 0), 0u) << r.name << ": " << why;  // names the file
     }
     // The good partition of the same disk is found on its own and by number.
     const fs::path good = tmp / "disk.img";
@@ -147,7 +146,7 @@ TEST(FatMapping, ImagesThatAreNoUsableVolumeAreRefusedWithTheReason) {
     std::fflush(stdout);
     const std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, 1);
-    EXPECT_NE(said.find("DOSDRIVE_X="), std::string::npos) << said;
+    EXPECT_NE(said.find("DOSDRIVE_X=" + (tmp / "case0.img").string() + ": "), std::string::npos) << said;
     EXPECT_NE(said.find("neither a FAT12/FAT16 volume"), std::string::npos) << said;
     unmap_x();
 }
