@@ -111,4 +111,16 @@ for kind in floppy fat16; do
     check "$kind: listing changed nothing (fsck clean)" test $? -eq 0
 done
 
+# An image another program holds locked is refused with the reason; a
+# read-only image is shared with other readers.
+if command -v flock >/dev/null; then
+    img="$WORK/floppy.img"
+    DOSDRIVE_X="$img" expect "locked image refused" 1 "DOSDRIVE_X=$img: the image is in use by another program."$'\n' \
+        -- flock -x "$img" "$VLST" 'X:\'
+    chmod a-w "$img"
+    DOSDRIVE_X="$img" flock -s "$img" "$VLST" 'X:\' /nopause > "$WORK/shared.out"
+    check "read-only image shared with another reader" grep -q 'bytes free' "$WORK/shared.out"
+    chmod u+w "$img"
+fi
+
 finish
