@@ -56,7 +56,14 @@ check "uninterrupted run: fsck.fat clean" test $? -eq 0
 kept_old=0; got_new=0; bad=0; tails=0
 for run in $(seq 1 "$RUNS"); do
     cp pristine.img run.img
-    delay=$(( (RANDOM * 32768 + RANDOM) % (span + 1) ))
+    # Every other run is killed anywhere up to twice the usual time (a busy
+    # machine runs slower), the rest near the end, where the files are swapped.
+    random=$((RANDOM * 32768 + RANDOM))
+    if ((run % 2)); then
+        delay=$((random % (span * 2 + 1)))
+    else
+        delay=$((span * 6 / 10 + random % (span * 6 / 10 + 1)))
+    fi
     DOSDRIVE_X="$SCRATCH/run.img" "$TOPICIN" new 'X:\' /W- /Q+ > /dev/null &
     pid=$!
     sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
