@@ -73,7 +73,11 @@ protected:
             put_le32(disk, 446 + 16 + 12, sectors);
             disk[510] = 0x55;
             disk[511] = static_cast<char>(0xAA);
-            disk += read_host(volume_);
+            const std::string volume = read_host(volume_);
+            volume_size_ = volume.size();
+            // What lies outside the partition must never change.
+            outside_ = disk;
+            disk += volume + std::string(65536, 'Z');
             image_ = tmp_ / "disk.img";
             write_host(image_, disk);
         }
@@ -87,7 +91,10 @@ protected:
         unmap_x();
         if (GetParam().partitioned) {
             const std::string disk = read_host(image_);
-            write_host(volume_, disk.substr(PARTITION_OFFSET));
+            ASSERT_EQ(disk.size(), PARTITION_OFFSET + volume_size_ + 65536);
+            EXPECT_EQ(disk.substr(0, PARTITION_OFFSET), outside_);
+            EXPECT_EQ(disk.substr(PARTITION_OFFSET + volume_size_), std::string(65536, 'Z'));
+            write_host(volume_, disk.substr(PARTITION_OFFSET, volume_size_));
         }
     }
     std::string mtools(const std::string& command) {
@@ -109,6 +116,8 @@ protected:
     scratch tmp_;
     fs::path volume_, image_;
     std::string big_, long_;
+    std::string outside_;          // a partitioned disk's bytes before the partition
+    std::size_t volume_size_ = 0;
 };
 
 TEST_P(ImageDrive, ListsEntriesInDiskOrderAsDosShowsThem) {
