@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,10 +40,10 @@ public:
         fd_ = -1;
         return fd;
     }
-    int reset() {
+    int reset(int fd = -1) {
         int result = 0;
         if (fd_ >= 0) result = ::close(fd_);
-        fd_ = -1;
+        fd_ = fd;
         return result;
     }
 
@@ -53,10 +55,7 @@ std::string join_host(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// Reads the hidden, system and archive bits stored by DOS-aware software.
-bool read_dos_attrib(const std::string& path, unsigned& bits) {
-    char value[64];
-    const ssize_t n = ::lgetxattr(path.c_str(), DOSATTRIB, value, sizeof value - 1);
+bool parse_dos_attrib(char* value, ssize_t n, unsigned& bits) {
     if (n < 3) return false;
     value[n] = '\0';
     if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
@@ -65,6 +64,42 @@ bool read_dos_attrib(const std::string& path, unsigned& bits) {
     if (end == value + 2) return false;
     bits = static_cast<unsigned>(parsed);
     return true;
+}
+
+// Reads the hidden, system and archive bits stored by DOS-aware software.
+bool read_dos_attrib(const std::string& path, unsigned& bits) {
+    char value[64];
+    const ssize_t n = ::lgetxattr(path.c_str(), DOSATTRIB, value, sizeof value - 1);
+    return parse_dos_attrib(value, n, bits);
+}
+
+#ifndef SYS_getxattrat
+#if defined(__x86_64__)
+#define SYS_getxattrat 464
+#endif
+#endif
+
+// The same, for an entry of an open directory: a kernel that has getxattrat
+// looks the name up in that directory instead of walking the whole path.
+bool read_dos_attrib_at(int dir_fd, const std::string& name, const std::string& path, unsigned& bits) {
+#ifdef SYS_getxattrat
+    static bool unsupported = false;
+    if (dir_fd >= 0 && !unsupported) {
+        char value[64];
+        struct {
+            std::uint64_t value;
+            std::uint32_t size;
+            std::uint32_t flags;
+        } args{reinterpret_cast<std::uintptr_t>(value), sizeof value - 1, 0};
+        const long n = ::syscall(SYS_getxattrat, dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW, DOSATTRIB, &args,
+                                 sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EINVAL)) return parse_dos_attrib(value, n, bits);
+        unsupported = true;
+    }
+#else
+    (void)dir_fd, (void)name;
+#endif
+    return read_dos_attrib(path, bits);
 }
 
 // The attributes the host itself gives an entry.
@@ -82,18 +117,20 @@ unsigned natural_attributes(const std::string& host_name, const struct stat& st)
 constexpr unsigned STORED_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
 
 unsigned host_attributes(const std::string& path, const std::string& host_name,
-                         const struct stat& st) {
+                         const struct stat& st, int dir_fd) {
     unsigned attributes = natural_attributes(host_name, st);
     unsigned stored = 0;
-    if (read_dos_attrib(path, stored)) attributes = (attributes & ~STORED_BITS) | (stored & STORED_BITS);
+    if (read_dos_attrib_at(dir_fd, host_name, path, stored))
+        attributes = (attributes & ~STORED_BITS) | (stored & STORED_BITS);
     return attributes;
 }
 
+// dir_fd: the open directory holding the entry, or -1.
 dir_item item_from(const std::string& dos_name, const std::string& path,
-                   const std::string& host_name, const struct stat& st) {
+                   const std::string& host_name, const struct stat& st, int dir_fd = -1) {
     dir_item item;
     item.name = dos_name;
-    item.attributes = static_cast<std::uint8_t>(host_attributes(path, host_name, st));
+    item.attributes = static_cast<std::uint8_t>(host_attributes(path, host_name, st, dir_fd));
     to_dos_date_time(st.st_mtime, item.date, item.time);
     item.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     return item;
@@ -189,11 +226,17 @@ public:
             self.name = "..";
             out.push_back(self);
         }
+        // Entries are looked up relative to the open directory.
+        unique_fd dir_fd(::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (const auto& [dos_name, host_name] : names->sorted()) {
             const std::string path = join_host(host_dir, host_name);
             struct stat st {};
-            if (::lstat(path.c_str(), &st) != 0) continue;  // gone meanwhile
-            out.push_back(item_from(dos_name, path, host_name, st));
+            const int found = dir_fd.get() >= 0
+                                  ? ::fstatat(dir_fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                                  : ::lstat(path.c_str(), &st);
+            if (found != 0) continue;  // gone meanwhile
+            names->set_mode(dos_name, static_cast<unsigned>(st.st_mode));
+            out.push_back(item_from(dos_name, path, host_name, st, dir_fd.get()));
         }
         return DOS_OK;
     }
@@ -215,10 +258,12 @@ public:
     int delete_file(const drive_path& path) override {
         if (path.empty()) return ERROR_ACCESS_DENIED;
         entry e;
-        if (int err = resolve_entry(path, e)) return err;
+        if (int err = resolve_entry(path, e, true)) return err;
         if (S_ISDIR(e.st.st_mode)) return ERROR_ACCESS_DENIED;
         if (natural_attributes(e.host_name, e.st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
-        if (::unlink(e.host_path.c_str()) != 0) return dos_error_from_errno(errno, host_action::write);
+        const int dir_fd = open_dir(e.host_dir);
+        const int gone = dir_fd >= 0 ? ::unlinkat(dir_fd, e.host_name.c_str(), 0) : ::unlink(e.host_path.c_str());
+        if (gone != 0) return dos_error_from_errno(errno, host_action::write);
         forget(e, path.back());
         return DOS_OK;
     }
@@ -243,6 +288,7 @@ public:
             const mode_t mode = (attributes & ATTR_READ_ONLY) ? (e.st.st_mode & ~S_IWUSR) : (e.st.st_mode | S_IWUSR);
             if ((mode & 07777) != (e.st.st_mode & 07777) && ::chmod(e.host_path.c_str(), mode & 07777) != 0)
                 return dos_error_from_errno(errno, host_action::write);
+            if (name_map* names = cached(e.host_dir)) names->set_mode(path.back(), static_cast<unsigned>(mode));
         }
         const unsigned natural = natural_attributes(e.host_name, e.st) & STORED_BITS;
         unsigned stored = 0;
@@ -494,7 +540,9 @@ private:
         return DOS_OK;
     }
 
-    int resolve_entry(const drive_path& path, entry& e) {
+    // seen_will_do: the file type and permissions seen by the last listing
+    // are enough (the run assumes no one else changes the tree under it).
+    int resolve_entry(const drive_path& path, entry& e, bool seen_will_do = false) {
         if (int err = resolve_dir(parent_of(path), e.host_dir)) return err;
         name_map* names = nullptr;
         if (int err = names_of(e.host_dir, names)) return err;
@@ -502,11 +550,33 @@ private:
         if (host_name == nullptr) return ERROR_FILE_NOT_FOUND;
         e.host_name = *host_name;
         e.host_path = join_host(e.host_dir, e.host_name);
+        if (seen_will_do) {
+            if (const unsigned mode = names->mode(path.back())) {
+                e.st.st_mode = static_cast<mode_t>(mode);
+                return DOS_OK;
+            }
+        }
         if (::lstat(e.host_path.c_str(), &e.st) != 0) return dos_error_from_errno(errno, host_action::lookup);
+        names->set_mode(path.back(), static_cast<unsigned>(e.st.st_mode));
         return DOS_OK;
     }
 
+    // The directory the last deletion happened in, kept open: a walk deletes
+    // the files of one directory after another, each looked up in it alone.
+    // -1 when it cannot be opened.
+    int open_dir(const std::string& host_dir) {
+        if (open_dir_path_ != host_dir || open_dir_fd_.get() < 0) {
+            open_dir_path_.clear();
+            open_dir_fd_.reset(::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (open_dir_fd_.get() < 0) return -1;
+            open_dir_path_ = host_dir;
+        }
+        return open_dir_fd_.get();
+    }
+
     static constexpr std::size_t CACHE_LIMIT = 65536;
+    std::string open_dir_path_;
+    unique_fd open_dir_fd_;
 
     std::string root_;
     std::unordered_map<std::string, cached_names> cache_;

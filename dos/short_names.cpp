@@ -61,7 +61,7 @@ name_map::name_map(std::vector<std::string> host_names) {
     for (const std::string& host : host_names) {
         const std::string folded = fold_upper(host);
         if (is_valid_short_name(folded) && by_dos_.find(folded) == by_dos_.end()) {
-            by_dos_.emplace(folded, host);
+            by_dos_.emplace(folded, entry{host, 0});
             by_host_.emplace(host, folded);
         } else {
             need_alias.push_back(&host);
@@ -105,7 +105,7 @@ std::string name_map::make_alias(const std::string& host) {
 
 const std::string* name_map::host_name(const std::string& dos_name) const {
     auto it = by_dos_.find(dos_name);
-    return it == by_dos_.end() ? nullptr : &it->second;
+    return it == by_dos_.end() ? nullptr : &it->second.host;
 }
 
 const std::string* name_map::dos_name(const std::string& host_name) const {
@@ -114,7 +114,9 @@ const std::string* name_map::dos_name(const std::string& host_name) const {
 }
 
 std::vector<std::pair<std::string, std::string>> name_map::sorted() const {
-    std::vector<std::pair<std::string, std::string>> out(by_dos_.begin(), by_dos_.end());
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(by_dos_.size());
+    for (const auto& [dos, e] : by_dos_) out.emplace_back(dos, e.host);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -122,7 +124,7 @@ std::vector<std::pair<std::string, std::string>> name_map::sorted() const {
 void name_map::remove(const std::string& dos) {
     auto it = by_dos_.find(dos);
     if (it == by_dos_.end()) return;
-    by_host_.erase(it->second);
+    by_host_.erase(it->second.host);
     by_dos_.erase(it);
     // A freed number is the first free one again for its stem.
     next_number_.clear();
@@ -135,9 +137,23 @@ std::string name_map::add(const std::string& host) {
                           ? folded
                           : make_alias(host);
     if (dos.empty()) return dos;  // ten million aliases of one base: unnameable
-    by_dos_.emplace(dos, host);
+    by_dos_.emplace(dos, entry{host, 0});
     by_host_.emplace(host, dos);
     return dos;
+}
+
+}  // namespace dos
+
+namespace dos {
+
+unsigned name_map::mode(const std::string& dos_name) const {
+    auto it = by_dos_.find(dos_name);
+    return it == by_dos_.end() ? 0 : it->second.mode;
+}
+
+void name_map::set_mode(const std::string& dos_name, unsigned mode) {
+    auto it = by_dos_.find(dos_name);
+    if (it != by_dos_.end()) it->second.mode = mode;
 }
 
 }  // namespace dos

@@ -43,10 +43,20 @@ public:
 
     std::size_t size() const { return by_dos_.size(); }
 
+    // The host file type and permission bits last seen for a DOS name (0 when
+    // not known), kept so that a file listed a moment ago need not be looked
+    // up again before it is deleted.
+    unsigned mode(const std::string& dos_name) const;
+    void set_mode(const std::string& dos_name, unsigned mode);
+
 private:
     std::string make_alias(const std::string& host_name);
 
-    std::unordered_map<std::string, std::string> by_dos_;
+    struct entry {
+        std::string host;
+        unsigned mode = 0;
+    };
+    std::unordered_map<std::string, entry> by_dos_;
     std::unordered_map<std::string, std::string> by_host_;
     // Per alias stem (base and extension), the lowest number that may be
     // free, so that thousands of names of one stem are numbered in linear time.
