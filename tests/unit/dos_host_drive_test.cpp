@@ -152,3 +152,18 @@ TEST_F(HostDrive, FreeSpaceIsSixtyFourBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostDrive, StoredDosAttributesOverrideTheHostOnes) {
+    ASSERT_EQ(dos::set_file_attributes("B.TXT", dos::ATTR_HIDDEN | dos::ATTR_SYSTEM), 0);
+    EXPECT_EQ(names("*.TXT", 0), (std::vector<std::string>{"A.TXT"}));
+    dos::find_record r;
+    ASSERT_EQ(dos::find_first("B.TXT", dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, r), 0);
+    EXPECT_EQ(r.attributes, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM);  // archive cleared too
+    ASSERT_EQ(dos::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), 0);
+    ASSERT_EQ(dos::find_first("B.TXT", 0, r), 0);
+    EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);
+}
+
+}  // namespace
