@@ -92,6 +92,16 @@ check() {
     fi
 }
 
+# crlf FILE LINE...: writes the lines with CR LF line ends.
+crlf() { local f=$1; shift; printf '%s\r\n' "$@" > "$f"; }
+
+# same_text NAME EXPECTED_FILE ACTUAL_FILE: passes when the files are identical.
+same_text() {
+    if cmp -s "$2" "$3"; then PASSED=$((PASSED + 1)); return; fi
+    FAILED=$((FAILED + 1)); echo "FAIL: $1"
+    diff <(cat -A "$2") <(cat -A "$3") | head -20
+}
+
 finish() {
     echo "$PASSED passed, $FAILED failed"
     [ "$FAILED" -eq 0 ]

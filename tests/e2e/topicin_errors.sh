@@ -3,7 +3,6 @@
 # a failed file operation, and DOSHELP.HLP left whole in each case.
 source "$(dirname "$0")/lib.sh" "$1"
 
-crlf() { local f=$1; shift; printf '%s\r\n' "$@" > "$f"; }
 
 make_scratch; REF=$SCRATCH
 [ -d "$REF" ] || exit 1

@@ -3,12 +3,6 @@
 # question, the layout of written topics and the backup.
 source "$(dirname "$0")/lib.sh" "$1"
 
-crlf() { local f=$1; shift; printf '%s\r\n' "$@" > "$f"; }
-same_text() {  # NAME EXPECTED ACTUAL
-    if cmp -s "$2" "$3"; then PASSED=$((PASSED + 1)); return; fi
-    FAILED=$((FAILED + 1)); echo "FAIL: $1"
-    diff <(cat -A "$2") <(cat -A "$3") | head -20
-}
 
 make_scratch; REF=$SCRATCH
 [ -d "$REF" ] || exit 1

@@ -2,6 +2,8 @@
 // unless a test sets a zone with daylight saving.
 #include <gtest/gtest.h>
 
+#include "tests/unit/capture_output.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,14 +38,6 @@ std::uint16_t packed_date(int year, int month, int day) {
 
 std::uint16_t packed_time(int hour, int minute, int second) {
     return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-}
-
-std::string capture(const std::function<void()>& action) {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    action();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
 }
 
 // Sets TZ for one test and puts UTC back afterwards.

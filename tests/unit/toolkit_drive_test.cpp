@@ -2,6 +2,8 @@
 // mapped as drive C: (current directory C:\WORK) and a second tree as D:.
 #include <gtest/gtest.h>
 
+#include "tests/unit/capture_output.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,14 +30,6 @@ void make_file(const fs::path& path, std::size_t size, std::chrono::sys_days day
     std::ofstream(path, std::ios::binary) << std::string(size, 'x');
     const auto moment = std::chrono::sys_seconds(day) + std::chrono::hours(hour);
     fs::last_write_time(path, std::chrono::file_clock::from_sys(moment));
-}
-
-std::string capture(const std::function<void()>& action) {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    action();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
 }
 
 std::string read_file(const std::string& path) {

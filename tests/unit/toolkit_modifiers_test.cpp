@@ -2,6 +2,8 @@
 // keyword values, with their messages.
 #include <gtest/gtest.h>
 
+#include "tests/unit/capture_output.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -45,14 +47,6 @@ private:
     std::vector<std::string> texts_;
     std::vector<char*> pointers_;
 };
-
-std::string capture(const std::function<void()>& action) {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    action();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 class ModifierTest : public testing::Test {
 protected:

@@ -2,6 +2,8 @@
 // without length limits, and help topics.
 #include <gtest/gtest.h>
 
+#include "tests/unit/capture_output.h"
+
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -21,14 +23,6 @@ int scripted_key() {
     int key = keys.front();
     keys.pop_front();
     return key;
-}
-
-std::string capture(const std::function<void()>& action) {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    action();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
 }
 
 const std::string prompt = "-- More --\r          \r";
