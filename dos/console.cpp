@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/drive_table.h"
 
 namespace dos {
 namespace {
@@ -105,6 +106,7 @@ int read_terminal_key() {
         restore_terminal();
         std::fputs("^C\n", stdout);
         std::fflush(stdout);
+        release_drives();  // image drives write what they hold back
         ::signal(SIGINT, SIG_DFL);
         ::raise(SIGINT);
         return KEY_END_OF_INPUT;

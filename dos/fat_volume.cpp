@@ -984,7 +984,9 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
         std::memcpy(&fat_[(lo - g_.reserved_sectors) * bps], src, (hi - lo) * bps);
         ++fat_generation_;
     }
-    return finish_change();
+    // A logical sector write is on the device before it returns: the secure
+    // overwrite relies on each pass being there before the next one.
+    return sync();
 }
 
 }  // namespace dos::fat
