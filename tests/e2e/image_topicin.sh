@@ -8,7 +8,6 @@ command -v mkfs.fat >/dev/null && command -v mtype >/dev/null || { echo "mkfs.fa
 
 make_scratch
 cd "$SCRATCH" || exit 1
-crlf() { local f=$1; shift; printf '%s\r\n' "$@" > "$f"; }
 
 crlf old.hlp '@ MS-DOS 5 help text.' 'APPEND   Appends.' 'MEM      Shows memory.' '         Continued.'
 crlf NEW.HLP 'dir' 'Lists the files.' '' 'ZIP' 'Packs files.' '' 'MEM' 'Shows the memory in use.'
