@@ -16,6 +16,7 @@ command -v mcopy >/dev/null || need+=(mtools)
 command -v fls >/dev/null || need+=(sleuthkit)
 command -v setfattr >/dev/null || need+=(attr)
 command -v tmux >/dev/null || need+=(tmux)
+command -v strace >/dev/null || need+=(strace)
 command -v sfdisk >/dev/null || need+=(fdisk)
 if [ ${#need[@]} -gt 0 ]; then
     sudo=""
