@@ -44,9 +44,13 @@ int ready(char letter, int& index) {
 int transfer(char letter, void* buffer, std::uint32_t count, std::uint32_t sector, bool writing) {
     int index = 0;
     if (int err = ready(letter, index)) return err;
-    // A volume up to 1FFFE00h bytes is addressed with 16-bit sector numbers;
-    // a larger one with the 32-bit packet form.
-    const std::uint32_t first = geometry[index].large_volume ? sector : (sector & 0xFFFFu);
+    // A volume up to 1FFFE00h bytes of clusters is addressed with 16-bit
+    // sector numbers, a larger one with the 32-bit packet form. The FATs and
+    // the root directory come on top of the clusters, so a volume below that
+    // size can still have sectors beyond 65535 (65524 clusters of one sector):
+    // those go in the packet form too instead of being cut to another sector.
+    const bool packet = geometry[index].large_volume || sector > 0xFFFFu;
+    const std::uint32_t first = packet ? sector : (sector & 0xFFFFu);
     const int result = writing ? dos::absolute_write(index, first, count, buffer)
                                : dos::absolute_read(index, first, count, buffer);
     return result == dos::DOS_OK ? 0 : 1;
