@@ -41,12 +41,12 @@ make_tree() {
     cd "$WORK" || exit 1
 }
 
-make_image() {  # IMAGE MKFS_OPTIONS... ; FILLER_MB (environment, optional)
+make_image() {  # IMAGE MKFS_OPTIONS... ; FILLER_KB (environment, optional)
     local img=$1; shift
     rm -f "$img"
     mkfs.fat "$@" -C "$img" "$SIZE_KB" >/dev/null || exit 1
-    if [ -n "${FILLER_MB:-}" ]; then
-        head -c "${FILLER_MB}M" /dev/zero > "$WORK/filler.bin"
+    if [ -n "${FILLER_KB:-}" ]; then
+        head -c "${FILLER_KB}K" /dev/zero > "$WORK/filler.bin"
         mcopy -i "$img" "$WORK/filler.bin" ::/FILLER.BIN
     fi
     mcopy -s -i "$img" "$WORK/src/KEEP" "$WORK/src/ROOTKEEP.TXT" ::/
@@ -137,21 +137,38 @@ volume_test() {  # LABEL MKFS_OPTIONS...
 SIZE_KB=1440 volume_test "FAT12 floppy"
 SIZE_KB=20480 volume_test "FAT16 20 MB" -F 16
 
-# ---- a volume over 32 MB whose tree lies beyond sector 65535: the sector
-# numbers must not be cut to 16 bits.
-make_tree
-img="$WORK/large.img"
-SIZE_KB=65536 FILLER_MB=40 make_image "$img" -F 16
+# ---- volumes whose tree lies beyond sector 65535: the sector numbers must
+# not be cut to 16 bits. One over 32 MB; one whose clusters hold less than
+# 1FFFE00h bytes (65439 clusters of one sector) but whose FATs and root
+# directory push its last clusters past sector 65535.
 le16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
 u8() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
-reserved=$(le16 "$img" 14); fats=$(u8 "$img" 16); roots=$(le16 "$img" 17); spf=$(le16 "$img" 22)
-spc=$(u8 "$img" 13)
-data_start=$((reserved + fats * spf + roots * 32 / 512))
-first=$(mshowfat -i "$img" ::/X/DZQXD1 | sed -n 's/.*<\([0-9]*\).*/\1/p')
-check "large volume: the tree's directories lie beyond sector 65535" \
-    test $((data_start + (first - 2) * spc)) -gt 65535
-secure_run "FAT16 64 MB, beyond sector 65535, /secure=3" "$img" /secure=3
-cmp -s <(mtype -i "$img" ::/FILLER.BIN) "$WORK/filler.bin"
-check "large volume: the filler below sector 65536 is intact" test $? -eq 0
+beyond_test() {  # LABEL SIZE_KB FILLER_KB MKFS_OPTIONS...
+    local label=$1 img="$WORK/large.img" reserved fats roots spf spc data_start first
+    SIZE_KB=$2 FILLER_KB=$3
+    shift 3
+    make_tree
+    make_image "$img" "$@"
+    reserved=$(le16 "$img" 14); fats=$(u8 "$img" 16); roots=$(le16 "$img" 17); spf=$(le16 "$img" 22)
+    spc=$(u8 "$img" 13)
+    data_start=$((reserved + fats * spf + roots * 32 / 512))
+    first=$(mshowfat -i "$img" ::/X/DZQXD1 | sed -n 's/.*<\([0-9]*\).*/\1/p')
+    check "$label: the tree's directories lie beyond sector 65535" test $((data_start + (first - 2) * spc)) -gt 65535
+    secure_run "$label /secure=3" "$img" /secure=3
+    cmp -s <(mtype -i "$img" ::/FILLER.BIN) "$WORK/filler.bin"
+    check "$label: the filler below sector 65536 is intact" test $? -eq 0
+    unset SIZE_KB FILLER_KB
+}
+beyond_test "FAT16 64 MB" 65536 40960 -F 16
+beyond_test "FAT16 65439 clusters of one sector" 33000 32500 -F 16 -s 1
+
+# ---- a drive letter beyond M cannot be written below the file system: the
+# secure delete is refused before anything is deleted.
+make_tree
+SIZE_KB=1440 make_image "$WORK/n.img"
+before=$(md5sum < "$WORK/n.img")
+DOSDRIVE_N="$WORK/n.img" expect "drive N: refused" 1 $'\nDrive error reading boot sector on drive N:.\n' \
+    -- "$VREM" 'N:\X...' /secure /verify=disabled
+check "drive N: the image is unchanged" test "$(md5sum < "$WORK/n.img")" = "$before"
 
 finish

@@ -1,0 +1,478 @@
+// FAT volume access below the file system, on image drives mapped as A:
+// the FAT type by cluster count, the two forms of sector addressing, FAT
+// entries (a 12-bit entry across two sectors included), the directory lookup
+// with its path cache, and the refusal of drive letters beyond M.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "tests/unit/dos_fat_image.h"
+#include "vrem/fat_access.h"
+
+using namespace fat_test;
+
+namespace {
+
+struct volume_spec {
+    std::uint32_t bytes_per_sector = 512;
+    std::uint32_t sectors_per_cluster = 1;
+    std::uint32_t clusters = 0;
+    std::uint32_t root_entries = 512;
+    std::uint32_t reserved = 1;
+};
+
+struct volume_layout {
+    unsigned fat_bits = 0;
+    std::uint32_t sectors_per_fat = 0;
+    std::uint32_t root_start = 0;
+    std::uint32_t data_start = 0;
+    std::uint64_t total_sectors = 0;
+};
+
+void put16(std::string& s, std::size_t at, std::uint32_t v) {
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, std::size_t at, std::uint32_t v) {
+    put16(s, at, v & 0xFFFF);
+    put16(s, at + 2, v >> 16);
+}
+
+// A freshly formatted FAT12/FAT16 volume of exactly spec.clusters clusters
+// (two FATs), as a sparse image file.
+volume_layout make_volume(const fs::path& image, const volume_spec& spec) {
+    volume_layout g;
+    g.fat_bits = spec.clusters >= 4087 ? 16 : 12;
+    const std::uint64_t fat_bytes =
+        g.fat_bits == 16 ? (spec.clusters + 2ull) * 2 : (spec.clusters + 2ull) * 3 / 2 + 1;
+    g.sectors_per_fat = static_cast<std::uint32_t>((fat_bytes + spec.bytes_per_sector - 1) / spec.bytes_per_sector);
+    g.root_start = spec.reserved + 2 * g.sectors_per_fat;
+    g.data_start = g.root_start + spec.root_entries * 32 / spec.bytes_per_sector;
+    g.total_sectors = g.data_start + std::uint64_t{spec.clusters} * spec.sectors_per_cluster;
+
+    std::string boot(spec.bytes_per_sector, '\0');
+    boot[0] = static_cast<char>(0xEB);
+    boot[1] = 0x3C;
+    boot[2] = static_cast<char>(0x90);
+    boot.replace(3, 8, "MSWIN4.1");
+    put16(boot, 0x0B, spec.bytes_per_sector);
+    boot[0x0D] = static_cast<char>(spec.sectors_per_cluster);
+    put16(boot, 0x0E, spec.reserved);
+    boot[0x10] = 2;
+    put16(boot, 0x11, spec.root_entries);
+    if (g.total_sectors < 65536)
+        put16(boot, 0x13, static_cast<std::uint32_t>(g.total_sectors));
+    else
+        put32(boot, 0x20, static_cast<std::uint32_t>(g.total_sectors));
+    boot[0x15] = static_cast<char>(0xF8);
+    put16(boot, 0x16, g.sectors_per_fat);
+    put16(boot, 0x18, 32);
+    put16(boot, 0x1A, 2);
+    boot[0x24] = static_cast<char>(0x80);
+    boot[0x26] = 0x29;
+    put32(boot, 0x27, 0x12345678);
+    boot.replace(0x2B, 11, "NO NAME    ");
+    boot.replace(0x36, 8, g.fat_bits == 16 ? "FAT16   " : "FAT12   ");
+    boot[510] = 0x55;
+    boot[511] = static_cast<char>(0xAA);
+
+    {
+        std::ofstream out(image, std::ios::binary | std::ios::trunc);
+        out << boot;
+    }
+    fs::resize_file(image, g.total_sectors * spec.bytes_per_sector);
+    std::fstream io(image, std::ios::binary | std::ios::in | std::ios::out);
+    const std::string media = g.fat_bits == 16 ? std::string("\xF8\xFF\xFF\xFF", 4) : std::string("\xF8\xFF\xFF", 3);
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        io.seekp(static_cast<std::streamoff>((spec.reserved + k * g.sectors_per_fat) * std::uint64_t{spec.bytes_per_sector}));
+        io << media;
+    }
+    return g;
+}
+
+// Maps drive A: to image and forgets every layout and cache of FAT access.
+void map_a(const fs::path& image) {
+    ::unsetenv("DOSDRIVE_C");
+    ::setenv("DOSDRIVE_A", image.c_str(), 1);
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    ASSERT_EQ(dos::start(1, argv), 0);
+    vrem::reset_fat_access();
+}
+
+// Releases the image (and its lock) for mtools and direct reads.
+void unmap_all() {
+    for (const char* v : {"DOSDRIVE_A", "DOSDRIVE_N", "DOSDRIVE_C"}) ::unsetenv(v);
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    dos::start(1, argv);
+    vrem::reset_fat_access();
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// The clusters of a file or directory in chain order, as mshowfat reports them.
+std::vector<std::uint32_t> chain_by_mtools(const fs::path& image, const std::string& path) {
+    std::string out;
+    EXPECT_EQ(run("mshowfat -i " + quoted(image) + " '" + path + "'", &out), 0) << out;
+    std::vector<std::uint32_t> chain;
+    std::size_t at = 0;
+    while ((at = out.find('<', at)) != std::string::npos) {
+        const std::size_t end = out.find('>', at);
+        const std::string range = out.substr(at + 1, end - at - 1);
+        const std::size_t dash = range.find('-');
+        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(range.substr(0, dash)));
+        const std::uint32_t b = dash == std::string::npos ? a : static_cast<std::uint32_t>(std::stoul(range.substr(dash + 1)));
+        for (std::uint32_t c = a; c <= b; ++c) chain.push_back(c);
+        at = end;
+    }
+    return chain;
+}
+
+// Writes one FAT entry into both FATs of the image (not mapped).
+void poke_fat(const fs::path& image, const volume_spec& spec, const volume_layout& g, std::uint32_t cluster,
+              std::uint32_t value) {
+    std::fstream io(image, std::ios::binary | std::ios::in | std::ios::out);
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        const std::uint64_t fat = (spec.reserved + k * g.sectors_per_fat) * std::uint64_t{spec.bytes_per_sector};
+        if (g.fat_bits == 16) {
+            io.seekp(static_cast<std::streamoff>(fat + 2 * cluster));
+            io.put(static_cast<char>(value & 0xFF)).put(static_cast<char>(value >> 8));
+            continue;
+        }
+        const std::uint64_t at = fat + cluster + cluster / 2;
+        unsigned char b[2];
+        io.seekg(static_cast<std::streamoff>(at));
+        io.read(reinterpret_cast<char*>(b), 2);
+        unsigned word = b[0] | (b[1] << 8);
+        word = (cluster & 1) ? ((word & 0x000F) | (value << 4)) : ((word & 0xF000) | value);
+        io.seekp(static_cast<std::streamoff>(at));
+        io.put(static_cast<char>(word & 0xFF)).put(static_cast<char>(word >> 8));
+    }
+}
+
+// ---------------------------------------------------------------- FAT type and entries
+
+// Each volume holds fragmented files (written, one deleted, another written
+// over the gap) and a bad and a reserved entry; next_cluster must follow
+// every chain as mtools wrote it and classify the other entries.
+TEST(FatAccessEntries, ChainsAndEntryKindsByFatType) {
+    struct row {
+        std::uint32_t clusters;
+        unsigned bits;
+    };
+    for (const row r : {row{4084, 12}, row{4087, 16}}) {
+        SCOPED_TRACE(r.clusters);
+        scratch tmp;
+        const fs::path img = tmp / "v.img";
+        volume_spec spec;
+        spec.clusters = r.clusters;
+        const volume_layout g = make_volume(img, spec);
+        write_host(tmp / "a", pattern_text(3 * 512, 1));
+        write_host(tmp / "b", pattern_text(2 * 512 + 1, 2));
+        ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "a") + " ::/A.DAT"), 0);
+        ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "b") + " ::/B.DAT"), 0);
+        ASSERT_EQ(run("mdel -i " + quoted(img) + " ::/A.DAT"), 0);
+        // C.DAT fills the gap A.DAT left and goes on after B.DAT.
+        map_a(img);
+        ASSERT_EQ(write_file("A:\\C.DAT", pattern_text(7 * 512, 3)), 0);
+        unmap_all();
+        const auto b = chain_by_mtools(img, "::/B.DAT");
+        const auto c = chain_by_mtools(img, "::/C.DAT");
+        ASSERT_EQ(b.size(), 3u);
+        ASSERT_EQ(c.size(), 7u);
+        bool fragmented = false;
+        for (std::size_t i = 0; i + 1 < c.size(); ++i) fragmented |= c[i + 1] != c[i] + 1;
+        ASSERT_TRUE(fragmented) << "C.DAT should be fragmented";
+        const std::uint32_t last = r.clusters + 1;  // the highest cluster number
+        poke_fat(img, spec, g, last, r.bits == 16 ? 0xFFF7 : 0xFF7);
+        poke_fat(img, spec, g, last - 1, r.bits == 16 ? 0xFFF0 : 0xFF0);
+
+        map_a(img);
+        ASSERT_EQ(vrem::load_drive_geometry('A'), 0);
+        const vrem::drive_geometry* geo = vrem::geometry_of('A');
+        ASSERT_NE(geo, nullptr);
+        EXPECT_EQ(geo->fat_bits, r.bits);
+        EXPECT_EQ(geo->fat_start, 1u);
+        EXPECT_EQ(geo->root_start, g.root_start);
+        EXPECT_EQ(geo->data_start, g.data_start);
+        EXPECT_EQ(geo->sectors_per_fat, g.sectors_per_fat);
+
+        std::uint32_t value = 0;
+        for (const auto* chain : {&b, &c}) {
+            for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
+                EXPECT_EQ(vrem::next_cluster('A', (*chain)[i], value), vrem::FAT_NEXT) << (*chain)[i];
+                EXPECT_EQ(value, (*chain)[i + 1]);
+            }
+            EXPECT_EQ(vrem::next_cluster('A', chain->back(), value), vrem::FAT_END);
+            EXPECT_GE(value, r.bits == 16 ? 0xFFF8u : 0xFF8u);
+        }
+        EXPECT_EQ(vrem::next_cluster('A', last, value), vrem::FAT_BAD);
+        EXPECT_EQ(vrem::next_cluster('A', last - 1, value), vrem::FAT_RESERVED);
+        EXPECT_EQ(vrem::next_cluster('A', last - 2, value), vrem::FAT_FREE);
+        EXPECT_EQ(value, 0u);
+        // Cluster numbers outside the volume, and 0 and 1, are no cluster.
+        for (std::uint32_t bad : {0u, 1u, last + 1, 0xFFFFu}) {
+            EXPECT_EQ(vrem::next_cluster('A', bad, value), vrem::FAT_ERROR) << bad;
+        }
+        unmap_all();
+    }
+}
+
+// Cluster 341's 12-bit entry starts at byte 511 of the first FAT sector: its
+// high nibble lies in the next sector. The two-sector cache reads it whole,
+// whatever was read before.
+TEST(FatAccessEntries, Fat12EntryAcrossTwoSectors) {
+    scratch tmp;
+    const fs::path img = tmp / "floppy.img";
+    ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
+    write_host(tmp / "big", pattern_text(400 * 512, 7));
+    ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "big") + " ::/BIG.DAT"), 0);
+    const auto chain = chain_by_mtools(img, "::/BIG.DAT");
+    ASSERT_EQ(chain.size(), 400u);
+    ASSERT_EQ(chain[0], 2u);
+    ASSERT_EQ(341u + 341u / 2u, 511u);
+
+    map_a(img);
+    std::uint32_t value = 0;
+    // First read of all: the cache starts at the entry's sector.
+    EXPECT_EQ(vrem::next_cluster('A', 341, value), vrem::FAT_NEXT);
+    EXPECT_EQ(value, 342u);
+    vrem::reset_fat_access();
+    // From a cache filled for an earlier sector, then walking across.
+    EXPECT_EQ(vrem::next_cluster('A', 2, value), vrem::FAT_NEXT);
+    for (std::uint32_t c = 2; c < 401; ++c) {
+        ASSERT_EQ(vrem::next_cluster('A', c, value), vrem::FAT_NEXT) << c;
+        ASSERT_EQ(value, c + 1) << c;
+    }
+    EXPECT_EQ(vrem::next_cluster('A', 401, value), vrem::FAT_END);
+    EXPECT_EQ(vrem::next_cluster('A', 340, value), vrem::FAT_NEXT);
+    EXPECT_EQ(value, 341u);
+    EXPECT_EQ(vrem::next_cluster('A', 342, value), vrem::FAT_NEXT);
+    EXPECT_EQ(value, 343u);
+    unmap_all();
+}
+
+// ---------------------------------------------------------------- the two sector forms
+
+// The classic form (16-bit sector numbers) serves volumes of up to 1FFFE00h
+// bytes of clusters, the packet form anything larger. A FAT16 volume cannot
+// hold exactly 1FFFE00h bytes (65535 clusters of 512 bytes is beyond FAT16),
+// so the boundary is shown by the largest volume below it and the smallest
+// above it; the product is taken in 64 bits, so 4 GiB of clusters (0 in 32
+// bits) is large too.
+TEST(FatAccessSectors, LargeVolumeByBytesOfClusters) {
+    struct row {
+        std::uint32_t bytes_per_sector, sectors_per_cluster, clusters;
+        bool large;
+    };
+    const row rows[] = {
+        {512, 1, 65524, false},   // 33,548,288 bytes
+        {512, 2, 32768, true},    // 33,554,432 bytes: 512 above 1FFFE00h
+        {512, 4, 16384, true},
+        {4096, 32, 32768, true},  // 4 GiB: 0 as a 32-bit product
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.clusters) + " clusters of " + std::to_string(r.sectors_per_cluster) + " x " +
+                     std::to_string(r.bytes_per_sector));
+        scratch tmp;
+        const fs::path img = tmp / "v.img";
+        volume_spec spec;
+        spec.bytes_per_sector = r.bytes_per_sector;
+        spec.sectors_per_cluster = r.sectors_per_cluster;
+        spec.clusters = r.clusters;
+        const volume_layout g = make_volume(img, spec);
+        map_a(img);
+        ASSERT_EQ(vrem::load_drive_geometry('A'), 0);
+        const vrem::drive_geometry* geo = vrem::geometry_of('A');
+        ASSERT_NE(geo, nullptr);
+        EXPECT_EQ(geo->large_volume, r.large);
+        EXPECT_EQ(geo->total_clusters, r.clusters);
+        EXPECT_EQ(geo->bytes_per_sector, r.bytes_per_sector);
+
+        // The last sector of the volume, beyond 65535 on the large ones,
+        // round-trips through the sector calls and lands where it belongs.
+        const std::uint32_t last = static_cast<std::uint32_t>(g.total_sectors - 1);
+        std::string data = pattern_text(r.bytes_per_sector, last);
+        ASSERT_EQ(vrem::write_sectors('A', data.data(), 1, last), 0);
+        std::string back(r.bytes_per_sector, '\0');
+        ASSERT_EQ(vrem::read_sectors('A', back.data(), 1, last), 0);
+        EXPECT_EQ(back, data);
+        unmap_all();
+        std::ifstream in(img, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(std::uint64_t{last} * r.bytes_per_sector));
+        std::string raw(r.bytes_per_sector, '\0');
+        in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+        EXPECT_EQ(raw, data);
+        // Sector 0 kept its boot sector (a cut sector number would have hit it).
+        in.seekg(510);
+        EXPECT_EQ(in.get(), 0x55);
+    }
+}
+
+TEST(FatAccessSectors, ClusterToSector) {
+    scratch tmp;
+    const fs::path img = tmp / "v.img";
+    volume_spec spec;
+    spec.sectors_per_cluster = 4;
+    spec.clusters = 5000;
+    const volume_layout g = make_volume(img, spec);
+    map_a(img);
+    std::uint32_t sector = 0;
+    ASSERT_EQ(vrem::cluster_to_sector('A', 2, sector), 0);
+    EXPECT_EQ(sector, g.data_start);
+    ASSERT_EQ(vrem::cluster_to_sector('a', 5001, sector), 0);
+    EXPECT_EQ(sector, g.data_start + 4999u * 4u);
+    unmap_all();
+}
+
+// ---------------------------------------------------------------- directory lookup
+
+class FatAccessLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        img_ = tmp_ / "floppy.img";
+        ASSERT_EQ(run("mkfs.fat -n LBL -C " + quoted(img_) + " 1440"), 0);
+        write_host(tmp_ / "f", "file");
+        ASSERT_EQ(run("mmd -i " + quoted(img_) + " ::/A ::/A/B ::/A/C ::/A/B/DEEP ::/LONGNAME.EXT ::/LATER"), 0);
+        ASSERT_EQ(run("mcopy -i " + quoted(img_) + " " + quoted(tmp_ / "f") + " ::/FILE.TXT"), 0);
+        for (const char* d : {"::/A", "::/A/B", "::/A/C", "::/A/B/DEEP", "::/LONGNAME.EXT", "::/LATER"})
+            cluster_[d] = chain_by_mtools(img_, d).at(0);
+    }
+    void TearDown() override { unmap_all(); }
+
+    // Rewrites the 11-byte name of the entry named old_name in the directory
+    // at first_sector (one sector), through the sector calls.
+    void rename_on_disk(std::uint32_t first_sector, const std::string& old_name, const std::string& new_name) {
+        std::string sector(512, '\0');
+        ASSERT_EQ(vrem::read_sectors('A', sector.data(), 1, first_sector), 0);
+        const std::size_t at = sector.find(old_name);
+        ASSERT_NE(at, std::string::npos) << old_name;
+        ASSERT_EQ(at % 32, 0u);
+        sector.replace(at, 11, new_name);
+        ASSERT_EQ(vrem::write_sectors('A', sector.data(), 1, first_sector), 0);
+    }
+    std::uint32_t sector_of(std::uint32_t cluster) {
+        std::uint32_t s = 0;
+        EXPECT_EQ(vrem::cluster_to_sector('A', cluster, s), 0);
+        return s;
+    }
+
+    scratch tmp_;
+    fs::path img_;
+    std::map<std::string, std::uint32_t> cluster_;
+};
+
+TEST_F(FatAccessLookup, FindsDirectoriesOnly) {
+    map_a(img_);
+    struct row {
+        const char* path;
+        std::uint32_t expected;  // 0 not found, 1 root, else the mtools path's cluster
+        const char* mtools;
+    };
+    const row rows[] = {
+        {"A:\\", 1, nullptr},
+        {"a:\\", 1, nullptr},
+        {"A:\\A", 0, "::/A"},
+        {"A:\\A\\B\\DEEP", 0, "::/A/B/DEEP"},
+        {"a:\\a\\b\\deep", 0, "::/A/B/DEEP"},
+        {"A:\\longname.ext", 0, "::/LONGNAME.EXT"},
+        {"A:\\A\\B\\..\\C", 0, "::/A/C"},
+        {"A:\\NOSUCH", 0, nullptr},
+        {"A:\\A\\NOSUCH\\DEEP", 0, nullptr},
+        {"A:\\FILE.TXT", 0, nullptr},  // a file is no directory
+        {"A:\\LBL", 0, nullptr},       // nor is the volume label
+        {"A:\\A\\B\\DEEP\\TOOLONGNAME", 0, nullptr},
+    };
+    for (const row& r : rows) {
+        const std::uint32_t want = r.mtools ? cluster_.at(r.mtools) : r.expected;
+        EXPECT_EQ(vrem::find_directory_cluster(r.path), want) << r.path;
+    }
+    // The drive's current directory makes relative paths work too.
+    ASSERT_EQ(dos::change_directory("A:\\A"), 0);
+    EXPECT_EQ(vrem::find_directory_cluster("A:B"), cluster_.at("::/A/B"));
+}
+
+// The search stops at the end-of-directory entry: a directory whose entry
+// lies after it is not found.
+TEST_F(FatAccessLookup, StopsAtTheEndOfTheDirectory) {
+    map_a(img_);
+    const vrem::drive_geometry* geo = vrem::geometry_of('A');
+    ASSERT_NE(geo, nullptr);
+    std::string root(512, '\0');
+    ASSERT_EQ(vrem::read_sectors('A', root.data(), 1, geo->root_start), 0);
+    const std::size_t at = root.find("LONGNAMEEXT");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(vrem::find_directory_cluster("A:\\LATER"), cluster_.at("::/LATER"));
+    root[at] = '\0';  // LONGNAME.EXT's entry becomes the end of the directory
+    ASSERT_EQ(vrem::write_sectors('A', root.data(), 1, geo->root_start), 0);
+    vrem::reset_fat_access();
+    EXPECT_EQ(vrem::find_directory_cluster("A:\\LATER"), 0u);
+    EXPECT_EQ(vrem::find_directory_cluster("A:\\A"), cluster_.at("::/A"));
+}
+
+// After A:\A\B, resolving A:\A\C takes A from the cache (found even after its
+// entry was renamed on the disk) and searches C on the disk; the cache then
+// holds A and C, so B is searched on the disk again.
+TEST_F(FatAccessLookup, PathCacheKeepsTheCommonPart) {
+    map_a(img_);
+    const vrem::drive_geometry* geo = vrem::geometry_of('A');
+    ASSERT_NE(geo, nullptr);
+    ASSERT_EQ(vrem::find_directory_cluster("A:\\A\\B"), cluster_.at("::/A/B"));
+    rename_on_disk(geo->root_start, "A          ", "Q          ");
+    EXPECT_EQ(vrem::find_directory_cluster("A:\\A\\C"), cluster_.at("::/A/C"));
+    // C now comes from the cache as well.
+    rename_on_disk(sector_of(cluster_.at("::/A")), "C          ", "Z          ");
+    EXPECT_EQ(vrem::find_directory_cluster("a:\\a\\c"), cluster_.at("::/A/C"));
+    // B is no longer cached: its renamed entry is not found.
+    rename_on_disk(sector_of(cluster_.at("::/A")), "B          ", "Y          ");
+    EXPECT_EQ(vrem::find_directory_cluster("A:\\A\\B"), 0u);
+    // Without the cache, A itself is gone.
+    vrem::reset_fat_access();
+    EXPECT_EQ(vrem::find_directory_cluster("A:\\A\\C"), 0u);
+    EXPECT_EQ(vrem::find_directory_cluster("A:\\Q\\Z"), cluster_.at("::/A/C"));
+}
+
+// ---------------------------------------------------------------- drive letters
+
+// Letters beyond M are refused by every operation, even when the letter is
+// mapped to a usable image; lower case is the same drive.
+TEST(FatAccessLetters, BeyondMIsRefused) {
+    scratch tmp;
+    const fs::path img = tmp / "floppy.img";
+    ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
+    ASSERT_EQ(run("mmd -i " + quoted(img) + " ::/D"), 0);
+    fs::copy_file(img, tmp / "other.img");
+    ::setenv("DOSDRIVE_N", (tmp / "other.img").c_str(), 1);
+    map_a(img);
+    std::string buffer(512, '\0');
+    std::uint32_t value = 0;
+    for (char letter : {'N', 'n', 'Z'}) {
+        SCOPED_TRACE(letter);
+        EXPECT_EQ(vrem::load_drive_geometry(letter), 2);
+        EXPECT_EQ(vrem::read_sectors(letter, buffer.data(), 1, 0), 2);
+        EXPECT_EQ(vrem::write_sectors(letter, buffer.data(), 1, 0), 2);
+        EXPECT_EQ(vrem::cluster_to_sector(letter, 2, value), 2);
+        EXPECT_EQ(vrem::next_cluster(letter, 2, value), vrem::FAT_ERROR);
+        EXPECT_EQ(vrem::geometry_of(letter), nullptr);
+    }
+    EXPECT_EQ(vrem::find_directory_cluster("N:\\D"), 0u);
+    // A lower-case letter within A to M is the same drive; an unmapped one fails to load.
+    EXPECT_EQ(vrem::load_drive_geometry('a'), 0);
+    EXPECT_EQ(vrem::read_sectors('a', buffer.data(), 1, 0), 0);
+    EXPECT_EQ(static_cast<unsigned char>(buffer[510]), 0x55);
+    EXPECT_EQ(vrem::load_drive_geometry('B'), 1);
+    EXPECT_EQ(vrem::read_sectors('B', buffer.data(), 1, 0), 1);
+    EXPECT_NE(vrem::find_directory_cluster("A:\\D"), 0u);
+    unmap_all();
+}
+
+}  // namespace

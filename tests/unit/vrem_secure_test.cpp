@@ -1,0 +1,246 @@
+// The secure overwrite's operations on image drives mapped as A:: a file's
+// whole allocation, the clusters of a removed directory however many, and
+// chains that loop.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "tests/unit/dos_fat_image.h"
+#include "vrem/fat_access.h"
+#include "vrem/secure.h"
+#include "vrem/settings.h"
+
+using namespace fat_test;
+
+namespace {
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+void map_a(const fs::path& image) {
+    ::unsetenv("DOSDRIVE_C");
+    ::setenv("DOSDRIVE_A", image.c_str(), 1);
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    ASSERT_EQ(dos::start(1, argv), 0);
+    vrem::reset_fat_access();
+}
+
+void unmap_all() {
+    ::unsetenv("DOSDRIVE_A");
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    dos::start(1, argv);
+    vrem::reset_fat_access();
+}
+
+// The overwrite settings of a command line: passes and patterns.
+void set_passes(int passes, std::vector<std::uint8_t> patterns = {}) {
+    vrem::settings = vrem::delete_settings{};
+    vrem::settings.secure_passes = passes;
+    vrem::settings.pattern_count = static_cast<int>(patterns.size());
+    for (std::size_t i = 0; i < patterns.size(); ++i) vrem::settings.patterns[i] = patterns[i];
+}
+
+std::vector<std::uint32_t> chain_by_mtools(const fs::path& image, const std::string& path) {
+    std::string out;
+    EXPECT_EQ(run("mshowfat -i " + quoted(image) + " '" + path + "'", &out), 0) << out;
+    std::vector<std::uint32_t> chain;
+    std::size_t at = 0;
+    while ((at = out.find('<', at)) != std::string::npos) {
+        const std::size_t end = out.find('>', at);
+        const std::string range = out.substr(at + 1, end - at - 1);
+        const std::size_t dash = range.find('-');
+        const auto a = static_cast<std::uint32_t>(std::stoul(range.substr(0, dash)));
+        const auto b = dash == std::string::npos ? a : static_cast<std::uint32_t>(std::stoul(range.substr(dash + 1)));
+        for (std::uint32_t c = a; c <= b; ++c) chain.push_back(c);
+        at = end;
+    }
+    return chain;
+}
+
+// The bytes of one cluster, read from the image file.
+std::string raw_cluster(const fs::path& image, std::uint32_t data_start, std::uint32_t cluster_bytes,
+                        std::uint32_t cluster) {
+    std::ifstream in(image, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(std::uint64_t{data_start} * 512 + std::uint64_t{cluster - 2} * cluster_bytes));
+    std::string out(cluster_bytes, '\0');
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    return out;
+}
+
+std::uint32_t data_start_of(const fs::path& image) {
+    std::ifstream in(image, std::ios::binary);
+    unsigned char b[24];
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    const unsigned reserved = b[14] | (b[15] << 8), fats = b[16], roots = b[17] | (b[18] << 8),
+                   spf = b[22] | (b[23] << 8);
+    return reserved + fats * spf + roots * 32 / 512;
+}
+
+// ---------------------------------------------------------------- files
+
+// A file of 1 byte on a volume of 2048-byte clusters is overwritten as a
+// whole cluster: it is 2048 bytes long afterwards, all of the last pass's byte.
+TEST(SecureFile, OneByteFileIsOverwrittenAsAWholeCluster) {
+    struct row {
+        int passes;
+        std::vector<std::uint8_t> patterns;
+        char last;
+    };
+    const row rows[] = {{1, {}, '\xF6'}, {3, {}, '\xF6'}, {2, {0, 255}, '\xFF'}, {4, {7}, '\x07'}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.passes);
+        scratch tmp;
+        const fs::path img = tmp / "v.img";
+        ASSERT_EQ(run("mkfs.fat -F 16 -s 4 -S 512 -C " + quoted(img) + " 20480"), 0);
+        write_host(tmp / "one", "x");
+        write_host(tmp / "next", pattern_text(2048, 5));
+        ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "one") + " ::/ONE.TXT"), 0);
+        ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "next") + " ::/NEXT.TXT"), 0);
+        map_a(img);
+        set_passes(r.passes, r.patterns);
+        vrem::secure_setup('A');
+        std::fflush(stdout);
+        ::testing::internal::CaptureStdout();
+        vrem::overwrite_file("A:\\ONE.TXT");
+        std::fflush(stdout);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        std::string data;
+        ASSERT_EQ(read_file("A:\\ONE.TXT", data), 0);
+        EXPECT_EQ(data, std::string(2048, r.last));
+        // The file in the next cluster is untouched.
+        ASSERT_EQ(read_file("A:\\NEXT.TXT", data), 0);
+        EXPECT_EQ(data, pattern_text(2048, 5));
+        unmap_all();
+        EXPECT_EQ(fsck(img), 0);
+    }
+}
+
+TEST(SecureFile, EmptyAndMissingFiles) {
+    scratch tmp;
+    const fs::path img = tmp / "floppy.img";
+    ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
+    write_host(tmp / "empty", "");
+    ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "empty") + " ::/EMPTY.TXT"), 0);
+    map_a(img);
+    set_passes(3);
+    vrem::secure_setup('A');
+    std::fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    vrem::overwrite_file("A:\\EMPTY.TXT");
+    vrem::overwrite_file("A:\\NOSUCH.TXT");
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error overwriting file A:\\NOSUCH.TXT\n");
+    std::string data = "?";
+    ASSERT_EQ(read_file("A:\\EMPTY.TXT", data), 0);
+    EXPECT_EQ(data, "");
+    unmap_all();
+}
+
+// ---------------------------------------------------------------- removed directories
+
+// A removed directory of 20 clusters or more is overwritten whole, without a
+// message: every sector of every cluster of its chain.
+TEST(SecureDirectory, RemovedDirectoryIsOverwrittenWhole) {
+    struct row {
+        int files;
+        std::size_t clusters;  // 16 entries a cluster, "." and ".." included
+    };
+    for (const row r : {row{310, 20}, row{330, 21}, row{400, 26}}) {
+        const int files = r.files;
+        SCOPED_TRACE(files);
+        scratch tmp;
+        const fs::path img = tmp / "floppy.img";
+        ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
+        ASSERT_EQ(run("mmd -i " + quoted(img) + " ::/BIG"), 0);
+        fs::create_directories(tmp / "many");
+        for (int i = 0; i < files; ++i) write_host(tmp / "many" / ("F" + std::to_string(i) + ".TXT"), "x");
+        ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "many") + "/* ::/BIG/"), 0);
+        ASSERT_EQ(run("mdel -i " + quoted(img) + " '::/BIG/*'"), 0);
+        const auto chain = chain_by_mtools(img, "::/BIG");
+        ASSERT_EQ(chain.size(), r.clusters);
+        map_a(img);
+        set_passes(1);
+        vrem::secure_setup('A');
+        std::fflush(stdout);
+        ::testing::internal::CaptureStdout();
+        vrem::record_directory_clusters("A:\\BIG");
+        ASSERT_EQ(dos::remove_directory("A:\\BIG"), 0);
+        vrem::overwrite_directory_clusters("A:\\BIG");
+        std::fflush(stdout);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        unmap_all();
+        const std::uint32_t data_start = data_start_of(img);
+        for (std::uint32_t c : chain) EXPECT_EQ(raw_cluster(img, data_start, 512, c), std::string(512, '\xF6')) << c;
+        EXPECT_EQ(fsck(img), 0);
+    }
+}
+
+// A directory whose chain loops back on itself: the scrub and the recording
+// of its clusters stop with the message instead of running on.
+TEST(SecureDirectory, LoopingChainStopsWithTheMessage) {
+    scratch tmp;
+    const fs::path img = tmp / "floppy.img";
+    ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
+    ASSERT_EQ(run("mmd -i " + quoted(img) + " ::/LOOP"), 0);
+    fs::create_directories(tmp / "many");
+    // "." and ".." and 30 entries fill exactly two clusters: no end entry.
+    for (int i = 0; i < 30; ++i) write_host(tmp / "many" / ("F" + std::to_string(i) + ".TXT"), "");
+    ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "many") + "/* ::/LOOP/"), 0);
+    const auto chain = chain_by_mtools(img, "::/LOOP");
+    ASSERT_EQ(chain.size(), 2u);
+    {
+        // The second cluster's FAT12 entry points back at the first, in both FATs.
+        std::fstream io(img, std::ios::binary | std::ios::in | std::ios::out);
+        for (std::uint32_t fat : {512u, 512u * 10}) {
+            const std::uint32_t c = chain[1], at = fat + c + c / 2;
+            unsigned char b[2];
+            io.seekg(at);
+            io.read(reinterpret_cast<char*>(b), 2);
+            unsigned word = b[0] | (b[1] << 8);
+            word = (c & 1) ? ((word & 0x000F) | (chain[0] << 4)) : ((word & 0xF000) | chain[0]);
+            io.seekp(at);
+            io.put(static_cast<char>(word & 0xFF)).put(static_cast<char>(word >> 8));
+        }
+    }
+    map_a(img);
+    set_passes(1);
+    vrem::secure_setup('A');
+    std::fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    vrem::scrub_directory("A:\\LOOP");
+    vrem::record_directory_clusters("A:\\LOOP");
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error overwriting directory A:\\LOOP\nError overwriting directory A:\\LOOP\n");
+    unmap_all();
+}
+
+// A directory that cannot be found is reported and nothing is written.
+TEST(SecureDirectory, MissingDirectoryIsReported) {
+    scratch tmp;
+    const fs::path img = tmp / "floppy.img";
+    ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
+    const std::string before = read_host(img);
+    map_a(img);
+    set_passes(2);
+    vrem::secure_setup('A');
+    std::fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    vrem::scrub_directory("A:\\NOSUCH");
+    vrem::record_directory_clusters("A:\\NOSUCH");
+    vrem::overwrite_directory_clusters("A:\\NOSUCH");
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error overwriting directory A:\\NOSUCH\nError overwriting directory A:\\NOSUCH\n");
+    unmap_all();
+    EXPECT_EQ(read_host(img), before);
+}
+
+}  // namespace
