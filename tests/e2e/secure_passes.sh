@@ -63,7 +63,9 @@ sectors_of() {  # IMAGE PATH
 # where syncs counts the fdatasync/fsync calls made before the write.
 traced_vrem() {  # IMAGE OPTIONS...
     local img=$1; shift
-    DOSDRIVE_A="$img" strace -o "$WORK/trace" -xx -P "$img" -e trace=pwrite64,write,fdatasync,fsync \
+    # The leak checker of a sanitizer build cannot run under ptrace; the
+    # other end-to-end tests run the same program with it.
+    DOSDRIVE_A="$img" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o "$WORK/trace" -xx -P "$img" -e trace=pwrite64,write,fdatasync,fsync \
         -e write=all "$VREM" 'A:\X...' "$@" /verify=disabled > "$WORK/vrem.out"
     VREM_STATUS=$?
     awk -v BPS="$BPS" '
