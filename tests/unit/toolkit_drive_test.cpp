@@ -120,7 +120,7 @@ protected:
     // Runs action in a child process with standard output in a file;
     // returns what it wrote after checking the exit status.
     static std::string run_to_exit(const std::function<void()>& action, int status) {
-        const std::string path = testing::TempDir() + "toolkit_drive_exit.txt";
+        const std::string path = (scratch / "exit.txt").string();  // one per test process
         std::remove(path.c_str());
         const auto child = [&path, &action] {
             if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::abort();
