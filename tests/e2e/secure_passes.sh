@@ -203,6 +203,28 @@ check_sector() {  # IMAGE_BEFORE SECTOR MODE FLAGGED DATA ENTRIES
     ' "$WORK/writes"
 }
 
+# Whether the passes over a run of sectors are written pass after pass: every
+# sector's write k comes before any sector's write k+1 (writes numbered from
+# the last COUNT writes of each sector).
+pass_major() {  # COUNT SECTOR...
+    local count=$1; shift
+    awk -v COUNT="$count" -v LIST="$*" '
+        BEGIN { n = split(LIST, l, " "); for (i = 1; i <= n; i++) want[l[i]] = 1 }
+        $1 == "W" && ($2 in want) { w[$2, ++seen[$2]] = NR }
+        END {
+            for (k = 1; k < COUNT; k++) {
+                latest = 0; earliest = -1
+                for (i = 1; i <= n; i++) {
+                    s = l[i]; base = seen[s] - COUNT
+                    if (w[s, base + k] > latest) latest = w[s, base + k]
+                    if (earliest < 0 || w[s, base + k + 1] < earliest) earliest = w[s, base + k + 1]
+                }
+                if (latest > earliest) exit 1
+            }
+        }
+    ' "$WORK/writes"
+}
+
 schedule_test() {  # DATA ENTRIES OPTIONS...
     local data=$1 entries=$2; shift 2
     local label="$*" img="$WORK/passes.img" before="$WORK/before.img"
@@ -228,6 +250,10 @@ schedule_test() {  # DATA ENTRIES OPTIONS...
         check_sector "$before" $((root_start + 2)) none 0 "$data" "$entries"
     } > "$WORK/problems"
     check "$label: the file sectors were traced" test -n "$file_sectors"
+    local passes; passes=$(wc -w <<< "$data")
+    # shellcheck disable=SC2086
+    check "$label: the passes over a file are written pass after pass" \
+        pass_major "$passes" $(sectors_of "$before" ::/X/AFILE.TXT)
     if grep '^schedule:' "$WORK/problems" | head -5 | grep .; then
         check "$label: every sector gets its passes as scheduled" false
     else
