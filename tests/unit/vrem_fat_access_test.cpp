@@ -21,7 +21,7 @@ using namespace fat_test;
 
 namespace {
 
-struct volume_spec {
+struct volume_shape {
     std::uint32_t bytes_per_sector = 512;
     std::uint32_t sectors_per_cluster = 1;
     std::uint32_t clusters = 0;
@@ -46,28 +46,28 @@ void put32(std::string& s, std::size_t at, std::uint32_t v) {
     put16(s, at + 2, v >> 16);
 }
 
-// A freshly formatted FAT12/FAT16 volume of exactly spec.clusters clusters
+// A freshly formatted FAT12/FAT16 volume of exactly shape.clusters clusters
 // (two FATs), as a sparse image file.
-volume_layout make_volume(const fs::path& image, const volume_spec& spec) {
+volume_layout make_volume(const fs::path& image, const volume_shape& shape) {
     volume_layout g;
-    g.fat_bits = spec.clusters >= 4087 ? 16 : 12;
+    g.fat_bits = shape.clusters >= 4087 ? 16 : 12;
     const std::uint64_t fat_bytes =
-        g.fat_bits == 16 ? (spec.clusters + 2ull) * 2 : (spec.clusters + 2ull) * 3 / 2 + 1;
-    g.sectors_per_fat = static_cast<std::uint32_t>((fat_bytes + spec.bytes_per_sector - 1) / spec.bytes_per_sector);
-    g.root_start = spec.reserved + 2 * g.sectors_per_fat;
-    g.data_start = g.root_start + spec.root_entries * 32 / spec.bytes_per_sector;
-    g.total_sectors = g.data_start + std::uint64_t{spec.clusters} * spec.sectors_per_cluster;
+        g.fat_bits == 16 ? (shape.clusters + 2ull) * 2 : (shape.clusters + 2ull) * 3 / 2 + 1;
+    g.sectors_per_fat = static_cast<std::uint32_t>((fat_bytes + shape.bytes_per_sector - 1) / shape.bytes_per_sector);
+    g.root_start = shape.reserved + 2 * g.sectors_per_fat;
+    g.data_start = g.root_start + shape.root_entries * 32 / shape.bytes_per_sector;
+    g.total_sectors = g.data_start + std::uint64_t{shape.clusters} * shape.sectors_per_cluster;
 
-    std::string boot(spec.bytes_per_sector, '\0');
+    std::string boot(shape.bytes_per_sector, '\0');
     boot[0] = static_cast<char>(0xEB);
     boot[1] = 0x3C;
     boot[2] = static_cast<char>(0x90);
     boot.replace(3, 8, "MSWIN4.1");
-    put16(boot, 0x0B, spec.bytes_per_sector);
-    boot[0x0D] = static_cast<char>(spec.sectors_per_cluster);
-    put16(boot, 0x0E, spec.reserved);
+    put16(boot, 0x0B, shape.bytes_per_sector);
+    boot[0x0D] = static_cast<char>(shape.sectors_per_cluster);
+    put16(boot, 0x0E, shape.reserved);
     boot[0x10] = 2;
-    put16(boot, 0x11, spec.root_entries);
+    put16(boot, 0x11, shape.root_entries);
     if (g.total_sectors < 65536)
         put16(boot, 0x13, static_cast<std::uint32_t>(g.total_sectors));
     else
@@ -88,11 +88,11 @@ volume_layout make_volume(const fs::path& image, const volume_spec& spec) {
         std::ofstream out(image, std::ios::binary | std::ios::trunc);
         out << boot;
     }
-    fs::resize_file(image, g.total_sectors * spec.bytes_per_sector);
+    fs::resize_file(image, g.total_sectors * shape.bytes_per_sector);
     std::fstream io(image, std::ios::binary | std::ios::in | std::ios::out);
     const std::string media = g.fat_bits == 16 ? std::string("\xF8\xFF\xFF\xFF", 4) : std::string("\xF8\xFF\xFF", 3);
     for (std::uint32_t k = 0; k < 2; ++k) {
-        io.seekp(static_cast<std::streamoff>((spec.reserved + k * g.sectors_per_fat) * std::uint64_t{spec.bytes_per_sector}));
+        io.seekp(static_cast<std::streamoff>((shape.reserved + k * g.sectors_per_fat) * std::uint64_t{shape.bytes_per_sector}));
         io << media;
     }
     return g;
@@ -138,11 +138,11 @@ std::vector<std::uint32_t> chain_by_mtools(const fs::path& image, const std::str
 }
 
 // Writes one FAT entry into both FATs of the image (not mapped).
-void poke_fat(const fs::path& image, const volume_spec& spec, const volume_layout& g, std::uint32_t cluster,
+void poke_fat(const fs::path& image, const volume_shape& shape, const volume_layout& g, std::uint32_t cluster,
               std::uint32_t value) {
     std::fstream io(image, std::ios::binary | std::ios::in | std::ios::out);
     for (std::uint32_t k = 0; k < 2; ++k) {
-        const std::uint64_t fat = (spec.reserved + k * g.sectors_per_fat) * std::uint64_t{spec.bytes_per_sector};
+        const std::uint64_t fat = (shape.reserved + k * g.sectors_per_fat) * std::uint64_t{shape.bytes_per_sector};
         if (g.fat_bits == 16) {
             io.seekp(static_cast<std::streamoff>(fat + 2 * cluster));
             io.put(static_cast<char>(value & 0xFF)).put(static_cast<char>(value >> 8));
@@ -173,9 +173,9 @@ TEST(FatAccessEntries, ChainsAndEntryKindsByFatType) {
         SCOPED_TRACE(r.clusters);
         scratch tmp;
         const fs::path img = tmp / "v.img";
-        volume_spec spec;
-        spec.clusters = r.clusters;
-        const volume_layout g = make_volume(img, spec);
+        volume_shape shape;
+        shape.clusters = r.clusters;
+        const volume_layout g = make_volume(img, shape);
         write_host(tmp / "a", pattern_text(3 * 512, 1));
         write_host(tmp / "b", pattern_text(2 * 512 + 1, 2));
         ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "a") + " ::/A.DAT"), 0);
@@ -193,8 +193,8 @@ TEST(FatAccessEntries, ChainsAndEntryKindsByFatType) {
         for (std::size_t i = 0; i + 1 < c.size(); ++i) fragmented |= c[i + 1] != c[i] + 1;
         ASSERT_TRUE(fragmented) << "C.DAT should be fragmented";
         const std::uint32_t last = r.clusters + 1;  // the highest cluster number
-        poke_fat(img, spec, g, last, r.bits == 16 ? 0xFFF7 : 0xFF7);
-        poke_fat(img, spec, g, last - 1, r.bits == 16 ? 0xFFF0 : 0xFF0);
+        poke_fat(img, shape, g, last, r.bits == 16 ? 0xFFF7 : 0xFF7);
+        poke_fat(img, shape, g, last - 1, r.bits == 16 ? 0xFFF0 : 0xFF0);
 
         map_a(img);
         ASSERT_EQ(vrem::load_drive_geometry('A'), 0);
@@ -285,11 +285,11 @@ TEST(FatAccessSectors, LargeVolumeByBytesOfClusters) {
                      std::to_string(r.bytes_per_sector));
         scratch tmp;
         const fs::path img = tmp / "v.img";
-        volume_spec spec;
-        spec.bytes_per_sector = r.bytes_per_sector;
-        spec.sectors_per_cluster = r.sectors_per_cluster;
-        spec.clusters = r.clusters;
-        const volume_layout g = make_volume(img, spec);
+        volume_shape shape;
+        shape.bytes_per_sector = r.bytes_per_sector;
+        shape.sectors_per_cluster = r.sectors_per_cluster;
+        shape.clusters = r.clusters;
+        const volume_layout g = make_volume(img, shape);
         map_a(img);
         ASSERT_EQ(vrem::load_drive_geometry('A'), 0);
         const vrem::drive_geometry* geo = vrem::geometry_of('A');
@@ -321,10 +321,10 @@ TEST(FatAccessSectors, LargeVolumeByBytesOfClusters) {
 TEST(FatAccessSectors, ClusterToSector) {
     scratch tmp;
     const fs::path img = tmp / "v.img";
-    volume_spec spec;
-    spec.sectors_per_cluster = 4;
-    spec.clusters = 5000;
-    const volume_layout g = make_volume(img, spec);
+    volume_shape shape;
+    shape.sectors_per_cluster = 4;
+    shape.clusters = 5000;
+    const volume_layout g = make_volume(img, shape);
     map_a(img);
     std::uint32_t sector = 0;
     ASSERT_EQ(vrem::cluster_to_sector('A', 2, sector), 0);
