@@ -39,14 +39,19 @@ struct secure_state {
     std::uint32_t random_state = 0;
 } state;
 
-// The common linear congruential generator: 0 to 32767.
-unsigned next_random() {
-    state.random_state = state.random_state * 214013u + 2531011u;
-    return (state.random_state >> 16) & 0x7FFFu;
+// The common linear congruential generator: one step of state, 0 to 32767.
+inline unsigned random_step(std::uint32_t& random_state) {
+    random_state = random_state * 214013u + 2531011u;
+    return (random_state >> 16) & 0x7FFFu;
 }
 
+unsigned next_random() { return random_step(state.random_state); }
+
 // Random bytes lie in 0 to 254.
-std::uint8_t random_byte() { return static_cast<std::uint8_t>(next_random() % 255u); }
+inline std::uint8_t random_byte(std::uint32_t& random_state) {
+    return static_cast<std::uint8_t>(random_step(random_state) % 255u);
+}
+std::uint8_t random_byte() { return random_byte(state.random_state); }
 
 int passes() { return settings.secure_passes; }
 int pattern_count() { return settings.pattern_count; }
@@ -63,7 +68,34 @@ void fill_data_pass(int k, std::uint8_t* buffer, std::size_t size) {
         std::fill(buffer, buffer + size, settings.patterns[static_cast<std::size_t>(k - (s - p))]);
         return;
     }
-    for (std::size_t i = 0; i < size; ++i) buffer[i] = random_byte();
+    // The same sequence is produced eight steps at a time: lane j holds the
+    // state of byte i + j and moves eight steps per round (the generator's
+    // eight-step multiplier and increment), which the compiler can vectorise.
+    constexpr std::size_t LANES = 8;
+    std::uint32_t multiplier = 1, increment = 0;
+    for (std::size_t j = 0; j < LANES; ++j) {
+        multiplier *= 214013u;
+        increment = increment * 214013u + 2531011u;
+    }
+    std::uint32_t random_state = state.random_state;
+    std::size_t i = 0;
+    if (size >= LANES) {
+        std::uint32_t lanes[LANES];
+        for (std::size_t j = 0; j < LANES; ++j) {
+            random_step(random_state);
+            lanes[j] = random_state;
+        }
+        for (;;) {
+            for (std::size_t j = 0; j < LANES; ++j)
+                buffer[i + j] = static_cast<std::uint8_t>(((lanes[j] >> 16) & 0x7FFFu) % 255u);
+            i += LANES;
+            if (i + LANES > size) break;
+            for (std::size_t j = 0; j < LANES; ++j) lanes[j] = lanes[j] * multiplier + increment;
+        }
+        random_state = lanes[LANES - 1];
+    }
+    for (; i < size; ++i) buffer[i] = random_byte(random_state);
+    state.random_state = random_state;
 }
 
 // Rewrites the flagged entries of sector_buffer for entry pass k; returns 1
