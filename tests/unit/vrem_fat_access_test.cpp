@@ -15,6 +15,7 @@
 
 #include "dos/dos.h"
 #include "tests/unit/dos_fat_image.h"
+#include "tests/unit/vrem_image_mapping.h"
 #include "vrem/fat_access.h"
 
 using namespace fat_test;
@@ -98,26 +99,6 @@ volume_layout make_volume(const fs::path& image, const volume_shape& shape) {
     return g;
 }
 
-// Maps drive A: to image and forgets every layout and cache of FAT access.
-void map_a(const fs::path& image) {
-    ::unsetenv("DOSDRIVE_C");
-    ::setenv("DOSDRIVE_A", image.c_str(), 1);
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    ASSERT_EQ(dos::start(1, argv), 0);
-    vrem::reset_fat_access();
-}
-
-// Releases the image (and its lock) for mtools and direct reads.
-void unmap_all() {
-    for (const char* v : {"DOSDRIVE_A", "DOSDRIVE_N", "DOSDRIVE_C"}) ::unsetenv(v);
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    dos::start(1, argv);
-    vrem::reset_fat_access();
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // The clusters of a file or directory in chain order, as mshowfat reports them.
 std::vector<std::uint32_t> chain_by_mtools(const fs::path& image, const std::string& path) {

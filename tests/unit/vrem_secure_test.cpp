@@ -12,6 +12,7 @@
 
 #include "dos/dos.h"
 #include "tests/unit/dos_fat_image.h"
+#include "tests/unit/vrem_image_mapping.h"
 #include "vrem/fat_access.h"
 #include "vrem/secure.h"
 #include "vrem/settings.h"
@@ -20,24 +21,6 @@ using namespace fat_test;
 
 namespace {
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-void map_a(const fs::path& image) {
-    ::unsetenv("DOSDRIVE_C");
-    ::setenv("DOSDRIVE_A", image.c_str(), 1);
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    ASSERT_EQ(dos::start(1, argv), 0);
-    vrem::reset_fat_access();
-}
-
-void unmap_all() {
-    ::unsetenv("DOSDRIVE_A");
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    dos::start(1, argv);
-    vrem::reset_fat_access();
-}
 
 // The overwrite settings of a command line: passes and patterns.
 void set_passes(int passes, std::vector<std::uint8_t> patterns = {}) {
