@@ -2,27 +2,7 @@
 # name one directory, and the "File not found" and "No files found" endings.
 source "$(dirname "$0")/lib.sh" "$1"
 
-group() {
-    local n=$1 s=""
-    while [ ${#n} -gt 3 ]; do s=",${n: -3}$s"; n=${n:0:${#n}-3}; done
-    printf '%s' "$n$s"
-}
-alloc() { echo $(( ($1 + CLUSTER - 1) / CLUSTER * CLUSTER )); }
-nm() { printf '%-12s' "$1"; }
-vlst_nf() {
-    local out
-    out=$("$VLST" "$@" < /dev/null; printf 'x%d' $?)
-    local status=${out##*x}
-    out=${out%x*}
-    printf '%s' "$out" | sed -E 's/^[0-9][0-9,]* bytes free out of /FREE bytes free out of /'
-    return "$status"
-}
-new_drive() {
-    make_scratch
-    CLUSTER=$(stat -f -c %S "$SCRATCH")
-    TOTAL=$(( $(stat -f -c %b "$SCRATCH") * CLUSTER ))
-    FOOT="FREE bytes free out of $(group "$TOTAL") bytes total."$'\n'
-}
+source "$(dirname "$0")/vlst_helpers.bash"
 # "Total of N files, B bytes, A allocated." for files of the given sizes
 # (directories count as files of size 0).
 total_line() {
