@@ -100,23 +100,6 @@ volume_layout make_volume(const fs::path& image, const volume_shape& shape) {
 }
 
 
-// The clusters of a file or directory in chain order, as mshowfat reports them.
-std::vector<std::uint32_t> chain_by_mtools(const fs::path& image, const std::string& path) {
-    std::string out;
-    EXPECT_EQ(run("mshowfat -i " + quoted(image) + " '" + path + "'", &out), 0) << out;
-    std::vector<std::uint32_t> chain;
-    std::size_t at = 0;
-    while ((at = out.find('<', at)) != std::string::npos) {
-        const std::size_t end = out.find('>', at);
-        const std::string range = out.substr(at + 1, end - at - 1);
-        const std::size_t dash = range.find('-');
-        const std::uint32_t a = static_cast<std::uint32_t>(std::stoul(range.substr(0, dash)));
-        const std::uint32_t b = dash == std::string::npos ? a : static_cast<std::uint32_t>(std::stoul(range.substr(dash + 1)));
-        for (std::uint32_t c = a; c <= b; ++c) chain.push_back(c);
-        at = end;
-    }
-    return chain;
-}
 
 // Writes one FAT entry into both FATs of the image (not mapped).
 void poke_fat(const fs::path& image, const volume_shape& shape, const volume_layout& g, std::uint32_t cluster,

@@ -30,22 +30,6 @@ void set_passes(int passes, std::vector<std::uint8_t> patterns = {}) {
     for (std::size_t i = 0; i < patterns.size(); ++i) vrem::settings.patterns[i] = patterns[i];
 }
 
-std::vector<std::uint32_t> chain_by_mtools(const fs::path& image, const std::string& path) {
-    std::string out;
-    EXPECT_EQ(run("mshowfat -i " + quoted(image) + " '" + path + "'", &out), 0) << out;
-    std::vector<std::uint32_t> chain;
-    std::size_t at = 0;
-    while ((at = out.find('<', at)) != std::string::npos) {
-        const std::size_t end = out.find('>', at);
-        const std::string range = out.substr(at + 1, end - at - 1);
-        const std::size_t dash = range.find('-');
-        const auto a = static_cast<std::uint32_t>(std::stoul(range.substr(0, dash)));
-        const auto b = dash == std::string::npos ? a : static_cast<std::uint32_t>(std::stoul(range.substr(dash + 1)));
-        for (std::uint32_t c = a; c <= b; ++c) chain.push_back(c);
-        at = end;
-    }
-    return chain;
-}
 
 // The bytes of one cluster, read from the image file.
 std::string raw_cluster(const fs::path& image, std::uint32_t data_start, std::uint32_t cluster_bytes,
