@@ -1,6 +1,7 @@
 // Date/time values of "/since" and "/before": the grammar of date/time
 // strings, conversions of parsed moments and file times to calendar time
 // values, and the date and time texts of file entries.
+#include "toolkit/ascii_case.h"
 #include "toolkit/date_time.h"
 
 #include <climits>
@@ -48,8 +49,6 @@ const int state_table[8][5] = {
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-char fold_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The decimal value at the start of token (white space skipped, optional
 // sign), held within the range of int.
 int number_value(const char* token) {
@@ -79,7 +78,7 @@ int month_of_word(const std::string& text, std::size_t start, std::size_t length
         for (std::size_t i = 0; i < compared && same; ++i) {
             const char c = start + i < text.size() ? text[start + i] : '\0';
             const char n = i < name_length ? name[i] : '\0';
-            same = fold_upper(c) == n && n != '\0';
+            same = upper_ascii(c) == n && n != '\0';
         }
         if (same) return month;
     }

@@ -1,5 +1,6 @@
 // Directory scanner: reads one directory into a list of the entries that
 // match the file-name pattern plus every plain subdirectory, sorted.
+#include "toolkit/ascii_case.h"
 #include "toolkit/dir_scan.h"
 
 #include <algorithm>
@@ -125,10 +126,7 @@ std::string join_entry_path(const std::string& dir, const std::string& name) {
     out += '\\';
     out += name;
     if (out.back() == '.') out.pop_back();
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
+    return upper_ascii(out);
 }
 
 }  // namespace toolkit

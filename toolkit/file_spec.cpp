@@ -1,5 +1,6 @@
 // File-specs: splitting a wildcarded path into the directory to visit, the
 // recursion mark "..." and the file-name pattern; matching entry names.
+#include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
 
 #include <cstdio>
@@ -12,20 +13,6 @@ namespace toolkit {
 
 std::vector<std::string> name_pattern;
 int debug_mode = DEBUG_NONE;
-
-namespace {
-
-std::string fold_upper(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-char fold_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 void compile_name_pattern(const std::string& file_name) {
     name_pattern.clear();
@@ -52,7 +39,7 @@ int resolve_directory(const std::string& dir, std::string& out) {
     std::size_t colon = dir.rfind(':');
     if (colon != std::string::npos) {
         if (colon == 0) return 0;  // a colon with no drive letter before it
-        const char letter = fold_upper(dir[colon - 1]);
+        const char letter = upper_ascii(dir[colon - 1]);
         visit = colon + 1 < dir.size();
         const int wanted = letter - 64;
         if (wanted != saved_drive) {
@@ -86,7 +73,7 @@ int resolve_directory(const std::string& dir, std::string& out) {
 
 void parse_file_spec(const std::string& spec, int exact_name, std::string& dir_path, int& recursive) {
     recursive = 0;
-    std::string text = fold_upper(spec);
+    std::string text = upper_ascii(spec);
     std::string dir_part;
     std::string file_part;
     bool dir_given = false;

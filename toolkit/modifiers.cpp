@@ -1,6 +1,7 @@
 // Command Modifier reader: one word at a time from the argument vector, with
 // one reading position shared by every caller so that a value reader
 // consumes the value right after its modifier.
+#include "toolkit/ascii_case.h"
 #include "toolkit/modifiers.h"
 
 #include <algorithm>
@@ -27,11 +28,7 @@ struct reader_state {
 
 reader_state reader;
 
-unsigned char fold_lower(char c) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') return static_cast<unsigned char>(u - 'A' + 'a');
-    return u;
-}
+unsigned char fold_lower(char c) { return static_cast<unsigned char>(lower_ascii(c)); }
 
 // True when word is a prefix of name, A-Z folded to a-z on both sides.
 bool is_prefix_of(const std::string& word, const char* name) {

@@ -1,5 +1,6 @@
 // The listing: which entries show, their fields and columns, the heading
 // and total line of each directory, and the closing summary.
+#include "toolkit/ascii_case.h"
 #include "vlst/display.h"
 
 #include <cinttypes>
@@ -30,13 +31,8 @@ std::string grouped(std::int64_t value) {
 }
 
 std::string folded_name(const toolkit::dir_entry& entry) {
-    std::string name = entry.name;
-    const bool upper = toolkit::is_plain_directory(entry.attributes);
-    for (char& c : name) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name;
+    return toolkit::is_plain_directory(entry.attributes) ? toolkit::upper_ascii(entry.name)
+                                                          : toolkit::lower_ascii(entry.name);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "toolkit/ascii_case.h"
 #include "dos/dos.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/pager.h"
@@ -29,8 +30,7 @@ int main(int argc, char** argv) {
         dos::end_program(1);
     }
 
-    char letter = cl.dir_path[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const char letter = toolkit::upper_ascii(cl.dir_path[0]);
     dos::disk_free free_space;
     if (dos::get_disk_free_space(letter - 64, free_space) != 0) {
         std::printf("\nError on drive %c:\n", cl.dir_path[0]);

@@ -1,3 +1,4 @@
+#include "toolkit/ascii_case.h"
 #include "vrem/fat_access.h"
 
 #include <array>
@@ -26,8 +27,7 @@ struct path_node {
 std::array<std::vector<path_node>, GEOMETRY_DRIVES> path_cache;
 
 int drive_index(char letter) {
-    const char up = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
-    const int index = up - 'A';
+    const int index = toolkit::upper_ascii(letter) - 'A';
     return (index < 0 || index >= GEOMETRY_DRIVES) ? -1 : index;
 }
 
@@ -57,12 +57,7 @@ int transfer(char letter, void* buffer, std::uint32_t count, std::uint32_t secto
 }
 
 bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
+    return toolkit::upper_ascii(a) == toolkit::upper_ascii(b);
 }
 
 // The blank-padded 11-byte form of a component, or "" when it cannot be an
@@ -72,11 +67,7 @@ std::string padded_name(const std::string& component) {
     const std::string name = component.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : component.substr(dot + 1);
     if (name.empty() || name.size() > 8 || ext.size() > 3) return {};
-    std::string out = name + std::string(8 - name.size(), ' ') + ext + std::string(3 - ext.size(), ' ');
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return out;
+    return toolkit::upper_ascii(name + std::string(8 - name.size(), ' ') + ext + std::string(3 - ext.size(), ' '));
 }
 
 enum class block_result { found, not_here, ended };
@@ -94,9 +85,7 @@ block_result search_block(const std::vector<unsigned char>& block, const std::st
         if ((attributes & 0x10) == 0 || (attributes & 0x08) != 0) continue;
         bool match = true;
         for (std::size_t i = 0; i < 11 && match; ++i) {
-            unsigned char c = entry[i];
-            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-            match = c == static_cast<unsigned char>(padded[i]);
+            match = toolkit::upper_ascii(static_cast<char>(entry[i])) == padded[i];
         }
         if (!match) continue;
         cluster = read16(entry + 0x1A);
