@@ -1,7 +1,6 @@
 // Date/time values of "/since" and "/before": the grammar of date/time
 // strings, conversions of parsed moments and file times to calendar time
 // values, and the date and time texts of file entries.
-#include "toolkit/ascii_case.h"
 #include "toolkit/date_time.h"
 
 #include <climits>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/modifiers.h"
 #include "toolkit/pager.h"

@@ -1,6 +1,5 @@
 // Directory scanner: reads one directory into a list of the entries that
 // match the file-name pattern plus every plain subdirectory, sorted.
-#include "toolkit/ascii_case.h"
 #include "toolkit/dir_scan.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
 
 namespace toolkit {

@@ -1,6 +1,5 @@
 // File-specs: splitting a wildcarded path into the directory to visit, the
 // recursion mark "..." and the file-name pattern; matching entry names.
-#include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "toolkit/ascii_case.h"
 
 namespace toolkit {
 

@@ -1,7 +1,6 @@
 // Command Modifier reader: one word at a time from the argument vector, with
 // one reading position shared by every caller so that a value reader
 // consumes the value right after its modifier.
-#include "toolkit/ascii_case.h"
 #include "toolkit/modifiers.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/ascii_case.h"
 #include "toolkit/pager.h"
 
 namespace toolkit {

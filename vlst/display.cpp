@@ -1,10 +1,10 @@
 // The listing: which entries show, their fields and columns, the heading
 // and total line of each directory, and the closing summary.
-#include "toolkit/ascii_case.h"
 #include "vlst/display.h"
 
 #include <cinttypes>
 
+#include "toolkit/ascii_case.h"
 #include "toolkit/date_time.h"
 #include "toolkit/pager.h"
 #include "vlst/group_digits.h"

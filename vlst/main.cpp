@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "toolkit/ascii_case.h"
 #include "dos/dos.h"
+#include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/pager.h"
 #include "vlst/display.h"
@@ -25,10 +25,6 @@ int main(int argc, char** argv) {
     if (cl.errors > 0) dos::end_program(1);
 
     if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", 0, cl.dir_path, cl.recursive);
-    if (cl.dir_path.empty()) {
-        std::printf("\nError on drive %c:\n", '?');
-        dos::end_program(1);
-    }
 
     const char letter = toolkit::upper_ascii(cl.dir_path[0]);
     dos::disk_free free_space;

@@ -1,10 +1,10 @@
-#include "toolkit/ascii_case.h"
 #include "vrem/fat_access.h"
 
 #include <array>
 #include <cstring>
 
 #include "dos/dos.h"
+#include "toolkit/ascii_case.h"
 
 namespace vrem {
 namespace {

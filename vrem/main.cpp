@@ -10,10 +10,7 @@
 #include "vrem/walk.h"
 
 int main(int argc, char** argv) {
-    if (dos::start(argc, argv) != 0) {
-        std::fflush(stdout);
-        return 1;
-    }
+    if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::parse_delete_command_line(argc, argv);
     vrem::confirm_scope();
     if (vrem::settings.secure_passes > 0) vrem::secure_setup(vrem::request.dir_path[0]);

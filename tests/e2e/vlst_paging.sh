@@ -1,11 +1,7 @@
 # vlst end to end: the "-- More --" pause after every 24 screen lines.
 source "$(dirname "$0")/lib.sh" "$1"
 
-group() {
-    local n=$1 s=""
-    while [ ${#n} -gt 3 ]; do s=",${n: -3}$s"; n=${n:0:${#n}-3}; done
-    printf '%s' "$n$s"
-}
+source "$(dirname "$0")/vlst_helpers.bash"
 
 make_scratch
 cd "$SCRATCH"
