@@ -70,6 +70,8 @@ struct find_record {
     std::uint16_t time = 0;        // DOS packed time
     std::uint16_t date = 0;        // DOS packed date
     std::uint64_t size = 0;        // bytes (0 for a directory)
+    std::uint64_t device = 0;      // what the entry designates, so a walk can
+    std::uint64_t node = 0;        // tell a directory it entered: see dir_item
     std::shared_ptr<search_state> search;  // the search in progress
 };
 

@@ -26,6 +26,11 @@ struct dir_item {
     std::uint16_t time = 0;
     std::uint16_t date = 0;
     std::uint64_t size = 0;
+    // Which directory or file the entry designates, so that a walk can tell a
+    // directory it has already entered: on a host drive the device and inode,
+    // on an image drive 0 and the first cluster (0 for a FAT12/16 root).
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
 };
 
 // An open file of a drive (the class is drive_file; open_file is the service).

@@ -131,6 +131,7 @@ dir_item item_of(const std::uint8_t* e) {
     it.time = le16(e + OFF_TIME);
     it.date = le16(e + OFF_DATE);
     it.size = (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME)) ? 0 : le32(e + OFF_SIZE);
+    it.node = le16(e + OFF_CLUSTER);
     return it;
 }
 

@@ -133,6 +133,8 @@ dir_item item_from(const std::string& dos_name, const std::string& path,
     item.attributes = static_cast<std::uint8_t>(host_attributes(path, host_name, st, dir_fd));
     to_dos_date_time(st.st_mtime, item.date, item.time);
     item.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+    item.device = static_cast<std::uint64_t>(st.st_dev);
+    item.node = static_cast<std::uint64_t>(st.st_ino);
     return item;
 }
 

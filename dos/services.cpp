@@ -76,6 +76,8 @@ int find_next(find_record& record) {
         record.time = item.time;
         record.date = item.date;
         record.size = item.size;
+        record.device = item.device;
+        record.node = item.node;
         return DOS_OK;
     }
     record.search.reset();
