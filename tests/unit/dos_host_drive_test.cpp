@@ -54,9 +54,9 @@ TEST_F(HostDrive, StartsInTheWorkingDirectory) {
 }
 
 TEST_F(HostDrive, FindsInDosNameOrderWithMaskRules) {
-    EXPECT_EQ(names("*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "LONGFI~1.TEX"}));
+    EXPECT_EQ(names("*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "LOWYMF~1.TEX"}));
     EXPECT_EQ(names("*.*", 0x16),
-              (std::vector<std::string>{".", "..", "A.TXT", "B.TXT", "HIDDEN~1", "LONGFI~1.TEX", "SUB"}));
+              (std::vector<std::string>{".", "..", "A.TXT", "B.TXT", "HI0879~1", "LOWYMF~1.TEX", "SUB"}));
     EXPECT_EQ(names("C:\\WORK\\?.TXT", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
     EXPECT_EQ(names("C:\\*.*", 0x10), (std::vector<std::string>{"OUTSIDE.TXT", "WORK"}));
     dos::find_record r;
@@ -68,7 +68,7 @@ TEST_F(HostDrive, AttributesSizesAndDates) {
     ASSERT_EQ(dos::find_first("B.TXT", 0x16, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);
     EXPECT_EQ(r.size, 3u);
-    ASSERT_EQ(dos::find_first("HIDDEN~1", 0x16, r), 0);
+    ASSERT_EQ(dos::find_first("HI0879~1", 0x16, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN);
     fs::permissions(root_ / "work" / "a.txt", fs::perms::owner_write, fs::perm_options::remove);
     ASSERT_EQ(dos::find_first("A.TXT", 0, r), 0);
@@ -109,7 +109,7 @@ TEST_F(HostDrive, LinksAreFilesAndNeverFollowed) {
 
 TEST_F(HostDrive, AliasesWorkInPathsAndStayDuringTheRun) {
     dos::file f;
-    ASSERT_EQ(dos::open_file("LONGFI~1.TEX", dos::open_mode::read, f), 0);
+    ASSERT_EQ(dos::open_file("LOWYMF~1.TEX", dos::open_mode::read, f), 0);
     char buffer[16];
     std::size_t got = 0;
     ASSERT_EQ(f.read(buffer, sizeof buffer, got), 0);
