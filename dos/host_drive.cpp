@@ -314,6 +314,8 @@ public:
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
         const std::string handle = "/proc/self/fd/" + std::to_string(fd.get());
+        // A link has no permission bits of its own to make it read-only.
+        if (S_ISLNK(st.st_mode) && (attributes & ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
         if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
             const mode_t mode = (attributes & ATTR_READ_ONLY) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
             if ((mode & 07777) != (st.st_mode & 07777)) {

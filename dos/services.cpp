@@ -199,7 +199,7 @@ std::string no_current_directory_message() {
     if (place.known) return {};
     if (place.host_path.empty()) {
         return "The current directory cannot be determined (" + place.why +
-               "): change to a directory on a drive, or name the drive and its root (C:\\...).";
+               "):\nchange to a directory on a drive, or name the drive and its root (C:\\...).";
     }
     // Suggest the first letter from D on that is free for a mapping.
     char letter = 'D';
