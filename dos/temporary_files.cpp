@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -41,7 +42,11 @@ void install_handlers() {
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: a blocked read of an answer returns
-    for (int i = 0; i < 3; ++i) ::sigaction(HELD_SIGNALS[i], &action, &previous[i]);
+    for (int i = 0; i < 3; ++i) {
+        // A signal the caller chose to ignore (nohup, a background job) stays ignored.
+        ::sigaction(HELD_SIGNALS[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler != SIG_IGN) ::sigaction(HELD_SIGNALS[i], &action, nullptr);
+    }
     handlers_installed = true;
 }
 
@@ -97,6 +102,7 @@ bool interrupted() { return held_signal != 0; }
 void stop_if_interrupted() {
     if (held_signal == 0) return;
     const int signal_number = held_signal;
+    std::fflush(stdout);
     release_drives();  // removes the temporary files first
     restore_handlers();
     ::signal(signal_number, SIG_DFL);

@@ -236,21 +236,22 @@ TEST_F(HostDrive, AttributesChangeTheEntryNeverALinksTarget) {
 }
 
 TEST_F(HostDrive, FreeSpaceOfTheListedDirectory) {
-    dos::disk_free whole, here;
+    // A small file system mounted below the root (before the run looks at
+    // the directory) shows its own figures.
+    fs::create_directories(root_ / "work" / "small");
+    const std::string where = "'" + (root_ / "work" / "small").string() + "'";
+    const bool mounted = std::system(("mount -t tmpfs -o size=1m tmpfs " + where + " 2>/dev/null").c_str()) == 0;
+    dos::disk_free whole, here, small;
     ASSERT_EQ(dos::get_disk_free_space(3, whole), 0);
     ASSERT_EQ(dos::get_disk_free_space("C:\\WORK\\SUB", here), 0);
     EXPECT_EQ(here.total_clusters, whole.total_clusters);  // the same file system
     EXPECT_EQ(dos::get_disk_free_space("C:\\NOWHERE", here), dos::ERROR_PATH_NOT_FOUND);
-    // A small file system mounted below the root shows its own figures.
-    fs::create_directories(root_ / "work" / "small");
-    const std::string mount = "mount -t tmpfs -o size=1m tmpfs '" + (root_ / "work" / "small").string() + "' 2>/dev/null";
-    if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a tmpfs here: its free space is not tested";
-    const int got = dos::get_disk_free_space("C:\\WORK\\SMALL", here);
-    const std::string umount = "umount '" + (root_ / "work" / "small").string() + "'";
-    EXPECT_EQ(got, 0);
-    EXPECT_EQ(here.total_clusters * here.sectors_per_cluster * here.bytes_per_sector, 1024u * 1024u);
-    EXPECT_NE(here.total_clusters, whole.total_clusters);
-    EXPECT_EQ(std::system(umount.c_str()), 0);
+    if (!mounted) GTEST_SKIP() << "cannot mount a tmpfs here: the free space of another file system is not tested";
+    const int got = dos::get_disk_free_space("C:\\WORK\\SMALL", small);
+    EXPECT_EQ(std::system(("umount " + where).c_str()), 0);
+    ASSERT_EQ(got, 0);
+    EXPECT_EQ(small.total_clusters * small.sectors_per_cluster * small.bytes_per_sector, 1024u * 1024u);
+    EXPECT_EQ(small.free_clusters, small.total_clusters);
 }
 
 // Failures that only an unprivileged user meets; as root they are skipped
