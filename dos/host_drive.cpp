@@ -330,7 +330,9 @@ public:
         }
         const unsigned natural = natural_attributes(e.host_name, st) & STORED_BITS;
         unsigned stored = 0;
-        const bool has_stored = read_dos_attrib_at(dir_fd, e.host_name, handle, stored);
+        char stored_text[64];
+        const ssize_t stored_length = ::getxattr(handle.c_str(), DOSATTRIB, stored_text, sizeof stored_text - 1);
+        const bool has_stored = parse_dos_attrib(stored_text, stored_length, stored);
         const unsigned wanted = attributes & (S_ISDIR(st.st_mode) ? (ATTR_HIDDEN | ATTR_SYSTEM) : STORED_BITS);
         if (has_stored || wanted != natural) {
             if (S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;  // a link holds no user attributes

@@ -136,11 +136,14 @@ TEST_F(HostDrive, CreateWriteAndRenameOverAnExistingFile) {
 
 TEST_F(HostDrive, PathListAndSearch) {
     const std::string host_path = (root_ / "work" / "sub").string() + ":/definitely/not/here:" + root_.string();
+    const char* old_path = std::getenv("PATH");
+    const std::string saved_path = old_path ? old_path : "/usr/sbin:/usr/bin:/sbin:/bin";
     ::setenv("PATH", host_path.c_str(), 1);
     EXPECT_EQ(dos::get_environment("PATH"), "C:\\WORK\\SUB;C:\\");
     EXPECT_EQ(dos::search_path("OUTSIDE.TXT", "C:\\WORK\\SUB;C:\\"), "C:\\OUTSIDE.TXT");
     EXPECT_EQ(dos::search_path("SUB", "C:\\WORK"), "");  // a directory is never found
     EXPECT_EQ(dos::expand_path("sub\\..\\a.txt"), "C:\\WORK\\A.TXT");
+    ::setenv("PATH", saved_path.c_str(), 1);
 }
 
 TEST_F(HostDrive, FreeSpaceIsSixtyFourBit) {
