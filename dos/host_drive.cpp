@@ -280,7 +280,8 @@ public:
         // resolved, in the directory that holds it.
         const int dir_fd = open_dir(e.host_dir);
         if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
-        if (::unlinkat(dir_fd, e.host_name.c_str(), 0) != 0) return dos_error_from_errno(errno, host_action::write);
+        if (::unlinkat(dir_fd, e.host_name.c_str(), 0) != 0)
+            return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
         forget(e, e.dos_name);
         return DOS_OK;
     }
