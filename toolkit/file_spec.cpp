@@ -12,8 +12,6 @@
 
 namespace toolkit {
 
-int debug_mode = DEBUG_NONE;
-
 std::string name_pattern::text() const {
     std::string joined;
     for (const std::string& piece : pieces) joined += piece;
@@ -62,7 +60,7 @@ bool resolve_directory(const std::string& dir, std::string& out) {
     return true;
 }
 
-void parse_file_spec(const std::string& spec, bool exact_name, file_spec& out) {
+void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out) {
     bool recursive = false;
     std::string text = upper_ascii(spec);
     std::string dir_part;
@@ -138,7 +136,7 @@ void parse_file_spec(const std::string& spec, bool exact_name, file_spec& out) {
         file_part += ".";
     }
 
-    if (debug_mode == DEBUG_PATH) {
+    if (debug == debug_report::path) {
         std::printf("\n");
         if (recursive) std::printf("Recursive flag set\n");
         std::printf("dir_path = '%s'\n", dir_path.c_str());

@@ -60,11 +60,23 @@ check "no input deleted nothing" [ "$(tree)" = "$BEFORE" ]
 
 # ------------------------------------------------------------------ /secure on a host drive
 
-expect_input "/secure on a host drive stops before deleting" "y" 1 \
-    $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  C:\\T...*.*\n\nRecursive delete:   Verify = NONE\n'"$Q"$'y\n\nDrive error reading boot sector on drive C:.\n' \
-    -- both "$VREM" 'T...' /secure
-expect "/patterns with /verify=disabled on a host drive" 1 \
-    $'\nDrive error reading boot sector on drive C:.\n' -- both "$VREM" '*.*' /patterns=0,255 /verify=disabled
+# A host directory has no volume below its file system to overwrite: the
+# request is refused before "Are you sure" is asked, whatever the answer fed.
+SECURE_REFUSED=$'\nDrive error reading boot sector on drive C:.\n/secure and /patterns work on image drives only (DOSDRIVE_C set to a FAT image or device): a host file system keeps names and data in journals and blocks that no tool working through it can reach.\n'
+errors_only() { "$@" 2>&1 >/dev/null; }
+while IFS='|' read -r what spec modifiers; do
+    # shellcheck disable=SC2086
+    expect_input "/secure on a host drive: $what" "y" 1 "$SECURE_REFUSED" -- both "$VREM" "$spec" $modifiers
+    # shellcheck disable=SC2086
+    expect_input "/secure on a host drive, all on standard error: $what" "y" 1 "$SECURE_REFUSED" \
+        -- errors_only "$VREM" "$spec" $modifiers
+done <<'CASES'
+recursive|T...|/secure
+one directory|*.*|/secure=3
+/patterns|*.*|/patterns=0,255
+/verify=disabled|T...|/secure /verify=disabled
+/verify=all|T...|/patterns=7 /verify=all
+CASES
 check "/secure deleted nothing" [ "$(tree)" = "$BEFORE" ]
 
 # On a FAT image drive the boot sector reads and the overwrite runs: the
