@@ -2,7 +2,6 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
@@ -27,9 +26,10 @@ int main(int argc, char** argv) {
 
     if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", false, settings.debug, cl.spec);
 
-    const char letter = toolkit::upper_ascii(cl.spec.dir_path[0]);
+    // The free space shown is that of the file system holding the listed
+    // directory (on a host drive a directory may lie on another mount).
     dos::disk_free free_space;
-    if (dos::get_disk_free_space(letter - 64, free_space) != 0) {
+    if (dos::get_disk_free_space(cl.spec.dir_path, free_space) != 0) {
         toolkit::report_error("\nError on drive %c:\n", cl.spec.dir_path[0]);
         dos::end_program(1);
     }

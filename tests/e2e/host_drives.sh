@@ -40,8 +40,13 @@ unchanged() {  # NAME
 ON_NO_DRIVE=$'ERROR: The current directory '"$HERE"$' is on no drive: map it with DOSDRIVE_D=<dir>,\nor name the drive and its root (C:\\...).\n'
 expect_streams "topicin outside every drive" 1 '' "$ON_NO_DRIVE" -- "$TOPICIN" new
 expect_streams "topicin outside every drive, given a relative directory" 1 '' "$ON_NO_DRIVE" -- "$TOPICIN" 'C:\NEW' SUB
-# (A drive with no path, 'C:*.TMP', is refused by the layer too, but the
-# file-spec parser reads that drive's directory itself: see the unit tests.)
+ON_NO_DRIVE_TOOL=${ON_NO_DRIVE#ERROR: }
+for spec in '*.TMP' 'C:*.TMP' 'C:' '\*.TMP' 'SUB\*.*' '..\*.*' 'C:SUB\*.*' 'C:...' '...'; do
+    expect_streams_input "vrem $spec outside every drive: the refusal and no question" $'y\ny\n' 1 '' "$ON_NO_DRIVE_TOOL" \
+        -- "${AS_USER[@]}" "$VREM" "$spec"
+    expect_streams "vlst $spec outside every drive: the refusal" 1 '' "$ON_NO_DRIVE_TOOL" \
+        -- "${AS_USER[@]}" "$VLST" "$spec" /nopause
+done
 for spec in '*.TMP' '\*.TMP' 'SUB\*.*' '..\*.*'; do
     printf 'y\ny\n' | "${AS_USER[@]}" "$VREM" "$spec" > /dev/null 2>&1
     check "vrem $spec outside every drive is refused" test $? -ne 0
