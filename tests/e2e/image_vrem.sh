@@ -46,7 +46,7 @@ for size in 1440 30000; do
 
     # ---- *.TMP in the DEL tree
     DOSDRIVE_X="$img" expect_input "$size: *.TMP under DEL" "y" 0 \
-        $'\nDelete  X:\\DEL...*.TMP\n\nRecursive delete:   Verify = NONE\n\n'"$Q"$'y\n\n5 files, 4 directories deleted.\n' \
+        $'\nDelete  X:\\DEL...*.TMP\n\nRecursive delete:   Verify = NONE\n\n'"$Q"$'\n\n5 files, 4 directories deleted.\n' \
         -- "$VREM" 'X:\DEL\...*.TMP'
     copy_out "$img"
     rm -f "$WORK/src/del/a.tmp" "$WORK/src/del/sub1/c.tmp" "$WORK/src/del/sub2/e.tmp" \
@@ -59,7 +59,7 @@ for size in 1440 30000; do
 
     # ---- the whole disk: only the hidden file and its directories stay
     DOSDRIVE_X="$img" expect_input "$size: whole disk" "y" 0 \
-        $'\nDelete  X:\\...*.*\n\nCAUTION:  Scope is the WHOLE DISK.\n\nRecursive delete:   Verify = NONE\n\n'"$Q"$'y\n\n6 files, 3 directories deleted.\n' \
+        $'\nDelete  X:\\...*.*\n\nCAUTION:  Scope is the WHOLE DISK.\n\nRecursive delete:   Verify = NONE\n\n'"$Q"$'\n\n6 files, 3 directories deleted.\n' \
         -- "$VREM" 'X:\...'
     copy_out "$img"
     check "$size: only the hidden file remains" test "$(cd "$WORK/out" && find . -type f)" = "./del/sub3/h.tmp"

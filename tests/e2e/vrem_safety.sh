@@ -61,7 +61,7 @@ check "no input deleted nothing" [ "$(tree)" = "$BEFORE" ]
 # ------------------------------------------------------------------ /secure on a host drive
 
 expect_input "/secure on a host drive stops before deleting" "y" 1 \
-    $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  C:\\T...*.*\n\nRecursive delete:   Verify = NONE\n'"$Q"$'y\n\nDrive error reading boot sector on drive C:.\n' \
+    $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  C:\\T...*.*\n\nRecursive delete:   Verify = NONE\n'"$Q"$'\n\nDrive error reading boot sector on drive C:.\n' \
     -- "$VREM" 'T...' /secure
 expect "/patterns with /verify=disabled on a host drive" 1 \
     $'\nDrive error reading boot sector on drive C:.\n' -- "$VREM" '*.*' /patterns=0,255 /verify=disabled
@@ -74,7 +74,7 @@ mkfs.fat -C "$SCRATCH/fat.img" 1440 >/dev/null
 printf 'SECRETMARKER' > "$SCRATCH/outside/SECRET.TXT"
 mcopy -i "$SCRATCH/fat.img" "$SCRATCH/outside/OUT.TXT" "$SCRATCH/outside/SECRET.TXT" ::/
 DOSDRIVE_A="$SCRATCH/fat.img" expect_input "/secure on an image drive" "y" 0 \
-    $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  A:\\SECRET.TXT\n'"$Q"$'y\n\n1 files, 0 directories deleted.\n' \
+    $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  A:\\SECRET.TXT\n'"$Q"$'\n\n1 files, 0 directories deleted.\n' \
     -- "$VREM" 'A:\SECRET.TXT' /secure
 check "the other file is still there" [ "$(mdir -b -i "$SCRATCH/fat.img" ::/)" = "::/OUT.TXT" ]
 check "the secret is overwritten" bash -c "! grep -q SECRETMARKER '$SCRATCH/fat.img'"

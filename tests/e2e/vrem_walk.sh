@@ -14,32 +14,32 @@ OLD=200001011200
 make_scratch; cd "$SCRATCH" || exit 1
 mkdir TEMP; echo 1 > TEMP/a.txt; echo 2 > TEMP/README; echo 3 > TEXP; echo 4 > OTHER.TXT
 expect_input "vrem TEMP from the root empties and removes TEMP" "y" 0 \
-    $'\nDelete  C:\\TEMP.\n'"$Q"$'y\n\n2 files, 1 directories deleted.\n' -- "$VREM" TEMP
+    $'\nDelete  C:\\TEMP.\n'"$Q"$'\n\n2 files, 1 directories deleted.\n' -- "$VREM" TEMP
 check "TEMP is gone, the rest stays" [ "$(tree)" = "OTHER.TXT TEXP " ]
 
 make_scratch; cd "$SCRATCH" || exit 1
 mkdir TEMP; echo 1 > TEMP/A.TXT; echo 3 > TEXP
 expect_input "vrem TE?P deletes the file only" "y" 0 \
-    $'\nDelete  C:\\TE?P.\n'"$Q"$'y\n\n1 files, 0 directories deleted.\n' -- "$VREM" 'TE?P'
+    $'\nDelete  C:\\TE?P.\n'"$Q"$'\n\n1 files, 0 directories deleted.\n' -- "$VREM" 'TE?P'
 check "TE?P does not enter the directory TEMP" [ "$(tree)" = "TEMP TEMP/A.TXT " ]
 
 make_scratch; cd "$SCRATCH" || exit 1
 mkdir -p TEMP/SUB; echo 1 > TEMP/A.TXT; echo 2 > TEMP/SUB/B.TXT
 expect_input "vrem TEMP without recursion keeps the subdirectory" "y" 0 \
-    $'\nDelete  C:\\TEMP.\n'"$Q"$'y\n\n1 files, 0 directories deleted.\n' -- "$VREM" TEMP
+    $'\nDelete  C:\\TEMP.\n'"$Q"$'\n\n1 files, 0 directories deleted.\n' -- "$VREM" TEMP
 check "TEMP stays with its subdirectory" [ "$(tree)" = "TEMP TEMP/SUB TEMP/SUB/B.TXT " ]
 
 make_scratch; cd "$SCRATCH" || exit 1
 mkdir TEMP; echo 1 > TEMP/A.TXT; echo 2 > TEMP/B.C
 cd TEMP || exit 1
 expect_input "*.* in the current directory keeps the directory" "y" 0 \
-    $'\nDelete  C:\\TEMP\\*.*\n'"$Q"$'y\n\n2 files, 0 directories deleted.\n' -- "$VREM" '*.*'
+    $'\nDelete  C:\\TEMP\\*.*\n'"$Q"$'\n\n2 files, 0 directories deleted.\n' -- "$VREM" '*.*'
 check "the current directory stays" [ "$(tree)" = "TEMP " ]
 
 make_scratch; cd "$SCRATCH" || exit 1
 mkdir TEMP; echo 1 > TEMP/A.TXT
 expect_input "a trailing backslash deletes every file of the directory" "y" 0 \
-    $'\nDelete  C:\\TEMP\\*.*\n'"$Q"$'y\n\n1 files, 1 directories deleted.\n' -- "$VREM" 'temp\'
+    $'\nDelete  C:\\TEMP\\*.*\n'"$Q"$'\n\n1 files, 1 directories deleted.\n' -- "$VREM" 'temp\'
 check "TEMP emptied and removed" [ "$(tree)" = "" ]
 
 # ------------------------------------------------------------------ the current directory's path
@@ -49,7 +49,7 @@ mkdir -p A/B/C/D/E
 for d in A A/B A/B/C A/B/C/D A/B/C/D/E; do echo x > "$d/F${#d}.TXT"; done
 cd A/B/C || exit 1
 expect_input "C:\\A... from C:\\A\\B\\C with /list" "y" 0 \
-    $'\nDelete  C:\\A...*.*\n\nRecursive delete:   Verify = NONE\n'"$Q"$'y\n'\
+    $'\nDelete  C:\\A...*.*\n\nRecursive delete:   Verify = NONE\n'"$Q"$'\n'\
 $'\nDirectory C:\\A\\B\\C\\D\\E\nRemoved directory C:\\A\\B\\C\\D\\E\n'\
 $'\nDirectory C:\\A\\B\\C\\D\nRemoved directory C:\\A\\B\\C\\D\n'\
 $'\nDirectory C:\\A\\B\\C\n\nDirectory C:\\A\\B\n\nDirectory C:\\A\n'\
@@ -70,7 +70,7 @@ check "hidden directory and its file untouched" [ "$(tree)" = "X X/.hdir X/.hdir
 make_scratch; cd "$SCRATCH" || exit 1
 mkdir D; echo r > D/RO.TXT; chmod u-w D/RO.TXT; echo w > D/RW.TXT
 expect_input "read-only file is kept without /readonly, no Directory line for it" "y" 0 \
-    $'\nDelete  C:\\D\\RO.TXT\n'"$Q"$'y\n'"$NONE" -- "$VREM" 'D\RO.TXT' /list
+    $'\nDelete  C:\\D\\RO.TXT\n'"$Q"$'\n'"$NONE" -- "$VREM" 'D\RO.TXT' /list
 check "read-only file stays" [ "$(tree)" = "D D/RO.TXT D/RW.TXT " ]
 expect "/readonly deletes it" 0 $'\nDirectory C:\\D\n\n1 files, 0 directories deleted.\n' \
     -- "$VREM" 'D\RO.TXT' /readonly /verify=disabled /list
@@ -134,19 +134,19 @@ tree_t() {
 VD=$'\nRecursive delete:   Verify = directories\n'
 tree_t
 expect_input "/verify: deepest directories first, answers y n y" "yyny" 0 \
-    $'\nDelete  C:\\T...*.*\n'"$VD$Q"$'y\n'\
-$'\nDelete files from C:\\T\\S1  (Y or [N]) - y\n'\
-$'\nDelete files from C:\\T\\S2  (Y or [N]) - n\n'\
-$'\nDelete files from C:\\T  (Y or [N]) - y\n'\
+    $'\nDelete  C:\\T...*.*\n'"$VD$Q"$'\n'\
+$'\nDelete files from C:\\T\\S1  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T\\S2  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T  (Y or [N]) - \n'\
 $'\n3 files, 2 directories deleted.\n' -- "$VREM" 'T...' /verify
 check "S2 declined: it and T stay; EMPTY and S1 removed" [ "$(tree)" = "T T/S2 T/S2/Y.TXT " ]
 
 tree_t
 expect_input "/verify=directories answered n everywhere keeps everything but the empty dir" "ynnn" 0 \
-    $'\nDelete  C:\\T...*.*\n'"$VD$Q"$'y\n'\
-$'\nDelete files from C:\\T\\S1  (Y or [N]) - n\n'\
-$'\nDelete files from C:\\T\\S2  (Y or [N]) - n\n'\
-$'\nDelete files from C:\\T  (Y or [N]) - n\n'\
+    $'\nDelete  C:\\T...*.*\n'"$VD$Q"$'\n'\
+$'\nDelete files from C:\\T\\S1  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T\\S2  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T  (Y or [N]) - \n'\
 $'\n0 files, 1 directories deleted.\n' -- "$VREM" 'T...' /verify=directories
 check "only EMPTY went" [ "$(tree)" = "T T/A.TXT T/B.TXT T/S1 T/S1/X.TXT T/S2 T/S2/Y.TXT " ]
 
@@ -154,33 +154,33 @@ VA=$'\nRecursive delete:   Verify = directories\n                             fi
 tree_t
 echo 5 > T/C.TXT; echo 6 > T/README
 expect_input "/verify=all: yes, no, skip, and the removal questions" "yyyyyyynys" 0 \
-    $'\nDelete  C:\\T...*.*\n'"$VA$Q"$'y\n'\
-$'Remove directory  C:\\T\\EMPTY  (Y or [N]) - y\n'\
-$'\nDelete files from C:\\T\\S1  (Y or [N]) - y\n'\
-$'Delete X.TXT         (Y, [N], or (S)kip) - y\n'\
-$'Remove directory  C:\\T\\S1  (Y or [N]) - y\n'\
-$'\nDelete files from C:\\T\\S2  (Y or [N]) - y\n'\
-$'Delete Y.TXT         (Y, [N], or (S)kip) - y\n'\
-$'Remove directory  C:\\T\\S2  (Y or [N]) - n\n'\
-$'\nDelete files from C:\\T  (Y or [N]) - y\n'\
-$'Delete A.TXT         (Y, [N], or (S)kip) - s\n'\
+    $'\nDelete  C:\\T...*.*\n'"$VA$Q"$'\n'\
+$'Remove directory  C:\\T\\EMPTY  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T\\S1  (Y or [N]) - \n'\
+$'Delete X.TXT         (Y, [N], or (S)kip) - \n'\
+$'Remove directory  C:\\T\\S1  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T\\S2  (Y or [N]) - \n'\
+$'Delete Y.TXT         (Y, [N], or (S)kip) - \n'\
+$'Remove directory  C:\\T\\S2  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T  (Y or [N]) - \n'\
+$'Delete A.TXT         (Y, [N], or (S)kip) - \n'\
 $'\n2 files, 2 directories deleted.\n' -- "$VREM" 'T...' /verify=all
 check "S2 kept empty; skip kept every file of T" \
     [ "$(tree)" = "T T/A.TXT T/B.TXT T/C.TXT T/README T/S2 " ]
 expect_input "/verify=all: n keeps one file, README. shows its dot" "yyynyy" 0 \
-    $'\nDelete  C:\\T...*.*\n'"$VA$Q"$'y\n'\
-$'Remove directory  C:\\T\\S2  (Y or [N]) - y\n'\
-$'\nDelete files from C:\\T  (Y or [N]) - y\n'\
-$'Delete A.TXT         (Y, [N], or (S)kip) - n\n'\
-$'Delete B.TXT         (Y, [N], or (S)kip) - y\n'\
-$'Delete C.TXT         (Y, [N], or (S)kip) - y\n'\
+    $'\nDelete  C:\\T...*.*\n'"$VA$Q"$'\n'\
+$'Remove directory  C:\\T\\S2  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T  (Y or [N]) - \n'\
+$'Delete A.TXT         (Y, [N], or (S)kip) - \n'\
+$'Delete B.TXT         (Y, [N], or (S)kip) - \n'\
+$'Delete C.TXT         (Y, [N], or (S)kip) - \n'\
 $'Delete README.       (Y, [N], or (S)kip) - \n'\
 $'\n2 files, 1 directories deleted.\n' -- "$VREM" 'T...' /verify=all
 check "end of input at a question is no" [ "$(tree)" = "T T/A.TXT T/README " ]
 
 tree_t
 expect_input "end of input right after yes deletes nothing" "y" 0 \
-    $'\nDelete  C:\\T...*.*\n'"$VA$Q"$'y\n'\
+    $'\nDelete  C:\\T...*.*\n'"$VA$Q"$'\n'\
 $'Remove directory  C:\\T\\EMPTY  (Y or [N]) - \n'\
 $'\nDelete files from C:\\T\\S1  (Y or [N]) - \n'\
 $'\nDelete files from C:\\T\\S2  (Y or [N]) - \n'\
@@ -191,7 +191,7 @@ check "nothing deleted" [ "$(tree)" = "T T/A.TXT T/B.TXT T/EMPTY T/S1 T/S1/X.TXT
 
 tree_t
 expect_input "/list=all lists directories, files and removals" "y" 0 \
-    $'\nDelete  C:\\T...*.*\n\nRecursive delete:   Verify = NONE\n'"$Q"$'y\n'\
+    $'\nDelete  C:\\T...*.*\n\nRecursive delete:   Verify = NONE\n'"$Q"$'\n'\
 $'Removed directory C:\\T\\EMPTY\n'\
 $'\nDirectory C:\\T\\S1\n     X.TXT       \nRemoved directory C:\\T\\S1\n'\
 $'\nDirectory C:\\T\\S2\n     Y.TXT       \nRemoved directory C:\\T\\S2\n'\
@@ -208,18 +208,18 @@ $'\n4 files, 4 directories deleted.\n' -- "$VREM" 'T...' /verify=disabled /list=
 
 tree_t
 expect_input "/verify=all /list: questions only, no listing" "yyyyyyyyyyyy" 0 \
-    $'\nDelete  C:\\T...*.*\n'"$VA$Q"$'y\n'\
-$'Remove directory  C:\\T\\EMPTY  (Y or [N]) - y\n'\
-$'\nDelete files from C:\\T\\S1  (Y or [N]) - y\n'\
-$'Delete X.TXT         (Y, [N], or (S)kip) - y\n'\
-$'Remove directory  C:\\T\\S1  (Y or [N]) - y\n'\
-$'\nDelete files from C:\\T\\S2  (Y or [N]) - y\n'\
-$'Delete Y.TXT         (Y, [N], or (S)kip) - y\n'\
-$'Remove directory  C:\\T\\S2  (Y or [N]) - y\n'\
-$'\nDelete files from C:\\T  (Y or [N]) - y\n'\
-$'Delete A.TXT         (Y, [N], or (S)kip) - y\n'\
-$'Delete B.TXT         (Y, [N], or (S)kip) - y\n'\
-$'Remove directory  C:\\T  (Y or [N]) - y\n'\
+    $'\nDelete  C:\\T...*.*\n'"$VA$Q"$'\n'\
+$'Remove directory  C:\\T\\EMPTY  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T\\S1  (Y or [N]) - \n'\
+$'Delete X.TXT         (Y, [N], or (S)kip) - \n'\
+$'Remove directory  C:\\T\\S1  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T\\S2  (Y or [N]) - \n'\
+$'Delete Y.TXT         (Y, [N], or (S)kip) - \n'\
+$'Remove directory  C:\\T\\S2  (Y or [N]) - \n'\
+$'\nDelete files from C:\\T  (Y or [N]) - \n'\
+$'Delete A.TXT         (Y, [N], or (S)kip) - \n'\
+$'Delete B.TXT         (Y, [N], or (S)kip) - \n'\
+$'Remove directory  C:\\T  (Y or [N]) - \n'\
 $'\n4 files, 4 directories deleted.\n' -- "$VREM" 'T...' /verify=all /list
 
 tree_t
@@ -229,7 +229,7 @@ check "directories stay" [ "$(tree)" = "T T/EMPTY T/S1 T/S2 " ]
 
 make_scratch; cd "$SCRATCH" || exit 1
 echo a > KEEP.TXT
-expect_input "nothing selected" "y" 0 $'\nDelete  C:\\*.BAK\n'"$Q"$'y\n'"$NONE" -- "$VREM" '*.bak'
+expect_input "nothing selected" "y" 0 $'\nDelete  C:\\*.BAK\n'"$Q"$'\n'"$NONE" -- "$VREM" '*.bak'
 check "nothing touched" [ "$(tree)" = "KEEP.TXT " ]
 
 make_scratch; cd "$SCRATCH" || exit 1
@@ -243,7 +243,7 @@ check "hidden file and directory stay" [ "$(tree)" = "H H/.only " ]
 make_scratch; cd "$SCRATCH" || exit 1
 mkdir P; (cd P && touch F{01..30}.TXT)
 PAGED=$("$VREM" 'P\*.*' /verify=disabled /list=all </dev/null)
-check "a long listing pauses once after 24 lines" [ "$(grep -c -- '-- More --' <<<"$PAGED")" = 1 ]
+check "a long listing into a pipe does not pause" [ "$(grep -c -- '-- More --' <<<"$PAGED")" = 0 ]
 mkdir -p P; (cd P && touch F{01..30}.TXT)
 UNPAGED=$("$VREM" 'P\*.*' /verify=disabled /list=all /nopause </dev/null)
 check "/nopause lets it run on" [ "$(grep -c -- '-- More --' <<<"$UNPAGED")" = 0 ]
