@@ -4,12 +4,28 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/shell_options.h"
+#include "toolkit/pager.h"
+#include "vrem/help_text.h"
 #include "vrem/confirm.h"
 #include "vrem/secure.h"
 #include "vrem/settings.h"
 #include "vrem/walk.h"
 
+namespace {
+
+void print_usage() {
+    int topics[vrem::TOPIC_COUNT] = {};
+    topics[vrem::TOPIC_USAGE] = 1;
+    toolkit::print_help_topics(vrem::help, topics);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // --help and --version answer before anything else, drives included.
+    if (const int status = dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage); status >= 0)
+        return status;
     if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::parse_delete_command_line(argc, argv);
     vrem::confirm_scope();
