@@ -83,7 +83,7 @@ std::string name_map::make_alias(const std::string& host) {
     std::string base = alias_part(base_text);
     std::string ext = alias_part(ext_text);
     if (ext.size() > 3) ext.resize(3);
-    if (base.empty()) base = "_";
+    if (base.empty()) base.push_back('_');
     // Candidates with a d-digit number share the first 7 - d characters of
     // the base; per such stem the numbers below the hint are known taken.
     unsigned long low = 1, high = 10;

@@ -136,7 +136,7 @@ void parse_file_spec(const std::string& spec, int exact_name, std::string& dir_p
     }
 
     if (exact_name == 0) {
-        if (file_part.empty()) file_part = "*";
+        if (file_part.empty()) file_part.push_back('*');
         if (file_part == ".") {
             file_part = "*.*";
         } else if (file_part.find('.') == std::string::npos) {
