@@ -110,6 +110,13 @@ struct disk_free {
 };
 int get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
 
+// True when drive (1 = A, 0 = current) is a host drive: a host directory,
+// with no volume and no sectors of its own below the file system.
+bool is_host_drive(int drive);
+// True when the DOS directory path ("C:\") is the host's own root "/": the
+// root of a host drive whose host directory is "/".
+bool is_host_root(const std::string& dir_path);
+
 // ---------------------------------------------------------------- files
 
 enum class open_mode { read, write, read_write };

@@ -178,6 +178,19 @@ int get_disk_free_space(int drive_number, disk_free& out) {
     return d->free_space(out);
 }
 
+bool is_host_drive(int drive_number) {
+    const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
+    const drive* d = drive_at(index);
+    return d != nullptr && !d->host_root().empty();
+}
+
+bool is_host_root(const std::string& dir_path) {
+    resolved_path where;
+    if (resolve_text(dir_path, where) != DOS_OK || !where.parts.empty()) return false;
+    const drive* d = drive_at(where.drive_index);
+    return d != nullptr && d->host_root() == "/";
+}
+
 int absolute_read(int drive_index, std::uint32_t first_sector, std::uint32_t count, void* buffer) {
     drive* d = drive_at(drive_index);
     if (d == nullptr) return ERROR_INVALID_DRIVE;

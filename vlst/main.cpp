@@ -1,11 +1,11 @@
 // vlst: lists the files of one directory or of a directory tree.
-#include <cstdio>
 #include <string>
 
 #include "dos/dos.h"
 #include "dos/shell_options.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
+#include "toolkit/messages.h"
 #include "toolkit/pager.h"
 #include "vlst/display.h"
 #include "vlst/help_text.h"
@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
         return status;
     if (dos::start(argc, argv) != 0) dos::end_program(1);
 
+    vlst::listing_settings settings;
     vlst::command_line cl;
-    vlst::read_command_line(argc, argv, cl);
+    vlst::read_command_line(argc, argv, settings, cl);
 
     if (cl.help_requested) {
         if (cl.recognised != 1) cl.help_topics[vlst::TOPIC_USAGE] = 0;
@@ -38,18 +39,20 @@ int main(int argc, char** argv) {
     }
     if (cl.errors > 0) dos::end_program(1);
 
-    if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", 0, cl.dir_path, cl.recursive);
+    if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", false, settings.debug, cl.spec);
 
-    const char letter = toolkit::upper_ascii(cl.dir_path[0]);
+    const char letter = toolkit::upper_ascii(cl.spec.dir_path[0]);
     dos::disk_free free_space;
     if (dos::get_disk_free_space(letter - 64, free_space) != 0) {
-        std::printf("\nError on drive %c:\n", cl.dir_path[0]);
+        toolkit::report_error("\nError on drive %c:\n", cl.spec.dir_path[0]);
         dos::end_program(1);
     }
-    vlst::prepare_display(free_space);
+    vlst::listing_state listing = vlst::prepare_display(settings, free_space);
 
-    vlst::list_tree(cl.dir_path, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY,
-                    cl.recursive, vlst::settings.sort_order, vlst::list_directory);
-    vlst::print_summary();
-    dos::end_program(0);
+    const long unreadable =
+        vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing);
+    vlst::print_summary(listing);
+    // A listing that could not read every directory went to its end but is
+    // not complete.
+    dos::end_program(unreadable > 0 ? 2 : 0);
 }

@@ -1,9 +1,12 @@
 #include "vrem/fat_access.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/fat_dir_entry.h"
+#include "dos/fat_table.h"
 #include "toolkit/ascii_case.h"
 
 namespace vrem {
@@ -31,8 +34,6 @@ int drive_index(char letter) {
     return (index < 0 || index >= GEOMETRY_DRIVES) ? -1 : index;
 }
 
-unsigned read16(const unsigned char* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); }
-
 // Checks the letter and fills its record; 0 or the failure code.
 int ready(char letter, int& index) {
     index = drive_index(letter);
@@ -53,42 +54,27 @@ int transfer(char letter, void* buffer, std::uint32_t count, std::uint32_t secto
     const std::uint32_t first = packet ? sector : (sector & 0xFFFFu);
     const int result = writing ? dos::absolute_write(index, first, count, buffer)
                                : dos::absolute_read(index, first, count, buffer);
-    return result == dos::DOS_OK ? 0 : 1;
+    return result;
 }
 
 bool same_name(const std::string& a, const std::string& b) {
     return toolkit::upper_ascii(a) == toolkit::upper_ascii(b);
 }
 
-// The blank-padded 11-byte form of a component, or "" when it cannot be an
-// 8.3 name.
-std::string padded_name(const std::string& component) {
-    const std::size_t dot = component.find('.');
-    const std::string name = component.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : component.substr(dot + 1);
-    if (name.empty() || name.size() > 8 || ext.size() > 3) return {};
-    return toolkit::upper_ascii(name + std::string(8 - name.size(), ' ') + ext + std::string(3 - ext.size(), ' '));
-}
-
 enum class block_result { found, not_here, ended };
 
-// Looks for the subdirectory entry named padded in one block of a directory.
-block_result search_block(const std::vector<unsigned char>& block, const std::string& padded,
+// Looks for the subdirectory entry named name11 in one block of a directory.
+block_result search_block(const std::vector<unsigned char>& block, const std::uint8_t* name11,
                           std::uint32_t& cluster) {
-    for (std::size_t at = 0; at + 32 <= block.size(); at += 32) {
+    for (std::size_t at = 0; at + dos::fat::ENTRY_SIZE <= block.size(); at += dos::fat::ENTRY_SIZE) {
         const unsigned char* entry = block.data() + at;
-        if (entry[0] == 0) return block_result::ended;
-        if (entry[0] == 0xE5) continue;
-        const unsigned attributes = entry[11];
+        if (dos::fat::ends_directory(entry)) return block_result::ended;
+        if (dos::fat::is_deleted(entry)) continue;
         // Only a directory entry can name a directory; volume labels and long
         // name pieces never do.
-        if ((attributes & 0x10) == 0 || (attributes & 0x08) != 0) continue;
-        bool match = true;
-        for (std::size_t i = 0; i < 11 && match; ++i) {
-            match = toolkit::upper_ascii(static_cast<char>(entry[i])) == padded[i];
-        }
-        if (!match) continue;
-        cluster = read16(entry + 0x1A);
+        if (!dos::fat::is_directory(entry) || (entry[dos::fat::OFF_ATTR] & dos::ATTR_VOLUME) != 0) continue;
+        if (!dos::fat::name_matches(entry, name11)) continue;
+        cluster = dos::fat::first_cluster(entry);
         return block_result::found;
     }
     return block_result::not_here;
@@ -97,28 +83,28 @@ block_result search_block(const std::vector<unsigned char>& block, const std::st
 // The first cluster of component in the directory starting at cluster
 // (0: the root); 0 when it is not found.
 std::uint32_t search_component(char letter, int index, std::uint32_t dir_cluster, const std::string& component) {
-    const std::string padded = padded_name(component);
-    if (padded.empty()) return 0;
+    std::uint8_t name11[11];
+    if (!dos::fat::make_name11(component, name11, false)) return 0;
     const drive_geometry& g = geometry[index];
     std::uint32_t found = 0;
     if (dir_cluster == 0) {
         std::vector<unsigned char> block(g.bytes_per_sector);
         for (std::uint32_t s = 0; s < g.root_sectors; ++s) {
             if (read_sectors(letter, block.data(), 1, g.root_start + s) != 0) return 0;
-            const block_result r = search_block(block, padded, found);
+            const block_result r = search_block(block, name11, found);
             if (r == block_result::found) return found;
             if (r == block_result::ended) return 0;
         }
         return 0;
     }
-    std::vector<unsigned char> block(static_cast<std::size_t>(g.bytes_per_sector) * g.sectors_per_cluster);
+    std::vector<unsigned char> block(g.cluster_bytes());
     std::uint32_t cluster = dir_cluster;
     // A chain longer than the volume has clusters loops: stop there.
     for (std::uint64_t steps = 0; steps <= g.total_clusters; ++steps) {
         std::uint32_t sector = 0;
         if (cluster_to_sector(letter, cluster, sector) != 0) return 0;
         if (read_sectors(letter, block.data(), g.sectors_per_cluster, sector) != 0) return 0;
-        const block_result r = search_block(block, padded, found);
+        const block_result r = search_block(block, name11, found);
         if (r == block_result::found) return found;
         if (r == block_result::ended) return 0;
         std::uint32_t next = 0;
@@ -144,28 +130,38 @@ int load_drive_geometry(char letter) {
     if (free_space.bytes_per_sector < 32 || free_space.sectors_per_cluster == 0) return 1;
     drive_geometry& g = geometry[index];
     g = drive_geometry{};
-    g.fat_bits = free_space.total_clusters >= 4087 ? 16 : 12;
+    // The sector calls below use this record, so it is marked valid before
+    // the boot sector is read; any failure clears it again.
+    g.bytes_per_sector = free_space.bytes_per_sector;
+    g.sectors_per_cluster = free_space.sectors_per_cluster;
+    g.valid = true;
+    // The boot sector is read into a buffer of the volume's sector size, so
+    // that large sectors fit, and of at least the bytes the format decodes.
+    std::vector<unsigned char> boot(std::max<std::size_t>(g.bytes_per_sector, dos::fat::BOOT_SECTOR_BYTES));
+    if (int err = read_sectors(letter, boot.data(), 1, 0)) {
+        g = drive_geometry{};
+        return err;
+    }
+    dos::fat::layout layout;
+    std::string why;
+    // The boot sector must describe the volume the free-space figures
+    // describe: sector and cluster sizes and the cluster count.
+    if (!dos::fat::parse_boot_sector(boot.data(), layout, why) ||
+        layout.bytes_per_sector != free_space.bytes_per_sector ||
+        layout.sectors_per_cluster != free_space.sectors_per_cluster ||
+        layout.cluster_count != free_space.total_clusters) {
+        g = drive_geometry{};
+        return 1;
+    }
+    static_cast<dos::fat::layout&>(g) = layout;
+    g.fat_start = layout.reserved_sectors;
+    g.total_clusters = free_space.total_clusters;
     // The product is taken in 64 bits: a volume of 2 GB or more with large
     // sectors would wrap a 32-bit product and be addressed in the wrong form.
     const std::uint64_t volume_bytes =
         free_space.total_clusters * free_space.sectors_per_cluster * free_space.bytes_per_sector;
     g.large_volume = volume_bytes > 0x1FFFE00u;
-    g.bytes_per_sector = free_space.bytes_per_sector;
-    g.sectors_per_cluster = free_space.sectors_per_cluster;
-    g.total_clusters = free_space.total_clusters;
     g.valid = true;
-    // The boot sector is read into a buffer of the volume's sector size, so
-    // that large sectors fit.
-    std::vector<unsigned char> boot(g.bytes_per_sector);
-    if (int err = read_sectors(letter, boot.data(), 1, 0)) {
-        g.valid = false;
-        return err;
-    }
-    g.fat_start = read16(boot.data() + 0x0E);
-    g.sectors_per_fat = read16(boot.data() + 0x16);
-    g.root_start = g.sectors_per_fat * boot[0x10] + g.fat_start;
-    g.root_sectors = read16(boot.data() + 0x11) * 32u / g.bytes_per_sector;
-    g.data_start = g.root_start + g.root_sectors;
     return 0;
 }
 
@@ -180,8 +176,7 @@ int write_sectors(char letter, const void* buffer, std::uint32_t count, std::uin
 int cluster_to_sector(char letter, std::uint32_t cluster, std::uint32_t& sector) {
     int index = 0;
     if (int err = ready(letter, index)) return err;
-    const drive_geometry& g = geometry[index];
-    sector = (cluster - 2) * g.sectors_per_cluster + g.data_start;
+    sector = static_cast<std::uint32_t>(geometry[index].cluster_sector(cluster));
     return 0;
 }
 
@@ -190,14 +185,16 @@ int next_cluster(char letter, std::uint32_t cluster, std::uint32_t& value) {
     int index = 0;
     if (ready(letter, index) != 0) return FAT_ERROR;
     const drive_geometry& g = geometry[index];
-    const std::uint64_t offset = g.fat_bits == 16 ? 2ull * cluster : cluster + cluster / 2ull;
+    const dos::fat::fat_accessor& fat = dos::fat::accessor_for(g.type());
+    const std::uint64_t offset = fat.offset(cluster);
     const std::uint64_t sector = g.fat_start + offset / g.bytes_per_sector;
     const std::size_t place = static_cast<std::size_t>(offset % g.bytes_per_sector);
     // A cluster past the end of the volume, or an entry beyond the first FAT,
     // belongs to no cluster of the volume.
-    if (cluster > g.total_clusters + 1 ||
-        offset + 2 > static_cast<std::uint64_t>(g.sectors_per_fat) * g.bytes_per_sector)
+    if (cluster > g.max_cluster() ||
+        offset + fat.entry_span() > static_cast<std::uint64_t>(g.sectors_per_fat) * g.bytes_per_sector)
         return FAT_ERROR;
+    // Two sectors, so that an entry straddling a sector boundary is whole.
     if (fat_cache.buffer.size() < 2u * g.bytes_per_sector) fat_cache.buffer.assign(2u * g.bytes_per_sector, 0);
     if (fat_cache.drive != index || fat_cache.first_sector != sector) {
         if (read_sectors(letter, fat_cache.buffer.data(), 2, static_cast<std::uint32_t>(sector)) != 0) {
@@ -207,20 +204,14 @@ int next_cluster(char letter, std::uint32_t cluster, std::uint32_t& value) {
         fat_cache.drive = index;
         fat_cache.first_sector = static_cast<std::uint32_t>(sector);
     }
-    unsigned word = read16(fat_cache.buffer.data() + place);
-    if (g.fat_bits == 12) {
-        word = (cluster & 1) ? (word >> 4) : (word & 0x0FFF);
-        value = word;
-        if (word >= 0xFF8) return FAT_END;
-        if (word == 0xFF7) return FAT_BAD;
-        if (word >= 0xFF0) return FAT_RESERVED;
-    } else {
-        value = word;
-        if (word >= 0xFFF8) return FAT_END;
-        if (word == 0xFFF7) return FAT_BAD;
-        if (word >= 0xFFF0) return FAT_RESERVED;
+    value = fat.decode(fat_cache.buffer.data() + place, cluster);
+    switch (fat.classify(value)) {
+        case dos::fat::cluster_kind::end: return FAT_END;
+        case dos::fat::cluster_kind::bad: return FAT_BAD;
+        case dos::fat::cluster_kind::reserved: return FAT_RESERVED;
+        case dos::fat::cluster_kind::free: return FAT_FREE;
+        case dos::fat::cluster_kind::next: break;
     }
-    if (word == 0) return FAT_FREE;
     return FAT_NEXT;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/fat_boot_sector.h"
+
 namespace vrem {
 
 // Results of next_cluster.
@@ -20,30 +22,27 @@ constexpr int FAT_ERROR = 5;     // cluster below 2, unusable drive, read failur
 
 constexpr int GEOMETRY_DRIVES = 13;  // A to M
 
-struct drive_geometry {
+// The volume's layout as its boot sector gives it (checked and derived by
+// the FAT format module), with what the sector calls need besides.
+struct drive_geometry : dos::fat::layout {
     bool valid = false;
-    bool large_volume = false;   // over 1FFFE00h bytes: 32-bit sector numbers
-    unsigned fat_bits = 0;       // 12 or 16
-    std::uint32_t fat_start = 0;
-    std::uint32_t root_start = 0;
-    std::uint32_t root_sectors = 0;
-    std::uint32_t data_start = 0;
-    std::uint32_t bytes_per_sector = 0;
-    std::uint32_t sectors_per_cluster = 0;
-    std::uint32_t sectors_per_fat = 0;
-    std::uint64_t total_clusters = 0;
+    bool large_volume = false;           // over 1FFFE00h bytes: 32-bit sector numbers
+    std::uint32_t fat_start = 0;         // the reserved sectors: first sector of the first FAT
+    std::uint64_t total_clusters = 0;    // the free-space call's count (the layout's cluster_count)
 };
 
 // The layout of drive letter's volume, filled on first use; nullptr for a
 // letter outside A to M or a volume that cannot be read.
 const drive_geometry* geometry_of(char letter);
 
-// 0 done, 1 the drive is invalid or its boot sector unreadable, 2 the letter
-// is outside A to M.
+// 0 done, 1 the drive is invalid, its boot sector unreadable or not a usable
+// FAT12/FAT16 boot sector that agrees with the free-space figures, 2 the
+// letter is outside A to M.
 int load_drive_geometry(char letter);
 
-// 0 done, 1 the operating system reported an error, 2 a bad letter, or the
-// result of load_drive_geometry.
+// 0 done, the DOS error code the operating system reported (e.g. 100 read
+// fault, 101 write fault, 27 sector not found), 2 a bad letter, or the result
+// of load_drive_geometry.
 int read_sectors(char letter, void* buffer, std::uint32_t count, std::uint32_t sector);
 int write_sectors(char letter, const void* buffer, std::uint32_t count, std::uint32_t sector);
 

@@ -439,4 +439,23 @@ TEST(FatAccessLetters, BeyondMIsRefused) {
     unmap_all();
 }
 
+// A sector call that the drive refuses hands back the drive's own DOS code,
+// so the caller can tell a sector outside the volume from a write to a
+// read-only image.
+TEST(FatAccessSectors, FailuresKeepTheDosCode) {
+    scratch tmp;
+    const fs::path img = tmp / "floppy.img";
+    ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
+    map_a(img);
+    std::string buffer(512, '\0');
+    EXPECT_EQ(vrem::read_sectors('A', buffer.data(), 1, 2880), dos::ERROR_SECTOR_NOT_FOUND);
+    EXPECT_EQ(vrem::write_sectors('A', buffer.data(), 1, 2880), dos::ERROR_SECTOR_NOT_FOUND);
+    unmap_all();
+    fs::permissions(img, fs::perms::owner_write, fs::perm_options::remove);
+    map_a(img);
+    ASSERT_EQ(vrem::read_sectors('A', buffer.data(), 1, 0), 0);
+    EXPECT_EQ(vrem::write_sectors('A', buffer.data(), 1, 0), dos::ERROR_ACCESS_DENIED);
+    unmap_all();
+}
+
 }  // namespace

@@ -1,0 +1,115 @@
+#include "dos/fat_dir_entry.h"
+
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "dos/dos_time.h"
+#include "dos/fat_bytes.h"
+
+namespace dos::fat {
+
+namespace {
+
+// Characters allowed in a name besides letters, digits and bytes from 80h.
+constexpr std::array<bool, 256> make_legal_table() {
+    std::array<bool, 256> t{};
+    for (unsigned c = 'A'; c <= 'Z'; ++c) t[c] = true;
+    for (unsigned c = '0'; c <= '9'; ++c) t[c] = true;
+    for (unsigned c = 0x80; c <= 0xFF; ++c) t[c] = true;
+    for (const char c : std::string_view("!#$%&'()-@^_`{}~")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}
+constexpr std::array<bool, 256> LEGAL = make_legal_table();
+
+std::uint8_t upper(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+bool is_legal_name_char(unsigned char c) { return LEGAL[c]; }
+
+bool ends_directory(const std::uint8_t* e) { return e[0] == 0; }
+bool is_deleted(const std::uint8_t* e) { return e[0] == DELETED; }
+bool is_long_name(const std::uint8_t* e) { return (e[OFF_ATTR] & 0x3F) == LONG_NAME; }
+bool is_label(const std::uint8_t* e) {
+    return (e[OFF_ATTR] & ATTR_VOLUME) != 0 && (e[OFF_ATTR] & ATTR_DIRECTORY) == 0;
+}
+bool is_directory(const std::uint8_t* e) { return (e[OFF_ATTR] & ATTR_DIRECTORY) != 0; }
+bool is_dot_entry(const std::uint8_t* e) {
+    return e[0] == '.' && (std::memcmp(e + 1, "          ", 10) == 0 ||
+                           (e[1] == '.' && std::memcmp(e + 2, "         ", 9) == 0));
+}
+
+std::uint16_t first_cluster(const std::uint8_t* e) { return le16(e + OFF_CLUSTER); }
+void set_first_cluster(std::uint8_t* e, std::uint32_t cluster) { put16(e + OFF_CLUSTER, cluster); }
+std::uint32_t entry_size(const std::uint8_t* e) { return le32(e + OFF_SIZE); }
+void set_entry_size(std::uint8_t* e, std::uint32_t size) { put32(e + OFF_SIZE, size); }
+
+void stamp(std::uint8_t* e) {
+    std::uint16_t date = 0, time = 0;
+    to_dos_date_time(std::time(nullptr), date, time);
+    put16(e + OFF_TIME, time);
+    put16(e + OFF_DATE, date);
+}
+
+bool make_name11(const std::string& name, std::uint8_t out[11], bool strict) {
+    std::memset(out, ' ', 11);
+    const std::size_t dot = name.find('.');
+    const std::string base = name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (ext.find('.') != std::string::npos) return false;
+    if (dot != std::string::npos && ext.empty() && strict) return false;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        const auto c = upper(static_cast<std::uint8_t>(base[i]));
+        if (strict && !is_legal_name_char(c)) return false;
+        out[i] = c;
+    }
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+        const auto c = upper(static_cast<std::uint8_t>(ext[i]));
+        if (strict && !is_legal_name_char(c)) return false;
+        out[8 + i] = c;
+    }
+    if (out[0] == DELETED) out[0] = KANJI_E5;  // stored so, to tell it from a deleted entry
+    return true;
+}
+
+bool name_matches(const std::uint8_t* e, const std::uint8_t* name11) {
+    for (std::size_t i = 0; i < 11; ++i)
+        if (upper(e[i]) != name11[i]) return false;
+    return true;
+}
+
+std::string entry_name(const std::uint8_t* e) {
+    std::string base(reinterpret_cast<const char*>(e), 8);
+    std::string ext(reinterpret_cast<const char*>(e + 8), 3);
+    if (static_cast<std::uint8_t>(base[0]) == KANJI_E5) base[0] = static_cast<char>(DELETED);
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext.empty() ? base : base + "." + ext;
+}
+
+std::uint8_t short_name_checksum(const std::uint8_t* e) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < 11; ++i) sum = (((sum & 1u) << 7) + (sum >> 1) + e[i]) & 0xFFu;
+    return static_cast<std::uint8_t>(sum);
+}
+
+unsigned long_slot_order(const std::uint8_t* e) { return e[0] & 0x1Fu; }
+bool is_last_long_slot(const std::uint8_t* e) { return (e[0] & LAST_LONG_SLOT) != 0; }
+std::uint8_t long_slot_checksum(const std::uint8_t* e) { return e[OFF_LONG_CHECKSUM]; }
+
+dir_item item_of(const std::uint8_t* e) {
+    dir_item it;
+    it.name = entry_name(e);
+    it.attributes = e[OFF_ATTR];
+    it.time = le16(e + OFF_TIME);
+    it.date = le16(e + OFF_DATE);
+    it.size = (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME)) ? 0 : entry_size(e);
+    it.node = first_cluster(e);
+    return it;
+}
+
+}  // namespace dos::fat

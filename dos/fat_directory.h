@@ -1,0 +1,59 @@
+// Directories of a FAT volume in memory: the entries of one directory with
+// where each block lies on the volume, lookups in it, and the cache of the
+// directories read so far.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "dos/fat_dir_entry.h"
+
+namespace dos::fat {
+
+// A directory read into memory: its entries and where each block lies.
+struct directory {
+    std::uint16_t first_cluster = 0;       // 0 = the root directory
+    std::vector<std::uint8_t> data;        // entries, ENTRY_SIZE bytes each
+    std::vector<std::uint64_t> blocks;     // byte position of each block on the volume
+    std::vector<std::uint16_t> clusters;   // the chain (subdirectories)
+    std::uint32_t block_bytes = 0;
+    bool whole = false;                    // every block of the directory was read
+    std::size_t count() const { return data.size() / ENTRY_SIZE; }
+    std::uint8_t* entry(std::size_t i) { return data.data() + i * ENTRY_SIZE; }
+    const std::uint8_t* entry(std::size_t i) const { return data.data() + i * ENTRY_SIZE; }
+    std::uint64_t position(std::size_t i) const {
+        const std::uint64_t at = i * ENTRY_SIZE;
+        return blocks[at / block_bytes] + at % block_bytes;
+    }
+};
+
+// The index of the entry named name11 (not deleted, not a long-name slot, not
+// a label) before the end mark; false when there is none.
+bool find_entry(const directory& d, const std::uint8_t* name11, std::size_t& index);
+
+// The first of the long-name slots that belong to the short entry at index
+// (index itself when it has none).
+std::size_t long_name_start(const directory& d, std::size_t index);
+
+// Directories read, each kept exactly as it is on the disk, within a bound
+// on the bytes held (past it, everything is dropped).
+class directory_cache {
+public:
+    directory* find(std::uint16_t first_cluster);
+    // Keeps a copy of d (replacing the one of the same directory) and returns it.
+    directory& store(const directory& d);
+    // Copies entries first..last of d into the kept copy of the same
+    // directory, or keeps d when the kept copy has other blocks.
+    void update(const directory& d, std::size_t first, std::size_t last);
+    void erase(std::uint16_t first_cluster);
+    void clear();
+
+private:
+    static constexpr std::size_t LIMIT = 8u << 20;
+    std::map<std::uint16_t, directory> dirs_;  // by first cluster, 0 = root
+    std::size_t bytes_ = 0;
+};
+
+}  // namespace dos::fat

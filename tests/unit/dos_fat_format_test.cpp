@@ -1,0 +1,245 @@
+// The FAT format module on its own: boot sectors it refuses and why, FAT
+// entries written and read through the accessor of each FAT type (a 12-bit
+// entry across a sector boundary included), and directory entries encoded
+// and decoded again.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/fat_boot_sector.h"
+#include "dos/fat_dir_entry.h"
+#include "dos/fat_directory.h"
+#include "dos/fat_table.h"
+
+namespace {
+
+using dos::fat::accessor_for;
+using dos::fat::cluster_kind;
+using dos::fat::fat_type;
+
+void put16(std::vector<std::uint8_t>& s, std::size_t at, unsigned v) {
+    s[at] = static_cast<std::uint8_t>(v & 0xFF);
+    s[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+// A valid FAT16 boot sector: 512-byte sectors, 4 per cluster, one reserved
+// sector, two FATs of 40 sectors, 512 root entries, 40,000 sectors.
+std::vector<std::uint8_t> good_boot_sector() {
+    std::vector<std::uint8_t> s(512, 0);
+    put16(s, 0x0B, 512);
+    s[0x0D] = 4;
+    put16(s, 0x0E, 1);
+    s[0x10] = 2;
+    put16(s, 0x11, 512);
+    put16(s, 0x13, 40000);
+    s[0x15] = 0xF8;
+    put16(s, 0x16, 40);
+    s[510] = 0x55;
+    s[511] = 0xAA;
+    return s;
+}
+
+TEST(FatBootSectorFields, ValidSectorGivesTheDerivedLayout) {
+    const auto s = good_boot_sector();
+    dos::fat::layout g;
+    std::string why;
+    ASSERT_TRUE(dos::fat::parse_boot_sector(s.data(), g, why)) << why;
+    EXPECT_EQ(g.root_start, 1u + 2 * 40);
+    EXPECT_EQ(g.root_sectors, 32u);
+    EXPECT_EQ(g.data_start, 1u + 80 + 32);
+    EXPECT_EQ(g.cluster_count, (40000u - 113) / 4);
+    EXPECT_EQ(g.fat_bits, 16u);
+    EXPECT_EQ(g.type(), fat_type::fat16);
+    EXPECT_EQ(g.fat_start(1), 41u);
+    EXPECT_EQ(g.cluster_sector(2), 113u);
+    EXPECT_EQ(g.cluster_sector(3), 117u);
+}
+
+// Each row damages one field of a good boot sector; the reason names it.
+TEST(FatBootSectorFields, DamagedFieldsAreRefusedWithTheReason) {
+    struct row {
+        const char* what;
+        std::size_t offset;
+        unsigned value;
+        bool word;
+        const char* why;  // empty: still accepted
+    };
+    const row rows[] = {
+        {"sector size 256", 0x0B, 256, true, "no valid boot sector"},
+        {"sector size 1000", 0x0B, 1000, true, "no valid boot sector"},
+        {"sector size 4096", 0x0B, 4096, true, ""},
+        {"3 sectors per cluster", 0x0D, 3, false, "no valid boot sector"},
+        {"0 sectors per cluster", 0x0D, 0, false, "no valid boot sector"},
+        {"no reserved sector", 0x0E, 0, true, "no valid boot sector"},
+        {"no FAT", 0x10, 0, false, "no valid boot sector"},
+        {"5 FATs", 0x10, 5, false, "no valid boot sector"},
+        {"media byte 12h", 0x15, 0x12, false, "no valid boot sector"},
+        {"media byte F0h", 0x15, 0xF0, false, ""},
+        {"FAT32 (0 sectors per FAT)", 0x16, 0, true, "FAT32"},
+        {"FAT32 (0 root entries)", 0x11, 0, true, "FAT32"},
+        {"root of 17 entries", 0x11, 17, true, "whole sectors"},
+        {"no data area", 0x13, 113, true, "no data area"},
+        {"FAT too small", 0x16, 8, true, "too small"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto s = good_boot_sector();
+        if (r.word)
+            put16(s, r.offset, r.value);
+        else
+            s[r.offset] = static_cast<std::uint8_t>(r.value);
+        dos::fat::layout g;
+        std::string why;
+        const bool ok = dos::fat::parse_boot_sector(s.data(), g, why);
+        EXPECT_EQ(ok, *r.why == '\0') << why;
+        if (!ok) {
+            EXPECT_NE(why.find(r.why), std::string::npos) << why;
+        }
+    }
+}
+
+// Clusters 340 to 342 of a 12-bit FAT: 341's entry occupies bytes 511 and
+// 512, the last of one 512-byte sector and the first of the next. Setting
+// each must leave its neighbours' 12 bits alone, and reading through a
+// window that starts at the second sector's predecessor gives it whole.
+TEST(FatTableAccessor, Fat12EntryAcrossASectorBoundary) {
+    const auto& fat = accessor_for(fat_type::fat12);
+    EXPECT_EQ(fat.offset(341), 511u);
+    std::vector<std::uint8_t> bytes(1024, 0);
+    fat.set(bytes.data(), 340, 0xABC);
+    fat.set(bytes.data(), 341, 0x123);
+    fat.set(bytes.data(), 342, 0xDEF);
+    EXPECT_EQ(bytes[510], 0xBC);
+    EXPECT_EQ(bytes[511], 0x3A);  // 340's high nibble, 341's low nibble
+    EXPECT_EQ(bytes[512], 0x12);
+    EXPECT_EQ(bytes[513], 0xEF);
+    EXPECT_EQ(fat.get(bytes.data(), 340), 0xABCu);
+    EXPECT_EQ(fat.get(bytes.data(), 341), 0x123u);
+    EXPECT_EQ(fat.get(bytes.data(), 342), 0xDEFu);
+    // The entry decoded from its own bytes, as the two-sector cache holds them.
+    EXPECT_EQ(fat.decode(bytes.data() + 511, 341), 0x123u);
+    fat.set(bytes.data(), 341, 0);
+    EXPECT_EQ(fat.get(bytes.data(), 340), 0xABCu);
+    EXPECT_EQ(fat.get(bytes.data(), 342), 0xDEFu);
+}
+
+TEST(FatTableAccessor, ValuesClassifiedPerFatType) {
+    struct row {
+        fat_type type;
+        std::uint32_t value;
+        cluster_kind kind;
+    };
+    const row rows[] = {
+        {fat_type::fat12, 0, cluster_kind::free},        {fat_type::fat12, 2, cluster_kind::next},
+        {fat_type::fat12, 0xFEF, cluster_kind::next},    {fat_type::fat12, 0xFF0, cluster_kind::reserved},
+        {fat_type::fat12, 0xFF6, cluster_kind::reserved}, {fat_type::fat12, 0xFF7, cluster_kind::bad},
+        {fat_type::fat12, 0xFF8, cluster_kind::end},     {fat_type::fat12, 0xFFF, cluster_kind::end},
+        {fat_type::fat16, 0xFF8, cluster_kind::next},    {fat_type::fat16, 0xFFF0, cluster_kind::reserved},
+        {fat_type::fat16, 0xFFF7, cluster_kind::bad},    {fat_type::fat16, 0xFFF8, cluster_kind::end},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(accessor_for(r.type).classify(r.value), r.kind) << std::hex << r.value;
+    EXPECT_EQ(accessor_for(fat_type::fat16).offset(40000), 80000u);
+    EXPECT_EQ(accessor_for(fat_type::fat12).offset(3), 4u);
+}
+
+// Names go into the 11-byte form and come back; strict refuses what may not
+// be created, and a name starting with E5h survives as 05h on the disk.
+TEST(FatDirEntryCodec, NamesRoundTrip) {
+    struct row {
+        const char* name;
+        bool strict_ok;
+        bool loose_ok;
+        const char* stored;
+        const char* back;
+    };
+    const row rows[] = {
+        {"readme.txt", true, true, "README  TXT", "README.TXT"},
+        {"A", true, true, "A          ", "A"},
+        {"12345678.123", true, true, "12345678123", "12345678.123"},
+        {"{~}.$$$", true, true, "{~}     $$$", "{~}.$$$"},
+        {"\xE5X.Y", true, true, "\x05X      Y  ", "\xE5X.Y"},
+        {"A+B", false, true, "A+B        ", "A+B"},
+        {"NAME.", false, true, "NAME       ", "NAME"},
+        {"123456789", false, false, "", ""},
+        {"A.B.C", false, false, "", ""},
+        {".X", false, false, "", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::uint8_t name11[11];
+        EXPECT_EQ(dos::fat::make_name11(r.name, name11, true), r.strict_ok);
+        ASSERT_EQ(dos::fat::make_name11(r.name, name11, false), r.loose_ok);
+        if (!r.loose_ok) continue;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name11), 11), r.stored);
+        dos::fat::entry_bytes e{};
+        std::memcpy(e.data(), name11, 11);
+        EXPECT_EQ(dos::fat::entry_name(e.data()), r.back);
+        EXPECT_TRUE(dos::fat::name_matches(e.data(), name11));
+    }
+    EXPECT_TRUE(dos::fat::is_legal_name_char('~'));
+    EXPECT_TRUE(dos::fat::is_legal_name_char(0x80));
+    EXPECT_FALSE(dos::fat::is_legal_name_char('a'));
+    EXPECT_FALSE(dos::fat::is_legal_name_char('*'));
+    EXPECT_FALSE(dos::fat::is_legal_name_char(0));
+}
+
+TEST(FatDirEntryCodec, FieldsRoundTripIntoTheListedItem) {
+    dos::fat::entry_bytes e{};
+    std::uint8_t name11[11];
+    ASSERT_TRUE(dos::fat::make_name11("DATA.BIN", name11, true));
+    std::memcpy(e.data(), name11, 11);
+    e[dos::fat::OFF_ATTR] = dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN;
+    dos::fat::set_first_cluster(e.data(), 0xBEEF);
+    dos::fat::set_entry_size(e.data(), 0x89ABCDEFu);
+    dos::fat::stamp(e.data());
+    const dos::dir_item it = dos::fat::item_of(e.data());
+    EXPECT_EQ(it.name, "DATA.BIN");
+    EXPECT_EQ(it.attributes, unsigned{dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN});
+    EXPECT_EQ(it.node, 0xBEEFu);
+    EXPECT_EQ(it.size, 0x89ABCDEFu);
+    EXPECT_GE(it.date >> 9, 40u);  // stamped now: a year after 2020
+    EXPECT_LE(it.time >> 11, 23u);
+    EXPECT_LE(it.time & 0x1F, 29u);
+    // A directory shows no size.
+    e[dos::fat::OFF_ATTR] = dos::ATTR_DIRECTORY;
+    EXPECT_EQ(dos::fat::item_of(e.data()).size, 0u);
+}
+
+// Long-name slots belong to the short entry after them only while order and
+// checksum match; a deleted or foreign slot ends the run.
+TEST(FatDirEntryCodec, LongNameSlotsOfAShortEntry) {
+    dos::fat::directory d;
+    d.block_bytes = 512;
+    d.blocks = {0};
+    d.data.assign(512, 0);
+    std::uint8_t name11[11];
+    ASSERT_TRUE(dos::fat::make_name11("LONGNA~1.TXT", name11, true));
+    const auto slot = [&](std::size_t i, std::uint8_t order, std::uint8_t sum) {
+        std::uint8_t* e = d.entry(i);
+        e[0] = order;
+        e[dos::fat::OFF_ATTR] = dos::fat::LONG_NAME;
+        e[dos::fat::OFF_LONG_CHECKSUM] = sum;
+    };
+    d.entry(0)[0] = dos::fat::DELETED;
+    std::memcpy(d.entry(4), name11, 11);
+    const std::uint8_t sum = dos::fat::short_name_checksum(d.entry(4));
+    slot(1, 0x43, sum);
+    slot(2, 0x02, sum);
+    slot(3, 0x01, sum);
+    EXPECT_EQ(dos::fat::long_name_start(d, 4), 1u);
+    slot(2, 0x02, static_cast<std::uint8_t>(sum + 1));  // a slot of another name
+    EXPECT_EQ(dos::fat::long_name_start(d, 4), 3u);
+    slot(2, 0x02, sum);
+    d.entry(3)[0] = dos::fat::DELETED;
+    EXPECT_EQ(dos::fat::long_name_start(d, 4), 4u);
+    std::size_t found = 99;
+    EXPECT_TRUE(dos::fat::find_entry(d, name11, found));
+    EXPECT_EQ(found, 4u);
+}
+
+}  // namespace
