@@ -45,6 +45,16 @@ for key in Escape C-n Down; do
 done
 check "the file is still there" test -f "$SCRATCH/B3.BAK"
 
+# Output into a file: the scope and the question still show on the screen.
+LOG="$SCRATCH/../vrem-log$$"
+type_line "clear; '$VREM' '*.BAK' /list=all > '$LOG'; echo \"rc=\$?\""
+check "vrem '*.BAK' > log shows its scope on the screen" wait_for 'Delete  C:\*.BAK'
+check "vrem '*.BAK' > log shows its question on the screen" wait_for "Are you sure"
+tmx send-keys -t t n
+check "n into a logged run is no" wait_for "rc=1"
+check "the log holds no question" bash -c "! grep -q 'Are you sure' '$LOG'"
+rm -f "$LOG"
+
 type_line "clear; '$VREM' '*.BAK'; echo \"rc=\$?\""
 wait_for "Are you sure" >/dev/null
 tmx send-keys -t t y
