@@ -2,10 +2,10 @@
 // tool ever reads either as a file-spec (vrem would offer to delete it).
 #include "dos/shell_options.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
+
+#include "dos/dos.h"
 
 namespace dos {
 namespace {
@@ -32,22 +32,16 @@ shell_option find_shell_option(int argc, char** argv) {
     return found;
 }
 
-int answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)()) {
+void answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)()) {
     const shell_option option = find_shell_option(argc, argv);
-    if (option == shell_option::none) return -1;
+    if (option == shell_option::none) return;
     if (option == shell_option::help) {
         print_help();
     } else {
         std::printf("%s %s\n", name, version);
     }
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
-        std::fprintf(stderr, "%s: write error on standard output%s%s\n", name, error != 0 ? ": " : "",
-                     error != 0 ? std::strerror(error) : "");
-        return 2;
-    }
-    return 0;
+    // No drive is open yet; the end reports a write error and makes it status 2.
+    end_program(0);
 }
 
 }  // namespace dos

@@ -10,10 +10,10 @@ enum class shell_option { none, help, version };
 // are given, --help wins. Nothing else on the command line is then read.
 shell_option find_shell_option(int argc, char** argv);
 
-// Answers the option found on the command line: --help runs print_help,
-// --version prints "<name> <version>" on a line of its own. Returns the exit
-// status (0, or 2 after a write error on standard output, which is reported
-// on standard error), or -1 when the command line holds neither option.
-int answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)());
+// Answers the option found on the command line and ends the program: --help
+// runs print_help, --version prints "<name> <version>" on a line of its own;
+// the status is 0, or 2 after a write error on standard output (reported on
+// standard error by end_program). Returns when neither option is given.
+void answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)());
 
 }  // namespace dos

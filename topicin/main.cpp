@@ -9,9 +9,7 @@
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
-    if (const int status = dos::answer_shell_option(argc, argv, "topicin", VTOOLS_VERSION, topicin::show_usage);
-        status >= 0)
-        return status;
+    dos::answer_shell_option(argc, argv, "topicin", VTOOLS_VERSION, topicin::show_usage);
     if (dos::start(argc, argv) != 0) return 1;
     topicin::init_command_line(argc > 0 ? argv[0] : "", dos::command_tail());
 

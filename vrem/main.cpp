@@ -26,8 +26,7 @@ void print_usage() {
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
-    if (const int status = dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage); status >= 0)
-        return status;
+    dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::delete_settings settings;
     vrem::file_request request;

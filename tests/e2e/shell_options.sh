@@ -56,12 +56,14 @@ expect "--help outside every drive" 0 "$USAGE_VREM" -- env DOSDRIVE_C="$SCRATCH/
 
 # A write error reaches the exit status.
 for tool in vlst vrem topicin; do
-    "$BUILD_DIR/$tool" --version > /dev/full 2> "$SCRATCH/../err$$"
-    status=$?
-    check "$tool --version > /dev/full: status 2" test "$status" = 2
-    check "$tool --version > /dev/full: the reason on standard error" \
-        grep -qx "$tool: write error on standard output: No space left on device" "$SCRATCH/../err$$"
-    rm -f "$SCRATCH/../err$$"
+    for option in --version --help; do
+        "$BUILD_DIR/$tool" $option > /dev/full 2> "$SCRATCH/../err$$"
+        status=$?
+        check "$tool $option > /dev/full: status 2" test "$status" = 2
+        check "$tool $option > /dev/full: the reason on standard error" \
+            grep -qx "Error writing standard output: no space left on device" "$SCRATCH/../err$$"
+        rm -f "$SCRATCH/../err$$"
+    done
 done
 
 # Other words that begin with "--" are no options of these tools.
