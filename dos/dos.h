@@ -221,9 +221,19 @@ int absolute_write(int drive, std::uint32_t first_sector, std::uint32_t count, c
 
 // Extended keys arrive as two codes: 0 (or E0h), then the scan code.
 // At the end of input both return KEY_END_OF_INPUT.
+// read_key and read_key_echo read standard input: a terminal's keys, or the
+// bytes of a pipe or file, where the line ending after an answer belongs to
+// it and an empty line is Enter (13). The echo goes to standard error and
+// shows printable characters only.
 constexpr int KEY_END_OF_INPUT = -1;
 int read_key();        // without echo
 int read_key_echo();   // echoes the key
+
+// The keyboard: standard input when it is a terminal, else the controlling
+// terminal. keyboard_available is false when there is neither; then
+// read_keyboard_key reports KEY_END_OF_INPUT. Never echoes.
+bool keyboard_available();
+int read_keyboard_key();
 
 // ---------------------------------------------------------------- clock
 

@@ -143,7 +143,7 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
     }
 
     if (!exact_name) {
-        if (file_part.empty()) file_part = "*";
+        if (file_part.empty()) file_part.push_back('*');
         if (file_part == ".") {
             file_part = "*.*";
         } else if (file_part.find('.') == std::string::npos) {

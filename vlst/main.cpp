@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/shell_options.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
@@ -10,7 +11,19 @@
 #include "vlst/list_tree.h"
 #include "vlst/settings.h"
 
+namespace {
+
+void print_usage() {
+    int topics[vlst::HELP_TOPIC_COUNT] = {};
+    topics[vlst::TOPIC_USAGE] = 1;
+    toolkit::print_help_topics(vlst::help, topics);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // --help and --version answer before anything else, drives included.
+    dos::answer_shell_option(argc, argv, "vlst", VTOOLS_VERSION, print_usage);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
 
     vlst::listing_settings settings;

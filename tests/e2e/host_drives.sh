@@ -59,8 +59,8 @@ unchanged "outside every drive"
 expect_streams "topicin with names from a drive's root works from there" 0 $'Installing new topic: ZZZ\nNew topic installed.\n' '' \
     -- "${AS_USER[@]}" "$TOPICIN" 'C:\NEW' 'C:\'
 cp "$SCRATCH/old.hlp" "$SCRATCH/root/DOSHELP.HLP"
-expect_streams_input "vrem C:\\SUB\\*.TMP works from there" $'y\n' 0 $'y\n1 files, 0 directories deleted.\n' \
-    $'\nDelete  C:\\SUB\\*.TMP\n\n    Are you sure (Y or [N])? \n' -- "${AS_USER[@]}" "$VREM" 'C:\SUB\*.TMP'
+expect_streams_input "vrem C:\\SUB\\*.TMP works from there" $'y\n' 0 $'\n1 files, 0 directories deleted.\n' \
+    $'\nDelete  C:\\SUB\\*.TMP\n\n    Are you sure (Y or [N])? y\n' -- "${AS_USER[@]}" "$VREM" 'C:\SUB\*.TMP'
 check "C:\\SUB\\*.TMP: X.TMP went, the rest stays" test ! -e "$SCRATCH/root/SUB/X.TMP" -a -e "$SCRATCH/root/SUB/KEEP.TXT"
 echo x > "$SCRATCH/root/SUB/X.TMP"; give "$SCRATCH/root/SUB/X.TMP"
 unchanged "after C:\\SUB"
