@@ -132,6 +132,7 @@ int read_terminal_key() {
 
 int read_key() {
     std::fflush(stdout);
+    (void)write_back_drives();  // a failure stays with the drive and ends the program nonzero
     if (!pending.empty()) {
         const int code = pending.front();
         pending.pop_front();

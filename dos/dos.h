@@ -56,8 +56,15 @@ constexpr int ERROR_WRITE_FAULT = 101;  // disk full, write fault
 // variable is wrong and why, and returns 1; the tool then ends with status 1.
 int start(int argc, char** argv);
 
-// Flushes standard output, releases every drive and ends the program.
+// Flushes standard output, writes back what the drives still hold, releases
+// every drive and ends the program. A drive that cannot be written back is
+// reported ("Error writing drive A:") and a status of 0 becomes 2.
 [[noreturn]] void end_program(int status);
+
+// Writes back what every drive holds in memory (before the program waits,
+// and at its end). Returns 0 or the first DOS error code; a drive that
+// failed keeps failing, so the failure also reaches the program's end.
+int write_back_drives();
 
 // ---------------------------------------------------------------- directories
 

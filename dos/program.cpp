@@ -58,8 +58,25 @@ int start(int argc, char** argv) {
     return load_drive_table();
 }
 
+int write_back_drives() {
+    int first_error = DOS_OK;
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        drive* d = drive_at(i);
+        if (d == nullptr) continue;
+        if (const int rc = d->flush(); rc != DOS_OK && first_error == DOS_OK) first_error = rc;
+    }
+    return first_error;
+}
+
 void end_program(int status) {
     std::fflush(stdout);
+    // Nothing claims success while changes may not be on the disk.
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        drive* d = drive_at(i);
+        if (d == nullptr || d->flush() == DOS_OK) continue;
+        std::fprintf(stderr, "Error writing drive %c:\n", 'A' + i);
+        if (status == 0) status = 2;
+    }
     release_drives();
     std::exit(status);
 }
