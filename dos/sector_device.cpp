@@ -79,8 +79,26 @@ void sector_device::set_window(std::uint64_t offset, std::uint64_t length) {
 
 int sector_device::read(std::uint64_t pos, void* buffer, std::size_t size) {
     if (pos > length_ || size > length_ - pos) return ERROR_READ_FAULT;
+    // What lies past the end of the host file (a truncated image) is unreadable.
+    if (offset_ + pos + size > host_size_) return ERROR_READ_FAULT;
+    return read_at(offset_ + pos, buffer, size);
+}
+
+int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size) {
+    if (read_only_) return ERROR_ACCESS_DENIED;
+    if (pos > length_ || size > length_ - pos) return ERROR_WRITE_FAULT;
+    // A truncated image is never silently extended.
+    if (offset_ + pos + size > host_size_) return ERROR_WRITE_FAULT;
+    return write_at(offset_ + pos, buffer, size);
+}
+
+int sector_device::sync() {
+    if (read_only_) return DOS_OK;
+    return flush_device();
+}
+
+int sector_device::read_at(std::uint64_t at, void* buffer, std::size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
-    std::uint64_t at = offset_ + pos;
     while (size > 0) {
         const ssize_t got = ::pread(fd_, out, size, static_cast<off_t>(at));
         if (got < 0) {
@@ -95,13 +113,8 @@ int sector_device::read(std::uint64_t pos, void* buffer, std::size_t size) {
     return DOS_OK;
 }
 
-int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size) {
-    if (read_only_) return ERROR_ACCESS_DENIED;
-    if (pos > length_ || size > length_ - pos) return ERROR_WRITE_FAULT;
-    // A truncated image is never silently extended.
-    if (offset_ + pos + size > host_size_) return ERROR_WRITE_FAULT;
+int sector_device::write_at(std::uint64_t at, const void* buffer, std::size_t size) {
     const auto* in = static_cast<const unsigned char*>(buffer);
-    std::uint64_t at = offset_ + pos;
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, in, size, static_cast<off_t>(at));
         if (put < 0) {
@@ -116,9 +129,6 @@ int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size
     return DOS_OK;
 }
 
-int sector_device::sync() {
-    if (read_only_) return DOS_OK;
-    return ::fdatasync(fd_) == 0 ? DOS_OK : ERROR_WRITE_FAULT;
-}
+int sector_device::flush_device() { return ::fdatasync(fd_) == 0 ? DOS_OK : ERROR_WRITE_FAULT; }
 
 }  // namespace dos::fat

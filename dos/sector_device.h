@@ -18,7 +18,7 @@ public:
     // and sets why.
     static std::unique_ptr<sector_device> open(const std::string& path, std::string& why);
 
-    ~sector_device();
+    virtual ~sector_device();
     sector_device(const sector_device&) = delete;
     sector_device& operator=(const sector_device&) = delete;
 
@@ -40,6 +40,16 @@ public:
     int write(std::uint64_t pos, const void* buffer, std::size_t size);
     // Pushes written data to the device (fdatasync).
     int sync();
+
+protected:
+    // A device whose bytes are held by a subclass (size bytes), which
+    // implements the three accesses below.
+    sector_device(std::uint64_t size, bool read_only) : read_only_(read_only), host_size_(size), length_(size) {}
+    // Positioned access to the host file: at is a position in it, and the
+    // range lies inside the window and the file.
+    virtual int read_at(std::uint64_t at, void* buffer, std::size_t size);
+    virtual int write_at(std::uint64_t at, const void* buffer, std::size_t size);
+    virtual int flush_device();
 
 private:
     sector_device() = default;
