@@ -2,8 +2,11 @@
 // search.
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "dos/drive_table.h"
@@ -69,7 +72,17 @@ int write_back_drives() {
 }
 
 void end_program(int status) {
-    std::fflush(stdout);
+    // Output that could not be written makes a run that went to its end a
+    // failed one: it is said once, with the reason, and the status is 2.
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flush_error = errno;
+    if (!flushed || std::ferror(stdout)) {
+        std::string reason = flush_error != 0 ? std::strerror(flush_error) : "write error";
+        if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+        std::fprintf(stderr, "Error writing standard output: %s\n", reason.c_str());
+        if (status == 0) status = 2;
+    }
     // Nothing claims success while changes may not be on the disk.
     for (int i = 0; i < DRIVE_COUNT; ++i) {
         drive* d = drive_at(i);

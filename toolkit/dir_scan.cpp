@@ -9,6 +9,7 @@
 
 #include "dos/dos.h"
 #include "toolkit/ascii_case.h"
+#include "toolkit/dos_path.h"
 #include "toolkit/file_spec.h"
 
 namespace toolkit {
@@ -40,36 +41,42 @@ bool known_sort_order(int sort_order) {
 }
 
 [[noreturn]] void out_of_memory(const std::string& dir_path) {
-    std::printf("Out of memory on scan of directory %s\n", dir_path.c_str());
+    report_error("Out of memory on scan of directory %s\n", dir_path.c_str());
     dos::end_program(1);
 }
 
 }  // namespace
 
-int get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order, int& named_dir,
-            dir_list& entries) {
-    entries.clear();
-    named_dir = -1;
-
-    std::string search = dir_path;
-    if (search.size() > 1 && search.back() != ':' && search.back() != '\\') search += '\\';
-    search += "*.*";
+dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order,
+                   const name_pattern& pattern, dir_scan& out) {
+    out = dir_scan{};
+    dir_list& entries = out.entries;
+    const std::string search = join_dos_path(dir_path, "*.*");
 
     dos::find_record record;
-    if (dos::find_first(search, attr_mask, record) != dos::DOS_OK) return 0;
+    const int found = dos::find_first(search, attr_mask, record);
+    // Nothing found is an empty directory; any other failure means the
+    // directory could not be read, which its reader has to hear about.
+    if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return {};
+    if (found != dos::DOS_OK) return {found};
 
     int match_count = 0;
     bool directory_named = false;
     do {
-        if (record.name == "." || record.name == "..") continue;
+        if (record.name == ".") {
+            out.self_known = true;
+            out.self = dir_identity{record.device, record.node};
+            continue;
+        }
+        if (record.name == "..") continue;
         std::string name = record.name;
         if (name.find('.') == std::string::npos) name += '.';
 
-        const int match = match_name(name);
-        int unmatched = 0;
-        if (match == 0) {
+        const match_result match = match_name(pattern, name);
+        bool unmatched = false;
+        if (match == match_result::none) {
             if (!is_plain_directory(record.attributes)) continue;
-            unmatched = 1;
+            unmatched = true;
         }
 
         try {
@@ -80,6 +87,7 @@ int get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order, int
             entry.date = record.date;
             entry.time = record.time;
             entry.size = static_cast<std::int64_t>(record.size);
+            entry.identity = dir_identity{record.device, record.node};
             entries.push_back(std::move(entry));
         } catch (const std::bad_alloc&) {
             out_of_memory(dir_path);
@@ -87,12 +95,12 @@ int get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order, int
         // The list is kept in the order of the drive when the order is not
         // known; each entry after the first says so.
         if (!known_sort_order(sort_order) && entries.size() > 1) {
-            std::printf("get_dir:  Unrecognized sort_order argument: %d\n", sort_order);
+            report_error("get_dir:  Unrecognized sort_order argument: %d\n", sort_order);
         }
 
-        if (unmatched == 0) {
+        if (!unmatched) {
             ++match_count;
-            if (match == 1) ++match_count;  // a wildcard stood against a character
+            if (match == match_result::wildcard) ++match_count;  // a wildcard stood against a character
             if (is_plain_directory(record.attributes)) directory_named = true;
         }
     } while (dos::find_next(record) == dos::DOS_OK);
@@ -114,10 +122,10 @@ int get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order, int
     // directory: it is the only entry that is not kept for descent alone.
     if (match_count == 1 && directory_named) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].unmatched == 0) named_dir = static_cast<int>(i);
+            if (!entries[i].unmatched) out.named_dir = static_cast<int>(i);
         }
     }
-    return static_cast<int>(entries.size());
+    return {};
 }
 
 std::string join_entry_path(const std::string& dir, const std::string& name) {

@@ -5,31 +5,52 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/file_spec.h"
+#include "toolkit/messages.h"
+
 namespace toolkit {
 
 constexpr int SORT_BY_NAME = 1;
 constexpr int SORT_BY_DATE = 2;  // latest first
 constexpr int SORT_BY_SIZE = 3;  // largest first
 
+// What a directory entry designates: host device and inode, or on an image
+// 0 and the first cluster (0 for a root). Two entries with the same identity
+// are the same directory.
+struct dir_identity {
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    bool operator==(const dir_identity&) const = default;
+};
+
 struct dir_entry {
     std::string name;             // upper case, "." appended when it has no extension
     std::uint8_t attributes = 0;  // DOS attribute byte
-    int unmatched = 0;            // 1: a directory kept only for descent
+    bool unmatched = false;       // a directory kept only for descent
     std::uint16_t date = 0;       // DOS packed date
     std::uint16_t time = 0;       // DOS packed time
     std::int64_t size = 0;        // bytes
+    dir_identity identity;
 };
 
 using dir_list = std::vector<dir_entry>;
 
+// One directory as get_dir read it.
+struct dir_scan {
+    dir_list entries;
+    int named_dir = -1;        // the one directory the pattern named exactly, or -1
+    bool self_known = false;   // the directory's "." entry gave its identity
+    dir_identity self;
+};
+
 // Reads dir_path with find_first/find_next and attr_mask, keeping entries that
-// match name_pattern and every plain subdirectory (unmatched), sorted by
+// match pattern and every plain subdirectory (unmatched), sorted by
 // sort_order; entries of equal keys keep the order the drive gave them.
-// named_dir receives the index of the one directory the pattern named
-// exactly, or -1. Returns the number of entries. Ends the program with
-// status 1 when memory runs out.
-int get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order, int& named_dir,
-            dir_list& entries);
+// A directory with no entry is no error; a directory that cannot be read
+// (missing, unreadable, damaged) gives its DOS error code and no entries.
+// Ends the program with status 1 when memory runs out.
+dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order,
+                   const name_pattern& pattern, dir_scan& out);
 
 // The path of entry name in directory dir, upper case, without the "."
 // that get_dir appends ("C:\" + "TEMP." gives "C:\TEMP").

@@ -8,71 +8,62 @@
 
 #include "dos/dos.h"
 #include "toolkit/ascii_case.h"
+#include "toolkit/messages.h"
 
 namespace toolkit {
 
-std::vector<std::string> name_pattern;
 int debug_mode = DEBUG_NONE;
 
-void compile_name_pattern(const std::string& file_name) {
-    name_pattern.clear();
+std::string name_pattern::text() const {
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    return joined;
+}
+
+name_pattern compile_name_pattern(const std::string& file_name) {
+    name_pattern out;
     std::string literal;
     for (char c : file_name) {
         if (c == '*' || c == '?') {
             if (!literal.empty()) {
-                name_pattern.push_back(literal);
+                out.pieces.push_back(literal);
                 literal.clear();
             }
-            name_pattern.emplace_back(1, c);
+            out.pieces.emplace_back(1, c);
         } else {
             literal += c;
         }
     }
-    if (!literal.empty()) name_pattern.push_back(literal);
+    if (!literal.empty()) out.pieces.push_back(literal);
+    return out;
 }
 
-int resolve_directory(const std::string& dir, std::string& out) {
-    const int saved_drive = dos::get_current_drive();
-    int drive = saved_drive;
-    bool visit = true;
-
+bool resolve_directory(const std::string& dir, std::string& out) {
     std::size_t colon = dir.rfind(':');
     if (colon != std::string::npos) {
-        if (colon == 0) return 0;  // a colon with no drive letter before it
+        if (colon == 0) return false;  // a colon with no drive letter before it
         const char letter = upper_ascii(dir[colon - 1]);
-        visit = colon + 1 < dir.size();
         const int wanted = letter - 64;
-        if (wanted != saved_drive) {
-            if (wanted >= 1 && wanted <= 26) {
-                dos::select_drive(wanted);
-                drive = dos::get_current_drive();
-            }
-            if (drive != wanted) {
-                std::printf("Failure to select drive %c\n", letter);
-                dos::select_drive(saved_drive);
-                return 0;
-            }
+        std::string current;
+        if (wanted < 1 || wanted > 26 || dos::get_current_directory(wanted, current) != dos::DOS_OK) {
+            report_error("Failure to select drive %c\n", letter);
+            return false;
         }
     }
-
-    std::string saved_dir;
-    if (visit) {
-        if (dos::get_current_directory(saved_dir) != dos::DOS_OK ||
-            dos::change_directory(dir) != dos::DOS_OK) {
-            if (drive != saved_drive) dos::select_drive(saved_drive);
-            return 0;
-        }
-    }
-
-    int rc = dos::get_current_directory(out);
-
-    if (visit) dos::change_directory(saved_dir);
-    if (drive != saved_drive) dos::select_drive(saved_drive);
-    return rc == dos::DOS_OK ? 1 : 0;
+    // The path is resolved against the drive's current directory and must
+    // name a directory; nothing is visited.
+    std::string path;
+    if (dos::full_path(path, dir) != dos::DOS_OK) return false;
+    unsigned attributes = 0;
+    if (dos::get_file_attributes(path, attributes) != dos::DOS_OK ||
+        (attributes & dos::ATTR_DIRECTORY) == 0)
+        return false;
+    out = path;
+    return true;
 }
 
-void parse_file_spec(const std::string& spec, int exact_name, std::string& dir_path, int& recursive) {
-    recursive = 0;
+void parse_file_spec(const std::string& spec, bool exact_name, file_spec& out) {
+    bool recursive = false;
     std::string text = upper_ascii(spec);
     std::string dir_part;
     std::string file_part;
@@ -81,7 +72,7 @@ void parse_file_spec(const std::string& spec, int exact_name, std::string& dir_p
 
     std::size_t ellipsis = text.find("...");
     if (ellipsis != std::string::npos) {
-        recursive = 1;
+        recursive = true;
         dir_part = text.substr(0, ellipsis);
         dir_given = !dir_part.empty();
         file_part = text.substr(ellipsis + 3);
@@ -130,12 +121,13 @@ void parse_file_spec(const std::string& spec, int exact_name, std::string& dir_p
         directory = ".";
     }
 
+    std::string dir_path;
     if (!resolve_directory(directory, dir_path)) {
-        std::printf("Directory \"%s\" not found.\n", directory.c_str());
+        report_error("Directory \"%s\" not found.\n", directory.c_str());
         dos::end_program(1);
     }
 
-    if (exact_name == 0) {
+    if (!exact_name) {
         if (file_part.empty()) file_part = "*";
         if (file_part == ".") {
             file_part = "*.*";
@@ -154,35 +146,37 @@ void parse_file_spec(const std::string& spec, int exact_name, std::string& dir_p
         dos::end_program(1);
     }
 
-    compile_name_pattern(file_part);
+    out.dir_path = dir_path;
+    out.recursive = recursive;
+    out.pattern = compile_name_pattern(file_part);
 }
 
-int match_name(const std::string& name) {
+match_result match_name(const name_pattern& pattern, const std::string& name) {
     std::size_t pos = 0;
     bool after_star = false;
     bool wildcard_used = false;
 
-    for (const std::string& piece : name_pattern) {
+    for (const std::string& piece : pattern.pieces) {
         if (piece == "*") {
             after_star = true;
             if (pos < name.size()) wildcard_used = true;
         } else if (piece == "?") {
             // A "?" needs a character to stand against.
-            if (pos >= name.size()) return 0;
+            if (pos >= name.size()) return match_result::none;
             ++pos;
             wildcard_used = true;
         } else if (after_star) {
             std::size_t found = name.find(piece, pos);
-            if (found == std::string::npos) return 0;
+            if (found == std::string::npos) return match_result::none;
             pos = found + piece.size();
             after_star = false;
         } else {
-            if (name.compare(pos, piece.size(), piece) != 0) return 0;
+            if (name.compare(pos, piece.size(), piece) != 0) return match_result::none;
             pos += piece.size();
         }
     }
-    if (!after_star && pos < name.size()) return 0;
-    return wildcard_used ? 1 : 2;
+    if (!after_star && pos < name.size()) return match_result::none;
+    return wildcard_used ? match_result::wildcard : match_result::exact;
 }
 
 }  // namespace toolkit

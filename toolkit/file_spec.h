@@ -7,9 +7,19 @@
 
 namespace toolkit {
 
-// The program-wide compiled file-name pattern: pieces "*", "?" and literal
-// runs, in order. Replaced by every parse_file_spec; read by match_name.
-extern std::vector<std::string> name_pattern;
+// A compiled file-name pattern: pieces "*", "?" and literal runs, in order.
+struct name_pattern {
+    std::vector<std::string> pieces;
+    // The pieces joined again ("*.C").
+    std::string text() const;
+};
+
+// What one file-spec selects.
+struct file_spec {
+    std::string dir_path;  // "C:\" or "C:\WORK"
+    bool recursive = false;
+    name_pattern pattern;
+};
 
 constexpr int DEBUG_NONE = 0;
 constexpr int DEBUG_DATE = 1;
@@ -17,19 +27,23 @@ constexpr int DEBUG_PATH = 2;
 // Toolkit-wide report mode; only the listing tool's "/debug" changes it.
 extern int debug_mode;
 
-// Fills dir_path ("C:\" or "C:\WORK") and recursive, and compiles the file
-// name into name_pattern. Ends the program with status 1 when the directory
-// does not exist (after its message) or in DEBUG_PATH mode (after the report).
-void parse_file_spec(const std::string& spec, int exact_name, std::string& dir_path, int& recursive);
+// Parses spec into out: the absolute directory, the recursion flag and the
+// compiled file name. exact_name set: a name is taken literally. Ends the
+// program with status 1 when the directory does not exist (after its
+// message on standard error) or in DEBUG_PATH mode (after the report).
+void parse_file_spec(const std::string& spec, bool exact_name, file_spec& out);
 
-// Absolute path of directory text dir into out; 1 when it exists, else 0.
-// Leaves the current drive and directories as they were.
-int resolve_directory(const std::string& dir, std::string& out);
+// Absolute path of directory text dir into out; true when it exists. Reads
+// the drive's current directory but changes no current drive or directory.
+bool resolve_directory(const std::string& dir, std::string& out);
 
-// 0: no match; 1: match with a wildcard against some character; 2: exact.
-int match_name(const std::string& name);
+enum class match_result { none, wildcard, exact };
 
-// Compiles a file name into name_pattern (no defaults applied).
-void compile_name_pattern(const std::string& file_name);
+// none: no match; wildcard: a match with a wildcard against some character;
+// exact: a match of the name as written.
+match_result match_name(const name_pattern& pattern, const std::string& name);
+
+// Compiles a file name (no defaults applied).
+name_pattern compile_name_pattern(const std::string& file_name);
 
 }  // namespace toolkit

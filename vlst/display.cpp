@@ -135,7 +135,7 @@ void print_heading(const std::string& path) {
     if (settings.show_heading) toolkit::paged_print("Directory " + path + "\n\n");
 }
 
-void list_directory(const toolkit::dir_list& entries, int recursive, const std::string& path) {
+void list_directory(const toolkit::dir_list& entries, bool recursive, const std::string& path) {
     if (entries.empty()) {
         if (!recursive) {
             print_heading(path);

@@ -50,7 +50,7 @@ std::string format_entry(const toolkit::dir_entry& entry, const listing_settings
 // Fixes the disk figures and the column layout from the current settings.
 void prepare_display(const dos::disk_free& free);
 
-void list_directory(const toolkit::dir_list& entries, int recursive, const std::string& path);
+void list_directory(const toolkit::dir_list& entries, bool recursive, const std::string& path);
 void print_heading(const std::string& path);
 void print_summary();
 

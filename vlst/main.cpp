@@ -1,10 +1,10 @@
 // vlst: lists the files of one directory or of a directory tree.
-#include <cstdio>
 #include <string>
 
 #include "dos/dos.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
+#include "toolkit/messages.h"
 #include "toolkit/pager.h"
 #include "vlst/display.h"
 #include "vlst/help_text.h"
@@ -24,18 +24,21 @@ int main(int argc, char** argv) {
     }
     if (cl.errors > 0) dos::end_program(1);
 
-    if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", 0, cl.dir_path, cl.recursive);
+    if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", false, cl.spec);
 
-    const char letter = toolkit::upper_ascii(cl.dir_path[0]);
+    const char letter = toolkit::upper_ascii(cl.spec.dir_path[0]);
     dos::disk_free free_space;
     if (dos::get_disk_free_space(letter - 64, free_space) != 0) {
-        std::printf("\nError on drive %c:\n", cl.dir_path[0]);
+        toolkit::report_error("\nError on drive %c:\n", cl.spec.dir_path[0]);
         dos::end_program(1);
     }
     vlst::prepare_display(free_space);
 
-    vlst::list_tree(cl.dir_path, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY,
-                    cl.recursive, vlst::settings.sort_order, vlst::list_directory);
+    const long unreadable =
+        vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY,
+                        vlst::settings.sort_order, vlst::list_directory);
     vlst::print_summary();
-    dos::end_program(0);
+    // A listing that could not read every directory went to its end but is
+    // not complete.
+    dos::end_program(unreadable > 0 ? 2 : 0);
 }

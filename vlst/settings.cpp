@@ -4,25 +4,92 @@
 #include <cstdio>
 
 #include "toolkit/file_spec.h"
+#include "toolkit/messages.h"
 #include "toolkit/pager.h"
 
 namespace vlst {
 
 listing_settings settings;
 
+namespace {
+
+// The codes of vlst's Command Modifiers.
+constexpr std::int16_t CODE_HELP = 1;
+constexpr std::int16_t CODE_DATE = 2;
+constexpr std::int16_t CODE_SIZE = 3;
+constexpr std::int16_t CODE_TOTAL = 4;
+constexpr std::int16_t CODE_GRANDTOTAL = 5;
+constexpr std::int16_t CODE_SINCE = 6;
+constexpr std::int16_t CODE_BEFORE = 7;
+constexpr std::int16_t CODE_COLUMNS = 8;
+constexpr std::int16_t CODE_DIRECTORIES = 9;
+constexpr std::int16_t CODE_NODIRECTORIES = 10;
+constexpr std::int16_t CODE_PAUSE = 11;
+constexpr std::int16_t CODE_NOPAUSE = 12;
+constexpr std::int16_t CODE_HEADING = 13;
+constexpr std::int16_t CODE_NOHEADING = 14;
+constexpr std::int16_t CODE_FOOT = 15;
+constexpr std::int16_t CODE_NOFOOT = 16;
+constexpr std::int16_t CODE_ATTRIBUTES = 17;
+constexpr std::int16_t CODE_FULL = 18;
+constexpr std::int16_t CODE_ALLOCATED = 19;
+constexpr std::int16_t CODE_VERSION = 20;
+constexpr std::int16_t CODE_ARCHIVE = 21;    // also "/modified"
+constexpr std::int16_t CODE_NOARCHIVE = 22;  // also "/unmodified"
+constexpr std::int16_t CODE_READONLY = 23;
+constexpr std::int16_t CODE_NOREADONLY = 24;
+constexpr std::int16_t CODE_BYDATE = 25;
+constexpr std::int16_t CODE_BYSIZE = 26;
+constexpr std::int16_t CODE_DEBUG = 27;
+constexpr std::int16_t CODE_ALL = 28;
+constexpr std::int16_t CODE_QUESTION = 29;
+constexpr std::int16_t CODE_SYSTEM = 32;
+constexpr std::int16_t CODE_HIDDEN = 33;
+
+// The keywords of "/debug".
+constexpr std::int16_t KEYWORD_DATE = 1;
+constexpr std::int16_t KEYWORD_PATH = 2;
+
+}  // namespace
+
 const toolkit::modifier_row vlst_modifiers[] = {
-    {"-HELP", 1},        {"/date", 2},        {"/size", 3},         {"/total", 4},
-    {"/grandtotal", 5},  {"/since", 6},       {"/before", 7},       {"/columns", 8},
-    {"/directories", 9}, {"/nodirectories", 10}, {"/pause", 11},    {"/nopause", 12},
-    {"/heading", 13},    {"/noheading", 14},  {"/foot", 15},        {"/nofoot", 16},
-    {"/attributes", 17}, {"/full", 18},       {"/allocated", 19},   {"-VERSION", 20},
-    {"/archive", 21},    {"/modified", 21},   {"/noarchive", 22},   {"/unmodified", 22},
-    {"/readonly", 23},   {"/noreadonly", 24}, {"/bydate", 25},      {"/bysize", 26},
-    {"/debug", 27},      {"-ALL", 28},        {"/?", 29},           {"/system", 32},
-    {"/hidden", 33},     {"", 0},
+    {"-HELP", CODE_HELP},
+    {"/date", CODE_DATE},
+    {"/size", CODE_SIZE},
+    {"/total", CODE_TOTAL},
+    {"/grandtotal", CODE_GRANDTOTAL},
+    {"/since", CODE_SINCE},
+    {"/before", CODE_BEFORE},
+    {"/columns", CODE_COLUMNS},
+    {"/directories", CODE_DIRECTORIES},
+    {"/nodirectories", CODE_NODIRECTORIES},
+    {"/pause", CODE_PAUSE},
+    {"/nopause", CODE_NOPAUSE},
+    {"/heading", CODE_HEADING},
+    {"/noheading", CODE_NOHEADING},
+    {"/foot", CODE_FOOT},
+    {"/nofoot", CODE_NOFOOT},
+    {"/attributes", CODE_ATTRIBUTES},
+    {"/full", CODE_FULL},
+    {"/allocated", CODE_ALLOCATED},
+    {"-VERSION", CODE_VERSION},
+    {"/archive", CODE_ARCHIVE},
+    {"/modified", CODE_ARCHIVE},
+    {"/noarchive", CODE_NOARCHIVE},
+    {"/unmodified", CODE_NOARCHIVE},
+    {"/readonly", CODE_READONLY},
+    {"/noreadonly", CODE_NOREADONLY},
+    {"/bydate", CODE_BYDATE},
+    {"/bysize", CODE_BYSIZE},
+    {"/debug", CODE_DEBUG},
+    {"-ALL", CODE_ALL},
+    {"/?", CODE_QUESTION},
+    {"/system", CODE_SYSTEM},
+    {"/hidden", CODE_HIDDEN},
+    {"", 0},
 };
 
-const toolkit::modifier_row debug_keywords[] = {{"date", 1}, {"path", 2}, {"", 0}};
+const toolkit::modifier_row debug_keywords[] = {{"date", KEYWORD_DATE}, {"path", KEYWORD_PATH}, {"", 0}};
 
 namespace {
 
@@ -72,7 +139,7 @@ void read_columns(int argc, char** argv, int has_value, command_line& cl) {
                                          &settings.columns, word);
     if (count < 0 && !cl.help_requested) ++cl.errors;
     if (settings.columns < 1) {
-        std::printf("\nIn \"/columns=n\", n must be positive, not \"%s\".\n", word.c_str());
+        toolkit::report_error("\nIn \"/columns=n\", n must be positive, not \"%s\".\n", word.c_str());
         ++cl.errors;
     }
 }
@@ -84,18 +151,18 @@ void read_debug(int argc, char** argv, command_line& cl) {
     int has_value = 0;
     int result = toolkit::get_modifier(argc, argv, debug_keywords, word, has_value);
     int bad = 0;
-    if (result == 1) {
+    if (result == KEYWORD_DATE) {
         toolkit::debug_mode = toolkit::DEBUG_DATE;
-    } else if (result == 2) {
+    } else if (result == KEYWORD_PATH) {
         toolkit::debug_mode = toolkit::DEBUG_PATH;
     } else if (result == toolkit::MOD_WORD) {
-        if (!cl.help_requested) std::printf("\n  /debug=%s", word.c_str());
+        if (!cl.help_requested) toolkit::report_error("\n  /debug=%s", word.c_str());
         bad = 1;
     } else {
         bad = 1;
     }
     if (bad && !cl.help_requested) {
-        std::printf("\n  /debug string expects \"=date\"\n                        \"=path\"\n");
+        toolkit::report_error("\n  /debug string expects \"=date\"\n                        \"=path\"\n");
         ++cl.errors;
     }
 }
@@ -113,45 +180,45 @@ void read_date(int argc, char** argv, int kind, command_line& cl) {
 // Applies the effect of one recognised modifier.
 void apply(int code, int argc, char** argv, int has_value, command_line& cl) {
     switch (code) {
-    case 1: case 20: case 28: case 29: cl.help_requested = 1; break;
-    case 2: settings.show_date = 1; break;
-    case 3: settings.show_size = 1; break;
-    case 4: settings.totals_only = 1; break;
-    case 5: settings.grand_total_only = 1; break;
-    case 6: read_date(argc, argv, toolkit::KIND_SINCE, cl); break;
-    case 7: read_date(argc, argv, toolkit::KIND_BEFORE, cl); break;
-    case 8: read_columns(argc, argv, has_value, cl); break;
-    case 9: settings.dir_filter = 1; break;
-    case 10: settings.dir_filter = -1; break;
-    case 11: toolkit::paging = 2; break;
-    case 12: toolkit::paging = 0; break;
-    case 13: settings.show_heading = 1; break;
-    case 14: settings.show_heading = 0; break;
-    case 15: settings.show_foot = 1; break;
-    case 16: settings.show_foot = 0; break;
-    case 17: settings.show_attributes = 1; break;
-    case 18:
+    case CODE_HELP: case CODE_VERSION: case CODE_ALL: case CODE_QUESTION: cl.help_requested = 1; break;
+    case CODE_DATE: settings.show_date = 1; break;
+    case CODE_SIZE: settings.show_size = 1; break;
+    case CODE_TOTAL: settings.totals_only = 1; break;
+    case CODE_GRANDTOTAL: settings.grand_total_only = 1; break;
+    case CODE_SINCE: read_date(argc, argv, toolkit::KIND_SINCE, cl); break;
+    case CODE_BEFORE: read_date(argc, argv, toolkit::KIND_BEFORE, cl); break;
+    case CODE_COLUMNS: read_columns(argc, argv, has_value, cl); break;
+    case CODE_DIRECTORIES: settings.dir_filter = 1; break;
+    case CODE_NODIRECTORIES: settings.dir_filter = -1; break;
+    case CODE_PAUSE: toolkit::paging = 2; break;
+    case CODE_NOPAUSE: toolkit::paging = 0; break;
+    case CODE_HEADING: settings.show_heading = 1; break;
+    case CODE_NOHEADING: settings.show_heading = 0; break;
+    case CODE_FOOT: settings.show_foot = 1; break;
+    case CODE_NOFOOT: settings.show_foot = 0; break;
+    case CODE_ATTRIBUTES: settings.show_attributes = 1; break;
+    case CODE_FULL:
         settings.show_date = 1;
         settings.show_size = 1;
         settings.show_allocated = 1;
         settings.show_attributes = 1;
         break;
-    case 19: settings.show_allocated = 1; break;
-    case 21: settings.archive_filter = 1; break;
-    case 22: settings.archive_filter = -1; break;
-    case 23: settings.readonly_filter = 1; break;
-    case 24: settings.readonly_filter = -1; break;
-    case 25:
+    case CODE_ALLOCATED: settings.show_allocated = 1; break;
+    case CODE_ARCHIVE: settings.archive_filter = 1; break;
+    case CODE_NOARCHIVE: settings.archive_filter = -1; break;
+    case CODE_READONLY: settings.readonly_filter = 1; break;
+    case CODE_NOREADONLY: settings.readonly_filter = -1; break;
+    case CODE_BYDATE:
         settings.sort_order = toolkit::SORT_BY_DATE;
         settings.show_date = 1;
         break;
-    case 26:
+    case CODE_BYSIZE:
         settings.sort_order = toolkit::SORT_BY_SIZE;
         settings.show_size = 1;
         break;
-    case 27: read_debug(argc, argv, cl); break;
-    case 32: settings.system_only = 1; break;
-    case 33: settings.hidden_only = 1; break;
+    case CODE_DEBUG: read_debug(argc, argv, cl); break;
+    case CODE_SYSTEM: settings.system_only = 1; break;
+    case CODE_HIDDEN: settings.hidden_only = 1; break;
     default: break;
     }
 }
@@ -183,9 +250,9 @@ void read_command_line(int argc, char** argv, command_line& cl) {
         if (result == toolkit::MOD_NO_VALUE) continue;
         if (result == toolkit::MOD_WORD) {
             if (cl.file_specs++ == 0) {
-                toolkit::parse_file_spec(word, 0, cl.dir_path, cl.recursive);
+                toolkit::parse_file_spec(word, false, cl.spec);
             } else {
-                std::printf("\nMore than one file name specified:  \"%s\".\n", word.c_str());
+                toolkit::report_error("\nMore than one file name specified:  \"%s\".\n", word.c_str());
                 ++cl.errors;
             }
             continue;

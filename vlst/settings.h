@@ -6,6 +6,7 @@
 
 #include "toolkit/date_time.h"
 #include "toolkit/dir_scan.h"
+#include "toolkit/file_spec.h"
 #include "toolkit/modifiers.h"
 #include "vlst/help_text.h"
 
@@ -48,8 +49,7 @@ struct command_line {
     int recognised = 0;  // results of get_modifier above 0
     int help_requested = 0;
     int help_topics[HELP_TOPIC_COUNT] = {};
-    std::string dir_path;  // filled by the file-spec, if one was given
-    int recursive = 0;
+    toolkit::file_spec spec;  // filled by the file-spec, if one was given
 };
 
 // Reads the whole command line into settings and cl. Prints every fault

@@ -7,67 +7,69 @@
 #include "dos/dos.h"
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
+#include "toolkit/messages.h"
 #include "toolkit/pager.h"
-#include "vrem/settings.h"
 
 namespace vrem {
 
 int read_answer() {
+    std::fflush(stdout);
     int key = dos::read_key_echo();
     if (key == 0 || key == 0xE0) (void)dos::read_key_echo();
-    std::fputs("\n", stdout);
+    toolkit::write_to_console("\n");
     return key;
+}
+
+int ask(const std::string& question) {
+    toolkit::write_to_console(question);
+    return read_answer();
 }
 
 bool is_yes(int key) { return key == 'Y' || key == 'y'; }
 bool is_skip(int key) { return key == 'S' || key == 's'; }
 
-std::string build_scope_text() {
-    std::string joined;
-    for (const std::string& piece : toolkit::name_pattern) joined += piece;
-    if (joined == ".") {
-        toolkit::name_pattern = {"*", ".", "*"};
-        joined = "*.*";
-    }
-    std::string scope = request.dir_path;
-    if (request.recursive)
+void widen_single_dot(toolkit::name_pattern& pattern) {
+    if (pattern.text() == ".") pattern.pieces = {"*", ".", "*"};
+}
+
+std::string build_scope_text(const toolkit::file_spec& spec) {
+    std::string scope = spec.dir_path;
+    if (spec.recursive)
         scope += "...";
     else if (scope.empty() || scope.back() != '\\')
         scope += "\\";
-    return scope + joined;
+    return scope + spec.pattern.text();
 }
 
-void confirm_scope() {
-    std::string scope = build_scope_text();
+void confirm_scope(const delete_settings& settings, const toolkit::file_spec& spec) {
     if (settings.verify_level == VERIFY_DISABLED) return;
+    const std::string scope = build_scope_text(spec);
 
+    std::string text;
     if (settings.secure_passes > 0)
-        std::printf("\n--------- Security Delete.  %d overwrite%s. ---------", settings.secure_passes,
-                    settings.secure_passes > 1 ? "s" : "");
-    std::printf("\nDelete  %s\n", scope.c_str());
+        text += toolkit::format_text("\n--------- Security Delete.  %d overwrite%s. ---------",
+                                     settings.secure_passes, settings.secure_passes > 1 ? "s" : "");
+    text += "\nDelete  " + scope + "\n";
     if (settings.window.since_given)
-        std::printf("  Since = %s\n",
-                    toolkit::format_calendar_time(settings.window.since_time).c_str());
+        text += "  Since = " + toolkit::format_calendar_time(settings.window.since_time) + "\n";
     if (settings.window.before_given)
-        std::printf(" Before = %s\n",
-                    toolkit::format_calendar_time(settings.window.before_time).c_str());
+        text += " Before = " + toolkit::format_calendar_time(settings.window.before_time) + "\n";
     if (scope.size() > 1 && scope.compare(1, std::string::npos, ":\\...*.*") == 0)
-        std::fputs("\nCAUTION:  Scope is the WHOLE DISK.\n", stdout);
-    if (request.recursive) {
-        std::fputs("\nRecursive delete:   Verify = ", stdout);
+        text += "\nCAUTION:  Scope is the WHOLE DISK.\n";
+    if (spec.recursive) {
+        text += "\nRecursive delete:   Verify = ";
         if (settings.verify_level == VERIFY_NONE) {
-            std::fputs("NONE\n", stdout);
+            text += "NONE\n";
         } else {
-            std::fputs("directories\n", stdout);
-            if (settings.verify_level == VERIFY_ALL)
-                std::fputs("                             files\n", stdout);
+            text += "directories\n";
+            if (settings.verify_level == VERIFY_ALL) text += "                             files\n";
         }
     }
-    std::fputs("\n    Are you sure (Y or [N])? ", stdout);
-    if (!is_yes(read_answer())) dos::end_program(1);
+    text += "\n    Are you sure (Y or [N])? ";
+    if (!is_yes(ask(text))) dos::end_program(1);
 }
 
-void print_summary() {
+void print_summary(const run_counters& counters) {
     if (counters.directories_removed != 0 || counters.files_deleted != 0)
         toolkit::paged_printf("\n%ld files, %d directories deleted.\n", counters.files_deleted,
                               counters.directories_removed);

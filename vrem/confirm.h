@@ -1,8 +1,11 @@
 // vrem's questions: the scope display with "Are you sure", the one-key
-// answer reader, and the closing count.
+// answer reader, and the closing count. Questions and the scope lines they
+// ask about go to standard error, the closing count to standard output.
 #pragma once
 
 #include <string>
+
+#include "vrem/settings.h"
 
 namespace vrem {
 
@@ -11,22 +14,27 @@ namespace vrem {
 // dos::KEY_END_OF_INPUT, which every question takes as no.
 int read_answer();
 
+// Writes a question (standard output flushed first) and reads its answer.
+int ask(const std::string& question);
+
 // True for "Y" or "y".
 bool is_yes(int key);
 // True for "S" or "s".
 bool is_skip(int key);
 
-// The scope text: the directory, "..." or a backslash, and the name pattern.
 // A name pattern that is a single dot (a directory given with a trailing
-// backslash) becomes "*.*" first, so that every file of it is deleted.
-std::string build_scope_text();
+// backslash and taken literally) means every file of the directory: "*.*".
+void widen_single_dot(toolkit::name_pattern& pattern);
+
+// The scope text: the directory, "..." or a backslash, and the name pattern.
+std::string build_scope_text(const toolkit::file_spec& spec);
 
 // Shows the scope of the request and asks "Are you sure"; ends the program
 // with status 1 unless the answer is yes. Asks nothing when verification is
 // disabled.
-void confirm_scope();
+void confirm_scope(const delete_settings& settings, const toolkit::file_spec& spec);
 
 // Prints the count of deleted files and removed directories.
-void print_summary();
+void print_summary(const run_counters& counters);
 
 }  // namespace vrem

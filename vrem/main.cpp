@@ -1,6 +1,6 @@
 // vrem: deletes the files selected by one file-spec, in one directory or a
 // whole tree, and removes the directories the deletion empties.
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "dos/dos.h"
@@ -11,18 +11,27 @@
 
 int main(int argc, char** argv) {
     if (dos::start(argc, argv) != 0) dos::end_program(1);
-    vrem::parse_delete_command_line(argc, argv);
-    vrem::confirm_scope();
-    if (vrem::settings.secure_passes > 0) vrem::secure_setup(vrem::request.dir_path[0]);
+    vrem::delete_settings settings;
+    vrem::file_request request;
+    vrem::parse_delete_command_line(argc, argv, settings, request);
+    vrem::widen_single_dot(request.spec.pattern);
+    vrem::confirm_scope(settings, request.spec);
 
-    std::string& dir = vrem::request.dir_path;
-    if (vrem::walk_directory(dir, vrem::WALK_ATTRIBUTE_MASK, vrem::request.recursive) == 1) {
-        if (vrem::remove_emptied_directory(dir) == 0 && vrem::settings.secure_passes > 0) {
+    std::optional<vrem::secure_state> secure;
+    if (settings.secure_passes > 0) secure = vrem::secure_setup(request.spec.dir_path[0], settings);
+    vrem::run_counters counters;
+    vrem::delete_run run{settings, counters, secure ? &*secure : nullptr};
+
+    std::string dir;
+    if (vrem::walk_directory(run, request.spec, dir) == vrem::walk_outcome::emptied) {
+        if (vrem::remove_emptied_directory(run, dir) == vrem::removal::removed && secure) {
             std::string parent = dir.substr(0, dir.rfind('\\'));
             if (parent.size() == 2 && parent[1] == ':') parent += "\\";
-            vrem::scrub_directory(parent);
+            if (!vrem::scrub_directory(*secure, parent).ok()) ++counters.failures;
         }
     }
-    vrem::print_summary();
-    dos::end_program(0);
+    vrem::print_summary(counters);
+    // A run that went to its end but could not delete, remove or read
+    // everything it should have ends with status 2.
+    dos::end_program(counters.failures > 0 ? 2 : 0);
 }

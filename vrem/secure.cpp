@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "toolkit/pager.h"
+#include "toolkit/messages.h"
 #include "vrem/fat_access.h"
 #include "vrem/settings.h"
 
@@ -26,18 +26,7 @@ constexpr std::uint8_t FORMAT_PATTERN = 0xF6;
 constexpr std::uint8_t DELETED_MARK = 0xE5;
 constexpr std::size_t DATA_RUN = 1 << 20;  // bytes of a file written per call
 
-struct secure_state {
-    char letter = 0;
-    std::uint32_t bytes_per_sector = 0;
-    std::uint32_t sectors_per_cluster = 0;
-    std::uint32_t entries_per_sector = 0;
-    std::vector<std::uint8_t> sector_buffer;
-    std::vector<std::uint8_t> entry_flags;
-    std::uint32_t current_sector = 0;
-    int pattern_index = 0;
-    std::vector<std::uint32_t> removed_clusters;
-    std::uint32_t random_state = 0;
-} state;
+
 
 // The common linear congruential generator: one step of state, 0 to 32767.
 inline unsigned random_step(std::uint32_t& random_state) {
@@ -45,27 +34,25 @@ inline unsigned random_step(std::uint32_t& random_state) {
     return (random_state >> 16) & 0x7FFFu;
 }
 
-unsigned next_random() { return random_step(state.random_state); }
+unsigned next_random(secure_state& state) { return random_step(state.random_state); }
 
 // Random bytes lie in 0 to 254.
 inline std::uint8_t random_byte(std::uint32_t& random_state) {
     return static_cast<std::uint8_t>(random_step(random_state) % 255u);
 }
-std::uint8_t random_byte() { return random_byte(state.random_state); }
+std::uint8_t random_byte(secure_state& state) { return random_byte(state.random_state); }
 
-int passes() { return settings.secure_passes; }
-int pattern_count() { return settings.pattern_count; }
 
 // Fills a buffer with the bytes of data pass k.
-void fill_data_pass(int k, std::uint8_t* buffer, std::size_t size) {
-    const int s = passes(), p = pattern_count();
+void fill_data_pass(secure_state& state, int k, std::uint8_t* buffer, std::size_t size) {
+    const int s = state.passes, p = state.pattern_count;
     if (p == 0) {
         if (k == s - 1) {
             std::fill(buffer, buffer + size, FORMAT_PATTERN);
             return;
         }
     } else if (k >= s - p) {
-        std::fill(buffer, buffer + size, settings.patterns[static_cast<std::size_t>(k - (s - p))]);
+        std::fill(buffer, buffer + size, state.patterns[static_cast<std::size_t>(k - (s - p))]);
         return;
     }
     // The same sequence is produced eight steps at a time: lane j holds the
@@ -100,22 +87,22 @@ void fill_data_pass(int k, std::uint8_t* buffer, std::size_t size) {
 
 // Rewrites the flagged entries of sector_buffer for entry pass k; returns 1
 // when more passes follow, 0 after the final blank pass.
-int mark_entries_pass(int k) {
-    const int s = passes(), p = pattern_count();
+int mark_entries_pass(secure_state& state, int k) {
+    const int s = state.passes, p = state.pattern_count;
     if (k == 0) state.pattern_index = 0;
     const bool blank = (p == 0 && k == s - 1) || (p > 0 && state.pattern_index >= p);
     bool pattern = false;
     std::uint8_t value = 0;
     if (!blank && k >= s - p - 1) {
         pattern = true;
-        value = settings.patterns[static_cast<std::size_t>(state.pattern_index++)];
+        value = state.patterns[static_cast<std::size_t>(state.pattern_index++)];
     }
     for (std::uint32_t e = 0; e < state.entries_per_sector; ++e) {
         if (!state.entry_flags[e]) continue;
         std::uint8_t* entry = state.sector_buffer.data() + 32u * e;
         auto put = [&](std::size_t first, std::size_t last, std::uint8_t blank_value) {
             for (std::size_t i = first; i <= last; ++i) {
-                entry[i] = blank ? blank_value : pattern ? value : random_byte();
+                entry[i] = blank ? blank_value : pattern ? value : random_byte(state);
             }
         };
         put(0, 0, DELETED_MARK);
@@ -127,17 +114,24 @@ int mark_entries_pass(int k) {
     return blank ? 0 : 1;
 }
 
-void report_directory(const std::string& dir) {
-    toolkit::paged_printf("Error overwriting directory %s\n", dir.c_str());
+toolkit::dos_result report_file(const std::string& name, int code) {
+    toolkit::report_error("Error overwriting file %s: %s\n", name.c_str(), toolkit::dos_error_reason(code).c_str());
+    return {code};
+}
+
+toolkit::dos_result report_directory(const std::string& dir) {
+    toolkit::report_error("Error overwriting directory %s\n", dir.c_str());
+    return {dos::ERROR_WRITE_FAULT};
 }
 
 // Scrubs current_sector: every entry whose first byte is E5h goes through
 // all entry passes. Returns 1 when the directory's end was in this sector or
 // an error was reported.
-int scrub_directory_sector(const std::string& dir) {
+int scrub_directory_sector(secure_state& state, const std::string& dir, toolkit::dos_result& result) {
     if (read_sectors(state.letter, state.sector_buffer.data(), 1, state.current_sector) != 0) {
-        toolkit::paged_printf("Error overwriting directory %s at sector %lu\n", dir.c_str(),
+        toolkit::report_error("Error overwriting directory %s at sector %lu\n", dir.c_str(),
                               static_cast<unsigned long>(state.current_sector));
+        result = {dos::ERROR_READ_FAULT};
         return 1;
     }
     std::fill(state.entry_flags.begin(), state.entry_flags.end(), 0);
@@ -153,10 +147,11 @@ int scrub_directory_sector(const std::string& dir) {
     // The sector is written once per pass, flagged entries or not; each write
     // reaches the device before the next.
     for (int k = 0;; ++k) {
-        const int more = mark_entries_pass(k);
+        const int more = mark_entries_pass(state, k);
         if (write_sectors(state.letter, state.sector_buffer.data(), 1, state.current_sector) != 0) {
-            toolkit::paged_printf("Error overwriting directory %s at sector %lu\n", dir.c_str(),
+            toolkit::report_error("Error overwriting directory %s at sector %lu\n", dir.c_str(),
                                   static_cast<unsigned long>(state.current_sector));
+            result = {dos::ERROR_WRITE_FAULT};
             return 1;
         }
         if (!more) break;
@@ -166,9 +161,13 @@ int scrub_directory_sector(const std::string& dir) {
 
 }  // namespace
 
-void secure_setup(char letter) {
+secure_state secure_setup(char letter, const delete_settings& settings) {
+    secure_state state;
+    state.passes = settings.secure_passes;
+    state.pattern_count = settings.pattern_count;
+    state.patterns = settings.patterns;
     if (load_drive_geometry(letter) != 0) {
-        toolkit::paged_printf("\nDrive error reading boot sector on drive %c:.\n", letter);
+        toolkit::report_error("\nDrive error reading boot sector on drive %c:.\n", letter);
         dos::end_program(1);
     }
     const drive_geometry* g = geometry_of(letter);
@@ -180,91 +179,75 @@ void secure_setup(char letter) {
         state.sector_buffer.assign(g->bytes_per_sector, 0);
         state.entry_flags.assign(state.entries_per_sector, 0);
     } catch (const std::bad_alloc&) {
-        toolkit::paged_print("Memory allocation error.\n");
+        toolkit::report_error("Memory allocation error.\n");
         dos::end_program(1);
     }
     const dos::time_of_day now = dos::get_time();
     const unsigned product = static_cast<unsigned>(now.minute * now.second * now.hundredths) & 0xFFFFu;
     state.random_state = product % 255u;
-    for (int i = 0; i < 50; ++i) next_random();
+    for (int i = 0; i < 50; ++i) next_random(state);
+    return state;
 }
 
-void overwrite_file(const std::string& full_name) {
+toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_name) {
     dos::file f;
-    if (dos::open_file(full_name, dos::open_mode::read_write, f) != dos::DOS_OK) {
-        toolkit::paged_printf("Error overwriting file %s\n", full_name.c_str());
-        return;
-    }
+    if (int err = dos::open_file(full_name, dos::open_mode::read_write, f)) return report_file(full_name, err);
     std::uint64_t length = 0;
-    if (f.size(length) != dos::DOS_OK) {
-        toolkit::paged_printf("Error overwriting file %s\n", full_name.c_str());
-        return;
-    }
+    if (int err = f.size(length)) return report_file(full_name, err);
     // The whole allocation, up to the end of the file's last cluster.
     const std::uint64_t cluster = static_cast<std::uint64_t>(state.bytes_per_sector) * state.sectors_per_cluster;
     const std::uint64_t total = (length + cluster - 1) / cluster * cluster;
-    if (total == 0) return;
+    if (total == 0) return {};
     std::vector<std::uint8_t> run(static_cast<std::size_t>(std::min<std::uint64_t>(total, DATA_RUN)));
-    for (int k = 0; k < passes(); ++k) {
-        bool ok = f.seek(0) == dos::DOS_OK;
-        for (std::uint64_t done = 0; ok && done < total;) {
+    for (int k = 0; k < state.passes; ++k) {
+        int err = f.seek(0);
+        for (std::uint64_t done = 0; err == dos::DOS_OK && done < total;) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), total - done));
-            fill_data_pass(k, run.data(), n);
-            ok = f.write(run.data(), n) == dos::DOS_OK;
+            fill_data_pass(state, k, run.data(), n);
+            err = f.write(run.data(), n);
             done += n;
         }
-        if (ok) ok = f.flush() == dos::DOS_OK;
-        if (!ok) {
-            toolkit::paged_printf("Error overwriting file %s\n", full_name.c_str());
-            return;
-        }
+        if (err == dos::DOS_OK) err = f.flush();
+        if (err != dos::DOS_OK) return report_file(full_name, err);
     }
-    if (f.close() != dos::DOS_OK) toolkit::paged_printf("Error overwriting file %s\n", full_name.c_str());
+    if (int err = f.close()) return report_file(full_name, err);
+    return {};
 }
 
-void scrub_directory(const std::string& dir) {
+toolkit::dos_result scrub_directory(secure_state& state, const std::string& dir) {
     const std::uint32_t first = find_directory_cluster(dir);
-    if (first == 0) {
-        report_directory(dir);
-        return;
-    }
+    if (first == 0) return report_directory(dir);
     const drive_geometry* g = geometry_of(state.letter);
     if (first == 1) {
         for (std::uint32_t s = 0; s < g->root_sectors; ++s) {
             state.current_sector = g->root_start + s;
-            if (scrub_directory_sector(dir)) return;
+            toolkit::dos_result result;
+            if (scrub_directory_sector(state, dir, result)) return result;
         }
-        return;
+        return {};
     }
     std::uint32_t cluster = first;
     // A chain longer than the volume has clusters loops: it is not followed further.
     for (std::uint64_t steps = 0;; ++steps) {
-        if (steps > g->total_clusters || cluster_to_sector(state.letter, cluster, state.current_sector) != 0) {
-            report_directory(dir);
-            return;
-        }
+        if (steps > g->total_clusters || cluster_to_sector(state.letter, cluster, state.current_sector) != 0)
+            return report_directory(dir);
         for (std::uint32_t s = 0; s < state.sectors_per_cluster; ++s) {
-            if (scrub_directory_sector(dir)) return;
+            toolkit::dos_result result;
+            if (scrub_directory_sector(state, dir, result)) return result;
             ++state.current_sector;
         }
         std::uint32_t next = 0;
         const int result = next_cluster(state.letter, cluster, next);
-        if (result == FAT_ERROR) {
-            report_directory(dir);
-            return;
-        }
-        if (result != FAT_NEXT || next < 2) return;
+        if (result == FAT_ERROR) return report_directory(dir);
+        if (result != FAT_NEXT || next < 2) return {};
         cluster = next;
     }
 }
 
-void record_directory_clusters(const std::string& dir) {
+toolkit::dos_result record_directory_clusters(secure_state& state, const std::string& dir) {
     state.removed_clusters.clear();
     std::uint32_t cluster = find_directory_cluster(dir);
-    if (cluster < 2) {
-        report_directory(dir);
-        return;
-    }
+    if (cluster < 2) return report_directory(dir);
     const drive_geometry* g = geometry_of(state.letter);
     // Every cluster of the directory is noted, however many: clusters left
     // out would keep names readable.
@@ -272,35 +255,25 @@ void record_directory_clusters(const std::string& dir) {
         state.removed_clusters.push_back(cluster);
         std::uint32_t next = 0;
         const int result = next_cluster(state.letter, cluster, next);
-        if (result == FAT_ERROR) {
-            report_directory(dir);
-            return;
-        }
-        if (result != FAT_NEXT || next < 2) return;
-        if (state.removed_clusters.size() > g->total_clusters) {
-            report_directory(dir);  // the chain loops
-            return;
-        }
+        if (result == FAT_ERROR) return report_directory(dir);
+        if (result != FAT_NEXT || next < 2) return {};
+        if (state.removed_clusters.size() > g->total_clusters) return report_directory(dir);  // the chain loops
         cluster = next;
     }
 }
 
-void overwrite_directory_clusters(const std::string& dir) {
-    if (state.removed_clusters.empty()) return;
+toolkit::dos_result overwrite_directory_clusters(secure_state& state, const std::string& dir) {
+    if (state.removed_clusters.empty()) return {};
     std::vector<std::uint8_t> cluster_data(static_cast<std::size_t>(state.bytes_per_sector) * state.sectors_per_cluster);
-    for (int k = 0; k < passes(); ++k) {
+    for (int k = 0; k < state.passes; ++k) {
         for (std::uint32_t cluster : state.removed_clusters) {
-            if (cluster_to_sector(state.letter, cluster, state.current_sector) != 0) {
-                report_directory(dir);
-                return;
-            }
-            fill_data_pass(k, cluster_data.data(), cluster_data.size());
-            if (write_sectors(state.letter, cluster_data.data(), state.sectors_per_cluster, state.current_sector) != 0) {
-                report_directory(dir);
-                return;
-            }
+            if (cluster_to_sector(state.letter, cluster, state.current_sector) != 0) return report_directory(dir);
+            fill_data_pass(state, k, cluster_data.data(), cluster_data.size());
+            if (write_sectors(state.letter, cluster_data.data(), state.sectors_per_cluster, state.current_sector) != 0)
+                return report_directory(dir);
         }
     }
+    return {};
 }
 
 }  // namespace vrem

@@ -1,23 +1,50 @@
 // The secure overwrite ("/secure", "/patterns"): set-up and the points where
-// the walk calls it.
+// the walk calls it. Each overwrite reports its own failure (on standard
+// error) and returns it, so that the walk keeps what could not be
+// overwritten and the run ends with a failure status.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "toolkit/messages.h"
+#include "vrem/settings.h"
 
 namespace vrem {
 
-// Prepares the overwrite for the drive of letter (upper case). Reads the
-// drive's boot sector; when it cannot be read, prints the drive error and
-// ends the program with status 1 before anything is deleted.
-void secure_setup(char letter);
+// The working state of the overwrite, made by secure_setup and owned by the
+// run.
+struct secure_state {
+    char letter = 0;
+    int passes = 0;
+    int pattern_count = 0;
+    std::array<std::uint8_t, MAX_PATTERNS> patterns{};
+    std::uint32_t bytes_per_sector = 0;
+    std::uint32_t sectors_per_cluster = 0;
+    std::uint32_t entries_per_sector = 0;
+    std::vector<std::uint8_t> sector_buffer;
+    std::vector<std::uint8_t> entry_flags;
+    std::uint32_t current_sector = 0;
+    int pattern_index = 0;
+    std::vector<std::uint32_t> removed_clusters;
+    std::uint32_t random_state = 0;
+};
+
+// Prepares the overwrite for the drive of letter (upper case) with the
+// passes and patterns of settings. Reads the drive's boot sector; when it
+// cannot be read, prints the drive error and ends the program with status 1
+// before anything is deleted.
+secure_state secure_setup(char letter, const delete_settings& settings);
 
 // Overwrites the allocated space of a file just before it is deleted.
-void overwrite_file(const std::string& full_name);
+toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_name);
 // Blanks the deleted entries of a directory the walk worked in.
-void scrub_directory(const std::string& dir);
+toolkit::dos_result scrub_directory(secure_state& state, const std::string& dir);
 // Notes the clusters of a directory just before it is removed.
-void record_directory_clusters(const std::string& dir);
+toolkit::dos_result record_directory_clusters(secure_state& state, const std::string& dir);
 // Overwrites the clusters noted by record_directory_clusters.
-void overwrite_directory_clusters(const std::string& dir);
+toolkit::dos_result overwrite_directory_clusters(secure_state& state, const std::string& dir);
 
 }  // namespace vrem

@@ -10,14 +10,11 @@
 #include "dos/dos.h"
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
+#include "toolkit/messages.h"
 #include "toolkit/pager.h"
 #include "vrem/help_text.h"
 
 namespace vrem {
-
-delete_settings settings;
-file_request request;
-run_counters counters;
 
 namespace {
 
@@ -43,7 +40,7 @@ constexpr std::int16_t CODE_SYSTEM = 32;
 constexpr std::int16_t CODE_HIDDEN = 33;
 
 // Reads "/secure"'s optional count. Returns 1 when an error is to be counted.
-int read_secure_value(int argc, char** argv, int has_value) {
+int read_secure_value(int argc, char** argv, int has_value, delete_settings& settings) {
     std::int32_t values[1] = {0};
     std::string word;
     int count = toolkit::get_number_list(argc, argv, has_value, "/secure=", settings.help_requested,
@@ -58,11 +55,11 @@ int read_secure_value(int argc, char** argv, int has_value) {
     std::vector<long long> written = read_number_texts(word);
     long long passes = written.empty() ? values[0] : written.front();
     if (passes < 1) {
-        std::fputs("\nFor /secure_flag=n, n must be > 1.\n", stdout);
+        toolkit::report_error("\nFor /secure_flag=n, n must be > 1.\n");
         return 1;
     }
     if (passes > MAX_SECURE_PASSES) {
-        std::printf("\nFor /secure_flag=n, n must be %d or less.\n", MAX_SECURE_PASSES);
+        toolkit::report_error("\nFor /secure_flag=n, n must be %d or less.\n", MAX_SECURE_PASSES);
         return 1;
     }
     settings.secure_passes = static_cast<int>(passes);
@@ -72,7 +69,7 @@ int read_secure_value(int argc, char** argv, int has_value) {
 // Reads "/patterns"' list. A later "/patterns" replaces the list of an
 // earlier one, so the bytes held and their count always agree. Returns 1
 // when an error is to be counted.
-int read_patterns_value(int argc, char** argv, int has_value) {
+int read_patterns_value(int argc, char** argv, int has_value, delete_settings& settings) {
     std::int32_t values[MAX_PATTERNS] = {};
     std::string word;
     int count = toolkit::get_number_list(argc, argv, has_value, "/patterns=",
@@ -83,7 +80,7 @@ int read_patterns_value(int argc, char** argv, int has_value) {
     for (int i = 0; i < count; ++i) {
         long long value = i < static_cast<int>(written.size()) ? written[i] : values[i];
         if (value < 0 || value > 255) {
-            std::fputs("\nFor /patterns=n1,n2..., n must be 0 - 255\n", stdout);
+            toolkit::report_error("\nFor /patterns=n1,n2..., n must be 0 - 255\n");
             return 1;
         }
         settings.patterns[i] = static_cast<std::uint8_t>(value);
@@ -170,7 +167,8 @@ std::vector<long long> read_number_texts(const std::string& text) {
     return numbers;
 }
 
-int read_delete_command_line(int argc, char** argv) {
+command_line_result read_delete_command_line(int argc, char** argv, delete_settings& settings,
+                                             file_request& request) {
     int errors = 0;
     int recognised = 0;
     std::string word;
@@ -191,10 +189,10 @@ int read_delete_command_line(int argc, char** argv) {
         }
         if (result == toolkit::MOD_WORD) {
             if (!request.given) {
-                request.given = 1;
-                toolkit::parse_file_spec(word, 1, request.dir_path, request.recursive);
+                request.given = true;
+                toolkit::parse_file_spec(word, true, request.spec);
             } else {
-                std::printf("\nMore than one file name specified:  \"%s\".\n", word.c_str());
+                toolkit::report_error("\nMore than one file name specified:  \"%s\".\n", word.c_str());
                 ++errors;
             }
             continue;
@@ -204,7 +202,7 @@ int read_delete_command_line(int argc, char** argv) {
         switch (result) {
         case CODE_HELP:
         case CODE_QUESTION:
-            settings.help_requested = 1;
+            settings.help_requested = true;
             settings.help_topics[TOPIC_USAGE] = 1;
             break;
         case CODE_VERIFY:
@@ -214,7 +212,7 @@ int read_delete_command_line(int argc, char** argv) {
             break;
         case CODE_SECURE:
             settings.help_topics[TOPIC_SECURE] = 1;
-            errors += read_secure_value(argc, argv, has_value);
+            errors += read_secure_value(argc, argv, has_value, settings);
             break;
         case CODE_SINCE:
             settings.help_topics[TOPIC_SINCE] = 1;
@@ -232,15 +230,15 @@ int read_delete_command_line(int argc, char** argv) {
             break;
         case CODE_PATTERNS:
             settings.help_topics[TOPIC_PATTERNS] = 1;
-            errors += read_patterns_value(argc, argv, has_value);
+            errors += read_patterns_value(argc, argv, has_value, settings);
             break;
         case CODE_DIRECTORIES:
             settings.help_topics[TOPIC_DIRECTORIES] = 1;
-            settings.remove_directories = 1;
+            settings.remove_directories = true;
             break;
         case CODE_NODIRECTORIES:
             settings.help_topics[TOPIC_DIRECTORIES] = 1;
-            settings.remove_directories = 0;
+            settings.remove_directories = false;
             break;
         case CODE_PAUSE:
             settings.help_topics[TOPIC_PAUSE] = 1;
@@ -256,7 +254,7 @@ int read_delete_command_line(int argc, char** argv) {
                                        settings.list_level);
             break;
         case CODE_VERSION:
-            settings.help_requested = 1;
+            settings.help_requested = true;
             settings.help_topics[TOPIC_VERSION] = 1;
             break;
         case CODE_MODIFIED:
@@ -269,23 +267,23 @@ int read_delete_command_line(int argc, char** argv) {
             break;
         case CODE_READONLY:
             settings.help_topics[TOPIC_READONLY] = 1;
-            settings.include_readonly = 1;
+            settings.include_readonly = true;
             break;
         case CODE_NOREADONLY:
             settings.help_topics[TOPIC_READONLY] = 1;
-            settings.include_readonly = 0;
+            settings.include_readonly = false;
             break;
         case CODE_ALL:
-            settings.help_requested = 1;
+            settings.help_requested = true;
             settings.help_topics[TOPIC_ALL] = 1;
             break;
         case CODE_SYSTEM:
             settings.help_topics[TOPIC_SYSTEM] = 1;
-            settings.include_system = 1;
+            settings.include_system = true;
             break;
         case CODE_HIDDEN:
             settings.help_topics[TOPIC_HIDDEN] = 1;
-            settings.include_hidden = 1;
+            settings.include_hidden = true;
             break;
         default:
             break;
@@ -296,26 +294,26 @@ int read_delete_command_line(int argc, char** argv) {
         if (settings.help_topics[TOPIC_USAGE] && recognised != 1)
             settings.help_topics[TOPIC_USAGE] = 0;
         toolkit::print_help_topics(help, settings.help_topics.data());
-        return COMMAND_LINE_HELP;
+        return command_line_result::help_printed;
     }
-    if (errors > 0) return COMMAND_LINE_REFUSED;
+    if (errors > 0) return command_line_result::refused;
     if (!request.given) {
-        std::fputs("\nNo file specified.\n", stdout);
-        return COMMAND_LINE_REFUSED;
+        toolkit::report_error("\nNo file specified.\n");
+        return command_line_result::refused;
     }
     if (settings.secure_passes > 0 && settings.pattern_count > settings.secure_passes) {
-        std::fputs("\nMore patterns specified than security overwrites.\n", stdout);
-        return COMMAND_LINE_REFUSED;
+        toolkit::report_error("\nMore patterns specified than security overwrites.\n");
+        return command_line_result::refused;
     }
     if (settings.secure_passes == 0 && settings.pattern_count > 0)
         settings.secure_passes = settings.pattern_count;
-    return COMMAND_LINE_OK;
+    return command_line_result::ok;
 }
 
-void parse_delete_command_line(int argc, char** argv) {
-    int result = read_delete_command_line(argc, argv);
-    if (result == COMMAND_LINE_HELP) dos::end_program(0);
-    if (result == COMMAND_LINE_REFUSED) dos::end_program(1);
+void parse_delete_command_line(int argc, char** argv, delete_settings& settings, file_request& request) {
+    const command_line_result result = read_delete_command_line(argc, argv, settings, request);
+    if (result == command_line_result::help_printed) dos::end_program(0);
+    if (result == command_line_result::refused) dos::end_program(1);
 }
 
 }  // namespace vrem

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/date_time.h"
+#include "toolkit/file_spec.h"
 #include "toolkit/modifiers.h"
 
 namespace vrem {
@@ -48,35 +49,32 @@ constexpr int MAX_SECURE_PASSES = 32767;
 struct delete_settings {
     int verify_level = VERIFY_NONE;
     int list_level = LIST_NONE;
-    int remove_directories = 1;
+    bool remove_directories = true;
     int archive_rule = 0;  // 0 ignored, 1 only archive set, -1 only archive clear
-    int include_readonly = 0;
-    int include_hidden = 0;
-    int include_system = 0;
+    bool include_readonly = false;
+    bool include_hidden = false;
+    bool include_system = false;
     toolkit::date_window window;  // since_given/since_time, before_given/before_time
     int secure_passes = 0;        // 0: an ordinary delete
     std::array<std::uint8_t, MAX_PATTERNS> patterns{};
     int pattern_count = 0;
-    int help_requested = 0;
+    bool help_requested = false;
     std::array<int, TOPIC_COUNT> help_topics{};
 };
 
-// The file-spec as parsed: the absolute directory and the recursion flag
-// (the name pattern is the toolkit's program-wide name_pattern).
+// The file-spec as parsed: the absolute directory, the recursion flag and
+// the name pattern.
 struct file_request {
-    int given = 0;
-    std::string dir_path;
-    int recursive = 0;
+    bool given = false;
+    toolkit::file_spec spec;
 };
 
+// What the run did, counted by the walk.
 struct run_counters {
     long files_deleted = 0;
     int directories_removed = 0;
+    long failures = 0;  // files or directories that could not be deleted, removed or read
 };
-
-extern delete_settings settings;
-extern file_request request;
-extern run_counters counters;
 
 // The Command Modifier table and the keyword tables of "/verify" and "/list".
 extern const toolkit::modifier_row modifier_table[];
@@ -84,17 +82,20 @@ extern const toolkit::modifier_row verify_keywords[];
 extern const toolkit::modifier_row list_keywords[];
 
 // Results of read_delete_command_line.
-constexpr int COMMAND_LINE_OK = 0;       // go on with the delete
-constexpr int COMMAND_LINE_HELP = 1;     // help was printed: end with status 0
-constexpr int COMMAND_LINE_REFUSED = 2;  // a message was printed: end with status 1
+enum class command_line_result {
+    ok,       // go on with the delete
+    help_printed,  // end with status 0
+    refused,  // a message was printed: end with status 1
+};
 
 // Reads the whole command line into settings and request, printing every
 // fault where it arises, and the help topics when help was asked for.
-int read_delete_command_line(int argc, char** argv);
+[[nodiscard]] command_line_result read_delete_command_line(int argc, char** argv, delete_settings& settings,
+                                                           file_request& request);
 
 // As read_delete_command_line, but ends the program after help (status 0) or
 // a refusal (status 1).
-void parse_delete_command_line(int argc, char** argv);
+void parse_delete_command_line(int argc, char** argv, delete_settings& settings, file_request& request);
 
 // Reads the numbers of a value text as the command line gives them ("3",
 // "1,2,300"): for each comma-separated item, blanks and tabs skipped, an

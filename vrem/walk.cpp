@@ -1,21 +1,22 @@
 // The deletion walk.
 //
-// Each directory is read once into a list sorted by name. With recursion,
-// every plain subdirectory is processed completely (and removed when that
-// emptied it) before the first file of its parent is looked at, so the walk
-// is depth first and post order. Paths are held in std::string at any length.
+// The toolkit's walk reads each directory once into a list sorted by name.
+// With recursion, every plain subdirectory is processed completely (and
+// removed when that emptied it) before the first file of its parent is
+// looked at: the files are deleted when the walk leaves a directory, so the
+// walk is depth first and post order.
 #include "vrem/walk.h"
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "toolkit/date_time.h"
-#include "toolkit/file_spec.h"
+#include "toolkit/dos_path.h"
+#include "toolkit/messages.h"
 #include "toolkit/pager.h"
+#include "toolkit/walk.h"
 #include "vrem/confirm.h"
-#include "vrem/secure.h"
-#include "vrem/settings.h"
 
 namespace vrem {
 
@@ -31,7 +32,7 @@ std::string service_name(const std::string& full_name) {
 }
 
 // True when the attribute and archive tests keep the entry back.
-bool kept_by_attributes(std::uint8_t attributes) {
+bool kept_by_attributes(const delete_settings& settings, std::uint8_t attributes) {
     if ((attributes & dos::ATTR_ARCHIVE) && settings.archive_rule == -1) return true;
     if (!(attributes & dos::ATTR_ARCHIVE) && settings.archive_rule == 1) return true;
     if ((attributes & dos::ATTR_READ_ONLY) && !settings.include_readonly) return true;
@@ -40,55 +41,101 @@ bool kept_by_attributes(std::uint8_t attributes) {
     return false;
 }
 
+bool listing_directories(const delete_settings& settings) {
+    return settings.list_level == LIST_ALL || settings.list_level == LIST_DIRECTORIES;
+}
+
+// Deletes one selected file: clears its read-only bit when it has one,
+// overwrites it with "/secure", deletes it. A file whose overwrite failed
+// is not deleted, so that what could not be overwritten is not left behind
+// as free space; a file whose deletion failed gets its read-only bit back.
+// True when the file was deleted.
+bool delete_one(delete_run& run, const toolkit::dir_entry& entry, const std::string& full_name) {
+    const std::string target = service_name(full_name);
+    const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
+    if (read_only) {
+        if (int err = dos::set_file_attributes(target, entry.attributes & ~dos::ATTR_READ_ONLY)) {
+            toolkit::report_error("\nUnable to delete %s: %s\n", full_name.c_str(),
+                                  toolkit::dos_error_reason(err).c_str());
+            return false;
+        }
+    }
+    int err = dos::DOS_OK;
+    if (run.secure != nullptr) {
+        const toolkit::dos_result overwritten = overwrite_file(*run.secure, target);
+        err = overwritten.code;
+    }
+    if (err == dos::DOS_OK) {
+        err = dos::delete_file(target);
+        if (err != dos::DOS_OK)
+            toolkit::report_error("\nUnable to delete %s: %s\n", full_name.c_str(),
+                                  toolkit::dos_error_reason(err).c_str());
+    }
+    if (err == dos::DOS_OK) return true;
+    if (read_only && dos::set_file_attributes(target, entry.attributes) != dos::DOS_OK)
+        toolkit::report_error("Unable to set the read-only attribute of %s again\n", full_name.c_str());
+    return false;
+}
+
+// Hands the walk's directories to the deletion: files are deleted when the
+// walk leaves a directory, after its subdirectories, and each emptied
+// subdirectory is removed there too.
+class deletion_visitor : public toolkit::walk_visitor {
+public:
+    explicit deletion_visitor(delete_run& run) : run_(run) {}
+
+    toolkit::walk_step enter(const std::string&, const toolkit::dir_list&) override {
+        kept_subdirectories_.push_back(0);
+        return toolkit::walk_step::descend;
+    }
+
+    void leave(const std::string& dir, const toolkit::dir_list& entries) override {
+        const bool files_gone = delete_listed_files(run_, entries, dir);
+        const bool emptied = files_gone && kept_subdirectories_.back() == 0;
+        kept_subdirectories_.pop_back();
+        if (kept_subdirectories_.empty()) {
+            top_emptied_ = emptied;
+            return;
+        }
+        if (!emptied || remove_emptied_directory(run_, dir) == removal::kept) ++kept_subdirectories_.back();
+    }
+
+    void failed(const toolkit::walk_error& error) override {
+        toolkit::report_error("Unable to read directory %s: %s\n", error.dir.c_str(), error.reason().c_str());
+        ++run_.counters.failures;
+        if (!kept_subdirectories_.empty()) ++kept_subdirectories_.back();
+    }
+
+    bool top_emptied() const { return top_emptied_; }
+
+private:
+    delete_run& run_;
+    std::vector<long> kept_subdirectories_;  // one count per directory on the path
+    bool top_emptied_ = false;
+};
+
 }  // namespace
 
 std::string full_file_name(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '\\') return dir + name;
-    return dir + "\\" + name;
+    return toolkit::join_dos_path(dir, name);
 }
 
-int walk_directory(std::string& dir, unsigned attr_mask, int recursive) {
-    int named_dir = -1;
-    toolkit::dir_list entries;
-    toolkit::get_dir(dir, attr_mask, toolkit::SORT_BY_NAME, named_dir, entries);
-    int kept_directories = 0;
-
-    if (recursive) {
-        for (const toolkit::dir_entry& entry : entries) {
-            if (!toolkit::is_plain_directory(entry.attributes)) continue;
-            std::string sub = toolkit::join_entry_path(dir, entry.name);
-            if (walk_directory(sub, attr_mask, recursive) == 1) {
-                if (remove_emptied_directory(sub) == 1) ++kept_directories;
-            } else {
-                ++kept_directories;
-            }
-        }
-    } else if (named_dir >= 0) {
-        // The file-spec named one plain directory by its full name: delete
-        // the files inside it instead; the caller then offers the directory
-        // itself for removal.
-        std::string inside = toolkit::join_entry_path(dir, entries[named_dir].name) + "\\";
-        int scratch_recursive = 0;
-        toolkit::parse_file_spec(inside, 0, dir, scratch_recursive);
-        entries.clear();
-        named_dir = -1;
-        toolkit::get_dir(dir, attr_mask, toolkit::SORT_BY_NAME, named_dir, entries);
-    }
-
-    int emptied = delete_listed_files(entries, dir);
-    entries.clear();
-    return kept_directories == 0 && emptied == 1 ? 1 : 0;
+walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top) {
+    deletion_visitor visitor(run);
+    top = toolkit::walk_tree(toolkit::walk_request{spec, WALK_ATTRIBUTE_MASK, toolkit::SORT_BY_NAME}, visitor);
+    return visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
 }
 
-int delete_listed_files(const toolkit::dir_list& list, const std::string& dir) {
-    if (list.empty()) return 1;
-    int kept = 0;
+bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir) {
+    if (list.empty()) return true;
+    const delete_settings& settings = run.settings;
+    long kept = 0;
     long deleted = 0;
     bool asked_directory = false;
 
     for (const toolkit::dir_entry& entry : list) {
         if (entry.attributes & dos::ATTR_DIRECTORY) continue;
-        if (kept_by_attributes(entry.attributes)) {
+        if (kept_by_attributes(settings, entry.attributes)) {
             ++kept;
             continue;
         }
@@ -97,90 +144,88 @@ int delete_listed_files(const toolkit::dir_list& list, const std::string& dir) {
             continue;
         if (!asked_directory) {
             asked_directory = true;
-            if (ask_directory(dir) == 1) return 0;
+            if (ask_directory(settings, dir) == directory_answer::declined) return false;
         }
-        int answer = ask_file(entry);
-        if (answer == 1) {
+        const file_answer answer = ask_file(settings, entry);
+        if (answer == file_answer::leave) {
             ++kept;
             continue;
         }
-        if (answer == 2) {
+        if (answer == file_answer::leave_rest) {
             kept = 1;
             break;
         }
-        std::string full_name = full_file_name(dir, entry.name);
-        std::string target = service_name(full_name);
-        if (entry.attributes & dos::ATTR_READ_ONLY)
-            (void)dos::set_file_attributes(target, entry.attributes & ~dos::ATTR_READ_ONLY);
-        if (settings.secure_passes > 0) overwrite_file(target);
-        if (dos::delete_file(target) != 0) {
-            toolkit::paged_printf("\nUnable to delete %s\n", full_name.c_str());
-            ++kept;
-        } else {
+        if (delete_one(run, entry, full_file_name(dir, entry.name))) {
             ++deleted;
+        } else {
+            ++kept;
+            ++run.counters.failures;
         }
     }
 
-    if (settings.secure_passes > 0) scrub_directory(dir);
-    counters.files_deleted += deleted;
-    return kept == 0 ? 1 : 0;
+    if (run.secure != nullptr && !scrub_directory(*run.secure, dir).ok()) ++run.counters.failures;
+    run.counters.files_deleted += deleted;
+    return kept == 0;
 }
 
-int ask_directory(const std::string& dir) {
+directory_answer ask_directory(const delete_settings& settings, const std::string& dir) {
     if (settings.verify_level == VERIFY_DIRECTORIES || settings.verify_level == VERIFY_ALL) {
-        std::printf("\nDelete files from %s  (Y or [N]) - ", dir.c_str());
-        return is_yes(read_answer()) ? 0 : 1;
+        const int key = ask(toolkit::format_text("\nDelete files from %s  (Y or [N]) - ", dir.c_str()));
+        return is_yes(key) ? directory_answer::go_on : directory_answer::declined;
     }
-    if (settings.list_level == LIST_ALL || settings.list_level == LIST_DIRECTORIES)
-        toolkit::paged_printf("\nDirectory %s\n", dir.c_str());
-    return 0;
+    if (listing_directories(settings)) toolkit::paged_printf("\nDirectory %s\n", dir.c_str());
+    return directory_answer::go_on;
 }
 
-int ask_file(const toolkit::dir_entry& entry) {
+file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& entry) {
     if (settings.verify_level == VERIFY_ALL) {
-        std::printf("Delete %-12s  (Y, [N], or (S)kip) - ", entry.name.c_str());
-        int key = read_answer();
-        if (is_skip(key)) return 2;
-        if (is_yes(key)) return 0;
-        return 1;
+        const int key = ask(toolkit::format_text("Delete %-12s  (Y, [N], or (S)kip) - ", entry.name.c_str()));
+        if (is_skip(key)) return file_answer::leave_rest;
+        if (is_yes(key)) return file_answer::remove;
+        return file_answer::leave;
     }
     if (settings.list_level == LIST_ALL) toolkit::paged_printf("     %-12s\n", entry.name.c_str());
-    return 0;
+    return file_answer::remove;
 }
 
-int remove_emptied_directory(const std::string& dir) {
-    if (!settings.remove_directories) return 1;
-    if (directory_is_empty(dir) == 0) return 1;
+removal remove_emptied_directory(delete_run& run, const std::string& dir) {
+    const delete_settings& settings = run.settings;
+    if (!settings.remove_directories) return removal::kept;
+    if (directory_is_empty(run, dir) != emptiness::empty) return removal::kept;
     std::string current;
-    if (dos::get_current_directory(current) == 0 && current == dir) return 1;
-    if (dir.size() >= 2 && dir.compare(1, std::string::npos, ":\\") == 0) return 1;
+    if (dos::get_current_directory(current) == dos::DOS_OK && current == dir) return removal::kept;
+    if (dir.size() >= 2 && dir.compare(1, std::string::npos, ":\\") == 0) return removal::kept;
     if (settings.verify_level == VERIFY_ALL) {
-        std::printf("Remove directory  %s  (Y or [N]) - ", dir.c_str());
-        if (!is_yes(read_answer())) return 1;
+        if (!is_yes(ask(toolkit::format_text("Remove directory  %s  (Y or [N]) - ", dir.c_str()))))
+            return removal::kept;
     }
-    if (settings.secure_passes > 0) record_directory_clusters(dir);
-    if (dos::remove_directory(dir) != 0) {
-        toolkit::paged_printf("Unable to remove %s\n", dir.c_str());
-        return 1;
+    if (run.secure != nullptr && !record_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
+    if (int err = dos::remove_directory(dir)) {
+        toolkit::report_error("Unable to remove %s: %s\n", dir.c_str(), toolkit::dos_error_reason(err).c_str());
+        ++run.counters.failures;
+        return removal::kept;
     }
-    if (settings.secure_passes > 0) overwrite_directory_clusters(dir);
-    if ((settings.list_level == LIST_ALL || settings.list_level == LIST_DIRECTORIES) &&
-        settings.verify_level == VERIFY_NONE)
+    if (run.secure != nullptr && !overwrite_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
+    if (listing_directories(settings) && settings.verify_level == VERIFY_NONE)
         toolkit::paged_printf("Removed directory %s\n", dir.c_str());
-    ++counters.directories_removed;
-    return 0;
+    ++run.counters.directories_removed;
+    return removal::removed;
 }
 
-int directory_is_empty(const std::string& dir) {
-    std::string pattern = dir;
-    if (pattern.empty() || (pattern.back() != ':' && pattern.back() != '\\')) pattern += "\\";
-    pattern += "*.*";
+emptiness directory_is_empty(delete_run& run, const std::string& dir) {
     dos::find_record record;
-    if (dos::find_first(pattern, WALK_ATTRIBUTE_MASK, record) != 0) return -1;
+    const int found = dos::find_first(toolkit::join_dos_path(dir, "*.*"), WALK_ATTRIBUTE_MASK, record);
+    if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return emptiness::empty;
+    if (found != dos::DOS_OK) {
+        toolkit::report_error("Unable to read directory %s: %s\n", dir.c_str(),
+                              toolkit::dos_error_reason(found).c_str());
+        ++run.counters.failures;
+        return emptiness::unreadable;
+    }
     do {
-        if (record.name != "." && record.name != "..") return 0;
-    } while (dos::find_next(record) == 0);
-    return 1;
+        if (record.name != "." && record.name != "..") return emptiness::not_empty;
+    } while (dos::find_next(record) == dos::DOS_OK);
+    return emptiness::empty;
 }
 
 }  // namespace vrem

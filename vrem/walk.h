@@ -6,35 +6,63 @@
 #include <string>
 
 #include "toolkit/dir_scan.h"
+#include "toolkit/file_spec.h"
+#include "vrem/secure.h"
+#include "vrem/settings.h"
 
 namespace vrem {
 
 // Hidden, system and directory entries are read as well as plain files.
 constexpr unsigned WALK_ATTRIBUTE_MASK = 0x16;
 
-// Deletes the selected files of dir (and, when recursive, of its whole tree,
-// depth first). When the file-spec named one plain directory exactly, dir is
-// replaced by that directory. Returns 1 when dir was emptied (nothing kept
-// back and every subdirectory removed), else 0.
-int walk_directory(std::string& dir, unsigned attr_mask, int recursive);
+// The working state of one delete run: the settings it reads, the counters
+// it keeps and, with "/secure", the overwrite's state.
+struct delete_run {
+    const delete_settings& settings;
+    run_counters& counters;
+    secure_state* secure = nullptr;
+};
+
+enum class walk_outcome {
+    emptied,  // nothing kept back and every subdirectory removed
+    kept,     // something stays (kept back, declined, failed or unreadable)
+};
+
+enum class removal {
+    removed,
+    kept,  // not allowed, not empty, declined or failed
+};
+
+enum class emptiness {
+    empty,       // only "." and ".."
+    not_empty,
+    unreadable,  // reported, and counted as a failure
+};
+
+enum class directory_answer { go_on, declined };
+enum class file_answer { remove, leave, leave_rest };
+
+// Deletes the selected files of spec's directory (and, when recursive, of
+// its whole tree, depth first). top receives the directory walked: when the
+// file-spec named one plain directory exactly, that directory. Every
+// directory that cannot be read is reported and counted as a failure.
+walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top);
 
 // Deletes the files of list that pass the selection and the questions.
-// Returns 1 when no listed file was kept back, else 0.
-int delete_listed_files(const toolkit::dir_list& list, const std::string& dir);
+// True when no listed file was kept back.
+bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir);
 
-// The per-directory question (or "Directory" line). 0: go on; 1: declined.
-int ask_directory(const std::string& dir);
+// The per-directory question (or "Directory" line).
+directory_answer ask_directory(const delete_settings& settings, const std::string& dir);
 
-// The per-file question (or listing line). 0: delete; 1: leave this file;
-// 2: leave it and the rest of the directory.
-int ask_file(const toolkit::dir_entry& entry);
+// The per-file question (or listing line).
+file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& entry);
 
 // Removes dir when allowed, empty, not the current directory nor a root, and
-// (with /verify=all) accepted. 0 when removed, 1 when not.
-int remove_emptied_directory(const std::string& dir);
+// (with /verify=all) accepted.
+removal remove_emptied_directory(delete_run& run, const std::string& dir);
 
-// 0: dir holds more than "." and ".."; 1: only those; -1: nothing found.
-int directory_is_empty(const std::string& dir);
+emptiness directory_is_empty(delete_run& run, const std::string& dir);
 
 // The full name of entry name in dir: dir, a backslash unless dir already
 // ends in one, and the name.

@@ -47,7 +47,7 @@ for size in 1440 30000; do
     # ---- *.TMP in the DEL tree
     DOSDRIVE_X="$img" expect_input "$size: *.TMP under DEL" "y" 0 \
         $'\nDelete  X:\\DEL...*.TMP\n\nRecursive delete:   Verify = NONE\n\n'"$Q"$'y\n\n5 files, 4 directories deleted.\n' \
-        -- "$VREM" 'X:\DEL\...*.TMP'
+        -- both "$VREM" 'X:\DEL\...*.TMP'
     copy_out "$img"
     rm -f "$WORK/src/del/a.tmp" "$WORK/src/del/sub1/c.tmp" "$WORK/src/del/sub2/e.tmp" \
           "$WORK/src/del/deep/er/still/f.tmp" "$WORK/src/del/A Long Temporary Name.tmp"
@@ -60,7 +60,7 @@ for size in 1440 30000; do
     # ---- the whole disk: only the hidden file and its directories stay
     DOSDRIVE_X="$img" expect_input "$size: whole disk" "y" 0 \
         $'\nDelete  X:\\...*.*\n\nCAUTION:  Scope is the WHOLE DISK.\n\nRecursive delete:   Verify = NONE\n\n'"$Q"$'y\n\n6 files, 3 directories deleted.\n' \
-        -- "$VREM" 'X:\...'
+        -- both "$VREM" 'X:\...'
     copy_out "$img"
     check "$size: only the hidden file remains" test "$(cd "$WORK/out" && find . -type f)" = "./del/sub3/h.tmp"
     check "$size: the hidden file is intact" cmp -s "$WORK/src/del/sub3/h.tmp" "$WORK/out/del/sub3/h.tmp"
@@ -75,7 +75,7 @@ img="$WORK/readonly.img"
 make_image "$img" 1440
 chmod a-w "$img"
 before=$(md5sum < "$img")
-printf 'y' | DOSDRIVE_X="$img" "$VREM" 'X:\DEL\...*.TMP' > "$WORK/ro.out"
+printf 'y' | DOSDRIVE_X="$img" "$VREM" 'X:\DEL\...*.TMP' > "$WORK/ro.out" 2>&1
 check "read-only image unchanged" test "$(md5sum < "$img")" = "$before"
 check "read-only image: each failure reported" grep -q '^Unable to delete X:\\DEL\\A.TMP' "$WORK/ro.out"
 check "read-only image: nothing counted as deleted" grep -q 'No files or directories deleted' "$WORK/ro.out"

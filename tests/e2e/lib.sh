@@ -81,6 +81,11 @@ expect_input() {
     rm -f "$out"
 }
 
+# both COMMAND...: runs COMMAND with its standard error on its standard
+# output, as a terminal shows the two (messages and questions go to standard
+# error after standard output has been flushed).
+both() { "$@" 2>&1; }
+
 # check NAME CONDITION...: passes when the command succeeds.
 check() {
     local name=$1; shift

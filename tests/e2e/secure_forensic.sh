@@ -95,7 +95,7 @@ DONE=$'\n4 files, 4 directories deleted.\n'
 
 secure_run() {  # LABEL IMAGE OPTIONS...
     local label=$1 img=$2; shift 2
-    DOSDRIVE_A="$img" expect "$label: vrem $*" 0 "$DONE" -- "$VREM" 'A:\X...' "$@" /verify=disabled
+    DOSDRIVE_A="$img" expect "$label: vrem $*" 0 "$DONE" -- both "$VREM" 'A:\X...' "$@" /verify=disabled
     deleted_listing "$img"
     check "$label: fls lists no deleted entry with a marker name" test "$(count_markers "$WORK/fls.out")" -eq 0
     check "$label: fls lists no deleted entry with a size or a cluster" test "$(entries_with_content "$img")" -eq 0
@@ -120,7 +120,7 @@ volume_test() {  # LABEL MKFS_OPTIONS...
 
     # The control: an ordinary delete leaves names and contents recoverable.
     make_image "$img" "$@"
-    DOSDRIVE_A="$img" expect "$label ordinary delete" 0 "$DONE" -- "$VREM" 'A:\X...' /verify=disabled
+    DOSDRIVE_A="$img" expect "$label ordinary delete" 0 "$DONE" -- both "$VREM" 'A:\X...' /verify=disabled
     deleted_listing "$img"
     check "$label ordinary delete: fls lists deleted entries with marker names" \
         test "$(count_markers "$WORK/fls.out")" -gt 0
@@ -168,7 +168,7 @@ make_tree
 SIZE_KB=1440 make_image "$WORK/n.img"
 before=$(md5sum < "$WORK/n.img")
 DOSDRIVE_N="$WORK/n.img" expect "drive N: refused" 1 $'\nDrive error reading boot sector on drive N:.\n' \
-    -- "$VREM" 'N:\X...' /secure /verify=disabled
+    -- both "$VREM" 'N:\X...' /secure /verify=disabled
 check "drive N: the image is unchanged" test "$(md5sum < "$WORK/n.img")" = "$before"
 
 finish

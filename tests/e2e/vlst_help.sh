@@ -33,24 +33,24 @@ SIZE=$'\n/size\n\n    Shows each file\'s size in bytes; /allocated shows the spa
 COLUMNS=$'\n/columns=n\n\n    Arranges the display in n columns; by default n is 5.\n    Modifiers that show more than the name force n to 1.\n'
 VERSION=$'\n-VERSION\n\n    This is Version 1.1 of the VLST command, is\n\n    owned by the vtools authors.\n    It is available together with its source code\n    from the vtools authors.'
 
-expect "-HELP alone: the usage screen" 0 "$USAGE" -- "$VLST" -HELP
-expect "/? alone: the usage screen" 0 "$USAGE" -- "$VLST" '/?'
-expect "-help abbreviated and in lower case" 0 "$USAGE" -- "$VLST" -he
-expect "-HELP with modifiers: only their topics, in topic order" 0 "$FULL$SIZE" -- "$VLST" -HELP /size /full
-expect "modifiers before -HELP count as well" 0 "$FULL$SIZE" -- "$VLST" /size /full -HELP
-expect "-VERSION: no final newline" 0 "$VERSION" -- "$VLST" -VERSION
-expect "-HELP twice prints nothing" 0 "" -- "$VLST" -HELP -HELP
-expect "help with a file-spec does nothing else" 0 "$USAGE" -- "$VLST" -HELP '*.TXT'
+expect "-HELP alone: the usage screen" 0 "$USAGE" -- both "$VLST" -HELP
+expect "/? alone: the usage screen" 0 "$USAGE" -- both "$VLST" '/?'
+expect "-help abbreviated and in lower case" 0 "$USAGE" -- both "$VLST" -he
+expect "-HELP with modifiers: only their topics, in topic order" 0 "$FULL$SIZE" -- both "$VLST" -HELP /size /full
+expect "modifiers before -HELP count as well" 0 "$FULL$SIZE" -- both "$VLST" /size /full -HELP
+expect "-VERSION: no final newline" 0 "$VERSION" -- both "$VLST" -VERSION
+expect "-HELP twice prints nothing" 0 "" -- both "$VLST" -HELP -HELP
+expect "help with a file-spec does nothing else" 0 "$USAGE" -- both "$VLST" -HELP '*.TXT'
 # The file-spec is resolved where it stands, help or not.
 expect "a file-spec of a missing directory ends the run, help or not" 1 \
-    'Directory "NOPE" not found.'$'\n' -- "$VLST" -HELP 'NOPE\*.*'
+    'Directory "NOPE" not found.'$'\n' -- both "$VLST" -HELP 'NOPE\*.*'
 mkdir -p SUB
 expect "/debug=path reports the file-spec that follows it, help or not" 1 \
-    $'\ndir_path = \'C:\\SUB\'\nfilename = \'*.*\'\n' -- "$VLST" -HELP /debug=path 'SUB\*.*'
+    $'\ndir_path = \'C:\\SUB\'\nfilename = \'*.*\'\n' -- both "$VLST" -HELP /debug=path 'SUB\*.*'
 expect "help ends with status 0 after an unknown modifier" 0 \
-    $'\nUnknown Command Modifier "/xyz"\n'"$USAGE" -- "$VLST" /xyz -HELP
+    $'\nUnknown Command Modifier "/xyz"\n'"$USAGE" -- both "$VLST" /xyz -HELP
 expect "-HELP /columns=0: the message, then the /columns topic" 0 \
-    $'\nIn "/columns=n", n must be positive, not "0".\n'"$COLUMNS" -- "$VLST" -HELP /columns=0
+    $'\nIn "/columns=n", n must be positive, not "0".\n'"$COLUMNS" -- both "$VLST" -HELP /columns=0
 "$VLST" -HELP /since=18-FOO-89 /debug=x /full > quiet.txt < /dev/null
 status=$?
 check "-HELP before bad /since and /debug values: status 0" test $status -eq 0

@@ -77,11 +77,11 @@ expect "no match anywhere in a tree: No files found" 0 \
 
 expect "a directory that does not exist" 1 \
     $'Directory "NOPE" not found.\n' \
-    -- vlst_nf 'NOPE\*.*' /nopause
+    -- both vlst_nf 'NOPE\*.*' /nopause
 
 expect "a drive that is not mapped" 1 \
     $'Failure to select drive Q\nDirectory "Q:" not found.\n' \
-    -- vlst_nf 'Q:' /nopause
+    -- both vlst_nf 'Q:' /nopause
 
 cd "$SCRATCH/A/B"
 expect "no file-spec lists the current directory" 0 \

@@ -21,12 +21,12 @@ USAGE+=$'/readonly  /secure       /since   /system  /unmodified  /verify\n\n'
 USAGE+=$'Help for Command Modifiers:\n        vrem  -HELP  [/Command_Modifiers...]\n\n'
 USAGE+=$'Other Help Topics:\n    -ALL    -HELP    -VERSION\n\n'
 
-expect "-HELP prints the usage screen" 0 "$USAGE" -- "$VREM" -HELP
-expect "/? prints the usage screen" 0 "$USAGE" -- "$VREM" '/?'
-expect "-h abbreviates -HELP, help wins over a file-spec" 0 "$USAGE" -- "$VREM" A.TXT -h
-expect "-HELP twice prints nothing" 0 "" -- "$VREM" -HELP -HELP
+expect "-HELP prints the usage screen" 0 "$USAGE" -- both "$VREM" -HELP
+expect "/? prints the usage screen" 0 "$USAGE" -- both "$VREM" '/?'
+expect "-h abbreviates -HELP, help wins over a file-spec" 0 "$USAGE" -- both "$VREM" A.TXT -h
+expect "-HELP twice prints nothing" 0 "" -- both "$VREM" -HELP -HELP
 expect "help wins over command-line errors" 0 $'\nUnknown Command Modifier "/xyz"\n'"$USAGE" \
-    -- "$VREM" /xyz -HELP
+    -- both "$VREM" /xyz -HELP
 check "help deletes nothing" unchanged
 
 VERSION_OUT=$("$VREM" -VERSION </dev/null)
@@ -37,7 +37,7 @@ check "-VERSION goes on with its notice" [ ${#VERSION_OUT} -gt ${#VERSION_OPENIN
 
 expect "-HELP /hidden prints only that topic" 0 \
     $'\n/hidden\n\n    Delete hidden files along with all others meeting deletion criteria.\n\n    By default, hidden, readonly and system files are not deleted.\n\n' \
-    -- "$VREM" -HELP /hidden
+    -- both "$VREM" -HELP /hidden
 
 # Every topic through its own modifier(s); -ALL must be exactly the empty
 # topic, the usage screen, then every topic in this order.
@@ -61,8 +61,8 @@ for mods in "/before=today" "/directories" "/nodirectories" "/hidden" "/list" "/
     esac
     prev=$out
 done
-expect "-ALL prints every topic once, in order" 0 "$ALL_WANT" -- "$VREM" -ALL /nopause
-expect "-ALL with other modifiers still prints every topic" 0 "$ALL_WANT" -- "$VREM" /nopause -ALL /since=today
+expect "-ALL prints every topic once, in order" 0 "$ALL_WANT" -- both "$VREM" -ALL /nopause
+expect "-ALL with other modifiers still prints every topic" 0 "$ALL_WANT" -- both "$VREM" /nopause -ALL /since=today
 PAUSE_TOPIC=$(help_text /pause; echo x); PAUSE_TOPIC=${PAUSE_TOPIC%x}
 SECURE_TOPIC=$(help_text /secure; echo x); SECURE_TOPIC=${SECURE_TOPIC%x}
 BOTH=$(help_text /secure /pause; echo x); BOTH=${BOTH%x}
@@ -76,90 +76,90 @@ check "every help line fits 79 columns" help_lines_ok
 
 # ------------------------------------------------------------------ refusals
 
-expect "no arguments" 1 $'\nNo file specified.\n' -- "$VREM"
-expect "modifiers only" 1 $'\nNo file specified.\n' -- "$VREM" /list
-expect "unknown modifier" 1 $'\nUnknown Command Modifier "/xyz"\n' -- "$VREM" A.TXT /xyz
-expect "unknown modifier's value is skipped" 1 $'\nUnknown Command Modifier "/xyz"\n' -- "$VREM" A.TXT /xyz=B.TXT
+expect "no arguments" 1 $'\nNo file specified.\n' -- both "$VREM"
+expect "modifiers only" 1 $'\nNo file specified.\n' -- both "$VREM" /list
+expect "unknown modifier" 1 $'\nUnknown Command Modifier "/xyz"\n' -- both "$VREM" A.TXT /xyz
+expect "unknown modifier's value is skipped" 1 $'\nUnknown Command Modifier "/xyz"\n' -- both "$VREM" A.TXT /xyz=B.TXT
 expect "ambiguous /s lists the candidates" 1 \
     $'\nAmbiguous Command Modifier "/s"\n        /secure\n        /since\n        /system\n' \
-    -- "$VREM" A.TXT /s
-expect "second file name" 1 $'\nMore than one file name specified:  "B.TXT".\n' -- "$VREM" A.TXT B.TXT
+    -- both "$VREM" A.TXT /s
+expect "second file name" 1 $'\nMore than one file name specified:  "B.TXT".\n' -- both "$VREM" A.TXT B.TXT
 expect "a value after a modifier without one is a second file name" 1 \
-    $'\nMore than one file name specified:  "x".\n' -- "$VREM" '*.*' /hidden=x
-expect "directory not found" 1 $'Directory "NOPE" not found.\n' -- "$VREM" 'NOPE\*.*'
-expect "no drive Q" 1 $'Failure to select drive Q\nDirectory "Q:" not found.\n' -- "$VREM" 'Q:x'
+    $'\nMore than one file name specified:  "x".\n' -- both "$VREM" '*.*' /hidden=x
+expect "directory not found" 1 $'Directory "NOPE" not found.\n' -- both "$VREM" 'NOPE\*.*'
+expect "no drive Q" 1 $'Failure to select drive Q\nDirectory "Q:" not found.\n' -- both "$VREM" 'Q:x'
 expect "bad /verify keyword" 1 \
     $'\nLegal options for Command Modifier "verify=" are\n    all\n    directories\n    disabled\n' \
-    -- "$VREM" A.TXT /verify=bogus
+    -- both "$VREM" A.TXT /verify=bogus
 expect "bad /list keyword" 1 \
     $'\nLegal options for Command Modifier "list=" are\n    all\n    directories\n' \
-    -- "$VREM" A.TXT /list=files
-expect "/secure=0" 1 $'\nFor /secure_flag=n, n must be > 1.\n' -- "$VREM" A.TXT /secure=0
-expect "/secure=-2" 1 $'\nFor /secure_flag=n, n must be > 1.\n' -- "$VREM" A.TXT /secure=-2
+    -- both "$VREM" A.TXT /list=files
+expect "/secure=0" 1 $'\nFor /secure_flag=n, n must be > 1.\n' -- both "$VREM" A.TXT /secure=0
+expect "/secure=-2" 1 $'\nFor /secure_flag=n, n must be > 1.\n' -- both "$VREM" A.TXT /secure=-2
 expect "/secure=65537 is refused, not one pass" 1 \
-    $'\nFor /secure_flag=n, n must be 32767 or less.\n' -- "$VREM" A.TXT /secure=65537
+    $'\nFor /secure_flag=n, n must be 32767 or less.\n' -- both "$VREM" A.TXT /secure=65537
 expect "/secure=32768 is refused" 1 \
-    $'\nFor /secure_flag=n, n must be 32767 or less.\n' -- "$VREM" A.TXT /secure=32768
+    $'\nFor /secure_flag=n, n must be 32767 or less.\n' -- both "$VREM" A.TXT /secure=32768
 expect "/secure=4294967297 does not wrap to one pass" 1 \
-    $'\nFor /secure_flag=n, n must be 32767 or less.\n' -- "$VREM" A.TXT /secure=4294967297
+    $'\nFor /secure_flag=n, n must be 32767 or less.\n' -- both "$VREM" A.TXT /secure=4294967297
 expect "/secure with two counts" 1 $'\nExpecting "/secure=n",  not "/secure=1,2".\n' \
-    -- "$VREM" A.TXT /secure=1,2
+    -- both "$VREM" A.TXT /secure=1,2
 expect "/patterns without a value" 1 \
-    $'\nExpecting "/patterns=m,n,o,p,q,r,s,t,u,v",  not "/patterns=".\n' -- "$VREM" A.TXT /patterns
+    $'\nExpecting "/patterns=m,n,o,p,q,r,s,t,u,v",  not "/patterns=".\n' -- both "$VREM" A.TXT /patterns
 expect "/patterns out of range" 1 $'\nFor /patterns=n1,n2..., n must be 0 - 255\n' \
-    -- "$VREM" A.TXT /patterns=7,300
-expect "/patterns=-1" 1 $'\nFor /patterns=n1,n2..., n must be 0 - 255\n' -- "$VREM" A.TXT /patterns=-1
+    -- both "$VREM" A.TXT /patterns=7,300
+expect "/patterns=-1" 1 $'\nFor /patterns=n1,n2..., n must be 0 - 255\n' -- both "$VREM" A.TXT /patterns=-1
 expect "/patterns=4294967297 does not wrap to 1" 1 $'\nFor /patterns=n1,n2..., n must be 0 - 255\n' \
-    -- "$VREM" A.TXT /patterns=4294967297
+    -- both "$VREM" A.TXT /patterns=4294967297
 expect "more patterns than overwrites" 1 $'\nMore patterns specified than security overwrites.\n' \
-    -- "$VREM" A.TXT /patterns=1,2,3 /secure=2
+    -- both "$VREM" A.TXT /patterns=1,2,3 /secure=2
 expect "bad date" 1 \
     $'\n  /since=18-FOO-89  Error in date/time string.\n\n\n  /since string expects form "=DD-MMM-YY,HH:MM"\n                            "=MM-DD-YY,HH:MM"\n                            "=today"\n                            "=yesterday"\n' \
-    -- "$VREM" A.TXT /since=18-FOO-89
+    -- both "$VREM" A.TXT /since=18-FOO-89
 expect "/before without a value" 1 \
     $'\n  /before string expects form "=DD-MMM-YY,HH:MM"\n                            "=MM-DD-YY,HH:MM"\n                            "=today"\n                            "=yesterday"\n' \
-    -- "$VREM" A.TXT /before
+    -- both "$VREM" A.TXT /before
 check "refusals delete nothing" unchanged
 
 # ------------------------------------------------------------------ scope and "Are you sure"
 
 Q=$'\n    Are you sure (Y or [N])? '
-expect_input "plain file, answer n" "n" 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'n\n' -- "$VREM" a.txt
-expect_input "Enter is no" $'\r' 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\r\n' -- "$VREM" A.TXT
-expect_input "an extended key is no" $'\xe0H' 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\n' -- "$VREM" A.TXT
-expect "end of input is no" 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\n' -- "$VREM" A.TXT
+expect_input "plain file, answer n" "n" 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'n\n' -- both "$VREM" a.txt
+expect_input "Enter is no" $'\r' 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\r\n' -- both "$VREM" A.TXT
+expect_input "an extended key is no" $'\xe0H' 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\n' -- both "$VREM" A.TXT
+expect "end of input is no" 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\n' -- both "$VREM" A.TXT
 check "declined requests delete nothing" unchanged
 
 expect "whole disk caution" 1 \
     $'\nDelete  C:\\...*.*\n\nCAUTION:  Scope is the WHOLE DISK.\n\nRecursive delete:   Verify = NONE\n'"$Q"$'\n' \
-    -- "$VREM" 'C:\...'
+    -- both "$VREM" 'C:\...'
 expect "whole disk of *.txt is no caution" 1 \
-    $'\nDelete  C:\\...*.TXT\n\nRecursive delete:   Verify = NONE\n'"$Q"$'\n' -- "$VREM" 'C:\...*.txt'
+    $'\nDelete  C:\\...*.TXT\n\nRecursive delete:   Verify = NONE\n'"$Q"$'\n' -- both "$VREM" 'C:\...*.txt'
 expect "recursion with /verify" 1 \
     $'\nDelete  C:\\TEMP...*.*\n\nRecursive delete:   Verify = directories\n'"$Q"$'\n' \
-    -- "$VREM" 'TEMP...' /verify
+    -- both "$VREM" 'TEMP...' /verify
 expect "recursion with /verify=all" 1 \
     $'\nDelete  C:\\TEMP...*.*\n\nRecursive delete:   Verify = directories\n                             files\n'"$Q"$'\n' \
-    -- "$VREM" 'TEMP\...' /v=all
+    -- both "$VREM" 'TEMP\...' /v=all
 expect "since and before lines" 1 \
     $'\nDelete  C:\\*.TXT\n  Since = Tue Jan 01 00:00:00 1991\n Before = Mon Jul 01 08:15:00 1991\n'"$Q"$'\n' \
-    -- "$VREM" '*.TXT' /since=1-Jan-91 /before=1-JUL-1991,8:15
+    -- both "$VREM" '*.TXT' /since=1-Jan-91 /before=1-JUL-1991,8:15
 expect "a directory named with a backslash shows *.*" 1 $'\nDelete  C:\\TEMP\\*.*\n'"$Q"$'\n' \
-    -- "$VREM" 'TEMP\'
+    -- both "$VREM" 'TEMP\'
 expect "one overwrite" 1 \
     $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  C:\\A.TXT\n'"$Q"$'\n' \
-    -- "$VREM" A.TXT /secure=1
+    -- both "$VREM" A.TXT /secure=1
 expect "patterns alone give their count of overwrites" 1 \
     $'\n--------- Security Delete.  3 overwrites. ---------\nDelete  C:\\A.TXT\n'"$Q"$'\n' \
-    -- "$VREM" A.TXT /patterns=1,2,3
+    -- both "$VREM" A.TXT /patterns=1,2,3
 expect "a later /patterns replaces the earlier list" 1 \
     $'\n--------- Security Delete.  2 overwrites. ---------\nDelete  C:\\A.TXT\n'"$Q"$'\n' \
-    -- "$VREM" A.TXT /patterns=1,2,3 /patterns=4 /secure=2
+    -- both "$VREM" A.TXT /patterns=1,2,3 /patterns=4 /secure=2
 expect "the largest overwrite count" 1 \
     $'\n--------- Security Delete.  32767 overwrites. ---------\nDelete  C:\\A.TXT\n'"$Q"$'\n' \
-    -- "$VREM" A.TXT /secure=32767
+    -- both "$VREM" A.TXT /secure=32767
 expect "/verify=disabled asks nothing: a missing file deletes nothing" 0 \
-    $'\n    No files or directories deleted.\n\n' -- "$VREM" NONE.TXT /verify=disabled
+    $'\n    No files or directories deleted.\n\n' -- both "$VREM" NONE.TXT /verify=disabled
 check "scope questions delete nothing" unchanged
 
 finish

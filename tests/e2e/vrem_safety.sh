@@ -30,7 +30,7 @@ ln -s ../KEEPDIR T/keeplink
 expect "links in a deleted tree are deleted as files" 0 \
     $'\nDirectory C:\\T\\SUB\n     FILELINK.   \n'\
 $'\nDirectory C:\\T\n     F.TXT       \n     KEEPLINK.   \n     OUTLINK.    \n'\
-$'\n4 files, 2 directories deleted.\n' -- "$VREM" 'T...' /verify=disabled /list=all
+$'\n4 files, 2 directories deleted.\n' -- both "$VREM" 'T...' /verify=disabled /list=all
 check "the tree is gone, the linked directory inside the drive stays" [ "$(tree)" = "KEEPDIR KEEPDIR/K.TXT " ]
 check "the link targets outside are untouched" outside_intact
 
@@ -38,10 +38,10 @@ check "the link targets outside are untouched" outside_intact
 
 fresh
 mkdir A; echo a > A/A.TXT; echo r > R.TXT
-expect "'..' at the root is no directory" 1 $'Directory ".." not found.\n' -- "$VREM" '..\*.*' /verify=disabled
-expect "'C:\\..' is no directory" 1 $'Directory "C:\\..\\OUTSIDE" not found.\n' -- "$VREM" 'C:\..\OUTSIDE\*.*' /verify=disabled
+expect "'..' at the root is no directory" 1 $'Directory ".." not found.\n' -- both "$VREM" '..\*.*' /verify=disabled
+expect "'C:\\..' is no directory" 1 $'Directory "C:\\..\\OUTSIDE" not found.\n' -- both "$VREM" 'C:\..\OUTSIDE\*.*' /verify=disabled
 expect "the whole disk: everything inside, the root stays" 0 $'\n2 files, 1 directories deleted.\n' \
-    -- "$VREM" 'C:\...' /verify=disabled
+    -- both "$VREM" 'C:\...' /verify=disabled
 check "the mapped root is empty" [ "$(tree)" = "" ]
 check "nothing outside the mapped root was touched" outside_intact
 
@@ -52,19 +52,19 @@ mkdir -p T/S; echo 1 > T/S/X.TXT; echo 2 > T/A.TXT; echo 3 > B.TXT
 BEFORE=$(tree)
 expect "batch run of a whole disk with no input" 1 \
     $'\nDelete  C:\\...*.*\n\nCAUTION:  Scope is the WHOLE DISK.\n\nRecursive delete:   Verify = NONE\n'"$Q"$'\n' \
-    -- "$VREM" 'C:\...'
+    -- both "$VREM" 'C:\...'
 expect "batch run with /verify=all and no input" 1 \
     $'\nDelete  C:\\T...*.*\n\nRecursive delete:   Verify = directories\n                             files\n'"$Q"$'\n' \
-    -- "$VREM" 'T...' /verify=all
+    -- both "$VREM" 'T...' /verify=all
 check "no input deleted nothing" [ "$(tree)" = "$BEFORE" ]
 
 # ------------------------------------------------------------------ /secure on a host drive
 
 expect_input "/secure on a host drive stops before deleting" "y" 1 \
     $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  C:\\T...*.*\n\nRecursive delete:   Verify = NONE\n'"$Q"$'y\n\nDrive error reading boot sector on drive C:.\n' \
-    -- "$VREM" 'T...' /secure
+    -- both "$VREM" 'T...' /secure
 expect "/patterns with /verify=disabled on a host drive" 1 \
-    $'\nDrive error reading boot sector on drive C:.\n' -- "$VREM" '*.*' /patterns=0,255 /verify=disabled
+    $'\nDrive error reading boot sector on drive C:.\n' -- both "$VREM" '*.*' /patterns=0,255 /verify=disabled
 check "/secure deleted nothing" [ "$(tree)" = "$BEFORE" ]
 
 # On a FAT image drive the boot sector reads and the overwrite runs: the
@@ -75,7 +75,7 @@ printf 'SECRETMARKER' > "$SCRATCH/outside/SECRET.TXT"
 mcopy -i "$SCRATCH/fat.img" "$SCRATCH/outside/OUT.TXT" "$SCRATCH/outside/SECRET.TXT" ::/
 DOSDRIVE_A="$SCRATCH/fat.img" expect_input "/secure on an image drive" "y" 0 \
     $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  A:\\SECRET.TXT\n'"$Q"$'y\n\n1 files, 0 directories deleted.\n' \
-    -- "$VREM" 'A:\SECRET.TXT' /secure
+    -- both "$VREM" 'A:\SECRET.TXT' /secure
 check "the other file is still there" [ "$(mdir -b -i "$SCRATCH/fat.img" ::/)" = "::/OUT.TXT" ]
 check "the secret is overwritten" bash -c "! grep -q SECRETMARKER '$SCRATCH/fat.img'"
 
@@ -89,7 +89,7 @@ for i in 01 02 03 04 05 06 07 08 09 10 11 12; do
 done
 mkdir -p LEVEL012; echo keep > LEVEL012/F.TXT; echo keep > G.TXT
 expect "one file at the end of a 120-character path" 0 $'\nDirectory '"$SPEC"$'\n     F.TXT       \n\n1 files, 0 directories deleted.\n' \
-    -- "$VREM" "$SPEC\\F.TXT" /verify=disabled /list=all
+    -- both "$VREM" "$SPEC\\F.TXT" /verify=disabled /list=all
 check "exactly that file went" [ ! -e "$DEEP/F.TXT" -a -e "$DEEP/G.TXT" -a -e "${DEEP%/*}/F.TXT" ]
 LISTING=$(printf y | "$VREM" 'C:\DEEP...' /list /nopause)
 check "the deepest directory is listed with its whole path" grep -qxF "Directory $SPEC" <<<"$LISTING"
@@ -102,10 +102,10 @@ check "the look-alike files outside it stay" [ "$(tree)" = "G.TXT LEVEL012 LEVEL
 fresh
 echo upper > README.TXT; echo mixed > Readme.txt; echo gz > archive.tar.gz; echo tar > archive.tar
 expect "README~1.TXT is the second of two folding names" 0 $'\n1 files, 0 directories deleted.\n' \
-    -- "$VREM" 'README~1.TXT' /verify=disabled
+    -- both "$VREM" 'README~1.TXT' /verify=disabled
 check "the mixed-case file went, README.TXT stays" [ "$(tree)" = "README.TXT archive.tar archive.tar.gz " ]
 expect "*.GZ reaches a long name through its alias" 0 $'\nDirectory C:\\\n     ARCHIV~1.GZ \n\n1 files, 0 directories deleted.\n' \
-    -- "$VREM" '*.GZ' /verify=disabled /list=all
+    -- both "$VREM" '*.GZ' /verify=disabled /list=all
 check "archive.tar stays" [ "$(tree)" = "README.TXT archive.tar " ]
 
 # ------------------------------------------------------------------ failures
@@ -122,9 +122,9 @@ unlock() {
 fresh
 mkdir LOCK; echo x > LOCK/X.TXT; echo y > LOCK/Y.TXT; echo z > Z.TXT
 if lock LOCK; then
-    expect "undeletable files are reported, the walk goes on" 0 \
-        $'\nUnable to delete C:\\LOCK\\X.TXT\n\nUnable to delete C:\\LOCK\\Y.TXT\n'"$NONE" \
-        -- "$VREM" 'LOCK\*.*' /verify=disabled
+    expect "undeletable files are reported with the reason, the walk goes on, status 2" 2 \
+        $'\nUnable to delete C:\\LOCK\\X.TXT: access denied\n\nUnable to delete C:\\LOCK\\Y.TXT: access denied\n'"$NONE" \
+        -- both "$VREM" 'LOCK\*.*' /verify=disabled
     unlock LOCK
     check "the locked files stay, nothing else touched" [ "$(tree)" = "LOCK LOCK/X.TXT LOCK/Y.TXT Z.TXT " ]
 else
@@ -134,11 +134,11 @@ fi
 fresh
 mkdir -p T/LOCK T/OPEN T/STUCK; echo 1 > T/LOCK/L.TXT; echo 2 > T/OPEN/O.TXT; echo 3 > T/A.TXT
 if [ "$(id -u)" = 0 ] && chattr +i T/LOCK T/STUCK 2>/dev/null; then
-    expect "failures inside a tree: reported, kept, the rest deleted" 0 \
-        $'\nDirectory C:\\T\\LOCK\n\nUnable to delete C:\\T\\LOCK\\L.TXT\n'\
+    expect "failures inside a tree: reported, kept, the rest deleted, status 2" 2 \
+        $'\nDirectory C:\\T\\LOCK\n\nUnable to delete C:\\T\\LOCK\\L.TXT: access denied\n'\
 $'\nDirectory C:\\T\\OPEN\n'\
-$'Unable to remove C:\\T\\STUCK\n'\
-$'\nDirectory C:\\T\n\n2 files, 1 directories deleted.\n' -- "$VREM" 'T...' /verify=disabled /list
+$'Unable to remove C:\\T\\STUCK: access denied\n'\
+$'\nDirectory C:\\T\n\n2 files, 1 directories deleted.\n' -- both "$VREM" 'T...' /verify=disabled /list
     chattr -i T/LOCK T/STUCK
     check "the locked file and both locked directories stay" [ "$(tree)" = "T T/LOCK T/LOCK/L.TXT T/STUCK " ]
     check "nothing outside touched" outside_intact

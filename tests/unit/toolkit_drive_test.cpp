@@ -37,10 +37,15 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string joined_pattern() {
-    std::string out;
-    for (const auto& piece : toolkit::name_pattern) out += piece;
-    return out;
+// get_dir with a pattern text: the number of entries, or minus the DOS
+// error code of a directory that could not be read.
+int scan(const std::string& dir, unsigned mask, int order, const std::string& pattern, int& named_dir,
+         toolkit::dir_list& entries) {
+    toolkit::dir_scan out;
+    const toolkit::dos_result r = toolkit::get_dir(dir, mask, order, toolkit::compile_name_pattern(pattern), out);
+    entries = out.entries;
+    named_dir = out.named_dir;
+    return r.ok() ? static_cast<int>(entries.size()) : -r.code;
 }
 
 std::string current_place() {
@@ -123,7 +128,9 @@ protected:
         const std::string path = (scratch / "exit.txt").string();  // one per test process
         std::remove(path.c_str());
         const auto child = [&path, &action] {
+            // Both streams, in the order a terminal shows them.
             if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::abort();
+            if (std::freopen(path.c_str(), "a", stderr) == nullptr) std::abort();
             action();
             std::fputs("returned\n", stdout);
             std::fflush(stdout);
@@ -176,12 +183,11 @@ TEST_F(DriveTest, ParsesFileSpecs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);
-        std::string dir_path = "unset";
-        int recursive = -1;
-        toolkit::parse_file_spec(c.spec, c.exact_name, dir_path, recursive);
-        EXPECT_EQ(dir_path, c.dir_path);
-        EXPECT_EQ(recursive, c.recursive);
-        EXPECT_EQ(joined_pattern(), c.pattern);
+        toolkit::file_spec spec;
+        toolkit::parse_file_spec(c.spec, c.exact_name != 0, spec);
+        EXPECT_EQ(spec.dir_path, c.dir_path);
+        EXPECT_EQ(spec.recursive, c.recursive != 0);
+        EXPECT_EQ(spec.pattern.text(), c.pattern);
         // The visit leaves no trace on the current drive and directories.
         EXPECT_EQ(current_place(), "C|C:\\WORK");
         std::string d_dir;
@@ -191,33 +197,35 @@ TEST_F(DriveTest, ParsesFileSpecs) {
 }
 
 TEST_F(DriveTest, PatternHasNoPieceLimit) {
-    toolkit::compile_name_pattern("????????.???");
-    EXPECT_EQ(toolkit::name_pattern.size(), 12u);
+    EXPECT_EQ(toolkit::compile_name_pattern("????????.???").pieces.size(), 12u);
     const std::string literal(40, 'L');
-    toolkit::compile_name_pattern("*" + literal + "?");
-    ASSERT_EQ(toolkit::name_pattern.size(), 3u);
-    EXPECT_EQ(toolkit::name_pattern[1], literal);
+    const toolkit::name_pattern p = toolkit::compile_name_pattern("*" + literal + "?");
+    ASSERT_EQ(p.pieces.size(), 3u);
+    EXPECT_EQ(p.pieces[1], literal);
 }
 
 TEST_F(DriveTest, ResolveDirectoryReportsAndRestores) {
     std::string out;
-    EXPECT_EQ(toolkit::resolve_directory("D:\\SUB", out), 1);
+    EXPECT_TRUE(toolkit::resolve_directory("D:\\SUB", out));
     EXPECT_EQ(out, "D:\\SUB");
-    EXPECT_EQ(toolkit::resolve_directory("..", out), 1);
+    EXPECT_TRUE(toolkit::resolve_directory("..", out));
     EXPECT_EQ(out, "C:\\");
-    EXPECT_EQ(toolkit::resolve_directory("NOSUCH", out), 0);
-    EXPECT_EQ(toolkit::resolve_directory("D:\\NOSUCH", out), 0);
-    std::string message = capture([&] { EXPECT_EQ(toolkit::resolve_directory("Q:\\", out), 0); });
-    EXPECT_EQ(message, "Failure to select drive Q\n");
+    EXPECT_TRUE(toolkit::resolve_directory("D:", out));
+    EXPECT_EQ(out, "D:\\");
+    EXPECT_FALSE(toolkit::resolve_directory("NOSUCH", out));
+    EXPECT_FALSE(toolkit::resolve_directory("D:\\NOSUCH", out));
+    EXPECT_FALSE(toolkit::resolve_directory("README", out));  // a file, not a directory
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(toolkit::resolve_directory("Q:\\", out));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failure to select drive Q\n");
     EXPECT_EQ(current_place(), "C|C:\\WORK");
 }
 
 TEST_F(DriveTest, MissingDirectoryEndsTheRun) {
     const auto parse = [](const char* spec) {
         return [spec] {
-            std::string dir_path;
-            int recursive = 0;
-            toolkit::parse_file_spec(spec, 0, dir_path, recursive);
+            toolkit::file_spec parsed;
+            toolkit::parse_file_spec(spec, false, parsed);
         };
     };
     EXPECT_EQ(run_to_exit(parse("Q:x"), 1), "Failure to select drive Q\nDirectory \"Q:\" not found.\n");
@@ -230,9 +238,8 @@ TEST_F(DriveTest, DebugPathReportsAndEnds) {
     const auto report = [](const char* spec) {
         return [spec] {
             toolkit::debug_mode = toolkit::DEBUG_PATH;
-            std::string dir_path;
-            int recursive = 0;
-            toolkit::parse_file_spec(spec, 0, dir_path, recursive);
+            toolkit::file_spec parsed;
+            toolkit::parse_file_spec(spec, false, parsed);
         };
     };
     EXPECT_EQ(run_to_exit(report("TEMP..."), 1),
@@ -240,39 +247,42 @@ TEST_F(DriveTest, DebugPathReportsAndEnds) {
     EXPECT_EQ(run_to_exit(report("D:"), 1), "\ndir_path = 'D:\\'\nfilename = '*.*'\n");
 }
 
+constexpr auto NONE = toolkit::match_result::none;
+constexpr auto WILD = toolkit::match_result::wildcard;
+constexpr auto EXACT = toolkit::match_result::exact;
+
 struct match_case {
     const char* pattern;
     const char* name;
-    int result;
+    toolkit::match_result result;
 };
 
 TEST_F(DriveTest, MatchesNames) {
     const std::vector<match_case> cases = {
-        {"*.C", "PROG.C", 1},
-        {"*.C", "PROG.CC", 0},
-        {"*.C", "PROG.H", 0},
-        {"TEMP.*", "TEMP.", 2},
-        {"TEMP.*", "TEMP.DAT", 1},
-        {"TEMP.", "TEMP.", 2},
-        {"TEMP.", "TEMP.DAT", 0},
-        {"TEMP.", "TEMPO.", 0},
-        {"*A?.TXT", "ABAC.TXT", 0},
-        {"*A?.TXT", "XAB.TXT", 1},
-        {"*.*", "README.", 1},
-        {"????????.???", "ABCDEFGH.TXT", 1},
-        {"????????.???", "A.C", 0},
-        {"A?", "A", 0},
-        {"A.?", "A.", 0},
-        {"A*?", "AB", 1},
-        {"A*?", "A", 0},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.TXT", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.TXT", 2},
-        {"*", "X.", 1},
-        {".", ".", 2},
+        {"*.C", "PROG.C", WILD},
+        {"*.C", "PROG.CC", NONE},
+        {"*.C", "PROG.H", NONE},
+        {"TEMP.*", "TEMP.", EXACT},
+        {"TEMP.*", "TEMP.DAT", WILD},
+        {"TEMP.", "TEMP.", EXACT},
+        {"TEMP.", "TEMP.DAT", NONE},
+        {"TEMP.", "TEMPO.", NONE},
+        {"*A?.TXT", "ABAC.TXT", NONE},
+        {"*A?.TXT", "XAB.TXT", WILD},
+        {"*.*", "README.", WILD},
+        {"????????.???", "ABCDEFGH.TXT", WILD},
+        {"????????.???", "A.C", NONE},
+        {"A?", "A", NONE},
+        {"A.?", "A.", NONE},
+        {"A*?", "AB", WILD},
+        {"A*?", "A", NONE},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.TXT", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.TXT", EXACT},
+        {"*", "X.", WILD},
+        {".", ".", EXACT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " vs " + c.name);
-        toolkit::compile_name_pattern(c.pattern);
-        EXPECT_EQ(toolkit::match_name(c.name), c.result);
+        EXPECT_EQ(toolkit::match_name(toolkit::compile_name_pattern(c.pattern), c.name), c.result);
     }
 }
 
@@ -285,11 +295,11 @@ std::vector<std::string> names_of(const toolkit::dir_list& entries) {
 using name_list = std::vector<std::string>;
 
 TEST_F(DriveTest, ScansInTheThreeOrders) {
-    toolkit::compile_name_pattern("*.*");
+    std::string pattern = "*.*";
     toolkit::dir_list entries;
     int named_dir = 99;
 
-    EXPECT_EQ(toolkit::get_dir("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, named_dir, entries), 8);
+    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 8);
     EXPECT_EQ(names_of(entries),
               (name_list{"A-B.TXT", "A.TXT", "B.", "B.TXT", "PROG.C", "README.", "SUB.", "TEMP."}));
     EXPECT_EQ(named_dir, -1);
@@ -297,20 +307,20 @@ TEST_F(DriveTest, ScansInTheThreeOrders) {
     EXPECT_EQ(entries[6].attributes, 0x10);
 
     // Equal dates and times keep the drive's order (A.TXT, B.TXT, PROG.C).
-    EXPECT_EQ(toolkit::get_dir("C:\\WORK", 0, toolkit::SORT_BY_DATE, named_dir, entries), 6);
+    EXPECT_EQ(scan("C:\\WORK", 0, toolkit::SORT_BY_DATE, pattern, named_dir, entries), 6);
     EXPECT_EQ(names_of(entries), (name_list{"README.", "B.", "A.TXT", "B.TXT", "PROG.C", "A-B.TXT"}));
     EXPECT_EQ(entries[0].date, ((2021 - 1980) << 9) | (1 << 5) | 1);
     EXPECT_EQ(entries[0].time, 9 << 11);
 
-    EXPECT_EQ(toolkit::get_dir("C:\\WORK\\", 0, toolkit::SORT_BY_SIZE, named_dir, entries), 6);
+    EXPECT_EQ(scan("C:\\WORK\\", 0, toolkit::SORT_BY_SIZE, pattern, named_dir, entries), 6);
     EXPECT_EQ(names_of(entries), (name_list{"B.", "A.TXT", "B.TXT", "PROG.C", "README.", "A-B.TXT"}));
 }
 
 TEST_F(DriveTest, EqualKeysKeepDriveOrderInLongLists) {
-    toolkit::compile_name_pattern("*.*");
+    std::string pattern = "*.*";
     toolkit::dir_list entries;
     int named_dir = 0;
-    ASSERT_EQ(toolkit::get_dir("C:\\MANY", 0, toolkit::SORT_BY_SIZE, named_dir, entries), 60);
+    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::SORT_BY_SIZE, pattern, named_dir, entries), 60);
     name_list expected;
     for (int i = 0; i < 60; i += 3) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
     for (int i = 0; i < 60; ++i) {
@@ -318,7 +328,7 @@ TEST_F(DriveTest, EqualKeysKeepDriveOrderInLongLists) {
     }
     EXPECT_EQ(names_of(entries), expected);
 
-    ASSERT_EQ(toolkit::get_dir("C:\\MANY", 0, toolkit::SORT_BY_DATE, named_dir, entries), 60);
+    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::SORT_BY_DATE, pattern, named_dir, entries), 60);
     expected.clear();
     for (int i = 1; i < 60; i += 2) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
     for (int i = 0; i < 60; i += 2) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
@@ -326,11 +336,13 @@ TEST_F(DriveTest, EqualKeysKeepDriveOrderInLongLists) {
 }
 
 TEST_F(DriveTest, UnknownSortOrderKeepsDriveOrder) {
-    toolkit::compile_name_pattern("*.*");
+    std::string pattern = "*.*";
     toolkit::dir_list entries;
     int named_dir = 0;
     int count = 0;
-    std::string output = capture([&] { count = toolkit::get_dir("C:\\WORK", 0, 4, named_dir, entries); });
+    testing::internal::CaptureStderr();
+    count = scan("C:\\WORK", 0, 4, pattern, named_dir, entries);
+    const std::string output = testing::internal::GetCapturedStderr();
     EXPECT_EQ(count, 6);
     EXPECT_EQ(names_of(entries), (name_list{"A-B.TXT", "A.TXT", "B.", "B.TXT", "PROG.C", "README."}));
     std::string message;
@@ -341,28 +353,30 @@ TEST_F(DriveTest, UnknownSortOrderKeepsDriveOrder) {
 TEST_F(DriveTest, KeepsUnmatchedPlainDirectoriesForDescent) {
     toolkit::dir_list entries;
     int named_dir = 0;
-    toolkit::compile_name_pattern("*.C");
-    EXPECT_EQ(toolkit::get_dir("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, named_dir, entries), 3);
+    std::string pattern = "*.C";
+    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 3);
     EXPECT_EQ(names_of(entries), (name_list{"PROG.C", "SUB.(u)", "TEMP.(u)"}));
     EXPECT_EQ(named_dir, -1);
 
-    toolkit::compile_name_pattern("NOTHING.*");
-    EXPECT_EQ(toolkit::get_dir("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, named_dir, entries), 2);
+    pattern = "NOTHING.*";
+    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 2);
     EXPECT_EQ(names_of(entries), (name_list{"SUB.(u)", "TEMP.(u)"}));
     EXPECT_EQ(named_dir, -1);
 
     // A directory that is not plain is kept only when it matches.
-    EXPECT_EQ(toolkit::get_dir("C:\\N4", 0x10, toolkit::SORT_BY_NAME, named_dir, entries), 0);
+    EXPECT_EQ(scan("C:\\N4", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 0);
 }
 
 TEST_F(DriveTest, EmptyDirectoryGivesNothing) {
-    toolkit::compile_name_pattern("*.*");
+    std::string pattern = "*.*";
     toolkit::dir_list entries(3);
     int named_dir = 0;
-    EXPECT_EQ(toolkit::get_dir("C:\\EMPTY", 0x16, toolkit::SORT_BY_NAME, named_dir, entries), 0);
+    EXPECT_EQ(scan("C:\\EMPTY", 0x16, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 0);
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(named_dir, -1);
-    EXPECT_EQ(toolkit::get_dir("C:\\NOSUCH", 0x16, toolkit::SORT_BY_NAME, named_dir, entries), 0);
+    // A directory that is not there is no empty one: its reader hears why.
+    EXPECT_EQ(scan("C:\\NOSUCH", 0x16, toolkit::SORT_BY_NAME, pattern, named_dir, entries),
+              -dos::ERROR_PATH_NOT_FOUND);
 }
 
 struct named_case {
@@ -384,10 +398,9 @@ TEST_F(DriveTest, NamedDirectoryOnlyForOneExactPlainDirectory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dir) + " " + c.pattern);
-        toolkit::compile_name_pattern(c.pattern);
         toolkit::dir_list entries;
         int named_dir = 99;
-        toolkit::get_dir(c.dir, 0x16, toolkit::SORT_BY_NAME, named_dir, entries);
+        (void)scan(c.dir, 0x16, toolkit::SORT_BY_NAME, c.pattern, named_dir, entries);
         EXPECT_EQ(names_of(entries), c.names);
         EXPECT_EQ(named_dir, c.named_dir);
     }

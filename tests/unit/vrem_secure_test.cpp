@@ -23,11 +23,12 @@ namespace {
 
 
 // The overwrite settings of a command line: passes and patterns.
-void set_passes(int passes, std::vector<std::uint8_t> patterns = {}) {
-    vrem::settings = vrem::delete_settings{};
-    vrem::settings.secure_passes = passes;
-    vrem::settings.pattern_count = static_cast<int>(patterns.size());
-    for (std::size_t i = 0; i < patterns.size(); ++i) vrem::settings.patterns[i] = patterns[i];
+vrem::delete_settings set_passes(int passes, std::vector<std::uint8_t> patterns = {}) {
+    vrem::delete_settings settings;
+    settings.secure_passes = passes;
+    settings.pattern_count = static_cast<int>(patterns.size());
+    for (std::size_t i = 0; i < patterns.size(); ++i) settings.patterns[i] = patterns[i];
+    return settings;
 }
 
 
@@ -71,13 +72,10 @@ TEST(SecureFile, OneByteFileIsOverwrittenAsAWholeCluster) {
         ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "one") + " ::/ONE.TXT"), 0);
         ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "next") + " ::/NEXT.TXT"), 0);
         map_a(img);
-        set_passes(r.passes, r.patterns);
-        vrem::secure_setup('A');
-        std::fflush(stdout);
-        ::testing::internal::CaptureStdout();
-        vrem::overwrite_file("A:\\ONE.TXT");
-        std::fflush(stdout);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        vrem::secure_state state = vrem::secure_setup('A', set_passes(r.passes, r.patterns));
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(vrem::overwrite_file(state, "A:\\ONE.TXT").ok());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         std::string data;
         ASSERT_EQ(read_file("A:\\ONE.TXT", data), 0);
         EXPECT_EQ(data, std::string(2048, r.last));
@@ -96,14 +94,12 @@ TEST(SecureFile, EmptyAndMissingFiles) {
     write_host(tmp / "empty", "");
     ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "empty") + " ::/EMPTY.TXT"), 0);
     map_a(img);
-    set_passes(3);
-    vrem::secure_setup('A');
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    vrem::overwrite_file("A:\\EMPTY.TXT");
-    vrem::overwrite_file("A:\\NOSUCH.TXT");
-    std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error overwriting file A:\\NOSUCH.TXT\n");
+    vrem::secure_state state = vrem::secure_setup('A', set_passes(3));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(vrem::overwrite_file(state, "A:\\EMPTY.TXT").ok());
+    EXPECT_EQ(vrem::overwrite_file(state, "A:\\NOSUCH.TXT").code, dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Error overwriting file A:\\NOSUCH.TXT: file not found\n");
     std::string data = "?";
     ASSERT_EQ(read_file("A:\\EMPTY.TXT", data), 0);
     EXPECT_EQ(data, "");
@@ -133,15 +129,12 @@ TEST(SecureDirectory, RemovedDirectoryIsOverwrittenWhole) {
         const auto chain = chain_by_mtools(img, "::/BIG");
         ASSERT_EQ(chain.size(), r.clusters);
         map_a(img);
-        set_passes(1);
-        vrem::secure_setup('A');
-        std::fflush(stdout);
-        ::testing::internal::CaptureStdout();
-        vrem::record_directory_clusters("A:\\BIG");
-        ASSERT_EQ(dos::remove_directory("A:\\BIG"), 0);
-        vrem::overwrite_directory_clusters("A:\\BIG");
-        std::fflush(stdout);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        vrem::secure_state state = vrem::secure_setup('A', set_passes(1));
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(vrem::record_directory_clusters(state, "A:\\BIG").ok());
+        EXPECT_EQ(dos::remove_directory("A:\\BIG"), 0);
+        EXPECT_TRUE(vrem::overwrite_directory_clusters(state, "A:\\BIG").ok());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         unmap_all();
         const std::uint32_t data_start = data_start_of(img);
         for (std::uint32_t c : chain) EXPECT_EQ(raw_cluster(img, data_start, 512, c), std::string(512, '\xF6')) << c;
@@ -177,14 +170,11 @@ TEST(SecureDirectory, LoopingChainStopsWithTheMessage) {
         }
     }
     map_a(img);
-    set_passes(1);
-    vrem::secure_setup('A');
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    vrem::scrub_directory("A:\\LOOP");
-    vrem::record_directory_clusters("A:\\LOOP");
-    std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    vrem::secure_state state = vrem::secure_setup('A', set_passes(1));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(vrem::scrub_directory(state, "A:\\LOOP").ok());
+    EXPECT_FALSE(vrem::record_directory_clusters(state, "A:\\LOOP").ok());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error overwriting directory A:\\LOOP\nError overwriting directory A:\\LOOP\n");
     unmap_all();
 }
@@ -196,15 +186,12 @@ TEST(SecureDirectory, MissingDirectoryIsReported) {
     ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
     const std::string before = read_host(img);
     map_a(img);
-    set_passes(2);
-    vrem::secure_setup('A');
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    vrem::scrub_directory("A:\\NOSUCH");
-    vrem::record_directory_clusters("A:\\NOSUCH");
-    vrem::overwrite_directory_clusters("A:\\NOSUCH");
-    std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    vrem::secure_state state = vrem::secure_setup('A', set_passes(2));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(vrem::scrub_directory(state, "A:\\NOSUCH").ok());
+    EXPECT_FALSE(vrem::record_directory_clusters(state, "A:\\NOSUCH").ok());
+    EXPECT_TRUE(vrem::overwrite_directory_clusters(state, "A:\\NOSUCH").ok());  // nothing was recorded
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error overwriting directory A:\\NOSUCH\nError overwriting directory A:\\NOSUCH\n");
     unmap_all();
     EXPECT_EQ(read_host(img), before);

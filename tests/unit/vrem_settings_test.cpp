@@ -192,13 +192,14 @@ TEST(VremScope, ScopeTextJoinsDirectoryRecursionAndPattern) {
         {"C:\\TEMP", 0, {"."}, "C:\\TEMP\\*.*"},
     };
     for (const row& r : rows) {
-        vrem::request.dir_path = r.dir;
-        vrem::request.recursive = r.recursive;
-        toolkit::name_pattern = r.pattern;
-        EXPECT_EQ(vrem::build_scope_text(), r.want) << r.want;
+        toolkit::file_spec spec{r.dir, r.recursive != 0, toolkit::name_pattern{r.pattern}};
+        // A lone dot becomes the three pieces of "*.*", so the walk takes every file.
+        vrem::widen_single_dot(spec.pattern);
+        EXPECT_EQ(vrem::build_scope_text(spec), r.want) << r.want;
+        if (r.pattern.size() == 1 && r.pattern[0] == ".") {
+            EXPECT_EQ(spec.pattern.pieces, (std::vector<std::string>{"*", ".", "*"}));
+        }
     }
-    // A lone dot becomes the three pieces of "*.*", so the walk takes every file.
-    EXPECT_EQ(toolkit::name_pattern, (std::vector<std::string>{"*", ".", "*"}));
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// The directory walk: depth first, each directory read once, visited before
+// and after its subdirectories; a directory already on the path from the top
+// is never entered again, so a volume whose directories point back at
+// themselves cannot make the walk go on for ever.
+#include "toolkit/walk.h"
+
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace toolkit {
+
+namespace {
+
+// The identity of the directories from the top down to the one being read.
+struct walk_path {
+    std::vector<dir_identity> ancestors;
+    bool holds(const dir_identity& id) const {
+        for (const dir_identity& a : ancestors)
+            if (a == id) return true;
+        return false;
+    }
+};
+
+struct walk_context {
+    const walk_request& request;
+    walk_visitor& visitor;
+    name_pattern pattern;
+    walk_path path;
+};
+
+void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan);
+
+// Reads sub (an entry of the directory being walked, whose identity is id)
+// and walks it, or reports why it cannot be.
+void walk_subdirectory(walk_context& c, const std::string& sub, const dir_identity& id) {
+    if (c.path.holds(id)) {
+        c.visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, sub});
+        return;
+    }
+    dir_scan scan;
+    if (dos_result r = get_dir(sub, c.request.attr_mask, c.request.sort_order, c.pattern, scan); !r.ok()) {
+        c.visitor.failed(walk_error{walk_fault::unreadable, r.code, sub});
+        return;
+    }
+    c.path.ancestors.push_back(id);
+    walk_directory_scan(c, sub, scan);
+    c.path.ancestors.pop_back();
+}
+
+void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan) {
+    const walk_step step = c.visitor.enter(dir, scan.entries);
+    if (c.request.spec.recursive && step == walk_step::descend) {
+        for (const dir_entry& e : scan.entries) {
+            if (!is_plain_directory(e.attributes)) continue;
+            walk_subdirectory(c, join_entry_path(dir, e.name), e.identity);
+        }
+    }
+    c.visitor.leave(dir, scan.entries);
+}
+
+}  // namespace
+
+std::string walk_error::reason() const {
+    if (fault == walk_fault::loop) return "directory contains itself";
+    return dos_error_reason(dos_code);
+}
+
+std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
+    walk_context c{request, visitor, request.spec.pattern, {}};
+    std::string top = request.spec.dir_path;
+    dir_scan scan;
+    dos_result r = get_dir(top, request.attr_mask, request.sort_order, c.pattern, scan);
+    if (r.ok() && !request.spec.recursive && scan.named_dir >= 0) {
+        // The file-spec named one directory: walk what is inside it.
+        const std::string inside =
+            join_entry_path(top, scan.entries[static_cast<std::size_t>(scan.named_dir)].name) + "\\";
+        file_spec inner;
+        parse_file_spec(inside, false, inner);
+        top = inner.dir_path;
+        c.pattern = inner.pattern;
+        r = get_dir(top, request.attr_mask, request.sort_order, c.pattern, scan);
+    }
+    if (!r.ok()) {
+        visitor.failed(walk_error{walk_fault::unreadable, r.code, top});
+        return top;
+    }
+    // A root has no "." entry; its identity is the one ".." gives it on an
+    // image (cluster 0), which no host directory has.
+    c.path.ancestors.push_back(scan.self_known ? scan.self : dir_identity{});
+    walk_directory_scan(c, top, scan);
+    return top;
+}
+
+}  // namespace toolkit

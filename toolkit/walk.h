@@ -1,0 +1,65 @@
+// The directory walk shared by the tools: one directory, or a whole tree,
+// read with get_dir and handed to a visitor before and after its
+// subdirectories, with every directory that cannot be read reported to the
+// visitor as an error of that directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "toolkit/date_time.h"
+#include "toolkit/dir_scan.h"
+#include "toolkit/file_spec.h"
+#include "toolkit/messages.h"
+
+namespace toolkit {
+
+// Why a directory could not be walked.
+enum class walk_fault {
+    unreadable,  // get_dir failed: missing, access denied, damaged (dos_code)
+    loop,        // the directory is one of its own ancestors (never entered)
+};
+
+// A directory the walk could not read or enter.
+struct [[nodiscard]] walk_error {
+    walk_fault fault = walk_fault::unreadable;
+    int dos_code = 0;  // the DOS error code; ERROR_READ_FAULT for a loop
+    std::string dir;   // the directory's path
+    // The reason text: the code's reason, or "directory contains itself".
+    std::string reason() const;
+};
+
+// What a visitor tells the walk after the pre-order visit.
+enum class walk_step {
+    descend,  // go on into the subdirectories
+    prune,    // leave the subdirectories out
+};
+
+// The visitor: called with each directory's path and its entries.
+class walk_visitor {
+public:
+    virtual ~walk_visitor() = default;
+    // Before the subdirectories (the top directory first).
+    virtual walk_step enter(const std::string& dir, const dir_list& entries) = 0;
+    // After every subdirectory has been walked (the top directory last).
+    virtual void leave(const std::string& dir, const dir_list& entries) = 0;
+    // A directory that could not be read or entered; it gets neither enter
+    // nor leave. The walk goes on with the rest.
+    virtual void failed(const walk_error& error) = 0;
+};
+
+// What to walk: the file-spec as parsed, the attribute mask for get_dir and
+// the order of the entries.
+struct walk_request {
+    file_spec spec;
+    unsigned attr_mask = 0;
+    int sort_order = SORT_BY_NAME;
+};
+
+// Walks request. Without recursion, a file-spec that named one plain
+// directory exactly walks that directory's contents instead (the file-spec
+// is parsed again as "that directory\" with exact_name clear, which also
+// reports it in DEBUG_PATH mode). Returns the top directory as walked.
+std::string walk_tree(const walk_request& request, walk_visitor& visitor);
+
+}  // namespace toolkit
