@@ -44,6 +44,7 @@ constexpr int ERROR_NO_MORE_FILES = 18;
 constexpr int ERROR_WRITE_PROTECT = 19;
 constexpr int ERROR_SECTOR_NOT_FOUND = 27;
 constexpr int ERROR_GENERAL_FAILURE = 31;
+constexpr int ERROR_SHARING_VIOLATION = 32;  // another program holds the image
 constexpr int ERROR_FILE_EXISTS = 80;
 constexpr int ERROR_READ_FAULT = 100;   // read past end, read fault, corrupt volume
 constexpr int ERROR_WRITE_FAULT = 101;  // disk full, write fault

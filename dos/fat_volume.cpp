@@ -42,6 +42,16 @@ int volume::reload_fat() {
     return fat_.load(*dev_, g_);
 }
 
+int volume::use(bool change) {
+    if (dev_->locked(change)) return DOS_OK;
+    if (pending()) {
+        // Never the case: changes are made only under the exclusive lock.
+        if (int rc = commit(); rc != DOS_OK) return rc;
+    }
+    if (int rc = dev_->lock(change); rc != DOS_OK) return rc;
+    return reload_fat();
+}
+
 // ---------------------------------------------------------------- directories
 
 // Directories this program has read are kept, each exactly as it is on the
@@ -204,6 +214,7 @@ int volume::free_slot(directory& d, std::size_t& index) {
 
 int volume::list(const drive_path& path, std::vector<dir_item>& out) {
     out.clear();
+    if (int rc = use(false); rc != DOS_OK) return rc;
     std::uint16_t cluster = 0;
     if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
     directory* d = nullptr;
@@ -242,6 +253,7 @@ int volume::stat(const drive_path& path, dir_item& out) {
         out.attributes = ATTR_DIRECTORY;
         return DOS_OK;
     }
+    if (int rc = use(false); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
@@ -251,6 +263,7 @@ int volume::stat(const drive_path& path, dir_item& out) {
 
 int volume::remove_file(const drive_path& path) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
@@ -271,6 +284,7 @@ int volume::remove_file(const drive_path& path) {
 
 int volume::remove_directory(const drive_path& path) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
@@ -309,6 +323,7 @@ int volume::remove_directory(const drive_path& path) {
 
 int volume::set_attributes(const drive_path& path, unsigned attributes) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
@@ -323,6 +338,7 @@ int volume::set_attributes(const drive_path& path, unsigned attributes) {
 }
 
 int volume::free_space(disk_free& out) {
+    if (int rc = use(false); rc != DOS_OK) return rc;
     out.total_clusters = g_.cluster_count;
     out.free_clusters = fat_.free_count();
     out.sectors_per_cluster = g_.sectors_per_cluster;
@@ -332,6 +348,7 @@ int volume::free_space(disk_free& out) {
 
 int volume::open(const drive_path& path, open_mode mode, file_state& f) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(false); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
@@ -339,6 +356,11 @@ int volume::open(const drive_path& path, open_mode mode, file_state& f) {
     if (e[OFF_ATTR] & ATTR_DIRECTORY) return ERROR_ACCESS_DENIED;
     const bool writing = mode != open_mode::read;
     if (writing && ((e[OFF_ATTR] & ATTR_READ_ONLY) || read_only())) return ERROR_ACCESS_DENIED;
+    if (writing && !dev_->locked(true)) {
+        // Locking for the change reads the volume again: look the file up anew.
+        if (int rc = use(true); rc != DOS_OK) return rc;
+        return open(path, mode, f);
+    }
     f = file_state();
     f.entry_position = d->position(i);
     std::memcpy(f.entry.data(), e, ENTRY_SIZE);
@@ -349,6 +371,7 @@ int volume::open(const drive_path& path, open_mode mode, file_state& f) {
 
 int volume::create(const drive_path& path, file_state& f) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
     std::uint16_t parent = 0;
     if (int rc = resolve_directory(path, path.size() - 1, parent); rc != DOS_OK) return rc;
     std::uint8_t name11[11];
@@ -390,6 +413,7 @@ int volume::create(const drive_path& path, file_state& f) {
 
 int volume::rename(const drive_path& from, const drive_path& to) {
     if (from.empty() || to.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
     std::uint16_t from_parent = 0, to_parent = 0;
     if (int rc = resolve_directory(from, from.size() - 1, from_parent); rc != DOS_OK) return rc;
     if (int rc = resolve_directory(to, to.size() - 1, to_parent); rc != DOS_OK) return rc;
@@ -552,6 +576,7 @@ volume::~volume() {
 int volume::read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
+    if (int rc = use(false); rc != DOS_OK) return rc;
     // Sectors show what the file system knows: pending changes go first.
     if (int rc = commit(); rc != DOS_OK) return rc;
     return dev_->read(sector_position(first), buffer, std::size_t{count} * g_.bytes_per_sector);
@@ -561,6 +586,7 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
     if (read_only()) return ERROR_ACCESS_DENIED;
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
+    if (int rc = use(true); rc != DOS_OK) return rc;
     // Pending changes go first, so the sector write has the last word;
     // directories are read afresh after it.
     if (int rc = commit(); rc != DOS_OK) return rc;

@@ -90,6 +90,10 @@ private:
     std::uint32_t cluster_bytes() const { return g_.cluster_bytes(); }
 
     int reload_fat();
+    // Locks the image for reading (change: for changing) when this is the
+    // volume's first use of that kind; what was read before the lock is
+    // read again.
+    int use(bool change);
 
     // What a change does to the volume, which decides the order its writes
     // go back in (see commit).

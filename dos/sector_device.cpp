@@ -51,13 +51,6 @@ std::unique_ptr<sector_device> sector_device::open(const std::string& path, std:
     }
     dev->fd_ = fd;
     dev->read_only_ = !want_write;
-    if (::flock(fd, (want_write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            why = "the image is in use by another program";
-        else
-            why = "cannot lock the image: " + errno_text(errno);
-        return nullptr;
-    }
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) {
         why = "cannot determine its size: " + errno_text(errno);
@@ -95,6 +88,24 @@ int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size
 int sector_device::sync() {
     if (read_only_) return DOS_OK;
     return flush_device();
+}
+
+int sector_device::lock(bool exclusive) {
+    if (locked(exclusive)) return DOS_OK;
+    const bool want_exclusive = exclusive && !read_only_;
+    const int rc = lock_device(want_exclusive);
+    if (rc == DOS_OK) {
+        lock_ = want_exclusive ? 2 : 1;
+    } else if (lock_ == 1 && lock_device(false) != DOS_OK) {
+        lock_ = 0;  // turning a shared lock into another may give it up first
+    }
+    return rc;
+}
+
+int sector_device::lock_device(bool exclusive) {
+    if (fd_ < 0) return DOS_OK;
+    if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return DOS_OK;
+    return errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
 }
 
 int sector_device::read_at(std::uint64_t at, void* buffer, std::size_t size) {
