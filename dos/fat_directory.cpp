@@ -8,47 +8,65 @@ namespace {
 
 bool is_named(const std::uint8_t* e) { return !ends_directory(e) && !is_deleted(e) && !is_long_name(e) && !is_label(e); }
 
-std::string key_of(const std::uint8_t* e) {
-    std::string key(reinterpret_cast<const char*>(e), 11);
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return key;
+std::uint64_t name_hash(const std::uint8_t* name11) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < 11; ++i) {
+        const std::uint8_t c = name11[i];
+        h = (h ^ ((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c)) * 1099511628211ull;
+    }
+    return h ^ (h >> 29);
+}
+
+void build_index(directory& d);
+
+// Enters entry i (a live entry before the end mark) in the table.
+void insert(directory& d, std::size_t i) {
+    if ((d.used + 1) * 2 > d.slots.size()) {
+        build_index(d);  // sized afresh for every live entry, i included
+        return;
+    }
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t h = name_hash(d.entry(i)) & mask;; h = (h + 1) & mask) {
+        if (d.slots[h] == i + 1) return;
+        if (d.slots[h] == 0) {
+            d.slots[h] = static_cast<std::uint32_t>(i + 1);
+            ++d.used;
+            return;
+        }
+    }
 }
 
 void build_index(directory& d) {
-    d.names.clear();
     d.end = d.count();
+    std::size_t live = 0;
     for (std::size_t i = 0; i < d.count(); ++i) {
         const std::uint8_t* e = d.entry(i);
         if (ends_directory(e)) {
             d.end = i;
             break;
         }
-        if (is_named(e)) d.names.emplace(key_of(e), i);  // the first of equal names wins
+        if (is_named(e)) ++live;
     }
+    std::size_t size = 16;
+    while (size < 4 * (live + 1)) size *= 2;
+    d.slots.assign(size, 0);
+    d.used = 0;
     d.indexed = true;
+    // In directory order, so that of two equal names (a damaged directory)
+    // the first is found first, as a scan would.
+    for (std::size_t i = 0; i < d.end; ++i)
+        if (is_named(d.entry(i))) insert(d, i);
 }
 
 }  // namespace
 
 bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index) {
     if (!d.indexed) build_index(d);
-    const std::string key(reinterpret_cast<const char*>(name11), 11);
-    auto it = d.names.find(key);
-    if (it == d.names.end()) return false;
-    const std::size_t i = it->second;
-    if (i < d.end && is_named(d.entry(i)) && name_matches(d.entry(i), name11)) {
-        index = i;
-        return true;
-    }
-    // The entry gave up the name: another entry of the same name (a damaged
-    // directory) would now be the one a scan finds.
-    d.names.erase(it);
-    for (std::size_t j = 0; j < d.end; ++j) {
-        const std::uint8_t* e = d.entry(j);
-        if (is_named(e) && name_matches(e, name11)) {
-            d.names.emplace(key, j);
-            index = j;
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t h = name_hash(name11) & mask; d.slots[h] != 0; h = (h + 1) & mask) {
+        const std::size_t i = d.slots[h] - 1;
+        if (i < d.end && is_named(d.entry(i)) && name_matches(d.entry(i), name11)) {
+            index = i;
             return true;
         }
     }
@@ -70,20 +88,13 @@ void note_written(directory& d, std::size_t first, std::size_t last) {
         if (i == d.end) {
             // The end mark moved on: the entries up to the next one join.
             std::size_t j = i;
-            while (j < d.count() && !ends_directory(d.entry(j))) {
-                if (is_named(d.entry(j))) d.names.try_emplace(key_of(d.entry(j)), j);
-                ++j;
-            }
+            while (j < d.count() && !ends_directory(d.entry(j))) ++j;
             d.end = j;
+            for (std::size_t k = i; k < j; ++k)
+                if (is_named(d.entry(k))) insert(d, k);
             continue;
         }
-        if (i < d.end && is_named(e)) {
-            auto [it, added] = d.names.try_emplace(key_of(e), i);
-            // A name taken over by an earlier entry stays with it; a stale one moves.
-            if (!added && it->second != i &&
-                (it->second >= d.end || !is_named(d.entry(it->second)) || key_of(d.entry(it->second)) != it->first))
-                it->second = i;
-        }
+        if (i < d.end && is_named(e)) insert(d, i);
     }
 }
 

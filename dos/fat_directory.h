@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "dos/fat_dir_entry.h"
@@ -23,12 +21,14 @@ struct directory {
     std::uint32_t block_bytes = 0;
     bool whole = false;                    // every block of the directory was read
     // Name index (built at the first lookup, kept up to date by note_written):
-    // the stored 11-byte name, letters in upper case, of each live entry
-    // before the end mark. An entry that no longer holds its name is noticed
-    // at lookup.
+    // an open-addressing table, by the hash of the stored 11-byte name with
+    // letters in upper case, of each live entry before the end mark (slot
+    // value: entry index + 1, 0 = empty). A slot whose entry no longer holds
+    // that name is passed over at lookup.
     bool indexed = false;
     std::size_t end = 0;                   // index of the end mark (count() when none)
-    std::unordered_map<std::string, std::size_t> names;
+    std::vector<std::uint32_t> slots;
+    std::size_t used = 0;                  // slots taken
     std::size_t count() const { return data.size() / ENTRY_SIZE; }
     std::uint8_t* entry(std::size_t i) { return data.data() + i * ENTRY_SIZE; }
     const std::uint8_t* entry(std::size_t i) const { return data.data() + i * ENTRY_SIZE; }
