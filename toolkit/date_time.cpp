@@ -209,15 +209,10 @@ int parse_date_time(const std::string& text, std::tm& tm, std::string& message) 
         return 1;
     }
 
-    if (debug_mode == DEBUG_DATE) {
-        std::printf("\n%.3s %.3s %02d %02d:%02d    %d\n", weekday_short + 3 * tm.tm_wday,
-                    month_short + 3 * tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_year + 1900);
-        dos::end_program(0);
-    }
     return 0;
 }
 
-int get_date_modifier(int argc, char** argv, int quiet, int kind, calendar_time& value) {
+int get_date_modifier(int argc, char** argv, int quiet, int kind, debug_report debug, calendar_time& value) {
     const char* display = kind == KIND_SINCE ? "/since" : kind == KIND_BEFORE ? "/before" : "/???";
 
     // Midnight at the start of today: the base value, and the record that
@@ -239,6 +234,11 @@ int get_date_modifier(int argc, char** argv, int quiet, int kind, calendar_time&
         if (parse_date_time(word, today, message) != 0) {
             if (!quiet) std::printf("\n  %s=%s\n", display, message.c_str());
             error = true;
+        } else if (debug == debug_report::date) {
+            std::printf("\n%.3s %.3s %02d %02d:%02d    %d\n", weekday_short + 3 * today.tm_wday,
+                        month_short + 3 * today.tm_mon, today.tm_mday, today.tm_hour, today.tm_min,
+                        today.tm_year + 1900);
+            dos::end_program(0);
         }
         value = make_calendar_time(today);
         break;

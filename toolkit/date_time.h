@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "toolkit/debug_report.h"
+
 namespace toolkit {
 
 // Calendar time value: seconds since 1970 from local time, 64-bit.
@@ -25,8 +27,9 @@ struct date_window {
 
 // Reads the value of "/since" (kind KIND_SINCE) or "/before" (KIND_BEFORE)
 // into value. Returns 1 when an error is to be counted, else 0 (always 0 when
-// quiet). May end the program in DEBUG_DATE mode.
-int get_date_modifier(int argc, char** argv, int quiet, int kind, calendar_time& value);
+// quiet). When debug is date, a date/time string that parses is reported
+// and the program ends with status 0.
+int get_date_modifier(int argc, char** argv, int quiet, int kind, debug_report debug, calendar_time& value);
 
 // Parses a date/time string into tm (which holds the defaults on entry).
 // Returns 0 when accepted, 1 when rejected (message receives the error text).

@@ -12,8 +12,6 @@
 
 namespace toolkit {
 
-int debug_mode = DEBUG_NONE;
-
 std::string name_pattern::text() const {
     std::string joined;
     for (const std::string& piece : pieces) joined += piece;
@@ -38,7 +36,24 @@ name_pattern compile_name_pattern(const std::string& file_name) {
     return out;
 }
 
+namespace {
+
+// "X:\..." : a drive and a path from its root, which needs no current
+// directory to resolve.
+bool names_drive_and_root(const std::string& dir) {
+    return dir.size() >= 3 && dir[1] == ':' && dir[2] == '\\';
+}
+
+}  // namespace
+
 bool resolve_directory(const std::string& dir, std::string& out) {
+    // When the shell's working directory lies on no drive, nothing may be
+    // resolved against a current directory: say where the shell is instead
+    // of guessing a place.
+    if (!dos::has_current_directory() && !names_drive_and_root(dir)) {
+        report_error("%s\n", dos::no_current_directory_message().c_str());
+        dos::end_program(1);
+    }
     std::size_t colon = dir.rfind(':');
     if (colon != std::string::npos) {
         if (colon == 0) return false;  // a colon with no drive letter before it
@@ -62,7 +77,7 @@ bool resolve_directory(const std::string& dir, std::string& out) {
     return true;
 }
 
-void parse_file_spec(const std::string& spec, bool exact_name, file_spec& out) {
+void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out) {
     bool recursive = false;
     std::string text = upper_ascii(spec);
     std::string dir_part;
@@ -138,7 +153,7 @@ void parse_file_spec(const std::string& spec, bool exact_name, file_spec& out) {
         file_part += ".";
     }
 
-    if (debug_mode == DEBUG_PATH) {
+    if (debug == debug_report::path) {
         std::printf("\n");
         if (recursive) std::printf("Recursive flag set\n");
         std::printf("dir_path = '%s'\n", dir_path.c_str());

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/debug_report.h"
+
 namespace toolkit {
 
 // A compiled file-name pattern: pieces "*", "?" and literal runs, in order.
@@ -21,17 +23,11 @@ struct file_spec {
     name_pattern pattern;
 };
 
-constexpr int DEBUG_NONE = 0;
-constexpr int DEBUG_DATE = 1;
-constexpr int DEBUG_PATH = 2;
-// Toolkit-wide report mode; only the listing tool's "/debug" changes it.
-extern int debug_mode;
-
 // Parses spec into out: the absolute directory, the recursion flag and the
 // compiled file name. exact_name set: a name is taken literally. Ends the
 // program with status 1 when the directory does not exist (after its
-// message on standard error) or in DEBUG_PATH mode (after the report).
-void parse_file_spec(const std::string& spec, bool exact_name, file_spec& out);
+// message on standard error) or when debug is path (after the report).
+void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out);
 
 // Absolute path of directory text dir into out; true when it exists. Reads
 // the drive's current directory but changes no current drive or directory.

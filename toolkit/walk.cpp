@@ -77,7 +77,7 @@ std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
         const std::string inside =
             join_entry_path(top, scan.entries[static_cast<std::size_t>(scan.named_dir)].name) + "\\";
         file_spec inner;
-        parse_file_spec(inside, false, inner);
+        parse_file_spec(inside, false, request.debug, inner);
         top = inner.dir_path;
         c.pattern = inner.pattern;
         r = get_dir(top, request.attr_mask, request.sort_order, c.pattern, scan);

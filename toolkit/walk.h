@@ -48,18 +48,20 @@ public:
     virtual void failed(const walk_error& error) = 0;
 };
 
-// What to walk: the file-spec as parsed, the attribute mask for get_dir and
-// the order of the entries.
+// What to walk: the file-spec as parsed, the attribute mask for get_dir,
+// the order of the entries and the run's report mode (for the file-spec the
+// walk parses again).
 struct walk_request {
     file_spec spec;
     unsigned attr_mask = 0;
     int sort_order = SORT_BY_NAME;
+    debug_report debug = debug_report::none;
 };
 
 // Walks request. Without recursion, a file-spec that named one plain
 // directory exactly walks that directory's contents instead (the file-spec
 // is parsed again as "that directory\" with exact_name clear, which also
-// reports it in DEBUG_PATH mode). Returns the top directory as walked.
+// reports it when debug is path). Returns the top directory as walked.
 std::string walk_tree(const walk_request& request, walk_visitor& visitor);
 
 }  // namespace toolkit

@@ -13,10 +13,6 @@ namespace vlst {
 
 namespace {
 
-disk_figures disk;
-column_layout layout;
-run_totals run;
-
 constexpr std::uint8_t BIT_READ_ONLY = 0x01;
 constexpr std::uint8_t BIT_HIDDEN = 0x02;
 constexpr std::uint8_t BIT_SYSTEM = 0x04;
@@ -77,13 +73,13 @@ std::int64_t allocation(std::int64_t size, std::uint64_t cluster_size) {
 bool entry_listed(const toolkit::dir_entry& e, const listing_settings& s) {
     if (e.unmatched) return false;
     const std::uint8_t a = e.attributes;
-    if (s.dir_filter == -1 && (a & BIT_DIRECTORY)) return false;
-    if (s.archive_filter == 1 && !(a & BIT_ARCHIVE)) return false;
-    if (s.archive_filter == -1 && (a & BIT_ARCHIVE)) return false;
-    if (s.readonly_filter == 1 && !(a & BIT_READ_ONLY)) return false;
-    if (s.readonly_filter == -1 && (a & BIT_READ_ONLY)) return false;
-    if (s.dir_filter == 1 || s.system_only || s.hidden_only) {
-        const bool wanted = (s.dir_filter == 1 && (a & BIT_DIRECTORY)) ||
+    if (s.dir_filter == attribute_filter::without && (a & BIT_DIRECTORY)) return false;
+    if (s.archive_filter == attribute_filter::with && !(a & BIT_ARCHIVE)) return false;
+    if (s.archive_filter == attribute_filter::without && (a & BIT_ARCHIVE)) return false;
+    if (s.readonly_filter == attribute_filter::with && !(a & BIT_READ_ONLY)) return false;
+    if (s.readonly_filter == attribute_filter::without && (a & BIT_READ_ONLY)) return false;
+    if (s.dir_filter == attribute_filter::with || s.system_only || s.hidden_only) {
+        const bool wanted = (s.dir_filter == attribute_filter::with && (a & BIT_DIRECTORY)) ||
                             (s.system_only && (a & BIT_SYSTEM)) || (s.hidden_only && (a & BIT_HIDDEN));
         if (!wanted) return false;
     } else if (a & BIT_HIDDEN) {
@@ -124,21 +120,29 @@ std::string format_entry(const toolkit::dir_entry& e, const listing_settings& s,
     return line;
 }
 
-void prepare_display(const dos::disk_free& free) {
-    disk = compute_disk_figures(free);
-    layout = compute_layout(settings);
+listing_state prepare_display(const listing_settings& settings, const dos::disk_free& free) {
+    listing_state state;
+    state.settings = settings;
+    state.disk = compute_disk_figures(free);
+    state.layout = compute_layout(settings);
+    return state;
 }
 
-void print_heading(const std::string& path) {
-    ++run.dirs_listed;
+void print_heading(listing_state& state, const std::string& path) {
+    const listing_settings& settings = state.settings;
+    ++state.totals.dirs_listed;
     if (settings.show_foot) toolkit::paged_print("\n");
     if (settings.show_heading) toolkit::paged_print("Directory " + path + "\n\n");
 }
 
-void list_directory(const toolkit::dir_list& entries, bool recursive, const std::string& path) {
+void list_directory(listing_state& state, const toolkit::dir_list& entries, bool recursive,
+                    const std::string& path) {
+    const listing_settings& settings = state.settings;
+    const column_layout& layout = state.layout;
+    run_totals& run = state.totals;
     if (entries.empty()) {
         if (!recursive) {
-            print_heading(path);
+            print_heading(state, path);
             toolkit::paged_print("    File not found.\n\n");
         }
         return;
@@ -158,12 +162,12 @@ void list_directory(const toolkit::dir_list& entries, bool recursive, const std:
             if (settings.grand_total_only)
                 ++run.dirs_listed;
             else
-                print_heading(path);
+                print_heading(state, path);
         }
         const std::int64_t taken =
-            toolkit::is_plain_directory(e.attributes) ? 0 : allocation(e.size, disk.cluster_size);
+            toolkit::is_plain_directory(e.attributes) ? 0 : allocation(e.size, state.disk.cluster_size);
         if (show_entries) {
-            toolkit::paged_print(format_entry(e, settings, disk.cluster_size));
+            toolkit::paged_print(format_entry(e, settings, state.disk.cluster_size));
             if (++column >= layout.columns) {
                 toolkit::paged_print("\n");
                 column = 0;
@@ -188,7 +192,9 @@ void list_directory(const toolkit::dir_list& entries, bool recursive, const std:
     run.allocated_listed += allocated;
 }
 
-void print_summary() {
+void print_summary(const listing_state& state) {
+    const listing_settings& settings = state.settings;
+    const run_totals& run = state.totals;
     if ((run.dirs_listed > 1 && settings.show_foot) || settings.grand_total_only) {
         toolkit::paged_print(toolkit::format_text(
             "\nGrand total of %" PRId64 " directories, %" PRId64 " files, %s bytes, %s allocated\n",
@@ -197,15 +203,13 @@ void print_summary() {
     }
     if (run.dirs_listed == 0) toolkit::paged_print("\n    No files found.\n\n");
     if (settings.show_foot || settings.grand_total_only) {
-        std::string text = toolkit::format_text("%" PRIu64 " bytes free out of ", disk.free_bytes);
+        std::string text = toolkit::format_text("%" PRIu64 " bytes free out of ", state.disk.free_bytes);
         group_digits(text, 'l', text);
         toolkit::paged_print(text);
-        text = toolkit::format_text("%" PRIu64 " bytes total.\n", disk.total_bytes);
+        text = toolkit::format_text("%" PRIu64 " bytes total.\n", state.disk.total_bytes);
         group_digits(text, 'l', text);
         toolkit::paged_print(text);
     }
 }
-
-const run_totals& totals() { return run; }
 
 }  // namespace vlst

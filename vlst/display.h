@@ -47,14 +47,24 @@ bool entry_listed(const toolkit::dir_entry& entry, const listing_settings& s);
 std::string format_entry(const toolkit::dir_entry& entry, const listing_settings& s,
                          std::uint64_t cluster_size);
 
-// Fixes the disk figures and the column layout from the current settings.
-void prepare_display(const dos::disk_free& free);
+// One listing's working state: its settings, the figures of its drive and
+// its column layout (fixed before the walk), and its totals so far.
+struct listing_state {
+    listing_settings settings;
+    disk_figures disk;
+    column_layout layout;
+    run_totals totals;
+};
 
-void list_directory(const toolkit::dir_list& entries, bool recursive, const std::string& path);
-void print_heading(const std::string& path);
-void print_summary();
+// The state of a listing with settings on a drive with the figures of free.
+listing_state prepare_display(const listing_settings& settings, const dos::disk_free& free);
 
-// The run's totals so far.
-const run_totals& totals();
+// Lists one directory's entries (a directory that the walk reached through
+// recursion and in which nothing is listed shows nothing).
+void list_directory(listing_state& state, const toolkit::dir_list& entries, bool recursive,
+                    const std::string& path);
+void print_heading(listing_state& state, const std::string& path);
+// The grand total, "No files found." and the free space, as the settings ask.
+void print_summary(const listing_state& state);
 
 }  // namespace vlst

@@ -9,10 +9,10 @@ namespace {
 
 class listing_visitor : public toolkit::walk_visitor {
 public:
-    listing_visitor(bool recursive, display_routine display) : recursive_(recursive), display_(display) {}
+    listing_visitor(bool recursive, listing_state& state) : recursive_(recursive), state_(state) {}
 
     toolkit::walk_step enter(const std::string& dir, const toolkit::dir_list& entries) override {
-        display_(entries, recursive_, dir);
+        list_directory(state_, entries, recursive_, dir);
         return toolkit::walk_step::descend;
     }
     void leave(const std::string&, const toolkit::dir_list&) override {}
@@ -25,15 +25,16 @@ public:
 
 private:
     bool recursive_;
-    display_routine display_;
+    listing_state& state_;
     long failures_ = 0;
 };
 
 }  // namespace
 
-long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, int sort_order, display_routine display) {
-    listing_visitor visitor(spec.recursive, display);
-    (void)toolkit::walk_tree(toolkit::walk_request{spec, attr_mask, sort_order}, visitor);
+long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state) {
+    listing_visitor visitor(spec.recursive, state);
+    const toolkit::walk_request request{spec, attr_mask, state.settings.sort_order, state.settings.debug};
+    (void)toolkit::walk_tree(request, visitor);
     return visitor.failures();
 }
 

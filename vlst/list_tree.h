@@ -4,20 +4,17 @@
 #include <string>
 
 #include "toolkit/walk.h"
+#include "vlst/display.h"
 
 namespace vlst {
-
-// Called once per directory with its entries, the recursion flag and its path.
-using display_routine = void (*)(const toolkit::dir_list& entries, bool recursive,
-                                 const std::string& path);
 
 // Lists the directory of spec (or, when its name pattern named exactly one
 // directory and it is not recursive, that directory's contents), then, when
 // recursive, every plain subdirectory in list order, depth first, each
-// directory before its subdirectories. A directory that cannot be read is
-// reported on standard error with its reason and the walk goes on. Returns
-// the number of such directories.
-[[nodiscard]] long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, int sort_order,
-                             display_routine display);
+// directory before its subdirectories, into state (entries in the sort order
+// of its settings). A directory that cannot be read is reported on standard
+// error with its reason and the walk goes on. Returns the number of such
+// directories.
+[[nodiscard]] long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state);
 
 }  // namespace vlst

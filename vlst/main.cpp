@@ -2,7 +2,6 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
@@ -14,8 +13,9 @@
 int main(int argc, char** argv) {
     if (dos::start(argc, argv) != 0) dos::end_program(1);
 
+    vlst::listing_settings settings;
     vlst::command_line cl;
-    vlst::read_command_line(argc, argv, cl);
+    vlst::read_command_line(argc, argv, settings, cl);
 
     if (cl.help_requested) {
         if (cl.recognised != 1) cl.help_topics[vlst::TOPIC_USAGE] = 0;
@@ -24,20 +24,20 @@ int main(int argc, char** argv) {
     }
     if (cl.errors > 0) dos::end_program(1);
 
-    if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", false, cl.spec);
+    if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", false, settings.debug, cl.spec);
 
-    const char letter = toolkit::upper_ascii(cl.spec.dir_path[0]);
+    // The free space shown is that of the file system holding the listed
+    // directory (on a host drive a directory may lie on another mount).
     dos::disk_free free_space;
-    if (dos::get_disk_free_space(letter - 64, free_space) != 0) {
+    if (dos::get_disk_free_space(cl.spec.dir_path, free_space) != 0) {
         toolkit::report_error("\nError on drive %c:\n", cl.spec.dir_path[0]);
         dos::end_program(1);
     }
-    vlst::prepare_display(free_space);
+    vlst::listing_state listing = vlst::prepare_display(settings, free_space);
 
     const long unreadable =
-        vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY,
-                        vlst::settings.sort_order, vlst::list_directory);
-    vlst::print_summary();
+        vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing);
+    vlst::print_summary(listing);
     // A listing that could not read every directory went to its end but is
     // not complete.
     dos::end_program(unreadable > 0 ? 2 : 0);

@@ -9,8 +9,6 @@
 
 namespace vlst {
 
-listing_settings settings;
-
 namespace {
 
 // The codes of vlst's Command Modifiers.
@@ -132,9 +130,9 @@ constexpr int code_topics[34] = {
 };
 
 // "/columns": one positive number.
-void read_columns(int argc, char** argv, int has_value, command_line& cl) {
+void read_columns(int argc, char** argv, int has_value, listing_settings& settings, command_line& cl) {
     std::string word;
-    settings.columns_given = 1;
+    settings.columns_given = true;
     int count = toolkit::get_number_list(argc, argv, has_value, "/columns=", cl.help_requested, 1, 1,
                                          &settings.columns, word);
     if (count < 0 && !cl.help_requested) ++cl.errors;
@@ -145,21 +143,21 @@ void read_columns(int argc, char** argv, int has_value, command_line& cl) {
 }
 
 // "/debug": a path report unless the value says "date".
-void read_debug(int argc, char** argv, command_line& cl) {
-    toolkit::debug_mode = toolkit::DEBUG_PATH;
+void read_debug(int argc, char** argv, listing_settings& settings, command_line& cl) {
+    settings.debug = toolkit::debug_report::path;
     std::string word;
     int has_value = 0;
     int result = toolkit::get_modifier(argc, argv, debug_keywords, word, has_value);
-    int bad = 0;
+    bool bad = false;
     if (result == KEYWORD_DATE) {
-        toolkit::debug_mode = toolkit::DEBUG_DATE;
+        settings.debug = toolkit::debug_report::date;
     } else if (result == KEYWORD_PATH) {
-        toolkit::debug_mode = toolkit::DEBUG_PATH;
+        settings.debug = toolkit::debug_report::path;
     } else if (result == toolkit::MOD_WORD) {
         if (!cl.help_requested) toolkit::report_error("\n  /debug=%s", word.c_str());
-        bad = 1;
+        bad = true;
     } else {
-        bad = 1;
+        bad = true;
     }
     if (bad && !cl.help_requested) {
         toolkit::report_error("\n  /debug string expects \"=date\"\n                        \"=path\"\n");
@@ -167,58 +165,59 @@ void read_debug(int argc, char** argv, command_line& cl) {
     }
 }
 
-void read_date(int argc, char** argv, int kind, command_line& cl) {
+void read_date(int argc, char** argv, int kind, listing_settings& settings, command_line& cl) {
     toolkit::calendar_time& target =
         kind == toolkit::KIND_SINCE ? settings.window.since_time : settings.window.before_time;
     if (kind == toolkit::KIND_SINCE)
         settings.window.since_given = 1;
     else
         settings.window.before_given = 1;
-    if (toolkit::get_date_modifier(argc, argv, cl.help_requested, kind, target) != 0) ++cl.errors;
+    if (toolkit::get_date_modifier(argc, argv, cl.help_requested, kind, settings.debug, target) != 0)
+        ++cl.errors;
 }
 
 // Applies the effect of one recognised modifier.
-void apply(int code, int argc, char** argv, int has_value, command_line& cl) {
+void apply(int code, int argc, char** argv, int has_value, listing_settings& settings, command_line& cl) {
     switch (code) {
-    case CODE_HELP: case CODE_VERSION: case CODE_ALL: case CODE_QUESTION: cl.help_requested = 1; break;
-    case CODE_DATE: settings.show_date = 1; break;
-    case CODE_SIZE: settings.show_size = 1; break;
-    case CODE_TOTAL: settings.totals_only = 1; break;
-    case CODE_GRANDTOTAL: settings.grand_total_only = 1; break;
-    case CODE_SINCE: read_date(argc, argv, toolkit::KIND_SINCE, cl); break;
-    case CODE_BEFORE: read_date(argc, argv, toolkit::KIND_BEFORE, cl); break;
-    case CODE_COLUMNS: read_columns(argc, argv, has_value, cl); break;
-    case CODE_DIRECTORIES: settings.dir_filter = 1; break;
-    case CODE_NODIRECTORIES: settings.dir_filter = -1; break;
+    case CODE_HELP: case CODE_VERSION: case CODE_ALL: case CODE_QUESTION: cl.help_requested = true; break;
+    case CODE_DATE: settings.show_date = true; break;
+    case CODE_SIZE: settings.show_size = true; break;
+    case CODE_TOTAL: settings.totals_only = true; break;
+    case CODE_GRANDTOTAL: settings.grand_total_only = true; break;
+    case CODE_SINCE: read_date(argc, argv, toolkit::KIND_SINCE, settings, cl); break;
+    case CODE_BEFORE: read_date(argc, argv, toolkit::KIND_BEFORE, settings, cl); break;
+    case CODE_COLUMNS: read_columns(argc, argv, has_value, settings, cl); break;
+    case CODE_DIRECTORIES: settings.dir_filter = attribute_filter::with; break;
+    case CODE_NODIRECTORIES: settings.dir_filter = attribute_filter::without; break;
     case CODE_PAUSE: toolkit::paging = 2; break;
     case CODE_NOPAUSE: toolkit::paging = 0; break;
-    case CODE_HEADING: settings.show_heading = 1; break;
-    case CODE_NOHEADING: settings.show_heading = 0; break;
-    case CODE_FOOT: settings.show_foot = 1; break;
-    case CODE_NOFOOT: settings.show_foot = 0; break;
-    case CODE_ATTRIBUTES: settings.show_attributes = 1; break;
+    case CODE_HEADING: settings.show_heading = true; break;
+    case CODE_NOHEADING: settings.show_heading = false; break;
+    case CODE_FOOT: settings.show_foot = true; break;
+    case CODE_NOFOOT: settings.show_foot = false; break;
+    case CODE_ATTRIBUTES: settings.show_attributes = true; break;
     case CODE_FULL:
-        settings.show_date = 1;
-        settings.show_size = 1;
-        settings.show_allocated = 1;
-        settings.show_attributes = 1;
+        settings.show_date = true;
+        settings.show_size = true;
+        settings.show_allocated = true;
+        settings.show_attributes = true;
         break;
-    case CODE_ALLOCATED: settings.show_allocated = 1; break;
-    case CODE_ARCHIVE: settings.archive_filter = 1; break;
-    case CODE_NOARCHIVE: settings.archive_filter = -1; break;
-    case CODE_READONLY: settings.readonly_filter = 1; break;
-    case CODE_NOREADONLY: settings.readonly_filter = -1; break;
+    case CODE_ALLOCATED: settings.show_allocated = true; break;
+    case CODE_ARCHIVE: settings.archive_filter = attribute_filter::with; break;
+    case CODE_NOARCHIVE: settings.archive_filter = attribute_filter::without; break;
+    case CODE_READONLY: settings.readonly_filter = attribute_filter::with; break;
+    case CODE_NOREADONLY: settings.readonly_filter = attribute_filter::without; break;
     case CODE_BYDATE:
         settings.sort_order = toolkit::SORT_BY_DATE;
-        settings.show_date = 1;
+        settings.show_date = true;
         break;
     case CODE_BYSIZE:
         settings.sort_order = toolkit::SORT_BY_SIZE;
-        settings.show_size = 1;
+        settings.show_size = true;
         break;
-    case CODE_DEBUG: read_debug(argc, argv, cl); break;
-    case CODE_SYSTEM: settings.system_only = 1; break;
-    case CODE_HIDDEN: settings.hidden_only = 1; break;
+    case CODE_DEBUG: read_debug(argc, argv, settings, cl); break;
+    case CODE_SYSTEM: settings.system_only = true; break;
+    case CODE_HIDDEN: settings.hidden_only = true; break;
     default: break;
     }
 }
@@ -230,7 +229,7 @@ int topic_of_code(int code) {
     return code_topics[code];
 }
 
-void read_command_line(int argc, char** argv, command_line& cl) {
+void read_command_line(int argc, char** argv, listing_settings& settings, command_line& cl) {
     if (argc < 2) return;
     std::string word;
     int has_value = 0;
@@ -250,7 +249,7 @@ void read_command_line(int argc, char** argv, command_line& cl) {
         if (result == toolkit::MOD_NO_VALUE) continue;
         if (result == toolkit::MOD_WORD) {
             if (cl.file_specs++ == 0) {
-                toolkit::parse_file_spec(word, false, cl.spec);
+                toolkit::parse_file_spec(word, false, settings.debug, cl.spec);
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n", word.c_str());
                 ++cl.errors;
@@ -260,7 +259,7 @@ void read_command_line(int argc, char** argv, command_line& cl) {
         ++cl.recognised;
         int topic = topic_of_code(result);
         if (topic >= 0) cl.help_topics[topic] = 1;
-        apply(result, argc, argv, has_value, cl);
+        apply(result, argc, argv, has_value, settings, cl);
     }
 }
 

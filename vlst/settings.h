@@ -12,28 +12,31 @@
 
 namespace vlst {
 
-// What the Command Modifiers chose; one instance for the run.
+// A filter on one attribute: every entry, only entries that have it, or
+// only entries that do not.
+enum class attribute_filter { any, with, without };
+
+// What the Command Modifiers chose; one instance, owned by the run.
 struct listing_settings {
-    int show_size = 0;
-    int show_allocated = 0;
-    int show_date = 0;
-    int show_attributes = 0;
-    int totals_only = 0;
-    int grand_total_only = 0;
-    int show_heading = 1;
-    int show_foot = 1;
+    bool show_size = false;
+    bool show_allocated = false;
+    bool show_date = false;
+    bool show_attributes = false;
+    bool totals_only = false;
+    bool grand_total_only = false;
+    bool show_heading = true;
+    bool show_foot = true;
     int sort_order = toolkit::SORT_BY_NAME;
-    int dir_filter = 0;       // 1 only directories, -1 no directories
-    int archive_filter = 0;   // 1 only set, -1 only clear
-    int readonly_filter = 0;  // 1 only set, -1 only clear
-    int system_only = 0;
-    int hidden_only = 0;
+    attribute_filter dir_filter = attribute_filter::any;
+    attribute_filter archive_filter = attribute_filter::any;
+    attribute_filter readonly_filter = attribute_filter::any;
+    bool system_only = false;
+    bool hidden_only = false;
     toolkit::date_window window;
     std::int32_t columns = 0;
-    int columns_given = 0;
+    bool columns_given = false;
+    toolkit::debug_report debug = toolkit::debug_report::none;  // "/debug"
 };
-
-extern listing_settings settings;
 
 // The modifier table of vlst and the keywords of "/debug".
 extern const toolkit::modifier_row vlst_modifiers[];
@@ -47,14 +50,15 @@ struct command_line {
     int errors = 0;
     int file_specs = 0;
     int recognised = 0;  // results of get_modifier above 0
-    int help_requested = 0;
+    bool help_requested = false;
     int help_topics[HELP_TOPIC_COUNT] = {};
     toolkit::file_spec spec;  // filled by the file-spec, if one was given
 };
 
 // Reads the whole command line into settings and cl. Prints every fault
 // where it is found and counts it in cl.errors. The file-spec is parsed as
-// soon as it is met (which may end the program, as parse_file_spec does).
-void read_command_line(int argc, char** argv, command_line& cl);
+// soon as it is met, with the report mode "/debug" set before it (which may
+// end the program, as parse_file_spec does).
+void read_command_line(int argc, char** argv, listing_settings& settings, command_line& cl);
 
 }  // namespace vlst

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "toolkit/messages.h"
 #include "vrem/confirm.h"
+#include "vrem/refusals.h"
 #include "vrem/secure.h"
 #include "vrem/settings.h"
 #include "vrem/walk.h"
@@ -15,6 +17,12 @@ int main(int argc, char** argv) {
     vrem::file_request request;
     vrem::parse_delete_command_line(argc, argv, settings, request);
     vrem::widen_single_dot(request.spec.pattern);
+    // What cannot be done safely is refused before anything is asked.
+    if (const vrem::refusal reason = vrem::check_request(settings, request.spec);
+        reason != vrem::refusal::none) {
+        toolkit::report_error("%s", vrem::refusal_message(reason, request.spec.dir_path[0]).c_str());
+        dos::end_program(1);
+    }
     vrem::confirm_scope(settings, request.spec);
 
     std::optional<vrem::secure_state> secure;

@@ -190,7 +190,7 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
         if (result == toolkit::MOD_WORD) {
             if (!request.given) {
                 request.given = true;
-                toolkit::parse_file_spec(word, true, request.spec);
+                toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec);
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n", word.c_str());
                 ++errors;
@@ -218,14 +218,14 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
             settings.help_topics[TOPIC_SINCE] = 1;
             settings.window.since_given = 1;
             if (toolkit::get_date_modifier(argc, argv, settings.help_requested, toolkit::KIND_SINCE,
-                                           settings.window.since_time) != 0)
+                                           toolkit::debug_report::none, settings.window.since_time) != 0)
                 ++errors;
             break;
         case CODE_BEFORE:
             settings.help_topics[TOPIC_BEFORE] = 1;
             settings.window.before_given = 1;
-            if (toolkit::get_date_modifier(argc, argv, settings.help_requested,
-                                           toolkit::KIND_BEFORE, settings.window.before_time) != 0)
+            if (toolkit::get_date_modifier(argc, argv, settings.help_requested, toolkit::KIND_BEFORE,
+                                           toolkit::debug_report::none, settings.window.before_time) != 0)
                 ++errors;
             break;
         case CODE_PATTERNS:

@@ -122,7 +122,9 @@ std::string full_file_name(const std::string& dir, const std::string& name) {
 
 walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top) {
     deletion_visitor visitor(run);
-    top = toolkit::walk_tree(toolkit::walk_request{spec, WALK_ATTRIBUTE_MASK, toolkit::SORT_BY_NAME}, visitor);
+    const toolkit::walk_request request{spec, WALK_ATTRIBUTE_MASK, toolkit::SORT_BY_NAME,
+                                       toolkit::debug_report::none};
+    top = toolkit::walk_tree(request, visitor);
     return visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
 }
 

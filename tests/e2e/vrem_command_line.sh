@@ -146,18 +146,27 @@ expect "since and before lines" 1 \
     -- both "$VREM" '*.TXT' /since=1-Jan-91 /before=1-JUL-1991,8:15
 expect "a directory named with a backslash shows *.*" 1 $'\nDelete  C:\\TEMP\\*.*\n'"$Q"$'\n' \
     -- both "$VREM" 'TEMP\'
+# The security banner: shown for an image drive (a host drive refuses the
+# overwrite before the question); end of input answers no.
+export PATH="$PATH:/usr/sbin:/sbin"
+mkfs.fat -C "$SCRATCH/banner.img" 1440 >/dev/null
+BEFORE=$(snapshot)
+banner_image=$(md5sum < "$SCRATCH/banner.img")
+export DOSDRIVE_A="$SCRATCH/banner.img"
 expect "one overwrite" 1 \
-    $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  C:\\A.TXT\n'"$Q"$'\n' \
-    -- both "$VREM" A.TXT /secure=1
+    $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  A:\\A.TXT\n'"$Q"$'\n' \
+    -- both "$VREM" 'A:\A.TXT' /secure=1
 expect "patterns alone give their count of overwrites" 1 \
-    $'\n--------- Security Delete.  3 overwrites. ---------\nDelete  C:\\A.TXT\n'"$Q"$'\n' \
-    -- both "$VREM" A.TXT /patterns=1,2,3
+    $'\n--------- Security Delete.  3 overwrites. ---------\nDelete  A:\\A.TXT\n'"$Q"$'\n' \
+    -- both "$VREM" 'A:\A.TXT' /patterns=1,2,3
 expect "a later /patterns replaces the earlier list" 1 \
-    $'\n--------- Security Delete.  2 overwrites. ---------\nDelete  C:\\A.TXT\n'"$Q"$'\n' \
-    -- both "$VREM" A.TXT /patterns=1,2,3 /patterns=4 /secure=2
+    $'\n--------- Security Delete.  2 overwrites. ---------\nDelete  A:\\A.TXT\n'"$Q"$'\n' \
+    -- both "$VREM" 'A:\A.TXT' /patterns=1,2,3 /patterns=4 /secure=2
 expect "the largest overwrite count" 1 \
-    $'\n--------- Security Delete.  32767 overwrites. ---------\nDelete  C:\\A.TXT\n'"$Q"$'\n' \
-    -- both "$VREM" A.TXT /secure=32767
+    $'\n--------- Security Delete.  32767 overwrites. ---------\nDelete  A:\\A.TXT\n'"$Q"$'\n' \
+    -- both "$VREM" 'A:\A.TXT' /secure=32767
+unset DOSDRIVE_A
+check "declined overwrites leave the image as it was" test "$(md5sum < "$SCRATCH/banner.img")" = "$banner_image"
 expect "/verify=disabled asks nothing: a missing file deletes nothing" 0 \
     $'\n    No files or directories deleted.\n\n' -- both "$VREM" NONE.TXT /verify=disabled
 check "scope questions delete nothing" unchanged

@@ -60,11 +60,23 @@ check "no input deleted nothing" [ "$(tree)" = "$BEFORE" ]
 
 # ------------------------------------------------------------------ /secure on a host drive
 
-expect_input "/secure on a host drive stops before deleting" "y" 1 \
-    $'\n--------- Security Delete.  1 overwrite. ---------\nDelete  C:\\T...*.*\n\nRecursive delete:   Verify = NONE\n'"$Q"$'y\n\nDrive error reading boot sector on drive C:.\n' \
-    -- both "$VREM" 'T...' /secure
-expect "/patterns with /verify=disabled on a host drive" 1 \
-    $'\nDrive error reading boot sector on drive C:.\n' -- both "$VREM" '*.*' /patterns=0,255 /verify=disabled
+# A host directory has no volume below its file system to overwrite: the
+# request is refused before "Are you sure" is asked, whatever the answer fed.
+SECURE_REFUSED=$'\nDrive error reading boot sector on drive C:.\n/secure and /patterns work on image drives only (DOSDRIVE_C set to a FAT image or device): a host file system keeps names and data in journals and blocks that no tool working through it can reach.\n'
+errors_only() { "$@" 2>&1 >/dev/null; }
+while IFS='|' read -r what spec modifiers; do
+    # shellcheck disable=SC2086
+    expect_input "/secure on a host drive: $what" "y" 1 "$SECURE_REFUSED" -- both "$VREM" "$spec" $modifiers
+    # shellcheck disable=SC2086
+    expect_input "/secure on a host drive, all on standard error: $what" "y" 1 "$SECURE_REFUSED" \
+        -- errors_only "$VREM" "$spec" $modifiers
+done <<'CASES'
+recursive|T...|/secure
+one directory|*.*|/secure=3
+/patterns|*.*|/patterns=0,255
+/verify=disabled|T...|/secure /verify=disabled
+/verify=all|T...|/patterns=7 /verify=all
+CASES
 check "/secure deleted nothing" [ "$(tree)" = "$BEFORE" ]
 
 # On a FAT image drive the boot sector reads and the overwrite runs: the
@@ -101,10 +113,10 @@ check "the look-alike files outside it stay" [ "$(tree)" = "G.TXT LEVEL012 LEVEL
 
 fresh
 echo upper > README.TXT; echo mixed > Readme.txt; echo gz > archive.tar.gz; echo tar > archive.tar
-expect "README~1.TXT is the second of two folding names" 0 $'\n1 files, 0 directories deleted.\n' \
-    -- both "$VREM" 'README~1.TXT' /verify=disabled
+expect "REIOYP~1.TXT is the second of two folding names" 0 $'\n1 files, 0 directories deleted.\n' \
+    -- both "$VREM" 'REIOYP~1.TXT' /verify=disabled
 check "the mixed-case file went, README.TXT stays" [ "$(tree)" = "README.TXT archive.tar archive.tar.gz " ]
-expect "*.GZ reaches a long name through its alias" 0 $'\nDirectory C:\\\n     ARCHIV~1.GZ \n\n1 files, 0 directories deleted.\n' \
+expect "*.GZ reaches a long name through its alias" 0 $'\nDirectory C:\\\n     ARIBY7~1.GZ \n\n1 files, 0 directories deleted.\n' \
     -- both "$VREM" '*.GZ' /verify=disabled /list=all
 check "archive.tar stays" [ "$(tree)" = "README.TXT archive.tar " ]
 

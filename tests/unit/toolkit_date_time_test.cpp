@@ -53,7 +53,6 @@ class DateTimeTest : public testing::Test {
 protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
-        toolkit::debug_mode = toolkit::DEBUG_NONE;
     }
 
     // Wednesday 18 December 1991, midnight: the defaults a parse starts from.
@@ -241,7 +240,8 @@ protected:
 
     // Runs the reader on args (the first is the modifier) and returns the
     // result; output receives what it printed.
-    int read_value(std::vector<std::string> args, int quiet, int kind, calendar_time& value, std::string& output) {
+    int read_value(std::vector<std::string> args, int quiet, int kind, calendar_time& value, std::string& output,
+                   toolkit::debug_report debug = toolkit::debug_report::none) {
         toolkit::reset_modifier_reader();
         args.insert(args.begin(), "tool");
         std::vector<char*> argv;
@@ -254,7 +254,7 @@ protected:
             std::string word;
             int has_value = 0;
             ASSERT_GT(toolkit::get_modifier(argc, argv.data(), table, word, has_value), 0);
-            result = toolkit::get_date_modifier(argc, argv.data(), quiet, kind, value);
+            result = toolkit::get_date_modifier(argc, argv.data(), quiet, kind, debug, value);
             // Whatever follows is still readable.
             toolkit::get_modifier(argc, argv.data(), table, word, has_value);
             next_word = word;
@@ -347,7 +347,6 @@ TEST_F(DateModifierTest, DebugDateReportsTheParsedMomentAndEnds) {
     const std::string report = testing::TempDir() + "toolkit_debug_date.txt";
     std::remove(report.c_str());
     const auto child = [&report] {
-        toolkit::debug_mode = toolkit::DEBUG_DATE;
         if (std::freopen(report.c_str(), "w", stdout) == nullptr) std::abort();
         calendar_time value = 0;
         std::string arg0 = "tool";
@@ -358,7 +357,7 @@ TEST_F(DateModifierTest, DebugDateReportsTheParsedMomentAndEnds) {
         const toolkit::modifier_row table[] = {{"/since", 6}, {"", 0}};
         toolkit::reset_modifier_reader();
         toolkit::get_modifier(2, argv, table, word, has_value);
-        toolkit::get_date_modifier(2, argv, 0, toolkit::KIND_SINCE, value);
+        toolkit::get_date_modifier(2, argv, 0, toolkit::KIND_SINCE, toolkit::debug_report::date, value);
         std::fputs("not ended\n", stdout);
         std::fflush(stdout);
         std::_Exit(3);
@@ -374,12 +373,10 @@ TEST_F(DateModifierTest, DebugDateReportsTheParsedMomentAndEnds) {
 }
 
 TEST_F(DateModifierTest, DebugDateIsSilentForKeywords) {
-    toolkit::debug_mode = toolkit::DEBUG_DATE;
     calendar_time value = 0;
     std::string output;
-    EXPECT_EQ(read_value({"/since=today"}, 0, toolkit::KIND_SINCE, value, output), 0);
+    EXPECT_EQ(read_value({"/since=today"}, 0, toolkit::KIND_SINCE, value, output, toolkit::debug_report::date), 0);
     EXPECT_EQ(output, "");
-    toolkit::debug_mode = toolkit::DEBUG_NONE;
 }
 
 }  // namespace

@@ -92,8 +92,6 @@ protected:
             const std::string name = "F" + std::to_string(100 + i) + ".DAT";
             make_file(c / "MANY" / name, i % 3 == 0 ? 2 : 1, may1, i % 2);
         }
-        // A directory with the read-only bit is no plain directory.
-        fs::permissions(c / "N4" / "TEMP", fs::perms::owner_write, fs::perm_options::remove);
 
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
             const std::string variable = std::string("DOSDRIVE_") + letter;
@@ -107,16 +105,17 @@ protected:
         char name[] = "toolkit";
         char* argv[] = {name, nullptr};
         ASSERT_EQ(dos::start(1, argv), 0);
+        // A directory with the system bit (stored as DOS software stores it)
+        // is no plain directory.
+        ASSERT_EQ(dos::set_file_attributes("C:\\N4\\TEMP", dos::ATTR_SYSTEM), 0);
     }
 
     static void TearDownTestSuite() {
         fs::current_path(saved_cwd);
-        fs::permissions(scratch / "c" / "N4" / "TEMP", fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(scratch);
     }
 
     void SetUp() override {
-        toolkit::debug_mode = toolkit::DEBUG_NONE;
         toolkit::reset_pager();
         toolkit::paging = 0;
         ASSERT_EQ(current_place(), "C|C:\\WORK");
@@ -184,7 +183,7 @@ TEST_F(DriveTest, ParsesFileSpecs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);
         toolkit::file_spec spec;
-        toolkit::parse_file_spec(c.spec, c.exact_name != 0, spec);
+        toolkit::parse_file_spec(c.spec, c.exact_name != 0, toolkit::debug_report::none, spec);
         EXPECT_EQ(spec.dir_path, c.dir_path);
         EXPECT_EQ(spec.recursive, c.recursive != 0);
         EXPECT_EQ(spec.pattern.text(), c.pattern);
@@ -225,7 +224,7 @@ TEST_F(DriveTest, MissingDirectoryEndsTheRun) {
     const auto parse = [](const char* spec) {
         return [spec] {
             toolkit::file_spec parsed;
-            toolkit::parse_file_spec(spec, false, parsed);
+            toolkit::parse_file_spec(spec, false, toolkit::debug_report::none, parsed);
         };
     };
     EXPECT_EQ(run_to_exit(parse("Q:x"), 1), "Failure to select drive Q\nDirectory \"Q:\" not found.\n");
@@ -237,9 +236,8 @@ TEST_F(DriveTest, MissingDirectoryEndsTheRun) {
 TEST_F(DriveTest, DebugPathReportsAndEnds) {
     const auto report = [](const char* spec) {
         return [spec] {
-            toolkit::debug_mode = toolkit::DEBUG_PATH;
             toolkit::file_spec parsed;
-            toolkit::parse_file_spec(spec, false, parsed);
+            toolkit::parse_file_spec(spec, false, toolkit::debug_report::path, parsed);
         };
     };
     EXPECT_EQ(run_to_exit(report("TEMP..."), 1),

@@ -26,6 +26,14 @@ struct filter_case {
     bool listed;
 };
 
+// The table's filters: 1 only entries with the attribute, -1 only entries
+// without it, 0 every entry.
+vlst::attribute_filter filter_of(int value) {
+    if (value > 0) return vlst::attribute_filter::with;
+    if (value < 0) return vlst::attribute_filter::without;
+    return vlst::attribute_filter::any;
+}
+
 const filter_case filter_cases[] = {
     {"plain file", 0x20, 0, 0, 0, 0, 0, 0, true},
     {"unmatched directory", 0x10, 1, 0, 0, 0, 0, 0, false},
@@ -53,11 +61,11 @@ const filter_case filter_cases[] = {
 TEST(VlstEntries, Filters) {
     for (const filter_case& c : filter_cases) {
         vlst::listing_settings s;
-        s.dir_filter = c.dir_filter;
-        s.archive_filter = c.archive_filter;
-        s.readonly_filter = c.readonly_filter;
-        s.system_only = c.system_only;
-        s.hidden_only = c.hidden_only;
+        s.dir_filter = filter_of(c.dir_filter);
+        s.archive_filter = filter_of(c.archive_filter);
+        s.readonly_filter = filter_of(c.readonly_filter);
+        s.system_only = c.system_only != 0;
+        s.hidden_only = c.hidden_only != 0;
         toolkit::dir_entry e = entry("X.TXT", c.attributes);
         e.unmatched = c.unmatched;
         EXPECT_EQ(vlst::entry_listed(e, s), c.listed) << c.what;
@@ -96,10 +104,10 @@ const format_case format_cases[] = {
 TEST(VlstEntries, Format) {
     for (const format_case& c : format_cases) {
         vlst::listing_settings s;
-        s.show_size = c.size_on;
-        s.show_allocated = c.allocated_on;
-        s.show_date = c.date_on;
-        s.show_attributes = c.attributes_on;
+        s.show_size = c.size_on != 0;
+        s.show_allocated = c.allocated_on != 0;
+        s.show_date = c.date_on != 0;
+        s.show_attributes = c.attributes_on != 0;
         std::string text = vlst::format_entry(entry(c.name, c.attributes, c.size), s, 2048);
         EXPECT_EQ(text, c.expected) << c.what;
         // Every field keeps its nominal width (below 100000000 bytes).

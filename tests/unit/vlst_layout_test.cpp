@@ -35,11 +35,11 @@ const layout_case layout_cases[] = {
 TEST(VlstLayout, Table) {
     for (const layout_case& c : layout_cases) {
         vlst::listing_settings s;
-        s.show_size = c.size;
-        s.show_allocated = c.allocated;
-        s.show_date = c.date;
-        s.show_attributes = c.attributes;
-        s.columns_given = c.columns_given;
+        s.show_size = c.size != 0;
+        s.show_allocated = c.allocated != 0;
+        s.show_date = c.date != 0;
+        s.show_attributes = c.attributes != 0;
+        s.columns_given = c.columns_given != 0;
         s.columns = c.columns;
         vlst::column_layout l = vlst::compute_layout(s);
         EXPECT_EQ(l.entry_width, c.entry_width) << c.what;
