@@ -233,6 +233,7 @@ bool echoes(int code) { return code >= 0x20 && code <= 0x7E; }
 
 int read_key() {
     std::fflush(stdout);
+    (void)write_back_drives();  // a failure stays with the drive and ends the program nonzero
     console_state& state = console();
     if (input_is_terminal()) return read_terminal_key(STDIN_FILENO, state.standard_input);
     return read_piped_key(state.piped);
@@ -256,6 +257,7 @@ bool keyboard_available() {
 
 int read_keyboard_key() {
     std::fflush(stdout);
+    (void)write_back_drives();  // nothing waits in memory while the user reads the page
     console_state& state = console();
     if (input_is_terminal()) return read_terminal_key(STDIN_FILENO, state.standard_input);
     const int fd = state.controlling.descriptor();

@@ -44,6 +44,7 @@ constexpr int ERROR_NO_MORE_FILES = 18;
 constexpr int ERROR_WRITE_PROTECT = 19;
 constexpr int ERROR_SECTOR_NOT_FOUND = 27;
 constexpr int ERROR_GENERAL_FAILURE = 31;
+constexpr int ERROR_SHARING_VIOLATION = 32;  // another program holds the image
 constexpr int ERROR_FILE_EXISTS = 80;
 constexpr int ERROR_READ_FAULT = 100;   // read past end, read fault, corrupt volume
 constexpr int ERROR_WRITE_FAULT = 101;  // disk full, write fault
@@ -62,8 +63,15 @@ constexpr int ERROR_NO_CURRENT_DIRECTORY = 0x1000;
 // variable is wrong and why, and returns 1; the tool then ends with status 1.
 int start(int argc, char** argv);
 
-// Flushes standard output, releases every drive and ends the program.
+// Flushes standard output, writes back what the drives still hold, releases
+// every drive and ends the program. A drive that cannot be written back is
+// reported ("Error writing drive A:") and a status of 0 becomes 2.
 [[noreturn]] void end_program(int status);
+
+// Writes back what every drive holds in memory (before the program waits,
+// and at its end). Returns 0 or the first DOS error code; a drive that
+// failed keeps failing, so the failure also reaches the program's end.
+int write_back_drives();
 
 // ---------------------------------------------------------------- directories
 

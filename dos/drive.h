@@ -74,6 +74,10 @@ public:
     // Renames within the drive; an existing target file is replaced in one step.
     virtual int rename(const drive_path& from, const drive_path& to) = 0;
 
+    // Writes back changes held in memory and pushes them to the device;
+    // returns 0 or the DOS error of the failed write or flush.
+    virtual int flush() { return DOS_OK; }
+
     // Logical sector services; host drives have none.
     virtual int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
         (void)first, (void)count, (void)buffer;

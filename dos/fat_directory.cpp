@@ -4,17 +4,98 @@
 
 namespace dos::fat {
 
-bool find_entry(const directory& d, const std::uint8_t* name11, std::size_t& index) {
+namespace {
+
+bool is_named(const std::uint8_t* e) { return !ends_directory(e) && !is_deleted(e) && !is_long_name(e) && !is_label(e); }
+
+std::uint64_t name_hash(const std::uint8_t* name11) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < 11; ++i) {
+        const std::uint8_t c = name11[i];
+        h = (h ^ ((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c)) * 1099511628211ull;
+    }
+    return h ^ (h >> 29);
+}
+
+void build_index(directory& d);
+
+// Enters entry i (a live entry before the end mark) in the table.
+void insert(directory& d, std::size_t i) {
+    if ((d.used + 1) * 2 > d.slots.size()) {
+        build_index(d);  // sized afresh for every live entry, i included
+        return;
+    }
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t h = name_hash(d.entry(i)) & mask;; h = (h + 1) & mask) {
+        if (d.slots[h] == i + 1) return;
+        if (d.slots[h] == 0) {
+            d.slots[h] = static_cast<std::uint32_t>(i + 1);
+            ++d.used;
+            return;
+        }
+    }
+}
+
+void build_index(directory& d) {
+    d.end = d.count();
+    std::size_t live = 0;
     for (std::size_t i = 0; i < d.count(); ++i) {
         const std::uint8_t* e = d.entry(i);
-        if (ends_directory(e)) break;
-        if (is_deleted(e) || is_long_name(e) || is_label(e)) continue;
-        if (name_matches(e, name11)) {
+        if (ends_directory(e)) {
+            d.end = i;
+            break;
+        }
+        if (is_named(e)) ++live;
+    }
+    std::size_t size = 16;
+    while (size < 4 * (live + 1)) size *= 2;
+    d.slots.assign(size, 0);
+    d.used = 0;
+    d.indexed = true;
+    // In directory order, so that of two equal names (a damaged directory)
+    // the first is found first, as a scan would.
+    for (std::size_t i = 0; i < d.end; ++i)
+        if (is_named(d.entry(i))) insert(d, i);
+}
+
+}  // namespace
+
+bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index) {
+    if (!d.indexed) build_index(d);
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t h = name_hash(name11) & mask; d.slots[h] != 0; h = (h + 1) & mask) {
+        const std::size_t i = d.slots[h] - 1;
+        if (i < d.end && is_named(d.entry(i)) && name_matches(d.entry(i), name11)) {
             index = i;
             return true;
         }
     }
     return false;
+}
+
+void note_written(directory& d, std::size_t first, std::size_t last) {
+    if (!d.indexed) return;
+    for (std::size_t i = first; i <= last && i < d.count(); ++i) {
+        const std::uint8_t* e = d.entry(i);
+        if (ends_directory(e)) {
+            if (i < d.end) {
+                // Entries after a new end mark are no longer part of the directory.
+                build_index(d);
+                return;
+            }
+            continue;
+        }
+        if (i == d.end) {
+            // The end mark moved on: the entries up to the next one join.
+            std::size_t j = i;
+            while (j < d.count() && !ends_directory(d.entry(j))) ++j;
+            d.end = j;
+            for (std::size_t k = i; k < j; ++k)
+                if (is_named(d.entry(k))) insert(d, k);
+            continue;
+        }
+        if (i < d.end && is_named(e)) insert(d, i);
+    }
 }
 
 std::size_t long_name_start(const directory& d, std::size_t index) {
@@ -46,10 +127,14 @@ directory& directory_cache::store(const directory& d) {
 
 void directory_cache::update(const directory& d, std::size_t first, std::size_t last) {
     directory* kept = find(d.first_cluster);
-    if (kept != nullptr && kept->blocks == d.blocks)
+    if (kept == &d) {
+        note_written(*kept, first, last);
+    } else if (kept != nullptr && kept->blocks == d.blocks) {
         std::memcpy(kept->entry(first), d.entry(first), (last - first + 1) * ENTRY_SIZE);
-    else
-        store(d);
+        note_written(*kept, first, last);
+    } else {
+        note_written(store(d), first, last);
+    }
 }
 
 void directory_cache::erase(std::uint16_t first_cluster) {

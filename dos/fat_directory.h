@@ -20,6 +20,15 @@ struct directory {
     std::vector<std::uint16_t> clusters;   // the chain (subdirectories)
     std::uint32_t block_bytes = 0;
     bool whole = false;                    // every block of the directory was read
+    // Name index (built at the first lookup, kept up to date by note_written):
+    // an open-addressing table, by the hash of the stored 11-byte name with
+    // letters in upper case, of each live entry before the end mark (slot
+    // value: entry index + 1, 0 = empty). A slot whose entry no longer holds
+    // that name is passed over at lookup.
+    bool indexed = false;
+    std::size_t end = 0;                   // index of the end mark (count() when none)
+    std::vector<std::uint32_t> slots;
+    std::size_t used = 0;                  // slots taken
     std::size_t count() const { return data.size() / ENTRY_SIZE; }
     std::uint8_t* entry(std::size_t i) { return data.data() + i * ENTRY_SIZE; }
     const std::uint8_t* entry(std::size_t i) const { return data.data() + i * ENTRY_SIZE; }
@@ -29,9 +38,15 @@ struct directory {
     }
 };
 
+// Most entries a directory may have (2 MB); a longer one is damaged.
+constexpr std::size_t MAX_DIRECTORY_ENTRIES = 65536;
+
 // The index of the entry named name11 (not deleted, not a long-name slot, not
-// a label) before the end mark; false when there is none.
-bool find_entry(const directory& d, const std::uint8_t* name11, std::size_t& index);
+// a label) before the end mark; false when there is none. The first lookup
+// indexes the directory; later ones cost O(1).
+bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index);
+// Brings the index up to date after entries first..last of d changed.
+void note_written(directory& d, std::size_t first, std::size_t last);
 
 // The first of the long-name slots that belong to the short entry at index
 // (index itself when it has none).
@@ -45,10 +60,13 @@ public:
     // Keeps a copy of d (replacing the one of the same directory) and returns it.
     directory& store(const directory& d);
     // Copies entries first..last of d into the kept copy of the same
-    // directory, or keeps d when the kept copy has other blocks.
+    // directory (d may be that copy), or keeps d when the kept copy has
+    // other blocks; the kept copy's index follows.
     void update(const directory& d, std::size_t first, std::size_t last);
     void erase(std::uint16_t first_cluster);
     void clear();
+    // A kept directory grew in place by bytes.
+    void note_growth(std::size_t bytes) { bytes_ += bytes; }
 
 private:
     static constexpr std::size_t LIMIT = 8u << 20;

@@ -34,7 +34,7 @@ int volume::data_io(const file_state& f, std::uint64_t offset, void* buffer, std
         }
         const std::uint64_t at = cluster_position(start) + within;
         if (writing) dirs_.clear();  // file data never lies in a directory, unless the volume is damaged
-        const int rc = writing ? dev_->write(at, p, len) : dev_->read(at, p, len);
+        const int rc = writing ? cache_->write(at, p, len, write_group::data) : cache_->read(at, p, len);
         if (rc != DOS_OK) return rc;
         p += len;
         offset += len;
@@ -65,7 +65,8 @@ int volume::update_entry(file_state& f) {
     stamp(f.entry.data());
     if (f.entry == f.on_disk) return DOS_OK;  // same size, clusters and time
     dirs_.clear();  // the entry lies in some directory read earlier
-    if (int rc = dev_->write(f.entry_position, f.entry.data(), ENTRY_SIZE); rc != DOS_OK) return rc;
+    if (int rc = cache_->write(f.entry_position, f.entry.data(), ENTRY_SIZE, write_group::entries); rc != DOS_OK)
+        return rc;
     f.on_disk = f.entry;
     return DOS_OK;
 }
@@ -80,11 +81,14 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     const std::uint32_t cb = cluster_bytes();
     const std::uint64_t new_length = std::max(length, end);
     const auto needed = static_cast<std::uint32_t>((new_length + cb - 1) / cb);
-    // New clusters are taken in memory first and filled; then every FAT
-    // copy is written, and right after it the entry that covers them. A
-    // crash before the FAT write leaves only data in free clusters.
+    // New clusters are taken in memory and filled; the write-back puts the
+    // data first, then the FAT copies, then the entry that covers them (see
+    // volume::commit). A crash before the FAT write leaves only data in
+    // free clusters.
     std::vector<std::uint16_t> fresh;
     const std::size_t old_count = f.chain.size();
+    if (int rc = begin_change(needed > old_count ? change_kind::allocating : change_kind::neutral); rc != DOS_OK)
+        return rc;
     if (needed > old_count) {
         if (int rc = fat_.allocate(needed - static_cast<std::uint32_t>(old_count), fresh); rc != DOS_OK) return rc;
         if (old_count > 0) fat_.set(f.chain.back(), fresh[0]);
@@ -111,7 +115,6 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     }
     if (int rc = data_io(f, f.position, const_cast<void*>(buffer), size, true); rc != DOS_OK) return undo(rc);
     if (!fresh.empty()) {
-        if (int rc = fat_flush(); rc != DOS_OK) return rc;
         if (old_count == 0) set_first_cluster(f.entry.data(), fresh[0]);
     }
     set_entry_size(f.entry.data(), static_cast<std::uint32_t>(new_length));
@@ -137,6 +140,7 @@ int volume::file_truncate(file_state& f) {
         return DOS_OK;
     }
     if (int rc = file_chain(f); rc != DOS_OK) return rc;
+    if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
     const std::uint32_t cb = cluster_bytes();
     const auto keep = static_cast<std::size_t>((f.position + cb - 1) / cb);
     set_entry_size(f.entry.data(), static_cast<std::uint32_t>(f.position));

@@ -80,21 +80,14 @@ void fat_table::set(std::uint32_t cluster, std::uint32_t value) {
     ++generation_;
 }
 
-int fat_table::flush(sector_device& dev) {
+int fat_table::write_copy(sector_device& dev, std::uint32_t k) const {
     if (!dirty()) return DOS_OK;
     const std::uint32_t bps = g_.bytes_per_sector;
     const std::uint32_t first = dirty_lo_ / bps;
     const std::uint32_t last = (dirty_hi_ - 1) / bps;
     const std::size_t bytes = std::size_t{last - first + 1} * bps;
-    dirty_lo_ = dirty_hi_ = 0;
-    for (std::uint32_t k = 0; k < g_.fat_count; ++k) {
-        const std::uint64_t sector = g_.fat_start(k) + first;
-        if (int rc = dev.write(sector * bps, &bytes_[std::size_t{first} * bps], bytes); rc != DOS_OK) {
-            (void)load(dev, g_);  // keep the memory copy what the disk holds
-            return rc;
-        }
-    }
-    return DOS_OK;
+    const std::uint64_t sector = g_.fat_start(k) + first;
+    return dev.write(sector * bps, &bytes_[std::size_t{first} * bps], bytes);
 }
 
 void fat_table::absorb(std::uint64_t first, std::uint64_t count, const std::uint8_t* data) {

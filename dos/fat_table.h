@@ -65,9 +65,10 @@ public:
     [[nodiscard]] int allocate(std::uint32_t count, std::vector<std::uint16_t>& out);
 
     bool dirty() const { return dirty_lo_ != dirty_hi_; }
-    // Writes the changed sectors to every copy, first copy first. A failure
-    // reloads the table, so that memory holds what the disk holds.
-    [[nodiscard]] int flush(sector_device& dev);
+    // Writes the changed sectors to FAT copy k (0 = the first); mark_clean
+    // once every copy has them.
+    [[nodiscard]] int write_copy(sector_device& dev, std::uint32_t k) const;
+    void mark_clean() { dirty_lo_ = dirty_hi_ = 0; }
     // Takes sectors [first, first + count) of the volume just written below
     // the file system into the copy, where they overlap the first FAT.
     void absorb(std::uint64_t first, std::uint64_t count, const std::uint8_t* data);

@@ -27,6 +27,7 @@ std::unique_ptr<volume> volume::mount(std::unique_ptr<sector_device> device, std
     }
     // From here on nothing can be read or written beyond the volume.
     v->dev_->set_window(v->dev_->window_offset(), bytes);
+    v->cache_ = std::make_unique<write_back>(*v->dev_, v->g_.bytes_per_sector);
     if (int rc = v->reload_fat(); rc != DOS_OK) {
         why = "cannot read the file allocation table (truncated image?)";
         return nullptr;
@@ -41,11 +42,14 @@ int volume::reload_fat() {
     return fat_.load(*dev_, g_);
 }
 
-// Writes the changed sectors of the FAT to every copy, first copy first.
-int volume::fat_flush() {
-    const int rc = fat_.flush(*dev_);
-    if (rc != DOS_OK) dirs_.clear();  // the table was read afresh
-    return rc;
+int volume::use(bool change) {
+    if (dev_->locked(change)) return DOS_OK;
+    if (pending()) {
+        // Never the case: changes are made only under the exclusive lock.
+        if (int rc = commit(); rc != DOS_OK) return rc;
+    }
+    if (int rc = dev_->lock(change); rc != DOS_OK) return rc;
+    return reload_fat();
 }
 
 // ---------------------------------------------------------------- directories
@@ -55,28 +59,28 @@ int volume::fat_flush() {
 // updates the kept copy; anything else that could change a directory's
 // bytes (file data and entry writes, logical sector writes, a failed write)
 // empties the cache.
-int volume::read_directory(std::uint16_t first, bool whole, directory& d) {
-    if (const directory* kept = dirs_.find(first); kept != nullptr && (kept->whole || !whole)) {
-        d = *kept;
-        return DOS_OK;
-    }
-    const int rc = read_directory_from_disk(first, whole, d);
-    if (rc == DOS_OK) dirs_.store(d);
-    return rc;
-}
-
-// The kept copy of a directory (read up to its end mark at least), valid
-// until the next change; no copy is made.
-int volume::directory_view(std::uint16_t first, const directory*& out) {
+int volume::directory_at(std::uint16_t first, bool whole, directory*& out) {
     out = dirs_.find(first);
-    if (out == nullptr) {
-        directory d;
-        if (int rc = read_directory_from_disk(first, false, d); rc != DOS_OK) return rc;
-        out = &dirs_.store(d);
+    if (out != nullptr && (out->whole || !whole)) return DOS_OK;
+    directory d;
+    if (int rc = read_directory_from_disk(first, whole, d); rc != DOS_OK) {
+        out = nullptr;
+        return rc;
     }
+    out = &dirs_.store(d);
     return DOS_OK;
 }
 
+int volume::read_directory(std::uint16_t first, bool whole, directory& d) {
+    directory* kept = nullptr;
+    if (int rc = directory_at(first, whole, kept); rc != DOS_OK) return rc;
+    d = *kept;
+    return DOS_OK;
+}
+
+// A directory is read through the write-back cache, so it shows this
+// program's changes. Its size is bounded before anything is allocated: a
+// chain of more than MAX_DIRECTORY_ENTRIES entries is a damaged directory.
 int volume::read_directory_from_disk(std::uint16_t first, bool whole, directory& d) {
     d = directory();
     d.first_cluster = first;
@@ -85,16 +89,17 @@ int volume::read_directory_from_disk(std::uint16_t first, bool whole, directory&
         d.data.resize(d.block_bytes);
         d.blocks.push_back(sector_position(g_.root_start));
         d.whole = true;
-        return dev_->read(d.blocks[0], d.data.data(), d.data.size());
+        return cache_->read(d.blocks[0], d.data.data(), d.data.size());
     }
-    if (int rc = chain_of(first, d.clusters); rc != DOS_OK) return rc;
+    if (int rc = fat_.chain_of(first, d.clusters); rc != DOS_OK) return rc;
     d.block_bytes = cluster_bytes();
+    if (d.clusters.size() * std::uint64_t{d.block_bytes} > MAX_DIRECTORY_ENTRIES * ENTRY_SIZE) return ERROR_READ_FAULT;
     d.data.reserve(std::size_t{d.block_bytes} * (whole ? d.clusters.size() : 1));
     for (std::size_t k = 0; k < d.clusters.size(); ++k) {
         const std::size_t at = d.data.size();
         d.data.resize(at + d.block_bytes);
         d.blocks.push_back(cluster_position(d.clusters[k]));
-        if (int rc = dev_->read(d.blocks.back(), d.data.data() + at, d.block_bytes); rc != DOS_OK) return rc;
+        if (int rc = cache_->read(d.blocks.back(), d.data.data() + at, d.block_bytes); rc != DOS_OK) return rc;
         if (!whole) {
             bool ended = false;
             for (std::size_t i = at; i < d.data.size(); i += ENTRY_SIZE)
@@ -119,8 +124,8 @@ int volume::resolve_directory(const drive_path& path, std::size_t components, st
     for (std::size_t k = 0; k < components; ++k) {
         std::uint8_t name11[11];
         if (!make_name11(path[k], name11, false)) return ERROR_PATH_NOT_FOUND;
-        const directory* d = nullptr;
-        if (int rc = directory_view(cluster, d); rc != DOS_OK) return rc;
+        directory* d = nullptr;
+        if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
         std::size_t i = 0;
         if (!find_entry(*d, name11, i)) return ERROR_PATH_NOT_FOUND;
         const std::uint8_t* e = d->entry(i);
@@ -132,13 +137,13 @@ int volume::resolve_directory(const drive_path& path, std::size_t components, st
     return DOS_OK;
 }
 
-int volume::locate(const drive_path& path, directory& d, std::size_t& index, bool whole) {
+int volume::locate(const drive_path& path, directory*& d, std::size_t& index, bool whole) {
     std::uint16_t parent = 0;
     if (int rc = resolve_directory(path, path.size() - 1, parent); rc != DOS_OK) return rc;
     std::uint8_t name11[11];
     if (!make_name11(path.back(), name11, false)) return ERROR_FILE_NOT_FOUND;
-    if (int rc = read_directory(parent, whole, d); rc != DOS_OK) return rc;
-    return find_entry(d, name11, index) ? DOS_OK : ERROR_FILE_NOT_FOUND;
+    if (int rc = directory_at(parent, whole, d); rc != DOS_OK) return rc;
+    return find_entry(*d, name11, index) ? DOS_OK : ERROR_FILE_NOT_FOUND;
 }
 
 // Writes entries first..last of d, in ascending order, one write per run of
@@ -148,7 +153,8 @@ int volume::write_entries(const directory& d, std::size_t first, std::size_t las
     while (i <= last) {
         std::size_t j = i;
         while (j < last && d.position(j + 1) == d.position(j) + ENTRY_SIZE) ++j;
-        if (int rc = dev_->write(d.position(i), d.entry(i), (j - i + 1) * ENTRY_SIZE); rc != DOS_OK) {
+        if (int rc = cache_->write(d.position(i), d.entry(i), (j - i + 1) * ENTRY_SIZE, write_group::entries);
+            rc != DOS_OK) {
             dirs_.clear();
             return rc;
         }
@@ -181,25 +187,26 @@ int volume::free_slot(directory& d, std::size_t& index) {
     }
     if (d.first_cluster == 0) return ERROR_ACCESS_DENIED;
     if (d.count() + cluster_bytes() / ENTRY_SIZE > 65536) return ERROR_ACCESS_DENIED;
+    if (int rc = begin_change(change_kind::allocating); rc != DOS_OK) return rc;
     std::vector<std::uint16_t> fresh;
     if (int rc = fat_.allocate(1, fresh); rc != DOS_OK) return ERROR_ACCESS_DENIED;
     std::vector<std::uint8_t> zeros(cluster_bytes(), 0);
-    int rc = dev_->write(cluster_position(fresh[0]), zeros.data(), zeros.size());
-    if (rc == DOS_OK) {
-        fat_.set(d.clusters.back(), fresh[0]);
-        rc = fat_flush();
-    } else {
+    if (int rc = cache_->write(cluster_position(fresh[0]), zeros.data(), zeros.size(), write_group::data); rc != DOS_OK) {
         fat_.set(fresh[0], 0);  // back to what the disk holds
-    }
-    if (rc != DOS_OK) {
-        dirs_.clear();
         return rc;
     }
+    fat_.set(d.clusters.back(), fresh[0]);
+    // The zeroed cluster and its place in the chain reach the disk before an
+    // entry is written into it.
+    if (int rc = commit(); rc != DOS_OK) return rc;
     index = d.count();
     d.clusters.push_back(fresh[0]);
     d.blocks.push_back(cluster_position(fresh[0]));
     d.data.resize(d.data.size() + zeros.size(), 0);
-    dirs_.store(d);
+    if (dirs_.find(d.first_cluster) == &d)
+        dirs_.note_growth(zeros.size());
+    else
+        dirs_.store(d);
     return DOS_OK;
 }
 
@@ -207,10 +214,11 @@ int volume::free_slot(directory& d, std::size_t& index) {
 
 int volume::list(const drive_path& path, std::vector<dir_item>& out) {
     out.clear();
+    if (int rc = use(false); rc != DOS_OK) return rc;
     std::uint16_t cluster = 0;
     if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
-    const directory* d = nullptr;
-    if (int rc = directory_view(cluster, d); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
     for (std::size_t i = 0; i < d->count(); ++i) {
         const std::uint8_t* e = d->entry(i);
         if (e[0] == 0) break;
@@ -242,76 +250,92 @@ int volume::stat(const drive_path& path, dir_item& out) {
         out.attributes = ATTR_DIRECTORY;
         return DOS_OK;
     }
-    directory d;
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
-    out = item_of(d.entry(i));
+    out = item_of(d->entry(i));
     return DOS_OK;
 }
 
 int volume::remove_file(const drive_path& path) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    directory d;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
-    std::uint8_t* e = d.entry(i);
+    std::uint8_t* e = d->entry(i);
     if (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
     if (read_only()) return ERROR_ACCESS_DENIED;
     std::vector<std::uint16_t> chain;
     if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
-    const std::size_t start = long_name_start(d, i);
-    for (std::size_t j = start; j <= i; ++j) d.entry(j)[0] = DELETED;
-    if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
+    if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+    // The long-name slots and the entry are marked deleted (written back
+    // before the FAT that frees the chain: see commit).
+    const std::size_t start = long_name_start(*d, i);
+    for (std::size_t j = start; j <= i; ++j) d->entry(j)[0] = DELETED;
+    if (int rc = write_entries(*d, start, i); rc != DOS_OK) return rc;
     for (auto c : chain) fat_.set(c, 0);
-    // The freed clusters reach the FAT copies with the next flush.
     return finish_change();
 }
 
 int volume::remove_directory(const drive_path& path) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    directory d;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
-    std::uint8_t* e = d.entry(i);
+    const std::uint16_t parent = d->first_cluster;
+    const std::uint8_t* e = d->entry(i);
     if (!(e[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
     if (e[OFF_ATTR] & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
     if (read_only()) return ERROR_ACCESS_DENIED;
     const std::uint16_t first = first_cluster(e);
-    if (first < 2 || first > g_.cluster_count + 1) return ERROR_READ_FAULT;
-    directory inner;
-    if (int rc = read_directory(first, false, inner); rc != DOS_OK) return rc;
-    for (std::size_t k = 0; k < inner.count(); ++k) {
-        const std::uint8_t* x = inner.entry(k);
-        if (x[0] == 0) break;
-        if (x[0] == DELETED || is_long_name(x) || is_dot_entry(x)) continue;
-        return ERROR_ACCESS_DENIED;  // not empty
+    if (first < 2 || first > g_.max_cluster()) return ERROR_READ_FAULT;
+    {
+        // Reading the directory may make room in the cache: the parent is
+        // looked up again after it.
+        directory* inner = nullptr;
+        if (int rc = directory_at(first, false, inner); rc != DOS_OK) return rc;
+        for (std::size_t k = 0; k < inner->count(); ++k) {
+            const std::uint8_t* x = inner->entry(k);
+            if (x[0] == 0) break;
+            if (x[0] == DELETED || is_long_name(x) || is_dot_entry(x)) continue;
+            return ERROR_ACCESS_DENIED;  // not empty
+        }
     }
     std::vector<std::uint16_t> chain;
-    if (int rc = chain_of(first, chain); rc != DOS_OK) return rc;
+    if (int rc = fat_.chain_of(first, chain); rc != DOS_OK) return rc;
     dirs_.erase(first);
-    const std::size_t start = long_name_start(d, i);
-    for (std::size_t j = start; j <= i; ++j) d.entry(j)[0] = DELETED;
-    if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
+    if (int rc = directory_at(parent, false, d); rc != DOS_OK) return rc;
+    std::uint8_t name11[11];
+    if (!make_name11(path.back(), name11, false) || !find_entry(*d, name11, i)) return ERROR_PATH_NOT_FOUND;
+    if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+    const std::size_t start = long_name_start(*d, i);
+    for (std::size_t j = start; j <= i; ++j) d->entry(j)[0] = DELETED;
+    if (int rc = write_entries(*d, start, i); rc != DOS_OK) return rc;
     for (auto c : chain) fat_.set(c, 0);
-    // The freed clusters reach the FAT copies with the next flush.
     return finish_change();
 }
 
 int volume::set_attributes(const drive_path& path, unsigned attributes) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    directory d;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
     if (attributes & ~unsigned{ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE})
         return ERROR_ACCESS_DENIED;
     if (read_only()) return ERROR_ACCESS_DENIED;
-    std::uint8_t* e = d.entry(i);
+    if (int rc = begin_change(change_kind::neutral); rc != DOS_OK) return rc;
+    std::uint8_t* e = d->entry(i);
     e[OFF_ATTR] = static_cast<std::uint8_t>((e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME)) | attributes);
-    if (int rc = write_entries(d, i, i); rc != DOS_OK) return rc;
+    if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
     return finish_change();
 }
 
 int volume::free_space(disk_free& out) {
+    if (int rc = use(false); rc != DOS_OK) return rc;
     out.total_clusters = g_.cluster_count;
     out.free_clusters = fat_.free_count();
     out.sectors_per_cluster = g_.sectors_per_cluster;
@@ -321,15 +345,21 @@ int volume::free_space(disk_free& out) {
 
 int volume::open(const drive_path& path, open_mode mode, file_state& f) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    directory d;
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
-    const std::uint8_t* e = d.entry(i);
+    const std::uint8_t* e = d->entry(i);
     if (e[OFF_ATTR] & ATTR_DIRECTORY) return ERROR_ACCESS_DENIED;
     const bool writing = mode != open_mode::read;
     if (writing && ((e[OFF_ATTR] & ATTR_READ_ONLY) || read_only())) return ERROR_ACCESS_DENIED;
+    if (writing && !dev_->locked(true)) {
+        // Locking for the change reads the volume again: look the file up anew.
+        if (int rc = use(true); rc != DOS_OK) return rc;
+        return open(path, mode, f);
+    }
     f = file_state();
-    f.entry_position = d.position(i);
+    f.entry_position = d->position(i);
     std::memcpy(f.entry.data(), e, ENTRY_SIZE);
     f.on_disk = f.entry;
     f.writable = writing;
@@ -338,39 +368,41 @@ int volume::open(const drive_path& path, open_mode mode, file_state& f) {
 
 int volume::create(const drive_path& path, file_state& f) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
     std::uint16_t parent = 0;
     if (int rc = resolve_directory(path, path.size() - 1, parent); rc != DOS_OK) return rc;
     std::uint8_t name11[11];
     if (!make_name11(path.back(), name11, true)) return ERROR_PATH_NOT_FOUND;
     if (read_only()) return ERROR_ACCESS_DENIED;
-    directory d;
-    if (int rc = read_directory(parent, true, d); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    if (int rc = directory_at(parent, true, d); rc != DOS_OK) return rc;
     std::size_t i = 0;
-    if (find_entry(d, name11, i)) {
-        std::uint8_t* e = d.entry(i);
+    if (find_entry(*d, name11, i)) {
+        std::uint8_t* e = d->entry(i);
         if (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
         std::vector<std::uint16_t> chain;
         if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
+        if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
         // The entry lets go of the chain before the chain is freed.
         set_first_cluster(e, 0);
         set_entry_size(e, 0);
         e[OFF_ATTR] = static_cast<std::uint8_t>(e[OFF_ATTR] | ATTR_ARCHIVE);
         stamp(e);
-        if (int rc = write_entries(d, i, i); rc != DOS_OK) return rc;
+        if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
         for (auto c : chain) fat_.set(c, 0);
-        // The freed clusters reach the FAT copies with the next flush.
     } else {
-        if (int rc = free_slot(d, i); rc != DOS_OK) return rc;
-        std::uint8_t* e = d.entry(i);
+        if (int rc = free_slot(*d, i); rc != DOS_OK) return rc;
+        if (int rc = begin_change(change_kind::neutral); rc != DOS_OK) return rc;
+        std::uint8_t* e = d->entry(i);
         std::memset(e, 0, ENTRY_SIZE);
         std::memcpy(e, name11, 11);
         e[OFF_ATTR] = ATTR_ARCHIVE;
         stamp(e);
-        if (int rc = write_entries(d, i, i); rc != DOS_OK) return rc;
+        if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
     }
     f = file_state();
-    f.entry_position = d.position(i);
-    std::memcpy(f.entry.data(), d.entry(i), ENTRY_SIZE);
+    f.entry_position = d->position(i);
+    std::memcpy(f.entry.data(), d->entry(i), ENTRY_SIZE);
     f.on_disk = f.entry;
     f.writable = true;
     return finish_change();
@@ -378,6 +410,7 @@ int volume::create(const drive_path& path, file_state& f) {
 
 int volume::rename(const drive_path& from, const drive_path& to) {
     if (from.empty() || to.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
     std::uint16_t from_parent = 0, to_parent = 0;
     if (int rc = resolve_directory(from, from.size() - 1, from_parent); rc != DOS_OK) return rc;
     if (int rc = resolve_directory(to, to.size() - 1, to_parent); rc != DOS_OK) return rc;
@@ -389,6 +422,8 @@ int volume::rename(const drive_path& from, const drive_path& to) {
     if (!find_entry(src, from11, si)) return ERROR_FILE_NOT_FOUND;
     if (!make_name11(to.back(), to11, true)) return ERROR_PATH_NOT_FOUND;
     if (read_only()) return ERROR_ACCESS_DENIED;
+    // Each step of a rename is written back before the next (see commit).
+    if (int rc = commit(); rc != DOS_OK) return rc;
     const bool same_dir = from_parent == to_parent;
     directory other;
     if (!same_dir) {
@@ -424,9 +459,9 @@ int volume::rename(const drive_path& from, const drive_path& to) {
         if (int rc = write_entries(dst, ti, ti); rc != DOS_OK) return rc;
         if (int rc = sync(); rc != DOS_OK) return rc;
         // 3. Only now is the old target's chain freed.
+        if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
         for (auto c : old_chain) fat_.set(c, 0);
-        if (int rc = fat_flush(); rc != DOS_OK) return rc;
-        return sync();
+        return commit();
     }
 
     if (same_dir) {
@@ -436,7 +471,7 @@ int volume::rename(const drive_path& from, const drive_path& to) {
         std::memcpy(src.entry(si), to11, 11);
         src.entry(si)[OFF_CASE] = 0;
         if (int rc = write_entries(src, src_start, si); rc != DOS_OK) return rc;
-        return finish_change();
+        return commit();
     }
     // To another directory: the old entry is removed before the new one is
     // written, so a crash leaves at worst lost clusters, never a cross-link.
@@ -446,43 +481,101 @@ int volume::rename(const drive_path& from, const drive_path& to) {
     std::memcpy(moved.data(), src.entry(si), ENTRY_SIZE);
     for (std::size_t j = src_start; j <= si; ++j) src.entry(j)[0] = DELETED;
     if (int rc = write_entries(src, src_start, si); rc != DOS_OK) return rc;
+    if (int rc = commit(); rc != DOS_OK) return rc;
     std::memcpy(moved.data(), to11, 11);
     moved[OFF_CASE] = 0;
     std::memcpy(dst.entry(slot), moved.data(), ENTRY_SIZE);
     if (int rc = write_entries(dst, slot, slot); rc != DOS_OK) return rc;
-    return finish_change();
+    return commit();
 }
 
-int volume::sync() {
-    last_sync_ = std::chrono::steady_clock::now();
-    const int rc = fat_flush();
-    const int synced = dev_->sync();
-    return rc != DOS_OK ? rc : synced;
-}
+int volume::sync() { return commit(); }
 
-// Directory entries, file data and allocations are written through (pwrite)
-// before an operation returns, so a killed program leaves what the order of
-// the writes allows. Two things wait for the next sync: clusters freed by a
-// delete or a cut, whose entries no longer point at them (a crash before the
-// sync leaves them as lost clusters), and the device flush itself, which
-// would otherwise cost a disk flush and two FAT writes per deleted file. A
-// sync comes at most a second after a change, at every file flush and close,
-// at each step of a replacing rename, before any logical sector read or
-// write, and when the volume is released.
-int volume::finish_change() {
-    if (std::chrono::steady_clock::now() - last_sync_ >= std::chrono::seconds(1)) return sync();
+int volume::begin_change(change_kind kind) {
+    if (failed_ != DOS_OK) return failed_;
+    if (kind == change_kind::neutral) return DOS_OK;
+    if (mode_ != kind && mode_ != change_kind::neutral && pending()) {
+        if (int rc = commit(); rc != DOS_OK) return rc;
+    }
+    mode_ = kind;
     return DOS_OK;
 }
 
-volume::~volume() { sync(); }
+// Writes the batch back in dependency order, with a flush barrier between
+// groups so that whatever part of a group reaches the disk, the groups
+// before it are there whole:
+//   allocating: data, barrier, FAT (first copy, barrier, the others),
+//               barrier, entries;
+//   freeing:    data, barrier, entries (deleted long-name slots with or
+//               before their short entry), barrier, FAT (first copy,
+//               barrier, the others).
+// A crash at any point leaves at worst lost clusters, FAT copies that
+// differ while the first is intact, or a chain longer than its file.
+int volume::commit() {
+    last_sync_ = std::chrono::steady_clock::now();
+    if (failed_ != DOS_OK) return failed_;
+    if (!pending()) {
+        mode_ = change_kind::neutral;
+        return DOS_OK;
+    }
+    bool unsynced = false;
+    const auto barrier = [&]() {
+        if (!unsynced) return DOS_OK;
+        unsynced = false;
+        return dev_->sync();
+    };
+    const auto group = [&](write_group g) {
+        if (!cache_->has(g)) return DOS_OK;
+        if (int rc = barrier(); rc != DOS_OK) return rc;
+        unsynced = true;
+        return cache_->write_out(g);
+    };
+    const auto fat = [&]() {
+        if (!fat_.dirty()) return DOS_OK;
+        for (std::uint32_t k = 0; k < g_.fat_count; ++k) {
+            if (k <= 1) {
+                if (int rc = barrier(); rc != DOS_OK) return rc;
+            }
+            unsynced = true;
+            if (int rc = fat_.write_copy(*dev_, k); rc != DOS_OK) return rc;
+        }
+        fat_.mark_clean();
+        return DOS_OK;
+    };
+    const bool allocating = mode_ == change_kind::allocating;
+    int rc = group(write_group::data);
+    if (rc == DOS_OK && allocating) rc = fat();
+    if (rc == DOS_OK) rc = group(write_group::entries);
+    if (rc == DOS_OK && !allocating) rc = fat();
+    if (rc == DOS_OK) rc = barrier();
+    mode_ = change_kind::neutral;
+    if (rc != DOS_OK) failed_ = rc;  // what the disk holds is no longer known
+    return rc;
+}
+
+// A batch goes back when it holds more than BATCH_LIMIT bytes, or a second
+// after the last write-back; the rest at the next sync (a file's flush or
+// close, a logical sector access, a key wait, the program's end).
+int volume::finish_change() {
+    if (failed_ != DOS_OK) return failed_;
+    if (cache_->dirty_bytes() > BATCH_LIMIT ||
+        std::chrono::steady_clock::now() - last_sync_ >= std::chrono::seconds(1))
+        return commit();
+    return DOS_OK;
+}
+
+volume::~volume() {
+    if (cache_) (void)commit();
+}
 
 // ---------------------------------------------------------------- sectors
 
 int volume::read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
-    // Sectors show what the file system knows: pending FAT changes first.
-    if (int rc = fat_flush(); rc != DOS_OK) return rc;
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    // Sectors show what the file system knows: pending changes go first.
+    if (int rc = commit(); rc != DOS_OK) return rc;
     return dev_->read(sector_position(first), buffer, std::size_t{count} * g_.bytes_per_sector);
 }
 
@@ -490,17 +583,25 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
     if (read_only()) return ERROR_ACCESS_DENIED;
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
-    // Pending FAT changes go first, so the sector write has the last word;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    // Pending changes go first, so the sector write has the last word;
     // directories are read afresh after it.
-    if (int rc = fat_flush(); rc != DOS_OK) return rc;
+    if (int rc = commit(); rc != DOS_OK) return rc;
     dirs_.clear();
     const std::size_t bps = g_.bytes_per_sector;
-    if (int rc = dev_->write(sector_position(first), buffer, std::size_t{count} * bps); rc != DOS_OK) return rc;
+    if (int rc = dev_->write(sector_position(first), buffer, std::size_t{count} * bps); rc != DOS_OK) {
+        failed_ = rc;
+        return rc;
+    }
     // Keep the memory copy of the first FAT what the disk now holds.
     fat_.absorb(first, count, static_cast<const std::uint8_t*>(buffer));
     // A logical sector write is on the device before it returns: the secure
     // overwrite relies on each pass being there before the next one.
-    return sync();
+    if (int rc = dev_->sync(); rc != DOS_OK) {
+        failed_ = rc;
+        return rc;
+    }
+    return DOS_OK;
 }
 
 }  // namespace dos::fat

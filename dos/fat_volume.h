@@ -25,6 +25,7 @@
 #include "dos/fat_dir_entry.h"
 #include "dos/fat_directory.h"
 #include "dos/fat_table.h"
+#include "dos/fat_write_back.h"
 #include "dos/sector_device.h"
 
 namespace dos::fat {
@@ -88,14 +89,30 @@ private:
     }
     std::uint32_t cluster_bytes() const { return g_.cluster_bytes(); }
 
-    int fat_flush();
     int reload_fat();
+    // Locks the image for reading (change: for changing) when this is the
+    // volume's first use of that kind; what was read before the lock is
+    // read again.
+    int use(bool change);
 
+    // What a change does to the volume, which decides the order its writes
+    // go back in (see commit).
+    enum class change_kind { neutral, allocating, freeing };
+    // Starts a change of kind: a pending batch of the other kind is written
+    // back first. Fails once a write-back has failed.
+    int begin_change(change_kind kind);
+    // Writes the batch back in dependency order with flush barriers.
+    int commit();
+    bool pending() const { return !cache_->empty() || fat_.dirty(); }
+
+    // The kept copy of a directory (at least up to its end mark; whole: all
+    // of it), valid until the next directory is read or the cache emptied.
+    int directory_at(std::uint16_t first, bool whole, directory*& out);
+    // A copy of a directory, for changes that involve two.
     int read_directory(std::uint16_t first, bool whole, directory& out);
-    int directory_view(std::uint16_t first, const directory*& out);
     int read_directory_from_disk(std::uint16_t first, bool whole, directory& out);
     int resolve_directory(const drive_path& path, std::size_t components, std::uint16_t& cluster);
-    int locate(const drive_path& path, directory& dir, std::size_t& index, bool whole);
+    int locate(const drive_path& path, directory*& dir, std::size_t& index, bool whole);
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
     int free_slot(directory& dir, std::size_t& index);
     int entry_chain(const std::uint8_t* entry, std::vector<std::uint16_t>& out) const {
@@ -110,6 +127,10 @@ private:
     layout g_;
     fat_table fat_;
     directory_cache dirs_;
+    std::unique_ptr<write_back> cache_;
+    static constexpr std::size_t BATCH_LIMIT = 4u << 20;
+    change_kind mode_ = change_kind::neutral;
+    int failed_ = DOS_OK;  // a write-back failed: every later change fails with it
     std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };
 

@@ -61,6 +61,16 @@ int start(int argc, char** argv) {
     return load_drive_table();
 }
 
+int write_back_drives() {
+    int first_error = DOS_OK;
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        drive* d = drive_at(i);
+        if (d == nullptr) continue;
+        if (const int rc = d->flush(); rc != DOS_OK && first_error == DOS_OK) first_error = rc;
+    }
+    return first_error;
+}
+
 void end_program(int status) {
     // Output that could not be written makes a run that went to its end a
     // failed one: it is said once, with the reason, and the status is 2.
@@ -71,6 +81,13 @@ void end_program(int status) {
         std::string reason = flush_error != 0 ? std::strerror(flush_error) : "write error";
         if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
         std::fprintf(stderr, "Error writing standard output: %s\n", reason.c_str());
+        if (status == 0) status = 2;
+    }
+    // Nothing claims success while changes may not be on the disk.
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        drive* d = drive_at(i);
+        if (d == nullptr || d->flush() == DOS_OK) continue;
+        std::fprintf(stderr, "Error writing drive %c:\n", 'A' + i);
         if (status == 0) status = 2;
     }
     release_drives();

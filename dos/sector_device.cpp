@@ -51,13 +51,6 @@ std::unique_ptr<sector_device> sector_device::open(const std::string& path, std:
     }
     dev->fd_ = fd;
     dev->read_only_ = !want_write;
-    if (::flock(fd, (want_write ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            why = "the image is in use by another program";
-        else
-            why = "cannot lock the image: " + errno_text(errno);
-        return nullptr;
-    }
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) {
         why = "cannot determine its size: " + errno_text(errno);
@@ -79,8 +72,44 @@ void sector_device::set_window(std::uint64_t offset, std::uint64_t length) {
 
 int sector_device::read(std::uint64_t pos, void* buffer, std::size_t size) {
     if (pos > length_ || size > length_ - pos) return ERROR_READ_FAULT;
+    // What lies past the end of the host file (a truncated image) is unreadable.
+    if (offset_ + pos + size > host_size_) return ERROR_READ_FAULT;
+    return read_at(offset_ + pos, buffer, size);
+}
+
+int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size) {
+    if (read_only_) return ERROR_ACCESS_DENIED;
+    if (pos > length_ || size > length_ - pos) return ERROR_WRITE_FAULT;
+    // A truncated image is never silently extended.
+    if (offset_ + pos + size > host_size_) return ERROR_WRITE_FAULT;
+    return write_at(offset_ + pos, buffer, size);
+}
+
+int sector_device::sync() {
+    if (read_only_) return DOS_OK;
+    return flush_device();
+}
+
+int sector_device::lock(bool exclusive) {
+    if (locked(exclusive)) return DOS_OK;
+    const bool want_exclusive = exclusive && !read_only_;
+    const int rc = lock_device(want_exclusive);
+    if (rc == DOS_OK) {
+        lock_ = want_exclusive ? 2 : 1;
+    } else if (lock_ == 1 && lock_device(false) != DOS_OK) {
+        lock_ = 0;  // turning a shared lock into another may give it up first
+    }
+    return rc;
+}
+
+int sector_device::lock_device(bool exclusive) {
+    if (fd_ < 0) return DOS_OK;
+    if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return DOS_OK;
+    return errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
+}
+
+int sector_device::read_at(std::uint64_t at, void* buffer, std::size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
-    std::uint64_t at = offset_ + pos;
     while (size > 0) {
         const ssize_t got = ::pread(fd_, out, size, static_cast<off_t>(at));
         if (got < 0) {
@@ -95,13 +124,8 @@ int sector_device::read(std::uint64_t pos, void* buffer, std::size_t size) {
     return DOS_OK;
 }
 
-int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size) {
-    if (read_only_) return ERROR_ACCESS_DENIED;
-    if (pos > length_ || size > length_ - pos) return ERROR_WRITE_FAULT;
-    // A truncated image is never silently extended.
-    if (offset_ + pos + size > host_size_) return ERROR_WRITE_FAULT;
+int sector_device::write_at(std::uint64_t at, const void* buffer, std::size_t size) {
     const auto* in = static_cast<const unsigned char*>(buffer);
-    std::uint64_t at = offset_ + pos;
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, in, size, static_cast<off_t>(at));
         if (put < 0) {
@@ -116,9 +140,6 @@ int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size
     return DOS_OK;
 }
 
-int sector_device::sync() {
-    if (read_only_) return DOS_OK;
-    return ::fdatasync(fd_) == 0 ? DOS_OK : ERROR_WRITE_FAULT;
-}
+int sector_device::flush_device() { return ::fdatasync(fd_) == 0 ? DOS_OK : ERROR_WRITE_FAULT; }
 
 }  // namespace dos::fat

@@ -38,6 +38,7 @@ std::string dos_error_reason(int code) {
     case dos::ERROR_WRITE_PROTECT: return "write protected";
     case dos::ERROR_SECTOR_NOT_FOUND: return "sector not found";
     case dos::ERROR_GENERAL_FAILURE: return "general failure";
+    case dos::ERROR_SHARING_VIOLATION: return "sharing violation";
     case dos::ERROR_FILE_EXISTS: return "file exists";
     case dos::ERROR_READ_FAULT: return "read fault";
     case dos::ERROR_WRITE_FAULT: return "write fault";

@@ -111,12 +111,41 @@ for kind in floppy fat16; do
     check "$kind: listing changed nothing (fsck clean)" test $? -eq 0
 done
 
-# An image another program holds locked is refused with the reason; a
-# read-only image is shared with other readers.
+# The image is locked when a run first uses it: an image another program
+# holds alone fails the listing of it (nonzero status, the drive named) but
+# not a run that never reads it; listings share the image, also with a
+# listing that waits at "-- More --"; a read-only image is shared with other
+# readers.
 if command -v flock >/dev/null; then
     img="$WORK/floppy.img"
-    DOSDRIVE_X="$img" expect "locked image refused" 1 "DOSDRIVE_X=$img: the image is in use by another program."$'\n' \
-        -- flock -x "$img" "$VLST" 'X:\'
+    DOSDRIVE_X="$img" flock -x "$img" "$VLST" 'X:\' > "$WORK/locked.out" 2>&1
+    status=$?
+    check "listing an image held by another program fails" test "$status" -ne 0
+    check "the failure names the drive" grep -q 'X:' "$WORK/locked.out"
+    mkdir -p "$WORK/hostdir" && touch "$WORK/hostdir/ONE.TXT"
+    DOSDRIVE_X="$img" DOSDRIVE_H="$WORK/hostdir" flock -x "$img" "$VLST" 'H:\' /nopause > "$WORK/unused.out" 2>&1
+    check "an unused locked mapping does not block the run" test $? -eq 0
+    check "the run lists its own drive" grep -q -i 'one.txt' "$WORK/unused.out"
+
+    many="$WORK/many.img"
+    mkfs.fat -C "$many" 1440 > /dev/null
+    for i in $(seq 10 49); do echo "$i" > "$WORK/hostdir/F$i.TXT"; done
+    mcopy -i "$many" "$WORK/hostdir/"F*.TXT ::/
+    fifo="$WORK/keys"
+    mkfifo "$fifo"
+    DOSDRIVE_X="$many" "$VLST" 'X:\' /size < "$fifo" > "$WORK/paused.out" 2>&1 &
+    pager=$!
+    exec 7> "$fifo"  # the pager's input stays open: it waits at the pause
+    for _ in $(seq 1 50); do grep -q -- '-- More --' "$WORK/paused.out" && break; sleep 0.1; done
+    check "the first listing waits at the pause" grep -q -- '-- More --' "$WORK/paused.out"
+    DOSDRIVE_X="$many" "$VLST" 'X:\' /nopause > "$WORK/second.out" 2>&1
+    check "a second listing runs meanwhile" test $? -eq 0
+    check "the second listing is whole" grep -q -i 'f49.txt' "$WORK/second.out"
+    printf 'k' >&7
+    exec 7>&-
+    wait "$pager"
+    check "the first listing ends after the key" test $? -eq 0
+
     chmod a-w "$img"
     DOSDRIVE_X="$img" flock -s "$img" "$VLST" 'X:\' /nopause > "$WORK/shared.out"
     check "read-only image shared with another reader" grep -q 'bytes free' "$WORK/shared.out"

@@ -439,16 +439,42 @@ TEST_F(Floppy, ReadOnlyImageRefusesEveryChange) {
     EXPECT_EQ(read_host(image_), before);
 }
 
-TEST_F(Floppy, SecondUserOfTheImageIsTurnedAway) {
-    std::string why;
-    auto first = dos::make_image_drive(image_.string(), 0, why);
-    ASSERT_TRUE(first) << why;
-    auto second = dos::make_image_drive(image_.string(), 0, why);
-    EXPECT_FALSE(second);
-    EXPECT_NE(why.find("in use by another program"), std::string::npos) << why;
-    first.reset();
-    auto third = dos::make_image_drive(image_.string(), 0, why);
-    EXPECT_TRUE(third) << why;
+// The image is locked when a drive first uses it, not when it is mapped:
+// readers share it, a change takes it alone, and a drive that is never used
+// blocks nobody.
+TEST_F(Floppy, ImageIsLockedAtFirstUseSharedToReadAloneToChange) {
+    struct row {
+        const char* first_use;   // what the first drive does
+        bool second_may_read;
+        bool second_may_change;
+    };
+    const row rows[] = {
+        {"nothing", true, true},
+        {"list", true, false},
+        {"change", false, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.first_use);
+        std::string why;
+        auto first = dos::make_image_drive(image_.string(), 0, why);
+        ASSERT_TRUE(first) << why;
+        auto second = dos::make_image_drive(image_.string(), 0, why);
+        ASSERT_TRUE(second) << why;
+        std::vector<dos::dir_item> items;
+        const std::string what = r.first_use;
+        if (what == "list") {
+            ASSERT_EQ(first->list_directory({}, items), 0);
+        }
+        if (what == "change") {
+            ASSERT_EQ(first->set_attributes({"A.TXT"}, 0), 0);
+        }
+        EXPECT_EQ(second->list_directory({}, items), r.second_may_read ? 0 : dos::ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(second->set_attributes({"A.TXT"}, dos::ATTR_ARCHIVE),
+                  r.second_may_change ? 0 : dos::ERROR_SHARING_VIOLATION);
+        // Once the first drive is gone, the second may do anything.
+        first.reset();
+        EXPECT_EQ(second->set_attributes({"A.TXT"}, dos::ATTR_ARCHIVE), 0);
+    }
 }
 
 TEST_F(Floppy, DeletedLongNameLeavesNoOrphanAndSlotsAreReused) {

@@ -1,0 +1,161 @@
+#!/bin/bash
+# Image drives under I/O faults and kills at chosen writes, for a vrem of a
+# tree and a topicin replacing DOSHELP.HLP (strace injects the faults into
+# the image's pread/pwrite/fdatasync calls):
+# - EIO on the k-th read, write or flush, k spread over the whole run: the
+#   tool says so, ends with a nonzero status and never hangs;
+# - SIGKILL before the n-th write, n spread over the whole run: fsck.fat -n
+#   finds at worst lost clusters, FAT copies that differ or a chain longer
+#   than its file; unselected files are unchanged, DOSHELP.HLP is the old
+#   or the new text; a second run of the command completes and adds no
+#   damage of its own.
+source "$(dirname "$0")/lib.sh" "$1"
+export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
+for tool in mkfs.fat mcopy strace fsck.fat; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, strace)"; exit 1; }
+done
+POINTS=${IMAGE_FAULT_POINTS:-12}
+
+make_scratch
+cd "$SCRATCH" || exit 1
+mkdir -p src/del src/keep
+for d in $(seq 1 12); do
+    mkdir -p "src/del/d$d"
+    for f in $(seq 1 30); do head -c $(( (f * 977 + d * 131) % 5000 + 1 )) /dev/urandom > "src/del/d$d/f$f.dat"; done
+    if ((d % 3)); then
+        head -c $((d * 700)) /dev/urandom > "src/del/d$d/k1.kep"
+        head -c 2500 /dev/urandom > "src/del/d$d/A long name to keep.kep"
+    fi
+    head -c 3000 /dev/urandom > "src/del/d$d/A long name for a data file.dat"
+done
+for f in $(seq 1 10); do head -c $((f * 321)) /dev/urandom > "src/keep/file$f.txt"; done
+awk 'BEGIN {
+    printf "@ help file\r\n"
+    for (i = 0; i < 3000; i++)
+        printf "T%06d   Topic number %d of the help file.\r\n         A continuation line of topic %d.\r\n", i, i, i
+}' > src/DOSHELP.HLP
+printf 'T000500\r\nReplaced.\r\n\r\nT080000A\r\nBetween.\r\n\r\nZZZ\r\nLast.\r\n' > NEW.HLP
+mkfs.fat -F 16 -C pristine.img 30000 > /dev/null
+mcopy -s -i pristine.img src/del src/keep src/DOSHELP.HLP ::/
+fsck.fat -n pristine.img > /dev/null || { echo "FAIL: pristine image not clean"; exit 1; }
+OLD_SUM=$(md5sum < src/DOSHELP.HLP)
+printf 'y' > yes
+
+# The two commands as scripts, so that strace can start them.
+cat > run_vrem <<END
+#!/bin/bash
+DOSDRIVE_X="$SCRATCH/run.img" exec "$VREM" 'X:\DEL\...*.DAT' < "$SCRATCH/yes"
+END
+cat > run_topicin <<END
+#!/bin/bash
+DOSDRIVE_X="$SCRATCH/run.img" exec "$TOPICIN" new 'X:\' /W- /Q+
+END
+chmod +x run_vrem run_topicin
+
+# Under strace, limited to the image; extra strace options first.
+traced() {  # OPTIONS... -- COMMAND
+    local opts=()
+    while [ "$1" != "--" ]; do opts+=("$1"); shift; done
+    shift
+    timeout 120 strace -f -o /dev/null -P "$SCRATCH/run.img" "${opts[@]}" "$@"
+}
+
+# fsck.fat -n output holding nothing but the allowed outcomes.
+allowed_fsck() {
+    awk '
+        /^fsck.fat / || /^Reclaimed [0-9]* unused cluster/ || /^Leaving filesystem unchanged/ { next }
+        /^run.img: [0-9]* files, / || /^$/ || /^FATs differ but appear to be intact/ || /Using first FAT/ { next }
+        /^\// { path = $0; next }
+        path != "" && /^  File size is [0-9]* bytes, cluster chain length is > [0-9]* bytes\.$/ { next }
+        path != "" && /^  Truncating file to [0-9]* bytes\.$/ { path = ""; next }
+        { bad = 1 }
+        END { exit bad }' "$1"
+}
+
+# Files on the image: each an original; the unselected ones all there.
+verify_files() {  # HELP_MAY_BE_NEW
+    rm -rf out; mkdir out
+    mcopy -s -n -i run.img ::/ out/ 2>/dev/null || { echo "mcopy fails"; return 1; }
+    local sum
+    sum=$(md5sum < out/DOSHELP.HLP 2>/dev/null)
+    if [ "$sum" != "$OLD_SUM" ] && { [ "$1" = no ] || [ "$sum" != "$NEW_SUM" ]; }; then
+        echo "DOSHELP.HLP is neither the old nor the new text"; return 1
+    fi
+    LC_ALL=C diff -rq src out | grep -v -i -e '^Only in src/del/d[0-9]*: .*\.dat$' -e 'DOSHELP\.\(HLP\|BAK\|TMP\)' \
+        -e '^Only in out: DOSHELP' -e '^Only in src/del: d[0-9]*$' | grep . && return 1
+    return 0
+}
+
+count_calls() {  # SYSCALL COMMAND
+    local call=$1; shift
+    cp pristine.img run.img
+    strace -f -o calls.trace -P "$SCRATCH/run.img" -e trace="$call" "$@" > /dev/null 2>&1
+    grep -c "^[0-9]* *$call(" calls.trace
+}
+
+# The points 1 .. n, at most POINTS of them, spread evenly.
+spread() {  # N
+    local n=$1 k
+    if [ "$n" -le "$POINTS" ]; then seq 1 "$n"; return; fi
+    for ((k = 0; k < POINTS; k++)); do echo $((1 + k * (n - 1) / (POINTS - 1))); done
+}
+
+# The undisturbed runs.
+cp pristine.img run.img
+./run_vrem > full.out 2>&1
+check "vrem undisturbed: status 0" test $? -eq 0
+fsck.fat -n run.img > /dev/null
+check "vrem undisturbed: clean volume" test $? -eq 0
+cp pristine.img run.img
+./run_topicin > /dev/null 2>&1
+check "topicin undisturbed: status 0" test $? -eq 0
+NEW_SUM=$(mtype -i run.img ::/DOSHELP.HLP | md5sum)
+check "topicin undisturbed: the text changed" test "$NEW_SUM" != "$OLD_SUM"
+
+for command in vrem topicin; do
+    # I/O faults.
+    for call in pread64 pwrite64 fdatasync; do
+        n=$(count_calls "$call" "./run_$command")
+        check "$command makes $call calls" test "$n" -gt 0
+        bad=0
+        for k in $(spread "$n"); do
+            cp pristine.img run.img
+            traced -e trace="$call" -e inject="$call:error=EIO:when=$k" -- "./run_$command" > fault.out 2> fault.err
+            status=$?
+            grep -v '^strace: ' fault.err >> fault.out
+            if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
+                bad=$((bad + 1)); echo "$command, EIO on $call $k of $n: status $status"; tail -3 fault.out
+            elif ! grep -q -i -e 'error' -e 'fault' -e 'cannot' -e 'unable' fault.out; then
+                bad=$((bad + 1)); echo "$command, EIO on $call $k of $n: no message"; tail -3 fault.out
+            fi
+        done
+        check "$command: EIO on $call (of $n) is reported with a nonzero status" test "$bad" -eq 0
+    done
+
+    # Kills before the n-th write.
+    n=$(count_calls pwrite64 "./run_$command")
+    bad=0
+    for k in $(spread "$n"); do
+        cp pristine.img run.img
+        traced -e trace=pwrite64 -e inject="pwrite64:error=EIO:signal=KILL:when=$k" -- "./run_$command" > /dev/null 2>&1
+        fsck.fat -n run.img > fsck.out 2>&1
+        if [ $? -ne 0 ] && ! allowed_fsck fsck.out; then
+            bad=$((bad + 1)); echo "$command killed before write $k of $n: fsck.fat finds damage"; head -8 fsck.out
+        fi
+        if ! verify_files "$([ "$command" = topicin ] && echo yes || echo no)" > verify.out; then
+            bad=$((bad + 1)); echo "$command killed before write $k of $n: files damaged"; head -5 verify.out
+        fi
+        # The second run completes; what fsck.fat may still find is what
+        # the kill left (lost clusters), nothing new.
+        "./run_$command" > again.out 2>&1
+        status=$?
+        fsck.fat -n run.img > fsck.out 2>&1
+        if [ "$status" -ne 0 ] || { ! grep -q 'files, ' fsck.out || ! allowed_fsck fsck.out; }; then
+            bad=$((bad + 1)); echo "$command killed before write $k of $n: the second run fails ($status)"
+            tail -3 again.out; head -5 fsck.out
+        fi
+    done
+    check "$command killed before any of its $n writes: allowed damage only, a second run completes" test "$bad" -eq 0
+done
+
+finish

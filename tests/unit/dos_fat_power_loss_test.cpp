@@ -1,0 +1,264 @@
+// Power loss on image drives: every write and flush of a run is recorded,
+// then replayed onto the pristine image as a power cut would leave it: all
+// writes before the last flush barrier, and a random subset of the sectors
+// written since. fsck.fat -n may find nothing but lost clusters, FAT copies
+// that differ while the first is intact, or a chain longer than its file;
+// files the run did not select stay byte-identical, and DOSHELP.HLP holds
+// the old or the new text. The same replay without the barriers must find
+// damage, so the judge can fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "dos/fat_volume.h"
+#include "tests/unit/dos_fat_image.h"
+#include "tests/unit/dos_fat_memory_device.h"
+
+using namespace fat_test;
+
+namespace {
+
+constexpr std::size_t SECTOR = 512;
+
+struct tree {
+    fs::path src;                          // host copy of everything on the image
+    std::string old_help, new_help;
+};
+
+// del/ holds directories of *.DAT (selected) and *.KEP files, some with long
+// names, and directories of *.DAT only (removed once empty); keep/ and
+// DOSHELP.HLP are never selected.
+tree make_tree(const scratch& tmp, const fs::path& image) {
+    tree t;
+    t.src = tmp / "src";
+    for (int d = 1; d <= 8; ++d) {
+        const fs::path dir = t.src / "del" / ("d" + std::to_string(d));
+        fs::create_directories(dir);
+        for (int f = 1; f <= 24; ++f)
+            write_host(dir / ("f" + std::to_string(f) + ".dat"), pattern_text((f * 977 + d * 131) % 5000 + 1, d * 100 + f));
+        if (d % 3 != 0) {
+            write_host(dir / "k1.kep", pattern_text(700 * d, d));
+            write_host(dir / "A long name to keep.kep", pattern_text(2500, d + 50));
+        }
+        write_host(dir / "A long name for a data file.dat", pattern_text(3000, d + 70));
+    }
+    fs::create_directories(t.src / "keep");
+    for (int f = 1; f <= 10; ++f) write_host(t.src / "keep" / ("file" + std::to_string(f) + ".txt"), pattern_text(f * 321, f + 500));
+    t.old_help = pattern_text(9000, 900);
+    t.new_help = pattern_text(23000, 901);
+    write_host(t.src / "DOSHELP.HLP", t.old_help);
+    EXPECT_EQ(run("mkfs.fat -F 16 -s 1 -C '" + image.string() + "' 16384"), 0);
+    EXPECT_EQ(run("mcopy -s -i '" + image.string() + "' '" + (t.src / "del").string() + "' '" +
+                  (t.src / "keep").string() + "' '" + (t.src / "DOSHELP.HLP").string() + "' ::/"), 0);
+    EXPECT_EQ(fsck(image), 0);
+    return t;
+}
+
+std::unique_ptr<dos::fat::volume> mount(const std::string& image, device_record& record) {
+    std::string why;
+    auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, record), why);
+    EXPECT_NE(v, nullptr) << why;
+    return v;
+}
+
+bool ends_with_dat(const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".DAT"; }
+
+// What "vrem X:\DEL\...*.DAT" does: every *.DAT below DEL deleted, and each
+// directory it empties removed.
+void delete_selected(dos::fat::volume& v, const dos::drive_path& dir) {
+    std::vector<dos::dir_item> items;
+    ASSERT_EQ(v.list(dir, items), 0);
+    for (const auto& it : items) {
+        if (it.name == "." || it.name == "..") continue;
+        dos::drive_path path = dir;
+        path.push_back(it.name);
+        if (it.attributes & dos::ATTR_DIRECTORY) {
+            delete_selected(v, path);
+            const int rc = v.remove_directory(path);
+            ASSERT_TRUE(rc == 0 || rc == dos::ERROR_ACCESS_DENIED) << rc;
+        } else if (ends_with_dat(it.name)) {
+            ASSERT_EQ(v.remove_file(path), 0) << it.name;
+        }
+    }
+}
+
+// What topicin does to the help file: the new text into a temporary file,
+// closed, then renamed over the old one.
+void replace_help(dos::fat::volume& v, const std::string& text) {
+    dos::fat::file_state f;
+    ASSERT_EQ(v.create({"DOSHELP.TMP"}, f), 0);
+    for (std::size_t at = 0; at < text.size(); at += 4096)
+        ASSERT_EQ(v.file_write(f, text.data() + at, std::min<std::size_t>(4096, text.size() - at)), 0);
+    ASSERT_EQ(v.sync(), 0);
+    ASSERT_EQ(v.rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), 0);
+}
+
+// The writes of a run cut into sector pieces, each tagged with the number
+// of flush barriers before it.
+struct piece {
+    std::uint64_t at;
+    std::string bytes;
+    int epoch;
+};
+
+std::vector<piece> pieces_of(const std::vector<device_event>& events) {
+    std::vector<piece> out;
+    int epoch = 0;
+    for (const auto& e : events) {
+        if (e.flush) {
+            ++epoch;
+            continue;
+        }
+        for (std::size_t off = 0; off < e.bytes.size();) {
+            const std::uint64_t at = e.at + off;
+            const std::size_t n = std::min<std::size_t>(e.bytes.size() - off, SECTOR - at % SECTOR);
+            out.push_back({at, e.bytes.substr(off, n), epoch});
+            off += n;
+        }
+    }
+    return out;
+}
+
+// The image after a power cut before piece cut: every piece of an earlier
+// epoch, and a random subset of the pieces of the cut's epoch (all epochs
+// when barriers is false).
+std::string replay(const std::string& pristine, const std::vector<piece>& pieces, std::size_t cut, bool barriers,
+                   std::mt19937& random) {
+    std::string image = pristine;
+    const int last = cut < pieces.size() ? pieces[cut].epoch : (pieces.empty() ? 0 : pieces.back().epoch + 1);
+    for (std::size_t k = 0; k < cut; ++k) {
+        const bool settled = barriers && pieces[k].epoch < last;
+        if (settled || random() % 2 == 0) image.replace(pieces[k].at, pieces[k].bytes.size(), pieces[k].bytes);
+    }
+    return image;
+}
+
+// Empty when fsck.fat finds nothing outside the allowed outcomes and the
+// files are as they must be; else what is wrong.
+std::string judge(const scratch& tmp, const std::string& image_bytes, const tree& t, bool help_replaced) {
+    const fs::path img = tmp / "replay.img";
+    write_host(img, image_bytes);
+    std::string report;
+    std::string out;
+    fsck(img, &out);
+    static const std::regex allowed(
+        "^(fsck\\.fat .*|.*replay\\.img: [0-9]+ files, .*|Reclaimed [0-9]+ unused clusters? .*|"
+        "Leaving filesystem unchanged\\.|FATs differ but appear to be intact\\..*|.*Using first FAT.*|"
+        "Checking .*|Starting check.*|)$");
+    std::istringstream lines(out);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        // A chain longer than its file is trimmed to it: allowed, with the
+        // path line before it and the line after it.
+        if (all[i].find("cluster chain length is > ") != std::string::npos) continue;
+        if (i + 1 < all.size() && all[i + 1].find("cluster chain length is > ") != std::string::npos) continue;
+        if (i > 0 && all[i - 1].find("cluster chain length is > ") != std::string::npos) continue;
+        if (!std::regex_match(all[i], allowed)) report += "fsck: " + all[i] + "\n";
+    }
+    const fs::path copy = tmp / "replay_out";
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    if (run("mcopy -s -n -i '" + img.string() + "' ::/ '" + copy.string() + "'") != 0) report += "mcopy failed\n";
+    // Every file on the image is an original (the help file: old or new).
+    for (const auto& e : fs::recursive_directory_iterator(copy)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), copy).string();
+        const std::string data = read_host(e.path());
+        if (rel == "DOSHELP.TMP") continue;
+        if (rel == "DOSHELP.HLP") {
+            if (data != t.old_help && !(help_replaced && data == t.new_help)) report += "DOSHELP.HLP damaged\n";
+            continue;
+        }
+        if (!fs::exists(t.src / rel) || read_host(t.src / rel) != data) report += "changed: " + rel + "\n";
+    }
+    // Every file that was not selected is still there.
+    for (const auto& e : fs::recursive_directory_iterator(t.src)) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = fs::relative(e.path(), t.src).string();
+        std::string upper = rel;
+        for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (ends_with_dat(upper) || rel == "DOSHELP.HLP") continue;
+        if (!fs::exists(copy / rel)) report += "missing: " + rel + "\n";
+    }
+    if (!fs::exists(copy / "DOSHELP.HLP")) report += "DOSHELP.HLP missing\n";
+    return report;
+}
+
+// Runs a change on a recording device and judges replays at cut points
+// spread over all of its writes; returns how many replays were damaged.
+int damaged_replays(const scratch& tmp, const tree& t, const std::string& pristine, bool help_replaced,
+                    const std::vector<device_event>& events, bool barriers, int cuts, std::string& first_report) {
+    const auto pieces = pieces_of(events);
+    std::mt19937 random(12345);
+    int damaged = 0;
+    for (int k = 0; k <= cuts; ++k) {
+        const std::size_t cut = pieces.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(cuts);
+        const std::string report = judge(tmp, replay(pristine, pieces, cut, barriers, random), t, help_replaced);
+        if (!report.empty()) {
+            ++damaged;
+            if (first_report.empty())
+                first_report = "cut " + std::to_string(cut) + " of " + std::to_string(pieces.size()) + ":\n" + report;
+        }
+    }
+    return damaged;
+}
+
+struct command_case {
+    const char* name;
+    bool help_replaced;
+    void (*change)(dos::fat::volume&, const std::string& new_help);
+};
+
+const command_case commands[] = {
+    {"delete a tree", false, [](dos::fat::volume& v, const std::string&) { delete_selected(v, {"DEL"}); }},
+    {"replace the help file", true, [](dos::fat::volume& v, const std::string& text) { replace_help(v, text); }},
+};
+
+TEST(FatPowerLoss, ReplayedPowerCutsLeaveOnlyAllowedDamage) {
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        scratch tmp;
+        const tree t = make_tree(tmp, tmp / "pristine.img");
+        const std::string pristine = read_host(tmp / "pristine.img");
+        device_record record;
+        {
+            auto v = mount(pristine, record);
+            ASSERT_NE(v, nullptr);
+            c.change(*v, t.new_help);
+            ASSERT_EQ(v->sync(), 0);
+        }
+        const long barriers = std::count_if(record.events.begin(), record.events.end(), [](const auto& e) { return e.flush; });
+        // A batch of changes takes a handful of barriers, not one per file.
+        EXPECT_LE(barriers, 20) << "barriers";
+        // The undisturbed run is judged too: nothing may be wrong at its end.
+        std::string report;
+        std::mt19937 random(1);
+        const auto pieces = pieces_of(record.events);
+        EXPECT_EQ(judge(tmp, replay(pristine, pieces, pieces.size(), true, random), t, c.help_replaced), "");
+        EXPECT_EQ(damaged_replays(tmp, t, pristine, c.help_replaced, record.events, true, 40, report), 0) << report;
+    }
+}
+
+// Without the barriers the same replays find damage: the judge can fail.
+TEST(FatPowerLoss, WithoutBarriersTheReplaysFindDamage) {
+    const auto& c = commands[0];
+    scratch tmp;
+    const tree t = make_tree(tmp, tmp / "pristine.img");
+    const std::string pristine = read_host(tmp / "pristine.img");
+    device_record record;
+    {
+        auto v = mount(pristine, record);
+        ASSERT_NE(v, nullptr);
+        c.change(*v, t.new_help);
+        ASSERT_EQ(v->sync(), 0);
+    }
+    std::string report;
+    EXPECT_GT(damaged_replays(tmp, t, pristine, c.help_replaced, record.events, false, 30, report), 0);
+}
+
+}  // namespace

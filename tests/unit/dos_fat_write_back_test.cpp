@@ -1,0 +1,128 @@
+// The write-back of image drives: changes wait in memory (the volume reads
+// them back at once), go to the device in batches, and a failed write or
+// flush is reported and fails every later change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dos/fat_volume.h"
+#include "tests/unit/dos_fat_image.h"
+#include "tests/unit/dos_fat_memory_device.h"
+
+using namespace fat_test;
+
+namespace {
+
+// A floppy with 20 small files in DIR.
+std::string small_image(const scratch& tmp) {
+    const fs::path img = tmp / "f.img";
+    EXPECT_EQ(run("mkfs.fat -C '" + img.string() + "' 1440"), 0);
+    EXPECT_EQ(run("mmd -i '" + img.string() + "' ::/DIR"), 0);
+    for (int k = 0; k < 20; ++k) {
+        write_host(tmp / "x", pattern_text(700 + 100 * k, k));
+        EXPECT_EQ(run("mcopy -i '" + img.string() + "' '" + (tmp / "x").string() + "' ::/DIR/F" + std::to_string(k) + ".DAT"), 0);
+    }
+    return read_host(img);
+}
+
+std::unique_ptr<dos::fat::volume> mount(const std::string& image, device_record& record) {
+    std::string why;
+    auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, record), why);
+    EXPECT_NE(v, nullptr) << why;
+    return v;
+}
+
+TEST(FatWriteBack, ChangesWaitInMemoryAndAreReadBackAtOnce) {
+    scratch tmp;
+    const std::string image = small_image(tmp);
+    device_record record;
+    auto v = mount(image, record);
+    ASSERT_NE(v, nullptr);
+    dos::fat::file_state f;
+    ASSERT_EQ(v->create({"DIR", "NEW.TXT"}, f), 0);
+    const std::string text = pattern_text(3000, 77);
+    ASSERT_EQ(v->file_write(f, text.data(), text.size()), 0);
+    EXPECT_TRUE(record.events.empty()) << "nothing reaches the device before a write-back";
+    // A deletion after an allocation writes the allocation back first.
+    ASSERT_EQ(v->remove_file({"DIR", "F3.DAT"}), 0);
+    // The volume sees its own changes.
+    dos::dir_item item;
+    ASSERT_EQ(v->stat({"DIR", "NEW.TXT"}, item), 0);
+    EXPECT_EQ(item.size, text.size());
+    EXPECT_EQ(v->stat({"DIR", "F3.DAT"}, item), dos::ERROR_FILE_NOT_FOUND);
+    dos::fat::file_state r;
+    ASSERT_EQ(v->open({"DIR", "NEW.TXT"}, dos::open_mode::read, r), 0);
+    std::string back(text.size(), '\0');
+    std::size_t got = 0;
+    ASSERT_EQ(v->file_read(r, back.data(), back.size(), got), 0);
+    EXPECT_EQ(back, text);
+    // A logical sector read shows them too: the batch goes first.
+    std::string sector(512, '\0');
+    ASSERT_EQ(v->read_sectors(0, 1, sector.data()), 0);
+    EXPECT_FALSE(record.events.empty());
+    EXPECT_TRUE(record.events.back().flush) << "a write-back ends with a flush";
+}
+
+// Every write and every flush of a batch delete is failed in turn: the
+// failure is reported by the operation that met it or by the final sync,
+// and every later change fails with it.
+TEST(FatWriteBack, AFailedWriteOrFlushIsReportedAndSticks) {
+    scratch tmp;
+    const std::string image = small_image(tmp);
+    long writes = 0, flushes = 0;  // of the delete, in a run without faults
+    const auto delete_all = [&](device_record& record, int& first_error, bool& later_failed) {
+        auto v = mount(image, record);
+        ASSERT_NE(v, nullptr);
+        first_error = 0;
+        for (int k = 0; k < 20 && first_error == 0; ++k) first_error = v->remove_file({"DIR", "F" + std::to_string(k) + ".DAT"});
+        if (first_error == 0) first_error = v->sync();
+        writes = record.writes;
+        flushes = record.flushes;
+        later_failed = v->set_attributes({"DIR"}, 0) != 0 && v->sync() != 0;
+    };
+    device_record clean;
+    int first_error = 0;
+    bool later_failed = false;
+    delete_all(clean, first_error, later_failed);
+    ASSERT_EQ(first_error, 0);
+    const long clean_writes = writes, clean_flushes = flushes;
+    ASSERT_GT(clean_writes, 0);
+    ASSERT_GT(clean_flushes, 0);
+    for (const bool flush : {false, true}) {
+        const long count = flush ? clean_flushes : clean_writes;
+        for (long k = 1; k <= count; ++k) {
+            SCOPED_TRACE((flush ? "flush " : "write ") + std::to_string(k));
+            device_record record;
+            (flush ? record.fail_flush : record.fail_write) = k;
+            delete_all(record, first_error, later_failed);
+            EXPECT_EQ(first_error, dos::ERROR_WRITE_FAULT);
+            EXPECT_TRUE(later_failed);
+        }
+    }
+}
+
+// A read that fails is an error wherever it falls, never an empty directory
+// or a missing file.
+TEST(FatWriteBack, AFailedReadIsAnError) {
+    scratch tmp;
+    const std::string image = small_image(tmp);
+    device_record counting;
+    {
+        auto v = mount(image, counting);
+        ASSERT_NE(v, nullptr);
+        std::vector<dos::dir_item> items;
+        ASSERT_EQ(v->list({"DIR"}, items), 0);
+    }
+    const long mount_reads = 3;  // boot sector, FAT, and the FAT again at the first lock
+    for (long k = mount_reads + 1; k <= counting.reads; ++k) {
+        SCOPED_TRACE(k);
+        device_record record;
+        record.fail_read = k;
+        auto v = mount(image, record);
+        ASSERT_NE(v, nullptr);
+        std::vector<dos::dir_item> items;
+        EXPECT_EQ(v->list({"DIR"}, items), dos::ERROR_READ_FAULT);
+    }
+}
+
+}  // namespace
