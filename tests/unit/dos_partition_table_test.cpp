@@ -323,6 +323,9 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
                                                           {1, BASIC_DATA, 2048 + vs, 2048 + 2 * vs - 1}});
     gpt.replace(2048 * 512ull, vol_b.size(), vol_b);
     gpt.replace((2048ull + vs) * 512, vol_a.size(), vol_a);
+    // 4096-byte sectors: the volume lies at LBA 256, byte 1 MiB.
+    std::string gpt4k = gpt_disk(4096, 626, {{0, BASIC_DATA, 256, 256 + vs / 8 - 1}});
+    gpt4k.replace(256 * 4096ull, vol_a.size(), vol_a);
     std::string gpt_damaged = gpt;
     gpt_damaged[512 + 0x40] ^= 0x10;  // the disk GUID: the header's checksum fails
     // A disk whose one FAT partition (type 0Ch) holds a FAT32 volume.
@@ -355,6 +358,7 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
         {"gpt 2", gpt, 2, "VOLA", ""},
         {"gpt missing", gpt, 3, nullptr, "partition 3 does not exist"},
         {"gpt backup", gpt_damaged, 2, "VOLA", ""},
+        {"gpt 4096", gpt4k, 0, "VOLA", ""},
         {"fat32 default", fat32_disk, 0, nullptr, "partition 1: FAT32 volumes are not supported"},
         {"fat32 named", fat32_disk, 1, nullptr, "partition 1: FAT32 volumes are not supported"},
         {"overlap named", overlap, 3, nullptr, "partition 3 overlaps partition 6"},
