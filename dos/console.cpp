@@ -1,8 +1,20 @@
-// Console keys. On a terminal a key is read without echo, with the terminal
-// in raw mode only for the read and restored on every way out; an escape
-// sequence (arrow or function key) is read whole and reported as one
-// extended key: code 0, then its scan code. Elsewhere keys are the bytes of
-// standard input, and the end of input is reported as KEY_END_OF_INPUT.
+// Console keys.
+//
+// On a terminal a key is read without echo, with the terminal in raw mode
+// only for the read and restored on every way out (Ctrl-C and the ending
+// signals included); an escape sequence (arrow or function key) is read
+// whole and reported as one extended key: code 0, then its scan code.
+//
+// When standard input is not a terminal, keys are its bytes, and the line
+// ending after an answer belongs to that answer: "y\ny\n", "yny" and the
+// endless "y\n" of yes(1) all answer yes, no, yes... as they spell. A line
+// ending on its own (an empty line) is Enter. The end of input is reported as
+// KEY_END_OF_INPUT.
+//
+// The keyboard (read_keyboard_key) is standard input when that is a
+// terminal, else the controlling terminal, so that a pause can wait for a
+// key while the answers to questions come through a pipe.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -19,16 +31,18 @@
 namespace dos {
 namespace {
 
-std::deque<int> pending;     // the second code of an extended key
-bool echo_suppressed = false;  // the next code is an extended key's second half
+constexpr int KEY_ENTER = 13;
 
+// The terminal now in raw mode (-1 when none) and its settings before;
+// read by the signal handler, hence plain and volatile.
 struct termios saved_terminal;
-volatile sig_atomic_t terminal_raw = 0;
+volatile sig_atomic_t raw_descriptor = -1;
 
 void restore_terminal() {
-    if (terminal_raw) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
-        terminal_raw = 0;
+    const int fd = raw_descriptor;
+    if (fd >= 0) {
+        ::tcsetattr(fd, TCSAFLUSH, &saved_terminal);
+        raw_descriptor = -1;
     }
 }
 
@@ -38,11 +52,13 @@ void on_fatal_signal(int signal_number) {
     ::raise(signal_number);
 }
 
-// Raw mode for one read; the destructor puts the terminal back.
+constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Raw mode on one terminal for one read; the destructor puts it back.
 class raw_terminal {
 public:
-    raw_terminal() {
-        if (::tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
+    explicit raw_terminal(int fd) {
+        if (::tcgetattr(fd, &saved_terminal) != 0) return;
         struct termios raw = saved_terminal;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
         raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
@@ -51,30 +67,35 @@ public:
         struct sigaction action {};
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(s, &action, &old_[index(s)]);
-        if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) terminal_raw = 1;
+        for (std::size_t i = 0; i < std::size(CAUGHT_SIGNALS); ++i)
+            ::sigaction(CAUGHT_SIGNALS[i], &action, &old_[i]);
+        handlers_set_ = true;
+        // Keys typed before the question was shown are dropped: no blind answer.
+        if (::tcsetattr(fd, TCSAFLUSH, &raw) == 0) raw_descriptor = fd;
     }
     ~raw_terminal() {
         restore_terminal();
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(s, &old_[index(s)], nullptr);
+        if (!handlers_set_) return;
+        for (std::size_t i = 0; i < std::size(CAUGHT_SIGNALS); ++i)
+            ::sigaction(CAUGHT_SIGNALS[i], &old_[i], nullptr);
     }
     raw_terminal(const raw_terminal&) = delete;
     raw_terminal& operator=(const raw_terminal&) = delete;
 
 private:
-    static int index(int s) { return s == SIGINT ? 0 : s == SIGTERM ? 1 : s == SIGHUP ? 2 : 3; }
-    struct sigaction old_[4] {};
+    struct sigaction old_[std::size(CAUGHT_SIGNALS)] {};
+    bool handlers_set_ = false;
 };
 
-// One byte of standard input, -1 at the end. wait_ms < 0 waits for ever.
-int read_byte(int wait_ms) {
+// One byte of fd, -1 at the end (or on an error). wait_ms < 0 waits for ever.
+int read_byte(int fd, int wait_ms) {
     if (wait_ms >= 0) {
-        struct pollfd p {STDIN_FILENO, POLLIN, 0};
+        struct pollfd p {fd, POLLIN, 0};
         if (::poll(&p, 1, wait_ms) <= 0) return -1;
     }
     unsigned char c = 0;
     for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        const ssize_t n = ::read(fd, &c, 1);
         if (n == 1) return c;
         if (n < 0 && errno == EINTR) continue;
         return -1;
@@ -98,14 +119,25 @@ int scan_code_of(const std::string& seq) {
     return 0;
 }
 
-int read_terminal_key() {
-    raw_terminal raw;
-    const int c = read_byte(-1);
+// Keys of one terminal: the second code of an extended key waits here.
+struct terminal_keys {
+    std::deque<int> pending;
+};
+
+int read_terminal_key(int fd, terminal_keys& keys) {
+    if (!keys.pending.empty()) {
+        const int code = keys.pending.front();
+        keys.pending.pop_front();
+        return code;
+    }
+    raw_terminal raw(fd);
+    const int c = read_byte(fd, -1);
     if (c < 0) return KEY_END_OF_INPUT;
     if (c == 3) {  // Ctrl-C ends the program, as on DOS
         restore_terminal();
-        std::fputs("^C\n", stdout);
         std::fflush(stdout);
+        std::fputs("^C\n", stderr);
+        std::fflush(stderr);
         release_drives();  // image drives write what they hold back
         ::signal(SIGINT, SIG_DFL);
         ::raise(SIGINT);
@@ -115,42 +147,120 @@ int read_terminal_key() {
     if (c != 0x1B) return c;
     // An escape sequence arrives at once; a lone Escape key has nothing after it.
     std::string seq;
-    int next = read_byte(30);
+    int next = read_byte(fd, 30);
     if (next < 0) return 0x1B;
     seq += static_cast<char>(next);
     if (next == '[' || next == 'O') {
-        while ((next = read_byte(30)) >= 0) {
+        while ((next = read_byte(fd, 30)) >= 0) {
             seq += static_cast<char>(next);
             if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '~') break;
         }
     }
-    pending.push_back(scan_code_of(seq));
+    keys.pending.push_back(scan_code_of(seq));
     return 0;
 }
+
+// Keys from standard input that is a file or a pipe. What the next read
+// skips first: the line ending after an answer ("\n", "\r\n" or "\r"), or the
+// "\n" of a "\r\n" that was read as Enter.
+enum class skip { nothing, line_end, line_feed };
+
+struct piped_keys {
+    skip next = skip::nothing;
+};
+
+int read_piped_key(piped_keys& keys) {
+    int c = read_byte(STDIN_FILENO, -1);
+    if (keys.next == skip::line_end && c == '\r') {
+        keys.next = skip::line_feed;
+        c = read_byte(STDIN_FILENO, -1);
+    }
+    if (keys.next != skip::nothing && c == '\n') c = read_byte(STDIN_FILENO, -1);
+    keys.next = skip::nothing;
+    if (c < 0) return KEY_END_OF_INPUT;
+    if (c == '\n') return KEY_ENTER;
+    if (c == '\r') {
+        keys.next = skip::line_feed;
+        return KEY_ENTER;
+    }
+    keys.next = skip::line_end;
+    return c;
+}
+
+// The controlling terminal, opened on first use and closed at the end.
+class controlling_terminal {
+public:
+    ~controlling_terminal() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int descriptor() {
+        if (!tried_) {
+            tried_ = true;
+            fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (fd_ >= 0 && ::isatty(fd_) != 1) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+        return fd_;
+    }
+
+private:
+    int fd_ = -1;
+    bool tried_ = false;
+};
+
+struct console_state {
+    terminal_keys standard_input;
+    terminal_keys tty;
+    piped_keys piped;
+    controlling_terminal controlling;
+    bool echo_suppressed = false;  // the next code is an extended key's second half
+};
+
+console_state& console() {
+    static console_state state;
+    return state;
+}
+
+bool input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+// Echoed at a question: printable ASCII only, so that no control byte or
+// escape sequence ever reaches the terminal to swallow what follows.
+bool echoes(int code) { return code >= 0x20 && code <= 0x7E; }
 
 }  // namespace
 
 int read_key() {
     std::fflush(stdout);
-    if (!pending.empty()) {
-        const int code = pending.front();
-        pending.pop_front();
-        return code;
-    }
-    if (::isatty(STDIN_FILENO)) return read_terminal_key();
-    const int c = read_byte(-1);
-    return c < 0 ? KEY_END_OF_INPUT : c;
+    console_state& state = console();
+    if (input_is_terminal()) return read_terminal_key(STDIN_FILENO, state.standard_input);
+    return read_piped_key(state.piped);
 }
 
 int read_key_echo() {
-    const bool second_half = echo_suppressed;
+    console_state& state = console();
+    const bool second_half = state.echo_suppressed;
     const int code = read_key();
-    echo_suppressed = (code == 0 || code == 0xE0) && !second_half;
-    if (code > 0 && code != 0xE0 && !second_half) {
-        std::fputc(code, stdout);
-        std::fflush(stdout);
+    state.echo_suppressed = (code == 0 || code == 0xE0) && !second_half;
+    if (!second_half && echoes(code)) {
+        std::fputc(code, stderr);
+        std::fflush(stderr);
     }
     return code;
+}
+
+bool keyboard_available() {
+    return input_is_terminal() || console().controlling.descriptor() >= 0;
+}
+
+int read_keyboard_key() {
+    std::fflush(stdout);
+    console_state& state = console();
+    if (input_is_terminal()) return read_terminal_key(STDIN_FILENO, state.standard_input);
+    const int fd = state.controlling.descriptor();
+    if (fd < 0) return KEY_END_OF_INPUT;
+    return read_terminal_key(fd, state.tty);
 }
 
 }  // namespace dos

@@ -48,6 +48,12 @@ constexpr int ERROR_FILE_EXISTS = 80;
 constexpr int ERROR_READ_FAULT = 100;   // read past end, read fault, corrupt volume
 constexpr int ERROR_WRITE_FAULT = 101;  // disk full, write fault
 
+// Not a DOS code (DOS always has a current directory): the shell's working
+// directory lies on no drive or cannot be determined, so a path that needs
+// the current drive or directory cannot be resolved. No byte value, so it is
+// never an exit status or a "Runtime error" number.
+constexpr int ERROR_NO_CURRENT_DIRECTORY = 0x1000;
+
 // ---------------------------------------------------------------- start-up
 
 // Reads the drive mapping (DOSDRIVE_<L>, DOSDRIVE_<L>_PARTITION), sets the
@@ -99,8 +105,21 @@ int get_current_directory(int drive, std::string& out);
 // Does not require the path to exist. Returns 0 or an error code.
 int full_path(std::string& out, const std::string& path);
 
-int get_current_drive();          // 1 = A
-void select_drive(int drive);     // 1 = A; an unmapped letter changes nothing
+// 1 = A; 0 when the run has no current drive (see has_current_directory).
+int get_current_drive();
+// 1 = A; an unmapped letter changes nothing. 0 puts back "no current drive"
+// in a run that started without one, so a caller can restore what
+// get_current_drive reported.
+void select_drive(int drive);
+
+// False when the shell's working directory lies on no mapped drive or could
+// not be determined at start-up. Then every path without a drive and a root
+// ("X", "X\Y", "\X", "C:X", "C:") fails with ERROR_NO_CURRENT_DIRECTORY for
+// the whole run; paths such as "C:\X" work as always.
+bool has_current_directory();
+// The message for that case, one or two lines without a final line end:
+// where the shell is and how to map it. "" when there is a current directory.
+std::string no_current_directory_message();
 
 struct disk_free {
     std::uint64_t total_clusters = 0;
@@ -109,6 +128,9 @@ struct disk_free {
     std::uint32_t bytes_per_sector = 0;
 };
 int get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
+// The free space of the file system that holds the directory dir_path (a
+// DOS path such as "C:\TMP\SUB"): what a listing of that directory shows.
+int get_disk_free_space(const std::string& dir_path, disk_free& out);
 
 // True when drive (1 = A, 0 = current) is a host drive: a host directory,
 // with no volume and no sectors of its own below the file system.
@@ -153,6 +175,41 @@ int create_file(const std::string& path, file& out);
 // Renames a file within its drive; an existing target is replaced in one step.
 int rename_file(const std::string& from, const std::string& to);
 
+// ---------------------------------------------------------------- temporary files
+
+// A file the program makes on its way to a result (a merged text before it
+// is renamed into place, say). While it is registered it is removed when the
+// object goes out of scope, when the program ends through end_program (a
+// refusal or a failed file operation included) and after Ctrl-C, SIGTERM or
+// SIGHUP: the first such signal is held until the next file operation of
+// this layer (or the end of a question's read), which removes the registered
+// files, releases the drives and then ends the program by that signal; a
+// second one ends it at once.
+class temporary_file {
+public:
+    explicit temporary_file(std::string dos_path);
+    ~temporary_file();
+    temporary_file(const temporary_file&) = delete;
+    temporary_file& operator=(const temporary_file&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The file has become a lasting one (renamed into place): it is no
+    // longer removed.
+    void keep();
+    // Removes the file now (a missing file is no fault); 0 or a DOS code.
+    [[nodiscard]] int remove();
+
+private:
+    std::string path_;
+    bool registered_ = false;
+};
+
+// True when a signal has been held for the registered temporary files.
+bool interrupted();
+// When a signal has been held: removes the temporary files, releases the
+// drives and ends the program by that signal. Otherwise does nothing.
+void stop_if_interrupted();
+
 // ---------------------------------------------------------------- sectors
 
 // Logical sectors of the volume on drive (0 = A), in the volume's sector
@@ -164,9 +221,19 @@ int absolute_write(int drive, std::uint32_t first_sector, std::uint32_t count, c
 
 // Extended keys arrive as two codes: 0 (or E0h), then the scan code.
 // At the end of input both return KEY_END_OF_INPUT.
+// read_key and read_key_echo read standard input: a terminal's keys, or the
+// bytes of a pipe or file, where the line ending after an answer belongs to
+// it and an empty line is Enter (13). The echo goes to standard error and
+// shows printable characters only.
 constexpr int KEY_END_OF_INPUT = -1;
 int read_key();        // without echo
 int read_key_echo();   // echoes the key
+
+// The keyboard: standard input when it is a terminal, else the controlling
+// terminal. keyboard_available is false when there is neither; then
+// read_keyboard_key reports KEY_END_OF_INPUT. Never echoes.
+bool keyboard_available();
+int read_keyboard_key();
 
 // ---------------------------------------------------------------- clock
 

@@ -61,6 +61,12 @@ public:
     virtual int remove_directory(const drive_path& path) = 0;
     virtual int set_attributes(const drive_path& path, unsigned attributes) = 0;
     virtual int free_space(disk_free& out) = 0;
+    // The free space of the file system that holds directory dir: on a host
+    // drive a directory may lie on another file system than the root.
+    virtual int free_space_of(const drive_path& dir, disk_free& out) {
+        (void)dir;
+        return free_space(out);
+    }
 
     virtual int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) = 0;
     // Creates (or truncates) a file; path's last component must be a valid 8.3 name.

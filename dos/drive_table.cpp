@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dos/short_names.h"
+#include "dos/temporary_files.h"
 
 namespace dos {
 namespace {
@@ -36,16 +37,34 @@ int partition_setting(char letter) {
     return number >= 1 ? number : -1;
 }
 
+working_place place;
+
 // Places the start-up current drive and directory where the host working
-// directory lies.
+// directory lies. When no drive holds it, or it cannot be determined, the
+// run has no current drive: nothing falls back to a root.
 void place_working_directory() {
+    place = working_place{};
+    current_index = -1;
     char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) {
+        place.known = false;
+        place.why = errno == ENOENT         ? "it has been removed"
+                    : errno == ENAMETOOLONG ? "its path is too long"
+                                            : std::strerror(errno);
+        return;
+    }
     std::string here;
-    if (cwd != nullptr) {
-        char* real = ::realpath(cwd, nullptr);
-        here = real ? real : cwd;
-        std::free(real);
-        std::free(cwd);
+    char* real = ::realpath(cwd, nullptr);
+    const int real_error = errno;
+    if (real != nullptr) here = real;
+    place.host_path = real ? real : cwd;
+    std::free(real);
+    std::free(cwd);
+    if (here.empty()) {
+        place.known = false;
+        place.host_path.clear();
+        place.why = real_error == ENAMETOOLONG ? "its path is too long" : std::strerror(real_error);
+        return;
     }
     int best = -1;
     std::size_t best_length = 0;
@@ -54,7 +73,7 @@ void place_working_directory() {
         drive* d = slots[i].body.get();
         if (d == nullptr) continue;
         const std::string root = d->host_root();
-        if (root.empty() || here.empty()) continue;
+        if (root.empty()) continue;
         drive_path parts;
         if (!d->dos_path_of_host(here, parts)) continue;
         if (best < 0 || root.size() > best_length) {
@@ -63,17 +82,12 @@ void place_working_directory() {
             best_path = parts;
         }
     }
-    if (best >= 0) {
-        current_index = best;
-        slots[best].current = best_path;
+    if (best < 0) {
+        place.known = false;
         return;
     }
-    for (int i = 0; i < DRIVE_COUNT; ++i) {
-        if (slots[i].body) {
-            current_index = i;
-            return;
-        }
-    }
+    current_index = best;
+    slots[best].current = best_path;
 }
 
 }  // namespace
@@ -85,13 +99,16 @@ drive* drive_at(int index) {
 
 int current_drive_index() { return current_index; }
 
+const working_place& start_place() { return place; }
+
 void set_current_drive_index(int index) {
-    if (drive_at(index) != nullptr) current_index = index;
+    if (drive_at(index) != nullptr || (index == -1 && !place.known)) current_index = index;
 }
 
 drive_path& current_dir_of(int index) { return slots[index].current; }
 
 void release_drives() {
+    remove_temporary_files();
     for (auto& slot : slots) {
         slot.body.reset();
         slot.current.clear();
@@ -152,15 +169,18 @@ int resolve_text(const std::string& text, resolved_path& out) {
     out = resolved_path{};
     std::size_t pos = 0;
     int index = current_index;
-    if (text.size() >= 2 && text[1] == ':') {
+    const bool drive_named = text.size() >= 2 && text[1] == ':';
+    if (drive_named) {
         const char letter = static_cast<char>(text[0] >= 'a' && text[0] <= 'z' ? text[0] - 32 : text[0]);
         if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
         index = letter - 'A';
         pos = 2;
     }
+    const bool absolute = pos < text.size() && (text[pos] == '\\' || text[pos] == '/');
+    // Without a current directory only a drive and a root say where to go.
+    if (!place.known && !(drive_named && absolute)) return ERROR_NO_CURRENT_DIRECTORY;
     if (drive_at(index) == nullptr) return ERROR_INVALID_DRIVE;
     out.drive_index = index;
-    const bool absolute = pos < text.size() && (text[pos] == '\\' || text[pos] == '/');
     if (!absolute) out.parts = slots[index].current;
     if (pos == text.size() && pos == 0) return ERROR_PATH_NOT_FOUND;
     while (pos < text.size()) {

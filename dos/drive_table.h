@@ -13,8 +13,16 @@ constexpr int DRIVE_COUNT = 26;
 
 // The drive of index 0 (A) to 25 (Z), or nullptr when the letter is unmapped.
 drive* drive_at(int index);
-// Index of the current drive.
+// Index of the current drive; -1 when the run has none.
 int current_drive_index();
+// Whether the start-up working directory lies on a drive, and if not, where
+// it is (its host path, "" when it could not be determined) and why.
+struct working_place {
+    bool known = true;
+    std::string host_path;
+    std::string why;  // when host_path is "": the reason it is unknown
+};
+const working_place& start_place();
 void set_current_drive_index(int index);
 // The current directory of a drive (components from the root).
 drive_path& current_dir_of(int index);
@@ -31,8 +39,10 @@ struct resolved_path {
     drive_path parts;
 };
 
-// Resolves text; returns 0, ERROR_INVALID_DRIVE for an unmapped letter, or
-// ERROR_PATH_NOT_FOUND for ".." at a root or an empty text.
+// Resolves text; returns 0, ERROR_INVALID_DRIVE for an unmapped letter,
+// ERROR_PATH_NOT_FOUND for ".." at a root or an empty text, or
+// ERROR_NO_CURRENT_DIRECTORY for a text without drive and root in a run
+// that has no current directory.
 int resolve_text(const std::string& text, resolved_path& out);
 
 // "C:\" or "C:\A\B".

@@ -224,11 +224,8 @@ int volume::list(const drive_path& path, std::vector<dir_item>& out) {
         const bool has_dotdot = out.size() > 1 && out[1].name == "..";
         if (!has_dot || !has_dotdot) {
             std::vector<dir_item> fixed;
-            dir_item dot;
-            dot.name = ".";
-            dot.attributes = ATTR_DIRECTORY;
-            dir_item dotdot = dot;
-            dotdot.name = "..";
+            const dir_item dot{".", ATTR_DIRECTORY};
+            const dir_item dotdot{"..", ATTR_DIRECTORY};
             fixed.push_back(has_dot ? out[0] : dot);
             fixed.push_back(dotdot);
             for (auto& it : out)

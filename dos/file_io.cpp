@@ -1,4 +1,5 @@
-// Files by DOS path.
+// Files by DOS path. Every operation that starts work first honours a signal
+// held for the temporary files (see temporary_file).
 #include "dos/drive_table.h"
 
 namespace dos {
@@ -17,12 +18,14 @@ file& file::operator=(file&&) noexcept = default;
 bool file::is_open() const { return body && body->body; }
 
 int file::read(void* buffer, std::size_t size, std::size_t& got) {
+    stop_if_interrupted();
     got = 0;
     if (!is_open()) return ERROR_INVALID_HANDLE;
     return body->body->read(buffer, size, got);
 }
 
 int file::write(const void* buffer, std::size_t size) {
+    stop_if_interrupted();
     if (!is_open()) return ERROR_INVALID_HANDLE;
     return body->body->write(buffer, size);
 }
@@ -43,6 +46,7 @@ int file::truncate() {
 }
 
 int file::flush() {
+    stop_if_interrupted();
     if (!is_open()) return ERROR_INVALID_HANDLE;
     return body->body->flush();
 }
@@ -66,6 +70,7 @@ int locate_file(const std::string& path, resolved_path& where, drive*& d) {
 }  // namespace
 
 int open_file(const std::string& path, open_mode mode, file& out) {
+    stop_if_interrupted();
     out = file();
     resolved_path where;
     drive* d = nullptr;
@@ -78,6 +83,7 @@ int open_file(const std::string& path, open_mode mode, file& out) {
 }
 
 int create_file(const std::string& path, file& out) {
+    stop_if_interrupted();
     out = file();
     resolved_path where;
     drive* d = nullptr;
@@ -90,6 +96,7 @@ int create_file(const std::string& path, file& out) {
 }
 
 int rename_file(const std::string& from, const std::string& to) {
+    stop_if_interrupted();
     resolved_path source, target;
     drive* d = nullptr;
     drive* d2 = nullptr;

@@ -102,12 +102,14 @@ bool read_dos_attrib_at(int dir_fd, const std::string& name, const std::string& 
     return read_dos_attrib(path, bits);
 }
 
-// The attributes the host itself gives an entry.
+// The attributes the host itself gives an entry. A directory is a directory
+// (hidden when its name begins with a dot) and nothing else: the host's write
+// bit on a directory is no DOS attribute, and it holds no archive bit.
 unsigned natural_attributes(const std::string& host_name, const struct stat& st) {
     unsigned attributes = 0;
-    if (S_ISDIR(st.st_mode)) attributes |= ATTR_DIRECTORY;
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) attributes |= ATTR_READ_ONLY;
     if (!host_name.empty() && host_name[0] == '.') attributes |= ATTR_HIDDEN;
+    if (S_ISDIR(st.st_mode)) return attributes | ATTR_DIRECTORY;
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) attributes |= ATTR_READ_ONLY;
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
         attributes |= ATTR_SYSTEM;
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) attributes |= ATTR_ARCHIVE;
@@ -116,12 +118,20 @@ unsigned natural_attributes(const std::string& host_name, const struct stat& st)
 
 constexpr unsigned STORED_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
 
+// A stored user.DOSATTRIB decides the hidden, system and archive bits of a
+// file; a directory keeps the directory bit alone and only gains hidden or
+// system from it (a dot-name directory stays hidden).
 unsigned host_attributes(const std::string& path, const std::string& host_name,
                          const struct stat& st, int dir_fd) {
     unsigned attributes = natural_attributes(host_name, st);
     unsigned stored = 0;
-    if (read_dos_attrib_at(dir_fd, host_name, path, stored))
-        attributes = (attributes & ~STORED_BITS) | (stored & STORED_BITS);
+    if (read_dos_attrib_at(dir_fd, host_name, path, stored)) {
+        if (S_ISDIR(st.st_mode)) {
+            attributes |= stored & (ATTR_HIDDEN | ATTR_SYSTEM);
+        } else {
+            attributes = (attributes & ~STORED_BITS) | (stored & STORED_BITS);
+        }
+    }
     return attributes;
 }
 
@@ -228,15 +238,18 @@ public:
             self.name = "..";
             out.push_back(self);
         }
-        // Entries are looked up relative to the open directory.
+        // Entries are looked up relative to the open directory. One that has
+        // gone meanwhile is left out; one that cannot be looked at makes the
+        // whole list fail, so that nothing unreadable passes for absent.
         unique_fd dir_fd(::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
         for (const auto& [dos_name, host_name] : names->sorted()) {
             const std::string path = join_host(host_dir, host_name);
             struct stat st {};
-            const int found = dir_fd.get() >= 0
-                                  ? ::fstatat(dir_fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
-                                  : ::lstat(path.c_str(), &st);
-            if (found != 0) continue;  // gone meanwhile
+            if (::fstatat(dir_fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;
+                return dos_error_from_errno(errno, host_action::read);
+            }
             names->set_mode(dos_name, static_cast<unsigned>(st.st_mode));
             out.push_back(item_from(dos_name, path, host_name, st, dir_fd.get()));
         }
@@ -253,7 +266,7 @@ public:
         }
         entry e;
         if (int err = resolve_entry(path, e)) return err;
-        out = item_from(path.back(), e.host_path, e.host_name, e.st);
+        out = item_from(e.dos_name, e.host_path, e.host_name, e.st);
         return DOS_OK;
     }
 
@@ -263,10 +276,13 @@ public:
         if (int err = resolve_entry(path, e, true)) return err;
         if (S_ISDIR(e.st.st_mode)) return ERROR_ACCESS_DENIED;
         if (natural_attributes(e.host_name, e.st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+        // Removed by the host name the DOS name designated when it was
+        // resolved, in the directory that holds it.
         const int dir_fd = open_dir(e.host_dir);
-        const int gone = dir_fd >= 0 ? ::unlinkat(dir_fd, e.host_name.c_str(), 0) : ::unlink(e.host_path.c_str());
-        if (gone != 0) return dos_error_from_errno(errno, host_action::write);
-        forget(e, path.back());
+        if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
+        if (::unlinkat(dir_fd, e.host_name.c_str(), 0) != 0)
+            return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
+        forget(e, e.dos_name);
         return DOS_OK;
     }
 
@@ -275,9 +291,12 @@ public:
         entry e;
         if (int err = resolve_entry(path, e)) return err;
         if (!S_ISDIR(e.st.st_mode)) return ERROR_PATH_NOT_FOUND;
-        if ((e.st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
-        if (::rmdir(e.host_path.c_str()) != 0) return dos_error_from_errno(errno, host_action::write);
-        forget(e, path.back());
+        // Removed by its name in the directory that holds it, as resolved.
+        const int dir_fd = open_dir(e.host_dir);
+        if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
+        if (::unlinkat(dir_fd, e.host_name.c_str(), AT_REMOVEDIR) != 0)
+            return dos_error_from_errno(errno, host_action::write);
+        forget(e, e.dos_name);
         drop_cached(e.host_path);
         return DOS_OK;
     }
@@ -286,29 +305,61 @@ public:
         entry e;
         if (path.empty()) return ERROR_ACCESS_DENIED;
         if (int err = resolve_entry(path, e)) return err;
-        if (!S_ISLNK(e.st.st_mode)) {
-            const mode_t mode = (attributes & ATTR_READ_ONLY) ? (e.st.st_mode & ~S_IWUSR) : (e.st.st_mode | S_IWUSR);
-            if ((mode & 07777) != (e.st.st_mode & 07777) && ::chmod(e.host_path.c_str(), mode & 07777) != 0)
-                return dos_error_from_errno(errno, host_action::write);
-            if (name_map* names = cached(e.host_dir)) names->set_mode(path.back(), static_cast<unsigned>(mode));
+        // The entry is opened once, by its name in its directory and without
+        // following a link; its type, its mode and the change all go through
+        // that one handle, so nothing swapped in meanwhile is touched.
+        const int dir_fd = open_dir(e.host_dir);
+        if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
+        unique_fd fd(::openat(dir_fd, e.host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() < 0) return dos_error_from_errno(errno, host_action::lookup);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
+        const std::string handle = "/proc/self/fd/" + std::to_string(fd.get());
+        // A link has no permission bits of its own to make it read-only.
+        if (S_ISLNK(st.st_mode) && (attributes & ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
+        if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            const mode_t mode = (attributes & ATTR_READ_ONLY) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
+            if ((mode & 07777) != (st.st_mode & 07777)) {
+                if (::chmod(handle.c_str(), mode & 07777) != 0) {
+                    // Without /proc: by name, refusing to follow a link.
+                    if (errno != ENOENT ||
+                        ::fchmodat(dir_fd, e.host_name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) != 0)
+                        return dos_error_from_errno(errno, host_action::write);
+                }
+            }
+            if (name_map* names = cached(e.host_dir)) names->set_mode(e.dos_name, static_cast<unsigned>(mode));
         }
-        const unsigned natural = natural_attributes(e.host_name, e.st) & STORED_BITS;
+        const unsigned natural = natural_attributes(e.host_name, st) & STORED_BITS;
         unsigned stored = 0;
-        const bool has_stored = read_dos_attrib(e.host_path, stored);
-        const unsigned wanted = attributes & STORED_BITS;
+        char stored_text[64];
+        const ssize_t stored_length = ::getxattr(handle.c_str(), DOSATTRIB, stored_text, sizeof stored_text - 1);
+        const bool has_stored = parse_dos_attrib(stored_text, stored_length, stored);
+        const unsigned wanted = attributes & (S_ISDIR(st.st_mode) ? (ATTR_HIDDEN | ATTR_SYSTEM) : STORED_BITS);
         if (has_stored || wanted != natural) {
+            if (S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;  // a link holds no user attributes
             char value[16];
             std::snprintf(value, sizeof value, "0x%x",
-                          wanted | (attributes & ATTR_READ_ONLY) | (S_ISDIR(e.st.st_mode) ? ATTR_DIRECTORY : 0u));
-            if (::lsetxattr(e.host_path.c_str(), DOSATTRIB, value, std::strlen(value) + 1, 0) != 0)
-                return ERROR_ACCESS_DENIED;
+                          wanted | (attributes & ATTR_READ_ONLY & (S_ISDIR(st.st_mode) ? 0u : ~0u)) |
+                              (S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : 0u));
+            // Through the handle: /proc/self/fd/N designates the entry opened above.
+            if (::setxattr(handle.c_str(), DOSATTRIB, value, std::strlen(value) + 1, 0) != 0)
+                return dos_error_from_errno(errno, host_action::write);
         }
         return DOS_OK;
     }
 
-    int free_space(disk_free& out) override {
+    int free_space(disk_free& out) override { return free_space_at(root_, out); }
+
+    int free_space_of(const drive_path& dir, disk_free& out) override {
+        std::string host_dir;
+        if (int err = resolve_dir(dir, host_dir)) return err;
+        return free_space_at(host_dir, out);
+    }
+
+    // The free and total space of the file system that holds host_dir.
+    static int free_space_at(const std::string& host_dir, disk_free& out) {
         struct statvfs vfs {};
-        if (::statvfs(root_.c_str(), &vfs) != 0) return dos_error_from_errno(errno, host_action::read);
+        if (::statvfs(host_dir.c_str(), &vfs) != 0) return dos_error_from_errno(errno, host_action::read);
         const std::uint64_t block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
         if (block >= 512 && block % 512 == 0) {
             out.bytes_per_sector = 512;
@@ -396,7 +447,7 @@ public:
         const std::string target_path = join_host(target_dir, target_host);
         if (::rename(source.host_path.c_str(), target_path.c_str()) != 0)
             return dos_error_from_errno(errno, host_action::write);
-        forget(source, from.back());
+        forget(source, source.dos_name);
         if (S_ISDIR(source.st.st_mode)) drop_cached_tree(source.host_path);
         if (name_map* names = cached(target_dir)) {
             names->remove(to.back());
@@ -441,6 +492,7 @@ private:
     struct entry {
         std::string host_dir;   // the directory holding it
         std::string host_name;  // its host name
+        std::string dos_name;   // its DOS name in that directory
         std::string host_path;
         struct stat st {};
     };
@@ -449,6 +501,14 @@ private:
         std::unique_ptr<name_map> names;
         bool pinned = false;  // changed by this run: never re-read
     };
+
+    // The host name a path component designates: by its DOS name (an 8.3
+    // name or an alias), else as the host name itself, matched exactly and
+    // then without regard to case when only one name fits.
+    static const std::string* find_name(const name_map& names, const std::string& part) {
+        if (const std::string* host = names.host_name(part)) return host;
+        return names.host_name_like(part);
+    }
 
     static drive_path parent_of(const drive_path& path) {
         return drive_path(path.begin(), path.end() - 1);
@@ -530,7 +590,7 @@ private:
         for (const std::string& part : dir) {
             name_map* names = nullptr;
             if (int err = names_of(host_dir, names)) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
-            const std::string* host_name = names->host_name(part);
+            const std::string* host_name = find_name(*names, part);
             if (host_name == nullptr) return ERROR_PATH_NOT_FOUND;
             std::string next = join_host(host_dir, *host_name);
             if (cached(next) == nullptr) {
@@ -548,18 +608,19 @@ private:
         if (int err = resolve_dir(parent_of(path), e.host_dir)) return err;
         name_map* names = nullptr;
         if (int err = names_of(e.host_dir, names)) return err;
-        const std::string* host_name = names->host_name(path.back());
+        const std::string* host_name = find_name(*names, path.back());
         if (host_name == nullptr) return ERROR_FILE_NOT_FOUND;
         e.host_name = *host_name;
+        e.dos_name = *names->dos_name(*host_name);
         e.host_path = join_host(e.host_dir, e.host_name);
         if (seen_will_do) {
-            if (const unsigned mode = names->mode(path.back())) {
+            if (const unsigned mode = names->mode(e.dos_name)) {
                 e.st.st_mode = static_cast<mode_t>(mode);
                 return DOS_OK;
             }
         }
         if (::lstat(e.host_path.c_str(), &e.st) != 0) return dos_error_from_errno(errno, host_action::lookup);
-        names->set_mode(path.back(), static_cast<unsigned>(e.st.st_mode));
+        names->set_mode(e.dos_name, static_cast<unsigned>(e.st.st_mode));
         return DOS_OK;
     }
 

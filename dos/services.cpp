@@ -152,6 +152,7 @@ int get_file_attributes(const std::string& path, unsigned& attributes) {
 }
 
 int get_current_directory(int drive_number, std::string& out) {
+    if (drive_number == 0 && current_drive_index() < 0) return ERROR_NO_CURRENT_DIRECTORY;
     const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
     if (drive_at(index) == nullptr) return ERROR_INVALID_DRIVE;
     out = format_dos_path(index, current_dir_of(index));
@@ -169,13 +170,59 @@ int full_path(std::string& out, const std::string& path) {
 
 int get_current_drive() { return current_drive_index() + 1; }
 
+bool has_current_directory() { return start_place().known; }
+
+namespace {
+
+// A host path as text that is safe on a terminal: bytes outside printable
+// ASCII (and the backslash that introduces them) as \xNN.
+std::string printable(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c <= 0x7E && c != '\\') {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string no_current_directory_message() {
+    const working_place& place = start_place();
+    if (place.known) return {};
+    if (place.host_path.empty()) {
+        return "The current directory cannot be determined (" + place.why +
+               "):\nchange to a directory on a drive, or name the drive and its root (C:\\...).";
+    }
+    // Suggest the first letter from D on that is free for a mapping.
+    char letter = 'D';
+    while (letter < 'Z' && drive_at(letter - 'A') != nullptr) ++letter;
+    return "The current directory " + printable(place.host_path) + " is on no drive: map it with DOSDRIVE_" +
+           letter + "=<dir>,\nor name the drive and its root (C:\\...).";
+}
+
 void select_drive(int drive_number) { set_current_drive_index(drive_number - 1); }
 
 int get_disk_free_space(int drive_number, disk_free& out) {
+    if (drive_number == 0 && current_drive_index() < 0) return ERROR_NO_CURRENT_DIRECTORY;
     const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
     drive* d = drive_at(index);
     if (d == nullptr) return ERROR_INVALID_DRIVE;
     return d->free_space(out);
+}
+
+int get_disk_free_space(const std::string& dir_path, disk_free& out) {
+    resolved_path where;
+    drive* d = nullptr;
+    if (int err = locate(dir_path, where, d)) return err;
+    return d->free_space_of(where.parts, out);
 }
 
 bool is_host_drive(int drive_number) {

@@ -5,7 +5,6 @@
 namespace dos {
 
 bool is_legal_name_char(unsigned char c) {
-    if (c >= 0x80) return true;
     if (c >= 'A' && c <= 'Z') return true;
     if (c >= '0' && c <= '9') return true;
     switch (c) {
@@ -38,39 +37,66 @@ bool is_valid_short_name(const std::string& text) {
     return legal(base) && legal(ext);
 }
 
+std::uint32_t fnv1a_32(const std::string& text) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 namespace {
 
+// The length of the character that starts at text[i]: a complete UTF-8
+// sequence of 2 to 4 bytes, else 1 (an ASCII byte or an invalid byte).
+std::size_t character_length(const std::string& text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    }
+    if (i + length > text.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if (next < 0x80 || next > 0xBF) return 1;
+    }
+    return length;
+}
+
 // The alias form of one part of a host name: blanks and dots dropped, letters
-// upper case, other illegal characters as "_".
+// upper case, every other character that may not stand in a DOS name as "_".
 std::string alias_part(const std::string& part) {
     std::string out;
-    for (char ch : part) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == ' ' || c == '.') continue;
-        const char up = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : ch;
-        out += is_legal_name_char(static_cast<unsigned char>(up)) ? up : '_';
+    for (std::size_t i = 0; i < part.size();) {
+        const std::size_t length = character_length(part, i);
+        const auto c = static_cast<unsigned char>(part[i]);
+        i += length;
+        if (length == 1 && (c == ' ' || c == '.')) continue;
+        const char up = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+        out += (length == 1 && is_legal_name_char(static_cast<unsigned char>(up))) ? up : '_';
+    }
+    return out;
+}
+
+std::string base36_4(std::uint32_t hash) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uint32_t value = hash % (36u * 36u * 36u * 36u);
+    std::string out(4, '0');
+    for (int i = 3; i >= 0; --i) {
+        out[static_cast<std::size_t>(i)] = digits[value % 36];
+        value /= 36;
     }
     return out;
 }
 
 }  // namespace
 
-name_map::name_map(std::vector<std::string> host_names) {
-    std::sort(host_names.begin(), host_names.end());
-    std::vector<const std::string*> need_alias;
-    for (const std::string& host : host_names) {
-        const std::string folded = fold_upper(host);
-        if (is_valid_short_name(folded) && by_dos_.find(folded) == by_dos_.end()) {
-            by_dos_.emplace(folded, entry{host, 0});
-            by_host_.emplace(host, folded);
-        } else {
-            need_alias.push_back(&host);
-        }
-    }
-    for (const std::string* host : need_alias) add(*host);
-}
-
-std::string name_map::make_alias(const std::string& host) {
+std::string alias_of(const std::string& host, unsigned long n) {
     // The extension is what follows the last dot that is not a leading dot.
     std::size_t first = host.find_first_not_of('.');
     if (first == std::string::npos) first = host.size();
@@ -84,21 +110,40 @@ std::string name_map::make_alias(const std::string& host) {
     std::string ext = alias_part(ext_text);
     if (ext.size() > 3) ext.resize(3);
     if (base.empty()) base = "_";
-    // Candidates with a d-digit number share the first 7 - d characters of
-    // the base; per such stem the numbers below the hint are known taken.
-    unsigned long low = 1, high = 10;
-    for (std::size_t digits = 1; digits <= 6; ++digits, low = high, high *= 10) {
-        const std::string stem = base.substr(0, 7 - digits);
-        unsigned long& hint = next_number_[stem + "~" + std::to_string(digits) + "." + ext];
-        for (unsigned long n = hint > low ? hint : low; n < high; ++n) {
-            std::string alias = stem + "~" + std::to_string(n);
-            if (!ext.empty()) alias += "." + ext;
-            if (by_dos_.find(alias) == by_dos_.end()) {
-                hint = n + 1;
-                return alias;
-            }
+    if (base.size() > 2) base.resize(2);
+    std::string stem = base + base36_4(fnv1a_32(host));
+    const std::string number = "~" + std::to_string(n);
+    if (number.size() > 7) return {};
+    if (stem.size() + number.size() > 8) stem.resize(8 - number.size());
+    std::string alias = stem + number;
+    if (!ext.empty()) alias += "." + ext;
+    return alias;
+}
+
+name_map::name_map(std::vector<std::string> host_names) {
+    std::sort(host_names.begin(), host_names.end());
+    // Names that are valid 8.3 names keep them first, the earliest of
+    // several that fold to the same text winning; the others then take
+    // aliases in byte order, so that a collision gives the later name ~2.
+    std::vector<const std::string*> need_alias;
+    for (const std::string& host : host_names) {
+        const std::string folded = fold_upper(host);
+        if (is_valid_short_name(folded) && by_dos_.find(folded) == by_dos_.end()) {
+            by_dos_.emplace(folded, entry{host, 0});
+            by_host_.emplace(host, folded);
+            by_folded_host_[folded].push_back(host);
+        } else {
+            need_alias.push_back(&host);
         }
-        hint = high;
+    }
+    for (const std::string* host : need_alias) add(*host);
+}
+
+std::string name_map::make_alias(const std::string& host) const {
+    for (unsigned long n = 1; n < 1000000; ++n) {
+        std::string alias = alias_of(host, n);
+        if (alias.empty()) break;
+        if (by_dos_.find(alias) == by_dos_.end()) return alias;
     }
     return {};
 }
@@ -113,6 +158,14 @@ const std::string* name_map::dos_name(const std::string& host_name) const {
     return it == by_host_.end() ? nullptr : &it->second;
 }
 
+const std::string* name_map::host_name_like(const std::string& text) const {
+    auto exact = by_host_.find(text);
+    if (exact != by_host_.end()) return &exact->first;
+    auto folded = by_folded_host_.find(fold_upper(text));
+    if (folded == by_folded_host_.end() || folded->second.size() != 1) return nullptr;
+    return &folded->second.front();
+}
+
 std::vector<std::pair<std::string, std::string>> name_map::sorted() const {
     std::vector<std::pair<std::string, std::string>> out;
     out.reserve(by_dos_.size());
@@ -124,10 +177,14 @@ std::vector<std::pair<std::string, std::string>> name_map::sorted() const {
 void name_map::remove(const std::string& dos) {
     auto it = by_dos_.find(dos);
     if (it == by_dos_.end()) return;
+    auto folded = by_folded_host_.find(fold_upper(it->second.host));
+    if (folded != by_folded_host_.end()) {
+        auto& hosts = folded->second;
+        hosts.erase(std::remove(hosts.begin(), hosts.end(), it->second.host), hosts.end());
+        if (hosts.empty()) by_folded_host_.erase(folded);
+    }
     by_host_.erase(it->second.host);
     by_dos_.erase(it);
-    // A freed number is the first free one again for its stem.
-    next_number_.clear();
 }
 
 std::string name_map::add(const std::string& host) {
@@ -136,15 +193,12 @@ std::string name_map::add(const std::string& host) {
     std::string dos = (is_valid_short_name(folded) && by_dos_.find(folded) == by_dos_.end())
                           ? folded
                           : make_alias(host);
-    if (dos.empty()) return dos;  // ten million aliases of one base: unnameable
+    if (dos.empty()) return dos;  // every number of its alias taken: unnameable
     by_dos_.emplace(dos, entry{host, 0});
     by_host_.emplace(host, dos);
+    by_folded_host_[folded].push_back(host);
     return dos;
 }
-
-}  // namespace dos
-
-namespace dos {
 
 unsigned name_map::mode(const std::string& dos_name) const {
     auto it = by_dos_.find(dos_name);

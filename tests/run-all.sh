@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: installs what the tests need when it is missing,
 # builds the tools plainly and with AddressSanitizer + UndefinedBehaviorSanitizer,
-# and runs every unit and end-to-end test in both builds.
+# with every compiler warning an error, and runs every unit and end-to-end
+# test in both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,8 @@ command -v mcopy >/dev/null || need+=(mtools)
 command -v fls >/dev/null || need+=(sleuthkit)
 command -v setfattr >/dev/null || need+=(attr)
 command -v tmux >/dev/null || need+=(tmux)
+command -v less >/dev/null || need+=(less)
+command -v mandoc >/dev/null || need+=(mandoc)
 command -v strace >/dev/null || need+=(strace)
 command -v sfdisk >/dev/null || need+=(fdisk)
 if [ ${#need[@]} -gt 0 ]; then
@@ -36,7 +39,7 @@ for variant in plain sanitize; do
         flags=(-DSANITIZE=ON)
     fi
     echo "=== $variant build ($dir)"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTOOLS_WERROR=ON "${flags[@]}" >/dev/null
     cmake --build "$dir" -j"$jobs"
     (cd "$dir" && ctest --output-on-failure -j"$jobs") || status=1
 done

@@ -49,22 +49,66 @@ const int state_table[8][5] = {
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The decimal value at the start of token (white space skipped, optional
-// sign), held within the range of int.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal value at the start of token (white space skipped), held
+// within the range of int. Date parts are unsigned: a "-" is a separator,
+// never a sign.
 int number_value(const char* token) {
     while (is_white(*token)) ++token;
-    bool negative = false;
-    if (*token == '+' || *token == '-') {
-        negative = *token == '-';
-        ++token;
-    }
     long long value = 0;
-    while (*token >= '0' && *token <= '9') {
+    while (is_digit(*token)) {
         if (value < INT_MAX) value = value * 10 + (*token - '0');
         ++token;
     }
     if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(negative ? -value : value);
+    return static_cast<int>(value);
+}
+
+// The digits of text from pos (at most max_digits of them) as a number;
+// count receives how many there were.
+int read_digits(const std::string& text, std::size_t pos, std::size_t max_digits, std::size_t& count) {
+    int value = 0;
+    count = 0;
+    while (pos + count < text.size() && count < max_digits && is_digit(text[pos + count])) {
+        value = value * 10 + (text[pos + count] - '0');
+        ++count;
+    }
+    return value;
+}
+
+constexpr int FIRST_YEAR = 1980;
+constexpr int LAST_YEAR = 2099;
+
+// The ISO form begins with a four-digit year from 1000 on and "-". No older
+// form can begin so: a first part above 31 was never a day or a month.
+bool is_iso_date(const std::string& text) {
+    return text.size() > 4 && is_digit(text[0]) && text[0] != '0' && is_digit(text[1]) && is_digit(text[2]) &&
+           is_digit(text[3]) && text[4] == '-';
+}
+
+// Reads "YYYY-MM-DD" (month and day of one or two digits) into tm. Returns
+// false when it is malformed or the year lies outside 1980-2099; else cursor
+// receives the position after the day, which must be the end or ",".
+bool read_iso_date(const std::string& text, std::tm& tm, std::ptrdiff_t& cursor) {
+    std::size_t count = 0;
+    const int year = read_digits(text, 0, 4, count);
+    std::size_t pos = 5;
+    const int month = read_digits(text, pos, 2, count);
+    if (count == 0) return false;
+    pos += count;
+    if (pos >= text.size() || text[pos] != '-') return false;
+    ++pos;
+    const int day = read_digits(text, pos, 2, count);
+    if (count == 0) return false;
+    pos += count;
+    if (pos < text.size() && text[pos] != ',') return false;
+    if (year < FIRST_YEAR || year > LAST_YEAR || month < 1) return false;
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    cursor = static_cast<std::ptrdiff_t>(pos);
+    return true;
 }
 
 // Month of a word token: its first max(length, 3) characters compared with
@@ -93,11 +137,7 @@ int scan_number(const char* token, const char** after) {
     const char* p = token;
     while (is_white(*p)) ++p;
     int count = 0;
-    if (*p == '-') {
-        ++count;
-        ++p;
-    }
-    while (*p >= '0' && *p <= '9') {
+    while (is_digit(*p)) {
         ++count;
         ++p;
     }
@@ -118,6 +158,12 @@ int parse_date_time(const std::string& text, std::tm& tm, std::string& message) 
     // The cursor stands on the separator just consumed; -1 before the text.
     std::ptrdiff_t cursor = -1;
     const auto length = static_cast<std::ptrdiff_t>(text.size());
+
+    if (!rejected && is_iso_date(text)) {
+        // YYYY-MM-DD, then what may follow a year: "," and a time.
+        rejected = !read_iso_date(text, tm, cursor);
+        state = 4;
+    }
 
     while (!rejected && cursor < length) {
         const std::ptrdiff_t token_start = cursor + 1;
@@ -192,14 +238,14 @@ int parse_date_time(const std::string& text, std::tm& tm, std::string& message) 
         if (cursor >= length) break;
     }
 
-    // The day must exist in its month. A month below 0 (a first part of 0
-    // in the MM-DD form) is no month either.
+    // The day must exist in its month: day 0 is no day, and a month below 0
+    // (a first part of 0 in the MM-DD form) is no month either.
     if (tm.tm_mon < 0 || tm.tm_mon >= 12) {
         rejected = true;
     } else {
         int days = month_days[tm.tm_mon];
         if (tm.tm_mon == 1 && is_leap(tm.tm_year)) days = 29;
-        if (tm.tm_mday > days) rejected = true;
+        if (tm.tm_mday < 1 || tm.tm_mday > days) rejected = true;
     }
 
     if (!rejected && make_calendar_time(tm) == FAILED_TIME) rejected = true;

@@ -36,7 +36,24 @@ name_pattern compile_name_pattern(const std::string& file_name) {
     return out;
 }
 
+namespace {
+
+// "X:\..." : a drive and a path from its root, which needs no current
+// directory to resolve.
+bool names_drive_and_root(const std::string& dir) {
+    return dir.size() >= 3 && dir[1] == ':' && dir[2] == '\\';
+}
+
+}  // namespace
+
 bool resolve_directory(const std::string& dir, std::string& out) {
+    // When the shell's working directory lies on no drive, nothing may be
+    // resolved against a current directory: say where the shell is instead
+    // of guessing a place.
+    if (!dos::has_current_directory() && !names_drive_and_root(dir)) {
+        report_error("%s\n", dos::no_current_directory_message().c_str());
+        dos::end_program(1);
+    }
     std::size_t colon = dir.rfind(':');
     if (colon != std::string::npos) {
         if (colon == 0) return false;  // a colon with no drive letter before it
@@ -126,7 +143,7 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
     }
 
     if (!exact_name) {
-        if (file_part.empty()) file_part = "*";
+        if (file_part.empty()) file_part.push_back('*');
         if (file_part == ".") {
             file_part = "*.*";
         } else if (file_part.find('.') == std::string::npos) {

@@ -1,5 +1,7 @@
-// Paged output: counts the screen lines that text fills on an 80-column,
-// 25-line console and pauses with "-- More --" after every 24 of them.
+// Paged output: counts the screen lines that text fills on the terminal and
+// pauses with "-- More --" after every page of them. The pauses happen only
+// where someone can see them and answer them: standard output and standard
+// error on a terminal, and a keyboard to read.
 #include "toolkit/pager.h"
 
 #include <cstdarg>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/terminal.h"
 
 namespace toolkit {
 
@@ -14,19 +17,52 @@ int paging = 1;
 
 namespace {
 
-constexpr int SCREEN_COLUMNS = 80;
-constexpr int LINES_PER_PAGE = 24;
+// A console whose size is unknown is the DOS screen: 25 rows of 80 columns.
+constexpr int DEFAULT_ROWS = 25;
+constexpr int DEFAULT_COLUMNS = 80;
 
 struct pager_state {
     long line_count = 0;  // screen lines completed since the start; never reset
     int column = 1;       // 1-based column where the next character lands
     int line_ended = 0;   // 1 when the last piece written completed a line
+    long page_start = 0;  // line_count when the page on screen began
+    bool probed = false;  // console asked about
+    bool can_pause = false;
+    int page_length = DEFAULT_ROWS - 1;
+    int columns = DEFAULT_COLUMNS;
 };
 
 pager_state pager;
 key_source key_reader = nullptr;
+console_probe probe_reader = nullptr;
 
-int next_key() { return key_reader != nullptr ? key_reader() : dos::read_key(); }
+pager_console real_console() {
+    pager_console console;
+    console.can_pause = dos::is_terminal(dos::standard_stream::output) &&
+                        dos::is_terminal(dos::standard_stream::error) && dos::keyboard_available();
+    const dos::screen_size size = dos::get_screen_size();
+    console.rows = size.rows;
+    console.columns = size.columns;
+    return console;
+}
+
+pager_console probe_console() { return probe_reader != nullptr ? probe_reader() : real_console(); }
+
+// A page is the screen's rows less the one the prompt stands on.
+void take_size(const pager_console& console) {
+    pager.page_length = console.rows > 1 ? console.rows - 1 : console.rows == 1 ? 1 : DEFAULT_ROWS - 1;
+    pager.columns = console.columns > 0 ? console.columns : DEFAULT_COLUMNS;
+}
+
+void probe_once() {
+    if (pager.probed) return;
+    const pager_console console = probe_console();
+    pager.probed = true;
+    pager.can_pause = console.can_pause;
+    take_size(console);
+}
+
+int next_key() { return key_reader != nullptr ? key_reader() : dos::read_keyboard_key(); }
 
 void write_bytes(const char* data, std::size_t size) {
     if (size > 0) std::fwrite(data, 1, size, stdout);
@@ -34,22 +70,28 @@ void write_bytes(const char* data, std::size_t size) {
 
 // Shows the prompt, waits for one key (an extended key's second code is
 // read and dropped) and erases the prompt. The end of input continues too.
+// What is listed is on the screen before the prompt shows.
 void more_prompt() {
-    std::fputs("-- More --", stdout);
+    std::fflush(stdout);
+    std::fputs("-- More --", stderr);
+    std::fflush(stderr);
     int key = next_key();
     if (key == 0 || key == 0xE0) (void)next_key();
-    std::fputs("\r          \r", stdout);
+    std::fputs("\r          \r", stderr);
+    std::fflush(stderr);
+    pager.page_start = pager.line_count;
+    take_size(probe_console());
 }
 
-// Writes text[pos, end) up to the character that reaches column 80, if any.
-// Returns the position after what was written.
+// Writes text[pos, end) up to the character that reaches the last column,
+// if any. Returns the position after what was written.
 std::size_t write_piece(const std::string& text, std::size_t pos, std::size_t end) {
     for (std::size_t i = pos; i < end; ++i) {
         if (text[i] == '\t') {
             while (pager.column % 8 != 0) ++pager.column;
         }
         int old_column = pager.column++;
-        if (old_column % SCREEN_COLUMNS == 0) {
+        if (old_column % pager.columns == 0) {
             write_bytes(text.data() + pos, i + 1 - pos);
             pager.column = 1;
             pager.line_ended = 1;
@@ -80,13 +122,14 @@ std::string vformat(const char* format, std::va_list args) {
 }  // namespace
 
 void paged_print(const std::string& text) {
-    if (paging == 0) {
+    if (paging != 0) probe_once();
+    if (paging == 0 || !pager.can_pause) {
         write_bytes(text.data(), text.size());
         return;
     }
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (pager.line_count % LINES_PER_PAGE == 0 && pager.line_ended == 1) more_prompt();
+        if (pager.line_count - pager.page_start >= pager.page_length && pager.line_ended == 1) more_prompt();
         pager.line_ended = 0;
         std::size_t newline = text.find('\n', pos);
         if (newline == std::string::npos) {
@@ -143,5 +186,10 @@ pager_position current_pager_position() {
 }
 
 void set_key_source(key_source source) { key_reader = source; }
+
+void set_console_probe(console_probe probe) {
+    probe_reader = probe;
+    pager.probed = false;
+}
 
 }  // namespace toolkit

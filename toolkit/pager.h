@@ -1,4 +1,4 @@
-// Paged output ("-- More --" after every 24 screen lines) and help topics.
+// Paged output ("-- More --" after every page of screen lines) and help topics.
 #pragma once
 
 #include <string>
@@ -8,8 +8,11 @@ namespace toolkit {
 // 0 off; 1 (default) and 2 ("/pause") on.
 extern int paging;
 
-// Writes text to standard output, counting screen lines of an 80-column,
-// 25-line console and pausing for a key after every 24.
+// Writes text to standard output. When the console lets it pause (see
+// pager_console), counts the screen lines the text fills and, after every
+// page (the screen's rows less one), shows "-- More --" on standard error and
+// waits for a key. Otherwise the text goes out as it is: nothing in a file or
+// pipe but the text itself.
 void paged_print(const std::string& text);
 
 // Formats like printf (no length limit) and hands the result to paged_print.
@@ -42,9 +45,23 @@ struct pager_position {
 };
 pager_position current_pager_position();
 
-// Where the "-- More --" prompt reads its key: dos::read_key unless a test
-// installs another source; nullptr puts the console back.
+// Where the "-- More --" prompt reads its key: dos::read_keyboard_key unless
+// a test installs another source; nullptr puts the console back.
 using key_source = int (*)();
 void set_key_source(key_source source);
+
+// What the pager knows of the console: whether it may pause (standard output
+// and standard error are terminals and a keyboard can be read) and the
+// screen's size, 0 where unknown (then 25 rows of 80 columns).
+struct pager_console {
+    bool can_pause = false;
+    int rows = 0;
+    int columns = 0;
+};
+// Asked once at the first paged text, and for the size again after each
+// pause (the window may change meanwhile). A test installs its own probe;
+// nullptr puts the console back.
+using console_probe = pager_console (*)();
+void set_console_probe(console_probe probe);
 
 }  // namespace toolkit

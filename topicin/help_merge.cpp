@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "topicin/options.h"
 #include "topicin/text_file.h"
@@ -17,6 +18,10 @@ struct merge_state {
     std::string pending_key;
     line_reader old_help;
     line_writer new_help;
+    // DOSHELP.TMP and the backup under its working name: removed after any
+    // failure and on Ctrl-C, kept once renamed into place.
+    std::unique_ptr<dos::temporary_file> new_help_file;
+    std::unique_ptr<dos::temporary_file> backup_file;
 };
 
 merge_state& state() {
@@ -61,11 +66,10 @@ bool next_old_line(std::string& line) {
 // returns the answer upper-cased. Only "N" keeps the old topic.
 char ask_overwrite(const std::string& old_line, const help_topic& topic) {
     if (!settings().warn_overwrite) return 'Y';
-    write_out("\a");
-    write_out("Warning: " + topic.topic_name + " already exists in DOS help file\n");
-    write_out(">" + old_line + "\n");
-    write_out("Overwrite (Y/N)? ");
-    std::fflush(stdout);
+    write_err("\a");
+    write_err("Warning: " + topic.topic_name + " already exists in DOS help file\n");
+    write_err(">" + old_line + "\n");
+    write_err("Overwrite (Y/N)? ");
     // One answer line: its first character counts, the rest is discarded.
     // At the end of input the question counts as answered "no": a batch run
     // never replaces a topic by accident.
@@ -169,6 +173,7 @@ void open_help_files() {
     if (s.new_help.create(help_file(TMP_EXT)) != 0) {
         fail(1, "Could not open " + help_file(TMP_EXT));
     }
+    s.new_help_file = std::make_unique<dos::temporary_file>(help_file(TMP_EXT));
 }
 
 void merge_topics() {
@@ -210,21 +215,31 @@ void merge_topics() {
 }
 
 void replace_help_file() {
+    merge_state& s = state();
     const std::string hlp = help_file(HLP_EXT);
     const std::string tmp = help_file(TMP_EXT);
     // The new text is complete and on the disk before anything else changes.
-    if (const int rc = state().new_help.finish(); rc != 0) runtime_error(rc, "writing " + tmp);
+    if (const int rc = s.new_help.finish(); rc != 0) runtime_error(rc, "writing " + tmp);
     if (settings().make_backup) {
-        // The backup is a complete copy of the old text, also on the disk,
-        // before the old file is replaced.
+        // The backup is a complete copy of the old text, on the disk under a
+        // working name before one rename makes it DOSHELP.BAK: an earlier
+        // backup is never replaced by a partial one.
+        const std::string bak = help_file(BAK_EXT);
+        const std::string partial = help_file(PARTIAL_BAK_EXT);
+        s.backup_file = std::make_unique<dos::temporary_file>(partial);
         std::string what;
-        if (const int rc = copy_file(hlp, help_file(BAK_EXT), what); rc != 0) runtime_error(rc, what);
+        if (const int rc = copy_file(hlp, partial, what); rc != 0) runtime_error(rc, what);
+        if (const int rc = dos::rename_file(partial, bak); rc != 0) {
+            runtime_error(rc, "renaming " + partial + " to " + bak);
+        }
+        s.backup_file->keep();
     }
     // One rename replaces the old file, so there is always a whole
     // DOSHELP.HLP: the old text until this moment, the new one after it.
     if (const int rc = dos::rename_file(tmp, hlp); rc != 0) {
         runtime_error(rc, "renaming " + tmp + " to " + hlp);
     }
+    s.new_help_file->keep();
 }
 
 }  // namespace topicin

@@ -1,12 +1,15 @@
 // TOPICIN: installs the topics of an application's help file into DOSHELP.HLP,
 // the help text file of MS-DOS 5.
 #include "dos/dos.h"
+#include "dos/shell_options.h"
 #include "topicin/command_line.h"
 #include "topicin/help_merge.h"
 #include "topicin/options.h"
 #include "topicin/text_helpers.h"
 
 int main(int argc, char** argv) {
+    // --help and --version answer before anything else, drives included.
+    dos::answer_shell_option(argc, argv, "topicin", VTOOLS_VERSION, topicin::show_usage);
     if (dos::start(argc, argv) != 0) return 1;
     topicin::init_command_line(argc > 0 ? argv[0] : "", dos::command_tail());
 

@@ -17,19 +17,25 @@ void write_out(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void write_err(const std::string& text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 void say(const std::string& message) {
     if (settings().quiet_mode) return;
     write_out(message + "\n");
 }
 
 void fail(int status, const std::string& message) {
-    if (settings().quiet_mode) write_out("TOPICIN ERROR!\n");
-    write_out("ERROR: " + message + "\n");
+    if (settings().quiet_mode) write_err("TOPICIN ERROR!\n");
+    write_err("ERROR: " + message + "\n");
     dos::end_program(status);
 }
 
 void runtime_error(int code, const std::string& what) {
-    write_out("Runtime error " + std::to_string(code) + " " + what + "\n");
+    write_err("Runtime error " + std::to_string(code) + " " + what + "\n");
     dos::end_program(code);
 }
 
@@ -82,8 +88,12 @@ void read_options() {
         } else if (s.new_help_name.empty()) {
             // The name is made absolute against the current drive and
             // directory; a name that cannot be expanded (an unknown drive,
-            // say) is kept as typed, so that opening it reports it.
-            std::string full = arg.empty() ? arg : dos::expand_path(arg);
+            // say) is kept as typed, so that opening it reports it. Without
+            // a current directory only a name from a drive's root will do.
+            std::string full;
+            if (!arg.empty() && dos::full_path(full, arg) == dos::ERROR_NO_CURRENT_DIRECTORY)
+                fail(1, dos::no_current_directory_message());
+            full = arg.empty() ? arg : dos::expand_path(arg);
             if (full.empty()) full = arg;
             s.new_help_name = add_default_extension(full, HLP_EXT);
         } else {
@@ -95,8 +105,14 @@ void read_options() {
 
     if (!s.help_dir.empty()) {
         if (s.help_dir.back() != '\\') s.help_dir += '\\';
+        std::string full;
+        if (dos::full_path(full, s.help_dir) == dos::ERROR_NO_CURRENT_DIRECTORY)
+            fail(1, dos::no_current_directory_message());
         return;
     }
+    // The search starts in the current directory: without one there is no
+    // telling which DOSHELP.HLP is meant.
+    if (!dos::has_current_directory()) fail(1, dos::no_current_directory_message());
     const std::string found = dos::search_path(HELP_BASE + HLP_EXT, dos::get_environment("PATH"));
     if (found.empty()) fail(1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
     s.help_dir = drive_and_dir(found);

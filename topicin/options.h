@@ -10,6 +10,8 @@ inline const std::string HELP_BASE = "DOSHELP";
 inline const std::string HLP_EXT = ".HLP";
 inline const std::string TMP_EXT = ".TMP";
 inline const std::string BAK_EXT = ".BAK";
+// The backup while it is being written, before it becomes DOSHELP.BAK.
+inline const std::string PARTIAL_BAK_EXT = ".$$$";
 
 struct settings_record {
     std::string new_help_name;   // absolute path of the new help file
@@ -25,13 +27,17 @@ settings_record& settings();
 
 // Writes text to standard output as it stands (it may hold any byte).
 void write_out(const std::string& text);
+// Writes text to standard error, after what standard output holds, so that
+// a terminal shows both in order. Questions and error messages go there.
+void write_err(const std::string& text);
 // Unless quiet mode is on, writes message and a line end.
 void say(const std::string& message);
 // Refuses the request: "ERROR: " + message (after "TOPICIN ERROR!" in quiet
-// mode), then ends the program with status.
+// mode) on standard error, then ends the program with status.
 [[noreturn]] void fail(int status, const std::string& message);
 // Ends the program after a failed file operation: "Runtime error N" and the
-// step that failed; N, the DOS error code, is the exit status.
+// step that failed, on standard error; N, the DOS error code, is the exit
+// status.
 [[noreturn]] void runtime_error(int code, const std::string& what);
 // Writes the usage screen and ends the program with status 0.
 [[noreturn]] void show_usage();

@@ -47,8 +47,7 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "    See /since for the forms of the date/time.\n",
     // 32-33: /bydate
     "\n/bydate\n\n",
-    "    Orders the listing by date/time, latest first, not by name.\n"
-    "    Shows the dates too.\n",
+    "    Orders the listing by date/time, latest first, not by name.\n    Shows the dates too.\n",
     // 34-35: /bysize
     "\n/bysize\n\n",
     "    Orders the listing by size, largest first.  Shows the sizes too.\n",

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "toolkit/ascii_case.h"
+#include "dos/shell_options.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
@@ -11,7 +11,19 @@
 #include "vlst/list_tree.h"
 #include "vlst/settings.h"
 
+namespace {
+
+void print_usage() {
+    int topics[vlst::HELP_TOPIC_COUNT] = {};
+    topics[vlst::TOPIC_USAGE] = 1;
+    toolkit::print_help_topics(vlst::help, topics);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // --help and --version answer before anything else, drives included.
+    dos::answer_shell_option(argc, argv, "vlst", VTOOLS_VERSION, print_usage);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
 
     vlst::listing_settings settings;
@@ -27,9 +39,10 @@ int main(int argc, char** argv) {
 
     if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", false, settings.debug, cl.spec);
 
-    const char letter = toolkit::upper_ascii(cl.spec.dir_path[0]);
+    // The free space shown is that of the file system holding the listed
+    // directory (on a host drive a directory may lie on another mount).
     dos::disk_free free_space;
-    if (dos::get_disk_free_space(letter - 64, free_space) != 0) {
+    if (dos::get_disk_free_space(cl.spec.dir_path, free_space) != 0) {
         toolkit::report_error("\nError on drive %c:\n", cl.spec.dir_path[0]);
         dos::end_program(1);
     }

@@ -88,9 +88,9 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "    output is redirected to a file.  A printable file of all help is\n",
     "    made with\n\n",
     "        vrem  -ALL  /nopause  >file\n\n",
-    "    Without /nopause, output redirected to a file still stops for a\n",
-    "    key every 24 lines, and the \"-- More --\" prompt goes into the\n",
-    "    file.\n\n",
+    "    Output redirected to a file or a pipe never stops, and the\n",
+    "    \"-- More --\" prompt, shown on the terminal, never goes into\n",
+    "    the output.\n\n",
     // 9: /readonly, /noreadonly
     "\n/readonly\n\n    Delete readonly files along with all others meeting deletion criteria.\n\n",
     "    By default, hidden, readonly and system files are not deleted.\n\n",

@@ -4,14 +4,29 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/shell_options.h"
 #include "toolkit/messages.h"
+#include "toolkit/pager.h"
+#include "vrem/help_text.h"
 #include "vrem/confirm.h"
 #include "vrem/refusals.h"
 #include "vrem/secure.h"
 #include "vrem/settings.h"
 #include "vrem/walk.h"
 
+namespace {
+
+void print_usage() {
+    int topics[vrem::TOPIC_COUNT] = {};
+    topics[vrem::TOPIC_USAGE] = 1;
+    toolkit::print_help_topics(vrem::help, topics);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // --help and --version answer before anything else, drives included.
+    dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::delete_settings settings;
     vrem::file_request request;

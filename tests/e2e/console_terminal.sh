@@ -1,52 +1,64 @@
 #!/usr/bin/env bash
 # The console in a real terminal (tmux): the "-- More --" prompt waits for one
-# key, an arrow key counts as one key, and Ctrl-C at the prompt ends the
-# program with the terminal left sane.
+# key, an arrow key counts as one key, Ctrl-C at the prompt ends the program
+# with the terminal left sane, and a control key or escape sequence at a
+# question is never echoed, so the next output is intact.
 source "$(dirname "$0")/lib.sh" "$1"
-if ! command -v tmux >/dev/null; then
-    echo "tmux is not installed"
-    exit 1
-fi
+source "$(dirname "$0")/terminal.bash"
 make_scratch
 for i in $(seq -w 1 80); do : > "$SCRATCH/f$i.txt"; done
 
-SOCKET="vtest$$"
-tmx() { tmux -L "$SOCKET" "$@"; }
-trap 'tmx kill-server 2>/dev/null; _cleanup' EXIT
-[ -n "$DEBUG_SCREEN" ] && trap 'screen; tmx kill-server; _cleanup' EXIT
-screen() { tmx capture-pane -p -t t; }
-# Waits until the screen shows text (up to 10 seconds).
-wait_for() {
-    local i
-    for i in $(seq 1 100); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-tmx new-session -d -s t -x 80 -y 25 "env -i PATH=/usr/bin:/bin TERM=xterm TZ=UTC bash --norc --noprofile"
-sleep 0.3
-tmx send-keys -t t "cd '$SCRATCH' && DOSDRIVE_C='$SCRATCH' '$VLST' /size" Enter
+start_terminal 80 25
+type_line "'$VLST' /size"
 
 check "first prompt after 24 lines" wait_for "-- More --"
 check "the 21st file is on the first page" wait_for "f21.txt"
-sleep 0.5
-check "the prompt waits for a key" bash -c "! tmux -L '$SOCKET' capture-pane -p -t t | grep -qF f22.txt"
+check "the prompt waits for a key" stays_off_screen "f22.txt"
 
 tmx send-keys -t t Up
 check "one page after the arrow key" wait_for "f45.txt"
-sleep 0.5
-check "an arrow key is one key" bash -c "! tmux -L '$SOCKET' capture-pane -p -t t | grep -qF f46.txt"
+check "an arrow key is one key" stays_off_screen "f46.txt"
 check "no part of the escape sequence is echoed" bash -c "! tmux -L '$SOCKET' capture-pane -p -t t | grep -qE '\\[A|\\^\\['"
 
 tmx send-keys -t t C-c
 sleep 0.3
-tmx send-keys -t t 'echo "last=$?"' Enter
+type_line 'echo "last=$?"'
 check "Ctrl-C ends the program as an interrupt" wait_for "last=130"
-tmx send-keys -t t "stty -a > '$SCRATCH/stty.txt'; echo done-stty" Enter
-wait_for "done-stty" >/dev/null
-check "terminal back in canonical mode" grep -qE '(^| )icanon( |$)' "$SCRATCH/stty.txt"
-check "terminal echoes again" grep -qE '(^| )echo( |$)' "$SCRATCH/stty.txt"
-check "signals work again" grep -qE '(^| )isig( |$)' "$SCRATCH/stty.txt"
+type_line "stty -a > '$SCRATCH/../stty$$.txt'; echo stty-\$((6 * 7))"
+wait_for "stty-42" >/dev/null
+STTY=$(cat "$SCRATCH/../stty$$.txt"); rm -f "$SCRATCH/../stty$$.txt"
+check "terminal back in canonical mode" grep -qE '(^| )icanon( |$)' <<<"$STTY"
+check "terminal echoes again" grep -qE '(^| )echo( |$)' <<<"$STTY"
+check "signals work again" grep -qE '(^| )isig( |$)' <<<"$STTY"
+
+# Keys at a question: nothing but the answer's own printable character is
+# echoed; Escape, Ctrl-N and an arrow are "no" and leave the next line whole.
+rm -f "$SCRATCH"/f*.txt
+: > "$SCRATCH/B3.BAK"
+for key in Escape C-n Down; do
+    type_line "clear; '$VREM' '*.BAK'; echo \"rc=\$?\""
+    wait_for "Are you sure" >/dev/null
+    tmx send-keys -t t "$key"
+    check "$key at a question is no" wait_for "rc=1"
+    check "$key leaves the next line intact" bash -c "tmux -L '$SOCKET' capture-pane -p -t t | grep -qx 'rc=1'"
+    check "$key echoes nothing" bash -c "tmux -L '$SOCKET' capture-pane -p -t t | grep -qxE '    Are you sure \\(Y or \\[N\\]\\)\\? ?'"
+done
+check "the file is still there" test -f "$SCRATCH/B3.BAK"
+
+# Output into a file: the scope and the question still show on the screen.
+LOG="$SCRATCH/../vrem-log$$"
+type_line "clear; '$VREM' '*.BAK' /list=all > '$LOG'; echo \"rc=\$?\""
+check "vrem '*.BAK' > log shows its scope on the screen" wait_for 'Delete  C:\*.BAK'
+check "vrem '*.BAK' > log shows its question on the screen" wait_for "Are you sure"
+tmx send-keys -t t n
+check "n into a logged run is no" wait_for "rc=1"
+check "the log holds no question" bash -c "! grep -q 'Are you sure' '$LOG'"
+rm -f "$LOG"
+
+type_line "clear; '$VREM' '*.BAK'; echo \"rc=\$?\""
+wait_for "Are you sure" >/dev/null
+tmx send-keys -t t y
+check "y at a question is yes" wait_for "rc=0"
+check "y is echoed after the question" bash -c "tmux -L '$SOCKET' capture-pane -p -t t | grep -qx '    Are you sure (Y or \\[N\\])? y'"
+check "the file went" test ! -e "$SCRATCH/B3.BAK"
 finish

@@ -3,6 +3,7 @@
 # (read back with mtype), the old text becomes DOSHELP.BAK, no DOSHELP.TMP
 # stays, and fsck.fat finds nothing to repair.
 source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/topicin_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 command -v mkfs.fat >/dev/null && command -v mtype >/dev/null || { echo "mkfs.fat and mtools are needed"; exit 1; }
 
@@ -23,8 +24,9 @@ for kind in floppy fat16; do
     mcopy -i "$img" "$SCRATCH/filler" ::/DOS/FILLER.BIN
     mcopy -i "$img" old.hlp ::/DOS/DOSHELP.HLP
 
-    DOSDRIVE_X="$img" expect_input "$kind: install, replacing MEM" $'y\n' 0 \
-        $'Installing new topic: DIR\nInstalling new topic: MEM\n\aWarning: MEM already exists in DOS help file\n>MEM      Shows memory.\nOverwrite (Y/N)? \nInstalling new topic: ZIP\nNew topics installed.\n' \
+    DOSDRIVE_X="$img" expect_streams_input "$kind: install, replacing MEM" $'y\n' 0 \
+        $'Installing new topic: DIR\nInstalling new topic: MEM\n\nInstalling new topic: ZIP\nNew topics installed.\n' \
+        $'\aWarning: MEM already exists in DOS help file\n>MEM      Shows memory.\nOverwrite (Y/N)? ' \
         -- "$TOPICIN" new 'X:\DOS'
     mtype -i "$img" ::/DOS/DOSHELP.HLP > got
     check "$kind: merged DOSHELP.HLP on the image" cmp -s want got

@@ -2,6 +2,7 @@
 # topicin: every refusal with its message and status, the run-time report of
 # a failed file operation, and DOSHELP.HLP left whole in each case.
 source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/topicin_helpers.bash"
 
 
 make_scratch; REF=$SCRATCH
@@ -19,15 +20,15 @@ untouched() {  # NAME: DOSHELP.HLP is the old text and no working file was made
 
 # ---- no new help file named
 fresh
-expect "no name" 1 $'ERROR: You must include a new help filename\n' -- "$TOPICIN" /b-
-expect "no name, quiet" 1 $'TOPICIN ERROR!\nERROR: You must include a new help filename\n' -- "$TOPICIN" /Q+ /W-
+expect_streams "no name" 1 '' $'ERROR: You must include a new help filename\n' -- "$TOPICIN" /b-
+expect_streams "no name, quiet" 1 '' $'TOPICIN ERROR!\nERROR: You must include a new help filename\n' -- "$TOPICIN" /Q+ /W-
 
 # ---- the new help file cannot be opened
 fresh
-expect "new file missing" 1 $'Modifying DOSHELP.HLP in \nERROR: File not found: C:\\NOPE.HLP\n' -- "$TOPICIN" nope
-expect "new file missing, quiet" 1 $'TOPICIN ERROR!\nERROR: File not found: C:\\NOPE.TXT\n' -- "$TOPICIN" NOPE.TXT /q
+expect_streams "new file missing" 1 $'Modifying DOSHELP.HLP in \n' $'ERROR: File not found: C:\\NOPE.HLP\n' -- "$TOPICIN" nope
+expect_streams "new file missing, quiet" 1 '' $'TOPICIN ERROR!\nERROR: File not found: C:\\NOPE.TXT\n' -- "$TOPICIN" NOPE.TXT /q
 mkdir ADIR.HLP
-expect "new file is a directory" 1 $'Modifying DOSHELP.HLP in \nERROR: File not found: C:\\ADIR.HLP\n' -- "$TOPICIN" adir
+expect_streams "new file is a directory" 1 $'Modifying DOSHELP.HLP in \n' $'ERROR: File not found: C:\\ADIR.HLP\n' -- "$TOPICIN" adir
 untouched "new file missing"
 check "new file missing: no DOSHELP.TMP" test ! -e DOSHELP.TMP
 
@@ -36,13 +37,13 @@ fresh
 crlf NEW.HLP 'X' 'x'
 mkdir -p WORK EMPTY
 cd WORK || exit 1
-expect "not on the path" 1 $'ERROR: Could not find the DOSHELP.HLP file on the path\n' \
+expect_streams "not on the path" 1 '' $'ERROR: Could not find the DOSHELP.HLP file on the path\n' \
     env PATH="$SCRATCH/EMPTY:/usr/bin" "$TOPICIN" ..\\new
-expect "not on the path, quiet" 1 $'TOPICIN ERROR!\nERROR: Could not find the DOSHELP.HLP file on the path\n' \
+expect_streams "not on the path, quiet" 1 '' $'TOPICIN ERROR!\nERROR: Could not find the DOSHELP.HLP file on the path\n' \
     env PATH="" "$TOPICIN" ..\\new /Q
-expect "not in the given directory" 1 $'ERROR: File not found: C:\\EMPTY\\DOSHELP.HLP\n' -- "$TOPICIN" ..\\new C:\\EMPTY
-expect "given directory does not exist" 1 $'ERROR: File not found: C:\\NODIR\\DOSHELP.HLP\n' -- "$TOPICIN" ..\\new C:\\NODIR\\
-expect "given drive not mapped" 1 $'ERROR: File not found: Q:\\DOSHELP.HLP\n' -- "$TOPICIN" ..\\new Q:
+expect_streams "not in the given directory" 1 '' $'ERROR: File not found: C:\\EMPTY\\DOSHELP.HLP\n' -- "$TOPICIN" ..\\new C:\\EMPTY
+expect_streams "given directory does not exist" 1 '' $'ERROR: File not found: C:\\NODIR\\DOSHELP.HLP\n' -- "$TOPICIN" ..\\new C:\\NODIR\\
+expect_streams "given drive not mapped" 1 '' $'ERROR: File not found: Q:\\DOSHELP.HLP\n' -- "$TOPICIN" ..\\new Q:
 check "not in the given directory: nothing made" test -z "$(ls ../EMPTY)"
 
 # ---- 128 topics are accepted, a 129th is refused before anything is written
@@ -50,8 +51,8 @@ fresh
 for i in $(seq 1 129); do printf 'T%03d\r\nTopic %d.\r\n\r\n' "$i" "$i"; done > "$REF/129.hlp"
 head -c "$(( $(wc -c < "$REF/129.hlp") - $(printf 'T129\r\nTopic 129.\r\n\r\n' | wc -c) ))" "$REF/129.hlp" > M128.HLP
 cp "$REF/129.hlp" M129.HLP
-expect "129 topics refused" 1 $'Modifying DOSHELP.HLP in \nERROR: Too many help entries in file (Max=128)\n' -- "$TOPICIN" m129
-expect "129 topics refused, quiet" 1 $'TOPICIN ERROR!\nERROR: Too many help entries in file (Max=128)\n' -- "$TOPICIN" m129 /q
+expect_streams "129 topics refused" 1 $'Modifying DOSHELP.HLP in \n' $'ERROR: Too many help entries in file (Max=128)\n' -- "$TOPICIN" m129
+expect_streams "129 topics refused, quiet" 1 '' $'TOPICIN ERROR!\nERROR: Too many help entries in file (Max=128)\n' -- "$TOPICIN" m129 /q
 untouched "129 topics"
 check "129 topics: no DOSHELP.TMP" test ! -e DOSHELP.TMP
 "$TOPICIN" m128 /q > /dev/null
@@ -63,7 +64,7 @@ fresh
 A200=$(printf 'a%.0s' $(seq 200))
 crlf OK.HLP 'long' "$A200" "  $(printf 'b%.0s' $(seq 54))  "
 crlf BAD.HLP 'first' 'fine' '' 'long' "$A200" "$(printf 'b%.0s' $(seq 55))"
-expect "text of 256 refused" 1 $'Modifying DOSHELP.HLP in \nERROR: Help text for long is too long (>255).\n' -- "$TOPICIN" bad
+expect_streams "text of 256 refused" 1 $'Modifying DOSHELP.HLP in \n' $'ERROR: Help text for long is too long (>255).\n' -- "$TOPICIN" bad
 untouched "text of 256"
 expect "text of 255 accepted" 0 $'Modifying DOSHELP.HLP in \nInstalling new topic: LONG\nNew topic installed.\n' -- "$TOPICIN" ok
 check "text of 255: written whole" test "$(tr -d '\r\n ' < DOSHELP.HLP | grep -o 'LONGa*b*' | wc -c)" = $((4 + 254 + 1))
@@ -74,7 +75,7 @@ crlf NONE.HLP '@ only comments' '' '@ and empty lines' ''
 : > EMPTY.HLP
 printf '\x1aTOPIC\r\nafter the end of the file\r\n' > CTRLZ.HLP
 for f in none empty ctrlz; do
-    expect "no entries: $f" 1 $'Modifying DOSHELP.HLP in \nERROR: No help entries!\n' -- "$TOPICIN" $f
+    expect_streams "no entries: $f" 1 $'Modifying DOSHELP.HLP in \n' $'ERROR: No help entries!\n' -- "$TOPICIN" $f
 done
 untouched "no entries"
 
@@ -82,10 +83,10 @@ untouched "no entries"
 fresh
 crlf NEW.HLP 'ZZZ' 'z'
 mkdir DOSHELP.TMP
-expect "DOSHELP.TMP is a directory" 1 $'Modifying DOSHELP.HLP in \nERROR: Could not open DOSHELP.TMP\n' -- "$TOPICIN" new
+expect_streams "DOSHELP.TMP is a directory" 1 $'Modifying DOSHELP.HLP in \n' $'ERROR: Could not open DOSHELP.TMP\n' -- "$TOPICIN" new
 untouched "DOSHELP.TMP is a directory"
 mkdir SUB; cp "$REF/old.hlp" SUB/DOSHELP.HLP; : > SUB/DOSHELP.TMP; chmod a-w SUB/DOSHELP.TMP
-expect "DOSHELP.TMP read-only, quiet" 1 $'TOPICIN ERROR!\nERROR: Could not open SUB\\DOSHELP.TMP\n' -- "$TOPICIN" new SUB /q
+expect_streams "DOSHELP.TMP read-only, quiet" 1 '' $'TOPICIN ERROR!\nERROR: Could not open SUB\\DOSHELP.TMP\n' -- "$TOPICIN" new SUB /q
 check "DOSHELP.TMP read-only: SUB\\DOSHELP.HLP untouched" cmp -s "$REF/old.hlp" SUB/DOSHELP.HLP
 
 # ---- a stale DOSHELP.TMP of an earlier run is overwritten
@@ -97,21 +98,21 @@ crlf "$REF/want" '@ help' 'DIR      Lists files.' 'MEM      Shows memory.' 'ZZZ 
 check "stale DOSHELP.TMP: new file" cmp -s "$REF/want" DOSHELP.HLP
 
 # ---- failed file operations end with "Runtime error" and the DOS error code
-# as status; DOSHELP.HLP stays the old text and the complete new text waits
-# in DOSHELP.TMP
+# as status; DOSHELP.HLP stays the old text and no DOSHELP.TMP is left
 fresh
 crlf NEW.HLP 'ZZZ' 'z'
 mkdir DOSHELP.BAK
-expect "backup cannot be made" 5 $'Modifying DOSHELP.HLP in \nInstalling new topic: ZZZ\nRuntime error 5 creating DOSHELP.BAK\n' -- "$TOPICIN" new
+expect_streams "backup cannot be made" 5 $'Modifying DOSHELP.HLP in \nInstalling new topic: ZZZ\n' $'Runtime error 5 renaming DOSHELP.$$$ to DOSHELP.BAK\n' -- "$TOPICIN" new
 check "backup cannot be made: DOSHELP.HLP untouched" cmp -s "$REF/old.hlp" DOSHELP.HLP
-check "backup cannot be made: DOSHELP.TMP complete" cmp -s "$REF/want" DOSHELP.TMP
+check "backup cannot be made: no DOSHELP.TMP left" test ! -e DOSHELP.TMP
+check "backup cannot be made: no partial backup left" test ! -e 'DOSHELP.$$$'
 rmdir DOSHELP.BAK; : > DOSHELP.BAK; chmod a-w DOSHELP.BAK
-expect "backup read-only, quiet" 5 $'Runtime error 5 creating DOSHELP.BAK\n' -- "$TOPICIN" new /q
+expect_streams "backup read-only, quiet" 5 '' $'Runtime error 5 renaming DOSHELP.$$$ to DOSHELP.BAK\n' -- "$TOPICIN" new /q
 check "backup read-only: DOSHELP.HLP untouched" cmp -s "$REF/old.hlp" DOSHELP.HLP
 chmod u+w DOSHELP.BAK; rm DOSHELP.BAK
 chmod a-w DOSHELP.HLP
-expect "DOSHELP.HLP read-only" 5 $'Runtime error 5 renaming DOSHELP.TMP to DOSHELP.HLP\n' -- "$TOPICIN" new /q /b-
+expect_streams "DOSHELP.HLP read-only" 5 '' $'Runtime error 5 renaming DOSHELP.TMP to DOSHELP.HLP\n' -- "$TOPICIN" new /q /b-
 check "DOSHELP.HLP read-only: untouched" cmp -s "$REF/old.hlp" DOSHELP.HLP
-check "DOSHELP.HLP read-only: DOSHELP.TMP complete" cmp -s "$REF/want" DOSHELP.TMP
+check "DOSHELP.HLP read-only: no DOSHELP.TMP left" test ! -e DOSHELP.TMP
 
 finish

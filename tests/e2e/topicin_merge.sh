@@ -2,6 +2,7 @@
 # topicin: where new topics go in DOSHELP.HLP, replacing topics after the
 # question, the layout of written topics and the backup.
 source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/topicin_helpers.bash"
 
 
 make_scratch; REF=$SCRATCH
@@ -54,15 +55,15 @@ QUESTION=$'\aWarning: DIR already exists in DOS help file\n>DIR      Displays a 
 crlf "$REF/replaced" "${COMMENTS[@]}" "${APPEND[@]}" "$CHKDSK" 'DIR      Lists the files of a directory.' "$EDIT" "$MEM"
 for answer in $'N\n' $'n\n' $'no way\n' ''; do
     fresh; cp "$REF/dir.hlp" DIR.HLP
-    expect_input "answer ${answer%$'\n'} keeps DIR" "$answer" 0 \
-        $'Modifying DOSHELP.HLP in \nInstalling new topic: DIR\n'"$QUESTION"$'NOT Adding DIR to DOSHELP.HLP\n\nNew topic installed.\n' \
+    expect_streams_input "answer ${answer%$'\n'} keeps DIR" "$answer" 0 \
+        $'Modifying DOSHELP.HLP in \nInstalling new topic: DIR\nNOT Adding DIR to DOSHELP.HLP\n\nNew topic installed.\n' "$QUESTION" \
         -- "$TOPICIN" dir.hlp
     same_text "answer ${answer%$'\n'}: file unchanged" "$REF/old.hlp" DOSHELP.HLP
 done
 for answer in $'Y\n' $'y and more\n' $'\n' $'x\n'; do
     fresh; cp "$REF/dir.hlp" DIR.HLP
-    expect_input "answer [${answer%$'\n'}] replaces DIR" "$answer" 0 \
-        $'Modifying DOSHELP.HLP in \nInstalling new topic: DIR\n'"$QUESTION"$'\nNew topic installed.\n' -- "$TOPICIN" DIR
+    expect_streams_input "answer [${answer%$'\n'}] replaces DIR" "$answer" 0 \
+        $'Modifying DOSHELP.HLP in \nInstalling new topic: DIR\n\nNew topic installed.\n' "$QUESTION" -- "$TOPICIN" DIR
     same_text "answer [${answer%$'\n'}]: continuation lines dropped, EDIT whole" "$REF/replaced" DOSHELP.HLP
 done
 
@@ -70,8 +71,9 @@ done
 # last topic replaced
 fresh
 crlf NEW.HLP 'MEM' 'Shows memory.' '' 'DOS' 'Loads DOS high.' '' 'DIR' 'Lists.' '' 'APPEND' 'Appends.'
-expect_input "three questions" $'y\nnever\n\n' 0 \
-    $'Modifying DOSHELP.HLP in \nInstalling new topic: APPEND\n\aWarning: APPEND already exists in DOS help file\n>'"${APPEND[0]}"$'\nOverwrite (Y/N)? \nInstalling new topic: DIR\n'"$QUESTION"$'NOT Adding DIR to DOSHELP.HLP\n\nInstalling new topic: DOS\nInstalling new topic: MEM\n\aWarning: MEM already exists in DOS help file\n>'"$MEM"$'\nOverwrite (Y/N)? \nNew topics installed.\n' \
+expect_streams_input "three questions" $'y\nnever\n\n' 0 \
+    $'Modifying DOSHELP.HLP in \nInstalling new topic: APPEND\n\nInstalling new topic: DIR\nNOT Adding DIR to DOSHELP.HLP\n\nInstalling new topic: DOS\nInstalling new topic: MEM\n\nNew topics installed.\n' \
+    $'\aWarning: APPEND already exists in DOS help file\n>'"${APPEND[0]}"$'\nOverwrite (Y/N)? '"$QUESTION"$'\aWarning: MEM already exists in DOS help file\n>'"$MEM"$'\nOverwrite (Y/N)? ' \
     -- "$TOPICIN" NEW
 crlf "$REF/want" "${COMMENTS[@]}" 'APPEND   Appends.' "$CHKDSK" "${DIR[@]}" 'DOS      Loads DOS high.' "$EDIT" 'MEM      Shows memory.'
 same_text "three questions: merged file" "$REF/want" DOSHELP.HLP

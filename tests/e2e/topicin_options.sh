@@ -2,6 +2,7 @@
 # topicin: usage screen, options, argument splitting, the new file's name and
 # where DOSHELP.HLP is found (current directory, given directory, PATH).
 source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/topicin_helpers.bash"
 
 
 make_scratch; REF=$SCRATCH
@@ -48,7 +49,7 @@ crlf "$REF/replaced" '@ help' 'DIR      Lists the files.' 'GREP     Searches tex
 QUESTION=$'\aWarning: DIR already exists in DOS help file\n>DIR      Lists files.\nOverwrite (Y/N)? '
 for opt in /W /W+ /w+; do
     fresh
-    expect_input "$opt asks" $'y\n' 0 $'Modifying DOSHELP.HLP in \nInstalling new topic: DIR\n'"$QUESTION"$'\nInstalling new topic: GREP\nNew topics installed.\n' \
+    expect_streams_input "$opt asks" $'y\n' 0 $'Modifying DOSHELP.HLP in \nInstalling new topic: DIR\n\nInstalling new topic: GREP\nNew topics installed.\n' "$QUESTION" \
         -- "$TOPICIN" new "$opt"
 done
 for opt in /W- /w- /Wx /wOFF; do
@@ -61,8 +62,9 @@ done
 # ---- /U-: names keep their case; matching still ignores it; the warning
 # shows the name as written, the refusal the upper-case key
 fresh
-expect_input "/U- keeps case" $'n\n' 0 \
-    $'Modifying DOSHELP.HLP in \nInstalling new topic: dir\n\aWarning: dir already exists in DOS help file\n>DIR      Lists files.\nOverwrite (Y/N)? NOT Adding DIR to DOSHELP.HLP\n\nInstalling new topic: Grep\nNew topics installed.\n' \
+expect_streams_input "/U- keeps case" $'n\n' 0 \
+    $'Modifying DOSHELP.HLP in \nInstalling new topic: dir\nNOT Adding DIR to DOSHELP.HLP\n\nInstalling new topic: Grep\nNew topics installed.\n' \
+    $'\aWarning: dir already exists in DOS help file\n>DIR      Lists files.\nOverwrite (Y/N)? ' \
     -- "$TOPICIN" new /U-
 crlf "$REF/want" '@ help' 'DIR      Lists files.' '         More about DIR.' 'Grep     Searches text.' 'MEM      Shows memory.'
 same_text "/U-: file" "$REF/want" DOSHELP.HLP
@@ -104,7 +106,7 @@ for opt in /Q /Q+ /q; do
     same_text "quiet $opt: file" "$REF/replaced" DOSHELP.HLP
 done
 fresh
-expect_input "quiet mode still asks" $'N\n' 0 "$QUESTION"$'NOT Adding DIR to DOSHELP.HLP\n\n' -- "$TOPICIN" /q new
+expect_streams_input "quiet mode still asks" $'N\n' 0 $'NOT Adding DIR to DOSHELP.HLP\n\n' "$QUESTION" -- "$TOPICIN" /q new
 for opt in /Q- /Qx; do
     fresh
     expect "$opt is not quiet" 0 $'Modifying DOSHELP.HLP in \nInstalling new topic: DIR\nInstalling new topic: GREP\nNew topics installed.\n' \
@@ -135,7 +137,7 @@ cd WORK || exit 1
 expect "name keeps its extension" 0 $'Installing new topic: TXT\nNew topic installed.\n' -- "$TOPICIN" new.txt C:
 expect "dot in a directory: nothing added" 0 $'Installing new topic: NOEXT\nNew topic installed.\n' -- "$TOPICIN" 'my.dir\new' C:\\
 expect "relative name with ..: .HLP added" 0 $'Installing new topic: SUBTOPIC\nNew topic installed.\n' -- "$TOPICIN" '..\sub\new' 'C:\'
-expect "missing file named in full" 1 $'ERROR: File not found: C:\\WORK\\NEW.HLP\n' -- "$TOPICIN" new C:
+expect_streams "missing file named in full" 1 '' $'ERROR: File not found: C:\\WORK\\NEW.HLP\n' -- "$TOPICIN" new C:
 cd "$SCRATCH" || exit 1
 crlf "$REF/want" '@ help' 'DIR      Lists files.' '         More about DIR.' 'MEM      Shows memory.' 'NOEXT    No extension.' 'SUBTOPIC From SUB.' 'TXT      From a .TXT file.'
 same_text "name forms: root DOSHELP.HLP" "$REF/want" DOSHELP.HLP

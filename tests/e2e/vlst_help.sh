@@ -94,10 +94,9 @@ check "-ALL /nopause does not pause" bash -c '! grep -q -- "-- More --" all.txt'
 check "-ALL has no line wider than the screen" test "$(awk '{ if (length($0) > 79) n++ } END { print n + 0 }' all.txt)" = 0
 check "the /since topic states the years accepted" grep -q '1980 through 2099' all.txt
 
-# Without /nopause, help pauses every 24 lines; at the end of input it goes on.
+# Output into a file never pauses, even without /nopause.
 "$VLST" -ALL < /dev/null > paged.txt
-check "-ALL pauses when paging is on" grep -q -- $'-- More --\r          \r' paged.txt
-check "-ALL with paging prints the same text besides the prompts" \
-    test "$(sed 's/-- More --\r          \r//g' paged.txt)" = "$(cat all.txt)"
+check "-ALL into a file does not pause" bash -c '! grep -q -- $'"'"'-- More --\r'"'"' paged.txt'
+check "-ALL into a file prints the same text as with /nopause" cmp -s paged.txt all.txt
 
 finish

@@ -120,9 +120,9 @@ cd "$SCRATCH"
 truncate -s 5 PLAIN.TXT
 truncate -s 7 RO.TXT
 chmod u-w RO.TXT
-truncate -s 9 .secret          # hidden: SECRET~1
+truncate -s 9 .secret          # hidden: SE881H~1
 mkfifo pipe                    # system, no archive bit: PIPE
-mkdir .hdir                    # hidden directory: HDIR~1
+mkdir .hdir                    # hidden directory: HDYQ56~1
 truncate -s 1 .hdir/IN.TXT
 touch -d '2020-01-01 00:00:00' PLAIN.TXT RO.TXT .secret pipe .hdir
 
@@ -135,11 +135,11 @@ expect "/attributes" 0 \
     -- vlst_nf /attributes /nofoot /nopause
 
 expect "/hidden: a hidden directory is shown in lower case" 0 \
-    $'Directory C:\\\n\n'"$(nm hdir~1.)      Hid    "$'\n'"$(nm secret~1.)  A   Hid    "$'\n' \
+    $'Directory C:\\\n\n'"$(nm hdyq56~1.)      Hid    "$'\n'"$(nm se881h~1.)  A   Hid    "$'\n' \
     -- vlst_nf /hidden /attributes /nofoot /nopause
 
 expect "/directories /size: a hidden directory has size 0, not <DIR>" 0 \
-    $'Directory C:\\\n\n'"$(nm hdir~1.)          0"$'\n' \
+    $'Directory C:\\\n\n'"$(nm hdyq56~1.)          0"$'\n' \
     -- vlst_nf /directories /size /nofoot /nopause
 
 expect "/system" 0 \
@@ -147,7 +147,7 @@ expect "/system" 0 \
     -- vlst_nf /system /nofoot /nopause
 
 expect "/system /hidden" 0 \
-    $'Directory C:\\\n\n'"$(nm hdir~1.)   $(nm pipe.)   $(nm secret~1.)   "$'\n' \
+    $'Directory C:\\\n\n'"$(nm hdyq56~1.)   $(nm pipe.)   $(nm se881h~1.)   "$'\n' \
     -- vlst_nf /system /hidden /nofoot /nopause
 
 expect "/readonly" 0 \
@@ -176,12 +176,12 @@ printf 'x' > README
 BIGAL=$(( $(alloc 123456789) + $(alloc 12345678901) + $(alloc 6) + $(alloc 1) ))
 
 expect "sizes of 9 digits and beyond 32 bits" 0 \
-    $'\nDirectory C:\\\n\n'"$(nm big.dat)  123,456,789"$'\n'"$(nm huge.dat)12,345,678,901"$'\n'"$(nm longna~1.txt)          6"$'\n'"$(nm readme.)          1"$'\n\nTotal of 4 files, 12,469,135,697 bytes, '"$(group $BIGAL) allocated."$'\n'"$FOOT" \
+    $'\nDirectory C:\\\n\n'"$(nm big.dat)  123,456,789"$'\n'"$(nm huge.dat)12,345,678,901"$'\n'"$(nm lo4992~1.txt)          6"$'\n'"$(nm readme.)          1"$'\n\nTotal of 4 files, 12,469,135,697 bytes, '"$(group $BIGAL) allocated."$'\n'"$FOOT" \
     -- vlst_nf /size /nopause
 
 expect "a file-spec naming a long host name by its alias" 0 \
-    $'\nDirectory C:\\\n\n'"$(nm longna~1.txt)          6"$'\n\nTotal of 1 files, 6 bytes, '"$(group "$(alloc 6)") allocated."$'\n'"$FOOT" \
-    -- vlst_nf 'longna~1.txt' /size /nopause
+    $'\nDirectory C:\\\n\n'"$(nm lo4992~1.txt)          6"$'\n\nTotal of 1 files, 6 bytes, '"$(group "$(alloc 6)") allocated."$'\n'"$FOOT" \
+    -- vlst_nf 'lo4992~1.txt' /size /nopause
 
 # The free-space figure itself: what the host file system reports as free to
 # the user, in its own blocks. Other work on the disk moves it a little

@@ -11,7 +11,8 @@ total_line() {
     printf 'Total of %d files, %s bytes, %s allocated.\n' "$n" "$(group $b)" "$(group $a)"
 }
 
-# C:\ holds ROOT.TXT, the tree A\B\C, a hidden and a read-only directory.
+# C:\ holds ROOT.TXT, the tree A\B\C, a hidden directory and one without write
+# permission (a plain directory all the same).
 new_drive
 cd "$SCRATCH"
 truncate -s 10 ROOT.TXT
@@ -23,21 +24,23 @@ truncate -s 1 .hdir/H.TXT
 truncate -s 2 RODIR/R.TXT
 chmod u-w RODIR
 touch -d '2020-06-01 12:00:00' ROOT.TXT A/A1.TXT A/B/C/C1.TXT
-touch -d '2010-06-01 12:00:00' A/B/B1.TXT
+touch -d '2010-06-01 12:00:00' A/B/B1.TXT RODIR/R.TXT
 
 expect "recursion lists each directory before its subdirectories" 0 \
-    $'\nDirectory C:\\\n\n'"$(nm A.)   $(nm rodir.)   $(nm root.txt)   "$'\n\n'"$(total_line 0 0 10)"$'\n'\
+    $'\nDirectory C:\\\n\n'"$(nm A.)   $(nm RODIR.)   $(nm root.txt)   "$'\n\n'"$(total_line 0 0 10)"$'\n'\
 $'\nDirectory C:\\A\n\n'"$(nm a1.txt)   $(nm B.)   "$'\n\n'"$(total_line 20 0)"$'\n'\
 $'\nDirectory C:\\A\\B\n\n'"$(nm b1.txt)   $(nm C.)   "$'\n\n'"$(total_line 30 0)"$'\n'\
 $'\nDirectory C:\\A\\B\\C\n\n'"$(nm c1.txt)   "$'\n\n'"$(total_line 40)"$'\n'\
-$'\nGrand total of 4 directories, 8 files, 100 bytes, '"$(group $(( $(alloc 10) + $(alloc 20) + $(alloc 30) + $(alloc 40) ))) allocated"$'\n'"$FOOT" \
+$'\nDirectory C:\\RODIR\n\n'"$(nm r.txt)   "$'\n\n'"$(total_line 2)"$'\n'\
+$'\nGrand total of 5 directories, 9 files, 102 bytes, '"$(group $(( $(alloc 10) + $(alloc 20) + $(alloc 30) + $(alloc 40) + $(alloc 2) ))) allocated"$'\n'"$FOOT" \
     -- vlst_nf '...' /nopause
 
-expect "recursion with a pattern; hidden and read-only directories not entered" 0 \
+expect "recursion with a pattern; hidden directories not entered, a host directory without write permission is" 0 \
     $'Directory C:\\\n\n'"$(nm root.txt)   "$'\n'\
 $'Directory C:\\A\n\n'"$(nm a1.txt)   "$'\n'\
 $'Directory C:\\A\\B\n\n'"$(nm b1.txt)   "$'\n'\
-$'Directory C:\\A\\B\\C\n\n'"$(nm c1.txt)   "$'\n' \
+$'Directory C:\\A\\B\\C\n\n'"$(nm c1.txt)   "$'\n'\
+$'Directory C:\\RODIR\n\n'"$(nm r.txt)   "$'\n' \
     -- vlst_nf 'C:\...\*.TXT' /nofoot /nopause
 
 expect "a directory whose entries are all passed over gets no heading" 0 \

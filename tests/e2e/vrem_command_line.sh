@@ -125,7 +125,7 @@ check "refusals delete nothing" unchanged
 
 Q=$'\n    Are you sure (Y or [N])? '
 expect_input "plain file, answer n" "n" 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'n\n' -- both "$VREM" a.txt
-expect_input "Enter is no" $'\r' 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\r\n' -- both "$VREM" A.TXT
+expect_input "Enter is no" $'\r' 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\n' -- both "$VREM" A.TXT
 expect_input "an extended key is no" $'\xe0H' 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\n' -- both "$VREM" A.TXT
 expect "end of input is no" 1 $'\nDelete  C:\\A.TXT\n'"$Q"$'\n' -- both "$VREM" A.TXT
 check "declined requests delete nothing" unchanged

@@ -113,10 +113,10 @@ check "the look-alike files outside it stay" [ "$(tree)" = "G.TXT LEVEL012 LEVEL
 
 fresh
 echo upper > README.TXT; echo mixed > Readme.txt; echo gz > archive.tar.gz; echo tar > archive.tar
-expect "README~1.TXT is the second of two folding names" 0 $'\n1 files, 0 directories deleted.\n' \
-    -- both "$VREM" 'README~1.TXT' /verify=disabled
+expect "REIOYP~1.TXT is the second of two folding names" 0 $'\n1 files, 0 directories deleted.\n' \
+    -- both "$VREM" 'REIOYP~1.TXT' /verify=disabled
 check "the mixed-case file went, README.TXT stays" [ "$(tree)" = "README.TXT archive.tar archive.tar.gz " ]
-expect "*.GZ reaches a long name through its alias" 0 $'\nDirectory C:\\\n     ARCHIV~1.GZ \n\n1 files, 0 directories deleted.\n' \
+expect "*.GZ reaches a long name through its alias" 0 $'\nDirectory C:\\\n     ARIBY7~1.GZ \n\n1 files, 0 directories deleted.\n' \
     -- both "$VREM" '*.GZ' /verify=disabled /list=all
 check "archive.tar stays" [ "$(tree)" = "README.TXT archive.tar " ]
 

@@ -243,7 +243,7 @@ check "hidden file and directory stay" [ "$(tree)" = "H H/.only " ]
 make_scratch; cd "$SCRATCH" || exit 1
 mkdir P; (cd P && touch F{01..30}.TXT)
 PAGED=$("$VREM" 'P\*.*' /verify=disabled /list=all </dev/null)
-check "a long listing pauses once after 24 lines" [ "$(grep -c -- '-- More --' <<<"$PAGED")" = 1 ]
+check "a long listing into a pipe does not pause" [ "$(grep -c -- '-- More --' <<<"$PAGED")" = 0 ]
 mkdir -p P; (cd P && touch F{01..30}.TXT)
 UNPAGED=$("$VREM" 'P\*.*' /verify=disabled /list=all /nopause </dev/null)
 check "/nopause lets it run on" [ "$(grep -c -- '-- More --' <<<"$UNPAGED")" = 0 ]

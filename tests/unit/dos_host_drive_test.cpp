@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "dos/dos.h"
+#include "dos/short_names.h"
 
 namespace fs = std::filesystem;
 
@@ -54,9 +55,9 @@ TEST_F(HostDrive, StartsInTheWorkingDirectory) {
 }
 
 TEST_F(HostDrive, FindsInDosNameOrderWithMaskRules) {
-    EXPECT_EQ(names("*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "LONGFI~1.TEX"}));
+    EXPECT_EQ(names("*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "LOWYMF~1.TEX"}));
     EXPECT_EQ(names("*.*", 0x16),
-              (std::vector<std::string>{".", "..", "A.TXT", "B.TXT", "HIDDEN~1", "LONGFI~1.TEX", "SUB"}));
+              (std::vector<std::string>{".", "..", "A.TXT", "B.TXT", "HI0879~1", "LOWYMF~1.TEX", "SUB"}));
     EXPECT_EQ(names("C:\\WORK\\?.TXT", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
     EXPECT_EQ(names("C:\\*.*", 0x10), (std::vector<std::string>{"OUTSIDE.TXT", "WORK"}));
     dos::find_record r;
@@ -68,7 +69,7 @@ TEST_F(HostDrive, AttributesSizesAndDates) {
     ASSERT_EQ(dos::find_first("B.TXT", 0x16, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);
     EXPECT_EQ(r.size, 3u);
-    ASSERT_EQ(dos::find_first("HIDDEN~1", 0x16, r), 0);
+    ASSERT_EQ(dos::find_first("HI0879~1", 0x16, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN);
     fs::permissions(root_ / "work" / "a.txt", fs::perms::owner_write, fs::perm_options::remove);
     ASSERT_EQ(dos::find_first("A.TXT", 0, r), 0);
@@ -109,7 +110,7 @@ TEST_F(HostDrive, LinksAreFilesAndNeverFollowed) {
 
 TEST_F(HostDrive, AliasesWorkInPathsAndStayDuringTheRun) {
     dos::file f;
-    ASSERT_EQ(dos::open_file("LONGFI~1.TEX", dos::open_mode::read, f), 0);
+    ASSERT_EQ(dos::open_file("LOWYMF~1.TEX", dos::open_mode::read, f), 0);
     char buffer[16];
     std::size_t got = 0;
     ASSERT_EQ(f.read(buffer, sizeof buffer, got), 0);
@@ -135,11 +136,14 @@ TEST_F(HostDrive, CreateWriteAndRenameOverAnExistingFile) {
 
 TEST_F(HostDrive, PathListAndSearch) {
     const std::string host_path = (root_ / "work" / "sub").string() + ":/definitely/not/here:" + root_.string();
+    const char* old_path = std::getenv("PATH");
+    const std::string saved_path = old_path ? old_path : "/usr/sbin:/usr/bin:/sbin:/bin";
     ::setenv("PATH", host_path.c_str(), 1);
     EXPECT_EQ(dos::get_environment("PATH"), "C:\\WORK\\SUB;C:\\");
     EXPECT_EQ(dos::search_path("OUTSIDE.TXT", "C:\\WORK\\SUB;C:\\"), "C:\\OUTSIDE.TXT");
     EXPECT_EQ(dos::search_path("SUB", "C:\\WORK"), "");  // a directory is never found
     EXPECT_EQ(dos::expand_path("sub\\..\\a.txt"), "C:\\WORK\\A.TXT");
+    ::setenv("PATH", saved_path.c_str(), 1);
 }
 
 TEST_F(HostDrive, FreeSpaceIsSixtyFourBit) {
@@ -164,6 +168,165 @@ TEST_F(HostDrive, StoredDosAttributesOverrideTheHostOnes) {
     ASSERT_EQ(dos::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), 0);
     ASSERT_EQ(dos::find_first("B.TXT", 0, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);
+}
+
+}  // namespace
+
+namespace {
+
+// True when the permission bits bind this user (not so for root).
+bool permissions_bind(const fs::path& dir) {
+    const fs::path probe = dir / "permission_probe";
+    { std::ofstream(probe) << "x"; }
+    fs::permissions(probe, fs::perms::none);
+    const bool readable = std::ifstream(probe).is_open();
+    fs::permissions(probe, fs::perms::owner_all);
+    fs::remove(probe);
+    return !readable;
+}
+
+TEST_F(HostDrive, DirectoriesAreDirectoriesWhateverTheirModeBits) {
+    fs::create_directories(root_ / "work" / "locked");
+    write(root_ / "work" / "locked" / "in.txt", "x");
+    fs::create_directories(root_ / "work" / ".config");
+    fs::permissions(root_ / "work" / "locked",
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec);
+    dos::find_record r;
+    ASSERT_EQ(dos::find_first("LOCKED", 0x16, r), 0);
+    EXPECT_EQ(r.attributes, dos::ATTR_DIRECTORY);  // no read-only, no archive
+    EXPECT_EQ(names("LOCKED\\*.*", 0x16), (std::vector<std::string>{".", "..", "IN.TXT"}));
+    ASSERT_EQ(dos::find_first(dos::alias_of(".config"), 0x16, r), 0);
+    EXPECT_EQ(r.attributes, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN);
+    // Stored attributes give a directory hidden or system, never more.
+    ASSERT_EQ(dos::set_file_attributes("SUB", dos::ATTR_SYSTEM | dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
+    ASSERT_EQ(dos::find_first("SUB", 0x16, r), 0);
+    EXPECT_EQ(r.attributes, dos::ATTR_DIRECTORY | dos::ATTR_SYSTEM);
+    EXPECT_EQ(fs::status(root_ / "work" / "sub").permissions() & fs::perms::owner_write, fs::perms::owner_write);
+    fs::permissions(root_ / "work" / "locked", fs::perms::owner_all, fs::perm_options::add);
+}
+
+TEST_F(HostDrive, DirectoriesByTheirHostNames) {
+    fs::create_directories(root_ / "work" / "ux-scratch" / "Deeper Still");
+    write(root_ / "work" / "ux-scratch" / "Deeper Still" / "f.txt", "f");
+    fs::create_directories(root_ / "work" / "Two Ways");
+    fs::create_directories(root_ / "work" / "two ways");
+    // The path arrives upper-cased: exact, then without case when unique.
+    EXPECT_EQ(names("C:\\WORK\\UX-SCRATCH\\DEEPER STILL\\*.*", 0), (std::vector<std::string>{"F.TXT"}));
+    EXPECT_EQ(names("ux-scratch\\deeper still\\F.TXT", 0), (std::vector<std::string>{"F.TXT"}));
+    dos::file f;
+    EXPECT_EQ(dos::open_file("UX-SCRATCH\\DEEPER STILL\\F.TXT", dos::open_mode::read, f), 0);
+    // Two host names that differ only in case: neither is guessed.
+    dos::find_record r;
+    EXPECT_EQ(dos::find_first("C:\\WORK\\Two Ways\\*.*", 0x16, r), dos::ERROR_PATH_NOT_FOUND);
+    // The aliases keep working.
+    EXPECT_EQ(names("C:\\WORK\\" + dos::alias_of("ux-scratch") + "\\" + dos::alias_of("Deeper Still") + "\\*.*", 0),
+              (std::vector<std::string>{"F.TXT"}));
+}
+
+TEST_F(HostDrive, AttributesChangeTheEntryNeverALinksTarget) {
+    fs::create_directories(root_ / "target");
+    write(root_ / "target" / "precious.txt", "keep me");
+    fs::create_symlink(root_ / "target" / "precious.txt", root_ / "work" / "link.txt");
+    const auto before = fs::status(root_ / "target" / "precious.txt").permissions();
+    EXPECT_NE(dos::set_file_attributes("LINK.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
+    EXPECT_EQ(fs::status(root_ / "target" / "precious.txt").permissions(), before);
+    EXPECT_EQ(dos::set_file_attributes("LINK.TXT", dos::ATTR_ARCHIVE), 0);  // nothing to change
+    ASSERT_EQ(dos::set_file_attributes("B.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
+    EXPECT_EQ(fs::status(root_ / "work" / "b.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    ASSERT_EQ(dos::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), 0);
+    EXPECT_EQ(fs::status(root_ / "work" / "b.txt").permissions() & fs::perms::owner_write, fs::perms::owner_write);
+}
+
+TEST_F(HostDrive, FreeSpaceOfTheListedDirectory) {
+    // A small file system mounted below the root (before the run looks at
+    // the directory) shows its own figures.
+    fs::create_directories(root_ / "work" / "small");
+    const std::string where = "'" + (root_ / "work" / "small").string() + "'";
+    const bool mounted = std::system(("mount -t tmpfs -o size=1m tmpfs " + where + " 2>/dev/null").c_str()) == 0;
+    dos::disk_free whole, here, small;
+    ASSERT_EQ(dos::get_disk_free_space(3, whole), 0);
+    ASSERT_EQ(dos::get_disk_free_space("C:\\WORK\\SUB", here), 0);
+    EXPECT_EQ(here.total_clusters, whole.total_clusters);  // the same file system
+    EXPECT_EQ(dos::get_disk_free_space("C:\\NOWHERE", here), dos::ERROR_PATH_NOT_FOUND);
+    if (!mounted) GTEST_SKIP() << "cannot mount a tmpfs here: the free space of another file system is not tested";
+    const int got = dos::get_disk_free_space("C:\\WORK\\SMALL", small);
+    EXPECT_EQ(std::system(("umount " + where).c_str()), 0);
+    ASSERT_EQ(got, 0);
+    EXPECT_EQ(small.total_clusters * small.sectors_per_cluster * small.bytes_per_sector, 1024u * 1024u);
+    EXPECT_EQ(small.free_clusters, small.total_clusters);
+}
+
+// Failures that only an unprivileged user meets; as root they are skipped
+// (tests/e2e/host_permissions.sh runs them as an unprivileged user).
+TEST_F(HostDrive, UnreadableDirectoriesAreErrorsNotEmpty) {
+    if (!permissions_bind(root_)) GTEST_SKIP() << "permission bits do not bind this user";
+    fs::create_directories(root_ / "work" / "noread");
+    write(root_ / "work" / "noread" / "x.txt", "x");
+    fs::create_directories(root_ / "work" / "nosearch");
+    write(root_ / "work" / "nosearch" / "y.txt", "y");
+    fs::permissions(root_ / "work" / "noread", fs::perms::owner_write | fs::perms::owner_exec);
+    fs::permissions(root_ / "work" / "nosearch", fs::perms::owner_read | fs::perms::owner_write);
+    dos::find_record r;
+    EXPECT_EQ(dos::find_first("NOREAD\\*.*", 0x16, r), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dos::find_first("NOSEARCH\\*.*", 0x16, r), dos::ERROR_ACCESS_DENIED);
+    // Deleting in a directory the user may not write: access denied.
+    fs::permissions(root_ / "work" / "noread", fs::perms::owner_all);
+    fs::permissions(root_ / "work" / "noread", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(dos::delete_file("NOREAD\\X.TXT"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::exists(root_ / "work" / "noread" / "x.txt"));
+    fs::permissions(root_ / "work" / "noread", fs::perms::owner_all);
+    fs::permissions(root_ / "work" / "nosearch", fs::perms::owner_all);
+}
+
+class NoCurrentDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("dos_nocwd_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "mapped" / "sub");
+        fs::create_directories(root_ / "elsewhere");
+        std::ofstream(root_ / "mapped" / "sub" / "a.txt") << "a";
+        saved_cwd_ = fs::current_path();
+        fs::current_path(root_ / "elsewhere");
+        ::setenv("DOSDRIVE_C", (root_ / "mapped").c_str(), 1);
+        char name[] = "test";
+        char* argv[] = {name, nullptr};
+        ASSERT_EQ(dos::start(1, argv), 0);
+    }
+    void TearDown() override {
+        fs::current_path(saved_cwd_);
+        fs::remove_all(root_);
+    }
+    fs::path root_, saved_cwd_;
+};
+
+TEST_F(NoCurrentDirectory, OnlyADriveAndARootSayWhereToGo) {
+    EXPECT_FALSE(dos::has_current_directory());
+    EXPECT_EQ(dos::get_current_drive(), 0);
+    std::string out;
+    EXPECT_EQ(dos::get_current_directory(out), dos::ERROR_NO_CURRENT_DIRECTORY);
+    dos::find_record r;
+    dos::file f;
+    for (const std::string path : {"*.*", "SUB\\*.*", "\\SUB\\*.*", "C:*.*", "C:SUB\\*.*", "C:", "..\\*.*"}) {
+        EXPECT_EQ(dos::find_first(path, 0x16, r), dos::ERROR_NO_CURRENT_DIRECTORY) << path;
+        EXPECT_EQ(dos::full_path(out, path), dos::ERROR_NO_CURRENT_DIRECTORY) << path;
+        EXPECT_EQ(dos::delete_file(path), dos::ERROR_NO_CURRENT_DIRECTORY) << path;
+        EXPECT_EQ(dos::create_file(path + "X", f), dos::ERROR_NO_CURRENT_DIRECTORY) << path;
+    }
+    EXPECT_EQ(dos::find_first("C:\\SUB\\*.*", 0, r), 0);
+    EXPECT_EQ(r.name, "A.TXT");
+    // Visiting a drive and coming back leaves the run without a current drive.
+    dos::select_drive(3);
+    EXPECT_EQ(dos::change_directory("C:\\SUB"), 0);
+    EXPECT_EQ(dos::find_first("A.TXT", 0, r), dos::ERROR_NO_CURRENT_DIRECTORY);
+    dos::select_drive(0);
+    EXPECT_EQ(dos::get_current_drive(), 0);
+    EXPECT_TRUE(fs::exists(root_ / "mapped" / "sub" / "a.txt"));
+    EXPECT_EQ(dos::no_current_directory_message(),
+              "The current directory " + fs::canonical(root_ / "elsewhere").string() +
+                  " is on no drive: map it with DOSDRIVE_D=<dir>,\nor name the drive and its root (C:\\...).");
 }
 
 }  // namespace

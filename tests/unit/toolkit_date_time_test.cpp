@@ -129,6 +129,40 @@ TEST_F(DateTimeTest, ParsesTheDateGrammar) {
         {"5:60", rejected},
         {"18/12", rejected},
         {"1-2-3-4", utc_seconds(2003, 1, 2, 4)},
+        // parts are unsigned: a "-" is never a sign, and day 0 is no day
+        {"0-MAR-91", rejected},
+        {"0-JAN-80", rejected},
+        {"-1", rejected},
+        {"12:-5", rejected},
+        {"-5-MAR-91", rejected},
+        {"5--MAR-91", rejected},
+        {"3-0", rejected},
+        {"0-DEC", rejected},
+        {"+5", rejected},
+        {" 5", utc_seconds(1991, 12, 18, 5)},
+        // ISO dates, with a time as after any year
+        {"2026-12-01", utc_seconds(2026, 12, 1)},
+        {"2026-12-01,4:30", utc_seconds(2026, 12, 1, 4, 30)},
+        {"2026-12-01,16", utc_seconds(2026, 12, 1, 16)},
+        {"2026-1-5,4.30", utc_seconds(2026, 1, 5, 4, 30)},
+        {"1980-01-01", utc_seconds(1980, 1, 1)},
+        {"2099-12-31,23:59", utc_seconds(2099, 12, 31, 23, 59)},
+        {"2028-02-29", utc_seconds(2028, 2, 29)},
+        {"2026-02-29", rejected},
+        {"2026-13-01", rejected},
+        {"2026-00-10", rejected},
+        {"2026-12-00", rejected},
+        {"2026-12-32", rejected},
+        {"1979-12-31", rejected},
+        {"2100-01-01", rejected},
+        {"2026-12", rejected},
+        {"2026-12-01,", rejected},
+        {"2026-12-01-4", rejected},
+        {"2026-12-01,24:00", rejected},
+        {"2026-123-01", rejected},
+        {"2026-DEC-01", rejected},
+        // a zero-padded older form keeps its meaning
+        {"0012-05-91", utc_seconds(1991, 12, 5)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -153,7 +187,8 @@ TEST_F(DateTimeTest, ScanNumberMeasuresTheNumber) {
         int after;
     };
     const std::vector<scan_case> cases = {
-        {"12-DEC", 2, 2}, {" \t-7,", 2, 4}, {"-", 1, 1}, {"DEC", 0, 0}, {"+5", 0, 0}, {"", 0, 0}, {"2x", 1, 1},
+        {"12-DEC", 2, 2}, {" \t7,", 1, 3}, {" \t-7,", 0, 2}, {"-", 0, 0}, {"DEC", 0, 0},
+        {"+5", 0, 0},     {"", 0, 0},      {"2x", 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.token);
@@ -370,6 +405,16 @@ TEST_F(DateModifierTest, DebugDateReportsTheParsedMomentAndEnds) {
     std::fclose(file);
     std::remove(report.c_str());
     EXPECT_EQ(text, "\nWed Dec 18 04:00    1991\n");
+}
+
+TEST_F(DateModifierTest, RefusedFormsCountAnError) {
+    for (const char* text : {"0-MAR-91", "-1", "12:-5", "0-JAN-80"}) {
+        SCOPED_TRACE(text);
+        calendar_time value = 0;
+        std::string output;
+        EXPECT_EQ(read_value({std::string("/since=") + text}, 0, toolkit::KIND_SINCE, value, output), 1);
+        EXPECT_EQ(output, "\n  /since=" + std::string(text) + "  Error in date/time string.\n\n" + since_forms);
+    }
 }
 
 TEST_F(DateModifierTest, DebugDateIsSilentForKeywords) {

@@ -92,8 +92,6 @@ protected:
             const std::string name = "F" + std::to_string(100 + i) + ".DAT";
             make_file(c / "MANY" / name, i % 3 == 0 ? 2 : 1, may1, i % 2);
         }
-        // A directory with the read-only bit is no plain directory.
-        fs::permissions(c / "N4" / "TEMP", fs::perms::owner_write, fs::perm_options::remove);
 
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
             const std::string variable = std::string("DOSDRIVE_") + letter;
@@ -107,11 +105,13 @@ protected:
         char name[] = "toolkit";
         char* argv[] = {name, nullptr};
         ASSERT_EQ(dos::start(1, argv), 0);
+        // A directory with the system bit (stored as DOS software stores it)
+        // is no plain directory.
+        ASSERT_EQ(dos::set_file_attributes("C:\\N4\\TEMP", dos::ATTR_SYSTEM), 0);
     }
 
     static void TearDownTestSuite() {
         fs::current_path(saved_cwd);
-        fs::permissions(scratch / "c" / "N4" / "TEMP", fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(scratch);
     }
 

@@ -48,13 +48,19 @@ private:
     std::vector<char*> pointers_;
 };
 
+// The pager counts lines only where it could pause: these tests run as on
+// an 80x25 terminal.
+toolkit::pager_console terminal_80x25() { return {true, 25, 80}; }
+
 class ModifierTest : public testing::Test {
 protected:
     void SetUp() override {
         toolkit::reset_modifier_reader();
         toolkit::reset_pager();
+        toolkit::set_console_probe(terminal_80x25);
         toolkit::paging = 0;
     }
+    void TearDown() override { toolkit::set_console_probe(nullptr); }
 };
 
 struct step {
