@@ -103,7 +103,7 @@ public:
 
 // Makes the drive for a mapping value: a directory gives a host drive, a
 // regular file or block device an image drive (partition: 0 = automatic,
-// 1-4 = that primary partition). On failure returns nullptr and sets why.
+// else that partition of its MBR or GPT). On failure returns nullptr and sets why.
 std::unique_ptr<drive> make_host_drive(const std::string& host_dir, std::string& why);
 std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partition, std::string& why);
 

@@ -23,13 +23,18 @@ struct drive_slot {
 std::array<drive_slot, DRIVE_COUNT> slots;
 int current_index = 2;
 
-// Parses DOSDRIVE_<L>_PARTITION; -1 when it is not a number from 1 to 4.
+// Parses DOSDRIVE_<L>_PARTITION; -1 when it is not a partition number
+// (1 to 99999: whether that partition exists is for the image to say).
 int partition_setting(char letter) {
     const std::string name = std::string("DOSDRIVE_") + letter + "_PARTITION";
     const char* value = std::getenv(name.c_str());
     if (value == nullptr || *value == '\0') return 0;
-    if (value[1] == '\0' && value[0] >= '1' && value[0] <= '4') return value[0] - '0';
-    return -1;
+    int number = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || c - value >= 5) return -1;
+        number = number * 10 + (*c - '0');
+    }
+    return number >= 1 ? number : -1;
 }
 
 working_place place;
@@ -142,7 +147,7 @@ int load_drive_table() {
         } else if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
             const int partition = partition_setting(letter);
             if (partition < 0) {
-                std::printf("DOSDRIVE_%c_PARTITION must be a number from 1 to 4.\n", letter);
+                std::printf("DOSDRIVE_%c_PARTITION must be a partition number from 1 to 99999.\n", letter);
                 ++faults;
                 continue;
             }

@@ -1,28 +1,39 @@
 // Image drives: a FAT12/FAT16 volume in a host file or block device, either
-// at the start of it or in a primary partition of its MBR.
+// at the start of it or in a partition of its MBR or GPT.
 #include <cstring>
 #include <vector>
 
 #include "dos/drive.h"
 #include "dos/fat_volume.h"
+#include "dos/partition_table.h"
 #include "dos/sector_device.h"
 
 namespace dos {
 
 namespace {
 
-bool is_fat_partition_type(std::uint8_t type) {
-    return type == 0x01 || type == 0x04 || type == 0x06 || type == 0x0E;
+// Whether the bytes at offset hold a FAT volume this drive can use that fits
+// in length bytes; why says why not.
+bool usable_volume_at(fat::sector_device& dev, std::uint64_t offset, std::uint64_t length, std::string& why) {
+    std::uint8_t s[fat::BOOT_SECTOR_BYTES];
+    if (dev.read(offset, s, sizeof s) != DOS_OK) {
+        why = "cannot read its first sector";
+        return false;
+    }
+    fat::layout g;
+    if (!fat::parse_boot_sector(s, g, why)) return false;
+    if (g.volume_bytes() > length) {
+        why = "the volume is larger than its partition";
+        return false;
+    }
+    return true;
 }
 
-std::string hex2(unsigned v) {
-    const char* digits = "0123456789ABCDEF";
-    return std::string{digits[(v >> 4) & 15], digits[v & 15]} + "h";
-}
-
-// Finds the volume in the first sector: the volume itself (partition 0 and a
-// boot sector at byte 0), or an MBR partition. Sets the device's window.
-bool place_volume(fat::sector_device& dev, int partition, std::string& why) {
+// Finds the volume: the image itself (partition 0 and a boot sector at byte
+// 0), or a partition of its MBR or GPT (placed: its number). Sets the
+// device's window.
+bool place_volume(fat::sector_device& dev, int partition, int& placed, std::string& why) {
+    placed = 0;
     if (dev.host_size() < 512) {
         why = "too small to hold a FAT volume";
         return false;
@@ -33,7 +44,6 @@ bool place_volume(fat::sector_device& dev, int partition, std::string& why) {
         return false;
     }
     const bool boot = fat::looks_like_boot_sector(s);
-    const bool signature = s[510] == 0x55 && s[511] == 0xAA;
     if (partition == 0 && boot) {
         // The volume's own size bounds it; a truncated image still mounts,
         // and what lies past the file's end fails to read.
@@ -44,42 +54,61 @@ bool place_volume(fat::sector_device& dev, int partition, std::string& why) {
         why = "holds a FAT volume, not a partitioned disk (no partition " + std::to_string(partition) + ")";
         return false;
     }
-    if (!signature) {
-        why = "holds neither a FAT12/FAT16 volume nor a partition table";
-        return false;
+    part::partition_table table;
+    switch (part::read_partition_table(dev, table, why)) {
+        case part::table_status::ok:
+            break;
+        case part::table_status::none:
+            why = "holds neither a FAT12/FAT16 volume nor a partition table";
+            return false;
+        case part::table_status::damaged:
+        case part::table_status::unreadable:
+            return false;
     }
-    int chosen = 0;
+    const auto place = [&](const part::partition& p) {
+        dev.set_window(p.first_sector * table.sector_size, p.sector_count * table.sector_size);
+        placed = p.number;
+    };
     if (partition != 0) {
-        const std::uint8_t* p = s + 446 + 16 * (partition - 1);
-        if (p[4] == 0) {
+        const part::partition* p = table.find(partition);
+        if (p == nullptr) {
             why = "partition " + std::to_string(partition) + " does not exist";
             return false;
         }
-        if (!is_fat_partition_type(p[4])) {
-            why = "partition " + std::to_string(partition) + " is not a FAT12/FAT16 partition (type " +
-                  hex2(p[4]) + ")";
+        if (!p->fat_type) {
+            why = "partition " + std::to_string(partition) +
+                  (table.kind == part::table_kind::gpt ? " is not a basic-data partition (" : " is not a FAT partition (") +
+                  p->type + ")";
             return false;
         }
-        chosen = partition;
-    } else {
-        for (int k = 1; k <= 4 && chosen == 0; ++k)
-            if (is_fat_partition_type(s[446 + 16 * (k - 1) + 4])) chosen = k;
-        if (chosen == 0) {
-            why = "its partition table holds no FAT12/FAT16 partition";
-            return false;
+        if (!part::check_extent(table, *p, dev.host_size(), why)) return false;
+        place(*p);
+        return true;
+    }
+    // The first partition, in number order, that holds a usable FAT volume;
+    // when there is none, the reason the first FAT partition is unusable.
+    std::string first_why;
+    for (const auto& p : table.partitions) {
+        if (!p.fat_type) continue;
+        std::string reason;
+        if (!part::check_extent(table, p, dev.host_size(), reason)) {
+            if (first_why.empty()) first_why = reason;
+            continue;
         }
+        if (!usable_volume_at(dev, p.first_sector * table.sector_size, p.sector_count * table.sector_size, reason)) {
+            if (first_why.empty()) first_why = "partition " + std::to_string(p.number) + ": " + reason;
+            continue;
+        }
+        place(p);
+        return true;
     }
-    const std::uint8_t* p = s + 446 + 16 * (chosen - 1);
-    const std::uint64_t start = (std::uint64_t{p[8]} | std::uint64_t{p[9]} << 8 | std::uint64_t{p[10]} << 16 |
-                                 std::uint64_t{p[11]} << 24) * 512;
-    const std::uint64_t length = (std::uint64_t{p[12]} | std::uint64_t{p[13]} << 8 | std::uint64_t{p[14]} << 16 |
-                                  std::uint64_t{p[15]} << 24) * 512;
-    if (start == 0 || length == 0 || start >= dev.host_size()) {
-        why = "partition " + std::to_string(chosen) + " lies outside the image";
-        return false;
-    }
-    dev.set_window(start, length);
-    return true;
+    if (!first_why.empty())
+        why = first_why;
+    else if (table.kind == part::table_kind::gpt)
+        why = "its GPT holds no basic-data partition";
+    else
+        why = "its partition table holds no FAT12/FAT16 partition";
+    return false;
 }
 
 class image_file final : public drive_file {
@@ -168,16 +197,20 @@ private:
 }  // namespace
 
 std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partition, std::string& why) {
-    if (partition < 0 || partition > 4) {
-        why = "partition number must be 1 to 4";
+    if (partition < 0) {
+        why = "partition numbers start at 1";
         return nullptr;
     }
     auto dev = fat::sector_device::open(host_file, why);
     if (!dev) return nullptr;
     // The caller names the variable and the file; why says what is wrong.
-    if (!place_volume(*dev, partition, why)) return nullptr;
+    int placed = 0;
+    if (!place_volume(*dev, partition, placed, why)) return nullptr;
     auto vol = fat::volume::mount(std::move(dev), why);
-    if (!vol) return nullptr;
+    if (!vol) {
+        if (placed != 0) why = "partition " + std::to_string(placed) + ": " + why;
+        return nullptr;
+    }
     return std::make_unique<image_drive>(std::shared_ptr<fat::volume>(std::move(vol)));
 }
 
