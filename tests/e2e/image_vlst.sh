@@ -131,20 +131,25 @@ if command -v flock >/dev/null; then
     mkfs.fat -C "$many" 1440 > /dev/null
     for i in $(seq 10 49); do echo "$i" > "$WORK/hostdir/F$i.TXT"; done
     mcopy -i "$many" "$WORK/hostdir/"F*.TXT ::/
-    fifo="$WORK/keys"
-    mkfifo "$fifo"
-    DOSDRIVE_X="$many" "$VLST" 'X:\' /size < "$fifo" > "$WORK/paused.out" 2>&1 &
-    pager=$!
-    exec 7> "$fifo"  # the pager's input stays open: it waits at the pause
-    for _ in $(seq 1 50); do grep -q -- '-- More --' "$WORK/paused.out" && break; sleep 0.1; done
-    check "the first listing waits at the pause" grep -q -- '-- More --' "$WORK/paused.out"
+    # The first listing runs in a terminal (tmux), where it pauses.
+    sock="vimg$$"
+    tmux -L "$sock" new-session -d -s t -x 80 -y 25 \
+        "env DOSDRIVE_X='$many' TZ=UTC '$VLST' 'X:\\' /size; echo \"rc=\$?\"; sleep 30"
+    shows() {
+        local i
+        for i in $(seq 1 100); do
+            tmux -L "$sock" capture-pane -p -t t | grep -qF -- "$1" && return 0
+            sleep 0.1
+        done
+        return 1
+    }
+    check "the first listing waits at the pause" shows '-- More --'
     DOSDRIVE_X="$many" "$VLST" 'X:\' /nopause > "$WORK/second.out" 2>&1
     check "a second listing runs meanwhile" test $? -eq 0
     check "the second listing is whole" grep -q -i 'f49.txt' "$WORK/second.out"
-    printf 'k' >&7
-    exec 7>&-
-    wait "$pager"
-    check "the first listing ends after the key" test $? -eq 0
+    tmux -L "$sock" send-keys -t t k
+    check "the first listing ends after the key" shows 'rc=0'
+    tmux -L "$sock" kill-server 2>/dev/null
 
     chmod a-w "$img"
     DOSDRIVE_X="$img" flock -s "$img" "$VLST" 'X:\' /nopause > "$WORK/shared.out"
