@@ -219,6 +219,7 @@ int volume::list(const drive_path& path, std::vector<dir_item>& out) {
     if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
     directory* d = nullptr;
     if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
+    out.reserve(std::min<std::size_t>(d->count(), 1u << 14));
     for (std::size_t i = 0; i < d->count(); ++i) {
         const std::uint8_t* e = d->entry(i);
         if (e[0] == 0) break;
