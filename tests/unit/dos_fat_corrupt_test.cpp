@@ -141,10 +141,10 @@ TEST(FatMapping, ImagesThatAreNoUsableVolumeAreRefusedWithTheReason) {
     EXPECT_TRUE(dos::make_image_drive(good.string(), 0, why)) << why;
     EXPECT_TRUE(dos::make_image_drive(good.string(), 2, why)) << why;
     // Through the service layer: start fails and names the variable.
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     const int rc = map_x(tmp / "case0.img");
     std::fflush(stdout);
-    const std::string said = ::testing::internal::GetCapturedStdout();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, 1);
     EXPECT_NE(said.find("DOSDRIVE_X=" + (tmp / "case0.img").string() + ": "), std::string::npos) << said;
     EXPECT_NE(said.find("neither a FAT12/FAT16 volume"), std::string::npos) << said;

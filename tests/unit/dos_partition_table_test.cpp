@@ -415,10 +415,10 @@ TEST(PartitionTable, TheVariableIsNamedWithTheReason) {
         ::setenv("DOSDRIVE_X_PARTITION", r.setting, 1);
         char name[] = "test";
         char* argv[] = {name, nullptr};
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         const int rc = dos::start(1, argv);
-        std::fflush(stdout);
-        const std::string said = ::testing::internal::GetCapturedStdout();
+        std::fflush(stderr);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(rc, 1);
         EXPECT_EQ(said, r.said);
     }
