@@ -162,8 +162,8 @@ TEST(Fat32Volume, RootGrowsAndFsinfoStaysTrue) {
     const std::size_t at = out.find(" clusters\n", out.rfind(", "));
     ASSERT_NE(at, std::string::npos) << out;
     const std::string counts = out.substr(out.rfind(", ") + 2, at - out.rfind(", ") - 2);  // used/total
-    const std::uint32_t used = std::stoul(counts.substr(0, counts.find('/')));
-    const std::uint32_t total = std::stoul(counts.substr(counts.find('/') + 1));
+    const auto used = static_cast<std::uint32_t>(std::stoul(counts.substr(0, counts.find('/'))));
+    const auto total = static_cast<std::uint32_t>(std::stoul(counts.substr(counts.find('/') + 1)));
     EXPECT_EQ(get32(bytes, 512 + 488), total - used);
 }
 
