@@ -239,6 +239,16 @@ int read_key() {
     return read_piped_key(state.piped);
 }
 
+int read_answer_line() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    (void)write_back_drives();  // nothing waits in memory while the user answers
+    const int first = std::getc(stdin);
+    if (first == EOF) return KEY_END_OF_INPUT;
+    for (int c = first; c != '\n' && c != EOF;) c = std::getc(stdin);
+    return first;
+}
+
 int read_key_echo() {
     console_state& state = console();
     const bool second_half = state.echo_suppressed;

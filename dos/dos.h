@@ -237,6 +237,12 @@ constexpr int KEY_END_OF_INPUT = -1;
 int read_key();        // without echo
 int read_key_echo();   // echoes the key
 
+// One answer line from standard input, read as the terminal gives it (its
+// own echo and line editing): the line's first character ('\n' for an empty
+// line), the rest of the line discarded; KEY_END_OF_INPUT at the end of
+// input or when a signal ended the wait.
+int read_answer_line();
+
 // The keyboard: standard input when it is a terminal, else the controlling
 // terminal. keyboard_available is false when there is neither; then
 // read_keyboard_key reports KEY_END_OF_INPUT. Never echoes.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/temporary_files.h"
 
 namespace dos::fat {
 
@@ -49,6 +50,9 @@ int volume::use(bool change) {
         if (int rc = commit(); rc != DOS_OK) return rc;
     }
     if (int rc = dev_->lock(change); rc != DOS_OK) return rc;
+    // Changes wait in memory for their write-back: a Ctrl-C from now on is
+    // held until they are written.
+    if (change) hold_signals_for_changes();
     return reload_fat();
 }
 
@@ -219,6 +223,7 @@ int volume::list(const drive_path& path, std::vector<dir_item>& out) {
     if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
     directory* d = nullptr;
     if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
+    out.reserve(std::min<std::size_t>(d->count(), 1u << 14));
     for (std::size_t i = 0; i < d->count(); ++i) {
         const std::uint8_t* e = d->entry(i);
         if (e[0] == 0) break;

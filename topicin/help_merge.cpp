@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "dos/dos.h"
 #include "topicin/options.h"
 #include "topicin/text_file.h"
 #include "topicin/text_helpers.h"
@@ -73,9 +74,8 @@ char ask_overwrite(const std::string& old_line, const help_topic& topic) {
     // One answer line: its first character counts, the rest is discarded.
     // At the end of input the question counts as answered "no": a batch run
     // never replaces a topic by accident.
-    const int first = std::getc(stdin);
-    if (first == EOF) return 'N';
-    for (int c = first; c != '\n' && c != EOF;) c = std::getc(stdin);
+    const int first = dos::read_answer_line();
+    if (first == dos::KEY_END_OF_INPUT) return 'N';
     if (first == '\n') return '\r';
     return upper_case(std::string(1, static_cast<char>(first)))[0];
 }
