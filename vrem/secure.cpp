@@ -105,11 +105,16 @@ int mark_entries_pass(secure_state& state, int k) {
                 entry[i] = blank ? blank_value : pattern ? value : random_byte(state);
             }
         };
-        put(0, 0, DELETED_MARK);
+        // The first byte stays E5h through every pass: the slot is a deleted
+        // entry at every moment, never a live entry with a random name,
+        // cluster and size, and never a 00h that would end the directory
+        // before the entries that follow it.
+        entry[0] = DELETED_MARK;
         put(1, 10, 0x20);
         put(11, 11, 0x00);
-        // Bytes 0Ch to 15h (reserved area) are left as they are.
-        put(22, 31, 0x00);
+        // 0Ch-15h hold the creation time, last-access date and (on FAT32)
+        // the high word of the first cluster: blanked like the rest.
+        put(12, 31, 0x00);
     }
     return blank ? 0 : 1;
 }
