@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/temporary_files.h"
 
 namespace dos::fat {
 
@@ -49,6 +50,9 @@ int volume::use(bool change) {
         if (int rc = commit(); rc != DOS_OK) return rc;
     }
     if (int rc = dev_->lock(change); rc != DOS_OK) return rc;
+    // Changes wait in memory for their write-back: a Ctrl-C from now on is
+    // held until they are written.
+    if (change) hold_signals_for_changes();
     return reload_fat();
 }
 

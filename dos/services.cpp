@@ -85,6 +85,7 @@ int find_next(find_record& record) {
 }
 
 int find_first(const std::string& pattern, unsigned attr_mask, find_record& record) {
+    stop_if_interrupted();
     record.search.reset();
     resolved_path where;
     drive* d = nullptr;
@@ -104,6 +105,7 @@ int find_first(const std::string& pattern, unsigned attr_mask, find_record& reco
 }
 
 int delete_file(const std::string& path) {
+    stop_if_interrupted();
     resolved_path where;
     drive* d = nullptr;
     if (int err = locate(path, where, d)) return err;
@@ -112,6 +114,7 @@ int delete_file(const std::string& path) {
 }
 
 int remove_directory(const std::string& path) {
+    stop_if_interrupted();
     resolved_path where;
     drive* d = nullptr;
     if (int err = locate(path, where, d)) return err;
@@ -135,6 +138,7 @@ int change_directory(const std::string& path) {
 }
 
 int set_file_attributes(const std::string& path, unsigned attributes) {
+    stop_if_interrupted();
     resolved_path where;
     drive* d = nullptr;
     if (int err = locate(path, where, d)) return err;
@@ -239,12 +243,14 @@ bool is_host_root(const std::string& dir_path) {
 }
 
 int absolute_read(int drive_index, std::uint32_t first_sector, std::uint32_t count, void* buffer) {
+    stop_if_interrupted();
     drive* d = drive_at(drive_index);
     if (d == nullptr) return ERROR_INVALID_DRIVE;
     return d->read_sectors(first_sector, count, buffer);
 }
 
 int absolute_write(int drive_index, std::uint32_t first_sector, std::uint32_t count, const void* buffer) {
+    stop_if_interrupted();
     drive* d = drive_at(drive_index);
     if (d == nullptr) return ERROR_INVALID_DRIVE;
     return d->write_sectors(first_sector, count, buffer);

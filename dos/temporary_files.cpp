@@ -24,6 +24,7 @@ constexpr int HELD_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 std::vector<std::string>& registered = *new std::vector<std::string>;
 volatile sig_atomic_t held_signal = 0;
 bool handlers_installed = false;
+bool held_for_changes = false;
 struct sigaction previous[3];
 
 void on_signal(int signal_number) {
@@ -59,7 +60,7 @@ void restore_handlers() {
 void unregister(const std::string& path) {
     auto it = std::find(registered.begin(), registered.end(), path);
     if (it != registered.end()) registered.erase(it);
-    if (registered.empty() && held_signal == 0) restore_handlers();
+    if (registered.empty() && held_signal == 0 && !held_for_changes) restore_handlers();
 }
 
 }  // namespace
@@ -97,13 +98,22 @@ int temporary_file::remove() {
     return rc == ERROR_FILE_NOT_FOUND ? DOS_OK : rc;
 }
 
+void hold_signals_for_changes() {
+    held_for_changes = true;
+    install_handlers();
+}
+
 bool interrupted() { return held_signal != 0; }
 
 void stop_if_interrupted() {
-    if (held_signal == 0) return;
+    // The clean-up below goes through the layer's own operations, which
+    // check again: they must do their work then, not start over.
+    static bool stopping = false;
+    if (held_signal == 0 || stopping) return;
+    stopping = true;
     const int signal_number = held_signal;
     std::fflush(stdout);
-    release_drives();  // removes the temporary files first
+    release_drives();  // removes the temporary files, then writes back every drive
     restore_handlers();
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);

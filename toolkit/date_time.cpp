@@ -258,7 +258,7 @@ int parse_date_time(const std::string& text, std::tm& tm, std::string& message) 
     return 0;
 }
 
-int get_date_modifier(int argc, char** argv, int quiet, int kind, debug_report debug, calendar_time& value) {
+int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report debug, calendar_time& value) {
     const char* display = kind == KIND_SINCE ? "/since" : kind == KIND_BEFORE ? "/before" : "/???";
 
     // Midnight at the start of today: the base value, and the record that
@@ -271,7 +271,7 @@ int get_date_modifier(int argc, char** argv, int quiet, int kind, debug_report d
 
     std::string word;
     int has_value = 0;
-    const int result = get_modifier(argc, argv, date_keywords, word, has_value);
+    const int result = get_modifier(args, date_keywords, word, has_value);
 
     bool error = false;
     switch (result) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "toolkit/debug_report.h"
+#include "toolkit/modifiers.h"
 
 namespace toolkit {
 
@@ -29,7 +30,7 @@ struct date_window {
 // into value. Returns 1 when an error is to be counted, else 0 (always 0 when
 // quiet). When debug is date, a date/time string that parses is reported
 // and the program ends with status 0.
-int get_date_modifier(int argc, char** argv, int quiet, int kind, debug_report debug, calendar_time& value);
+int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report debug, calendar_time& value);
 
 // Parses a date/time string into tm (which holds the defaults on entry).
 // Returns 0 when accepted, 1 when rejected (message receives the error text).

@@ -19,15 +19,6 @@ const modifier_row empty_table[] = {{"", 0}};
 
 namespace {
 
-// The reading position: argument arg_index, character arg_cursor in it.
-struct reader_state {
-    bool first_call = true;
-    int arg_index = 1;
-    std::size_t arg_cursor = 0;
-};
-
-reader_state reader;
-
 unsigned char fold_lower(char c) { return static_cast<unsigned char>(lower_ascii(c)); }
 
 // True when word is a prefix of name, A-Z folded to a-z on both sides.
@@ -71,38 +62,37 @@ std::int32_t read_wrapping_number(const std::string& text, std::size_t& pos) {
 
 }  // namespace
 
-void reset_modifier_reader() { reader = reader_state{}; }
 
-int get_modifier(int argc, char** argv, const modifier_row* table, std::string& word, int& has_value) {
+int get_modifier(argument_reader& args, const modifier_row* table, std::string& word, int& has_value) {
     word.clear();
     has_value = 0;
 
-    if (reader.first_call) {
-        reader.first_call = false;
-        if (argc < 2) {
-            reader.arg_index = argc < 1 ? 1 : argc;
+    if (args.first_call) {
+        args.first_call = false;
+        if (args.argc < 2) {
+            args.arg_index = args.argc < 1 ? 1 : args.argc;
             return MOD_END;
         }
-        reader.arg_index = 1;
-        reader.arg_cursor = 0;
+        args.arg_index = 1;
+        args.arg_cursor = 0;
     }
-    if (reader.arg_index >= argc) return MOD_END;
+    if (args.arg_index >= args.argc) return MOD_END;
 
     // At the end of the current argument: step to the next one (at most one).
-    if (argv[reader.arg_index][reader.arg_cursor] == '\0') {
-        ++reader.arg_index;
-        if (reader.arg_index >= argc) return MOD_END;
-        reader.arg_cursor = 0;
+    if (args.argv[args.arg_index][args.arg_cursor] == '\0') {
+        ++args.arg_index;
+        if (args.arg_index >= args.argc) return MOD_END;
+        args.arg_cursor = 0;
     }
 
-    const char* argument = argv[reader.arg_index];
-    const char* text = argument + reader.arg_cursor;
+    const char* argument = args.argv[args.arg_index];
+    const char* text = argument + args.arg_cursor;
 
     if (text[0] == '=') {
         // A value: it starts after the "=", and its first character stays in
         // the word whatever it is.
-        ++reader.arg_cursor;
-        text = argument + reader.arg_cursor;
+        ++args.arg_cursor;
+        text = argument + args.arg_cursor;
         if (text[0] == '\0' || text[0] == '/') {
             word = text;
             return MOD_NO_VALUE;
@@ -117,7 +107,7 @@ int get_modifier(int argc, char** argv, const modifier_row* table, std::string& 
     }
     word.assign(text, length);
     if (text[length] == '=') has_value = 1;
-    reader.arg_cursor += length;
+    args.arg_cursor += length;
 
     std::vector<int> candidates;
     for (int row = 0; table[row].name[0] != '\0'; ++row) {
@@ -141,7 +131,7 @@ int get_modifier(int argc, char** argv, const modifier_row* table, std::string& 
     return table[candidates.front()].code;
 }
 
-int get_number_list(int argc, char** argv, int has_value, const char* display, int quiet,
+int get_number_list(argument_reader& args, int has_value, const char* display, int quiet,
                     int min_count, int max_count, std::int32_t* values, std::string& word) {
     word.clear();
     bool error = false;
@@ -149,7 +139,7 @@ int get_number_list(int argc, char** argv, int has_value, const char* display, i
 
     if (has_value) {
         int value_has_value = 0;
-        int result = get_modifier(argc, argv, empty_table, word, value_has_value);
+        int result = get_modifier(args, empty_table, word, value_has_value);
         if (result < 0) {
             error = true;
         } else {
@@ -189,12 +179,12 @@ int get_number_list(int argc, char** argv, int has_value, const char* display, i
     return -1;
 }
 
-int get_keyword_value(int argc, char** argv, int has_value, const char* display,
+int get_keyword_value(argument_reader& args, int has_value, const char* display,
                       const modifier_row* keywords) {
     if (has_value) {
         std::string value;
         int value_has_value = 0;
-        int result = get_modifier(argc, argv, keywords, value, value_has_value);
+        int result = get_modifier(args, keywords, value, value_has_value);
         if (result > 0) return result;
     }
     paged_print(format_text("\nLegal options for Command Modifier \"%s\" are\n", display));

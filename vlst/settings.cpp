@@ -130,10 +130,10 @@ constexpr int code_topics[34] = {
 };
 
 // "/columns": one positive number.
-void read_columns(int argc, char** argv, int has_value, listing_settings& settings, command_line& cl) {
+void read_columns(toolkit::argument_reader& args, int has_value, listing_settings& settings, command_line& cl) {
     std::string word;
     settings.columns_given = true;
-    int count = toolkit::get_number_list(argc, argv, has_value, "/columns=", cl.help_requested, 1, 1,
+    int count = toolkit::get_number_list(args, has_value, "/columns=", cl.help_requested, 1, 1,
                                          &settings.columns, word);
     if (count < 0 && !cl.help_requested) ++cl.errors;
     if (settings.columns < 1) {
@@ -143,11 +143,11 @@ void read_columns(int argc, char** argv, int has_value, listing_settings& settin
 }
 
 // "/debug": a path report unless the value says "date".
-void read_debug(int argc, char** argv, listing_settings& settings, command_line& cl) {
+void read_debug(toolkit::argument_reader& args, listing_settings& settings, command_line& cl) {
     settings.debug = toolkit::debug_report::path;
     std::string word;
     int has_value = 0;
-    int result = toolkit::get_modifier(argc, argv, debug_keywords, word, has_value);
+    int result = toolkit::get_modifier(args, debug_keywords, word, has_value);
     bool bad = false;
     if (result == KEYWORD_DATE) {
         settings.debug = toolkit::debug_report::date;
@@ -165,28 +165,28 @@ void read_debug(int argc, char** argv, listing_settings& settings, command_line&
     }
 }
 
-void read_date(int argc, char** argv, int kind, listing_settings& settings, command_line& cl) {
+void read_date(toolkit::argument_reader& args, int kind, listing_settings& settings, command_line& cl) {
     toolkit::calendar_time& target =
         kind == toolkit::KIND_SINCE ? settings.window.since_time : settings.window.before_time;
     if (kind == toolkit::KIND_SINCE)
         settings.window.since_given = 1;
     else
         settings.window.before_given = 1;
-    if (toolkit::get_date_modifier(argc, argv, cl.help_requested, kind, settings.debug, target) != 0)
+    if (toolkit::get_date_modifier(args, cl.help_requested, kind, settings.debug, target) != 0)
         ++cl.errors;
 }
 
 // Applies the effect of one recognised modifier.
-void apply(int code, int argc, char** argv, int has_value, listing_settings& settings, command_line& cl) {
+void apply(int code, toolkit::argument_reader& args, int has_value, listing_settings& settings, command_line& cl) {
     switch (code) {
     case CODE_HELP: case CODE_VERSION: case CODE_ALL: case CODE_QUESTION: cl.help_requested = true; break;
     case CODE_DATE: settings.show_date = true; break;
     case CODE_SIZE: settings.show_size = true; break;
     case CODE_TOTAL: settings.totals_only = true; break;
     case CODE_GRANDTOTAL: settings.grand_total_only = true; break;
-    case CODE_SINCE: read_date(argc, argv, toolkit::KIND_SINCE, settings, cl); break;
-    case CODE_BEFORE: read_date(argc, argv, toolkit::KIND_BEFORE, settings, cl); break;
-    case CODE_COLUMNS: read_columns(argc, argv, has_value, settings, cl); break;
+    case CODE_SINCE: read_date(args, toolkit::KIND_SINCE, settings, cl); break;
+    case CODE_BEFORE: read_date(args, toolkit::KIND_BEFORE, settings, cl); break;
+    case CODE_COLUMNS: read_columns(args, has_value, settings, cl); break;
     case CODE_DIRECTORIES: settings.dir_filter = attribute_filter::with; break;
     case CODE_NODIRECTORIES: settings.dir_filter = attribute_filter::without; break;
     case CODE_PAUSE: toolkit::paging = 2; break;
@@ -215,7 +215,7 @@ void apply(int code, int argc, char** argv, int has_value, listing_settings& set
         settings.sort_order = toolkit::SORT_BY_SIZE;
         settings.show_size = true;
         break;
-    case CODE_DEBUG: read_debug(argc, argv, settings, cl); break;
+    case CODE_DEBUG: read_debug(args, settings, cl); break;
     case CODE_SYSTEM: settings.system_only = true; break;
     case CODE_HIDDEN: settings.hidden_only = true; break;
     default: break;
@@ -231,10 +231,11 @@ int topic_of_code(int code) {
 
 void read_command_line(int argc, char** argv, listing_settings& settings, command_line& cl) {
     if (argc < 2) return;
+    toolkit::argument_reader args(argc, argv);
     std::string word;
     int has_value = 0;
     for (;;) {
-        int result = toolkit::get_modifier(argc, argv, vlst_modifiers, word, has_value);
+        int result = toolkit::get_modifier(args, vlst_modifiers, word, has_value);
         if (result == toolkit::MOD_END) break;
         if (result == toolkit::MOD_ERROR) {
             ++cl.errors;
@@ -242,7 +243,7 @@ void read_command_line(int argc, char** argv, listing_settings& settings, comman
                 // Drop the value of the modifier that was not recognised.
                 std::string dropped;
                 int dropped_has_value = 0;
-                toolkit::get_modifier(argc, argv, vlst_modifiers, dropped, dropped_has_value);
+                toolkit::get_modifier(args, vlst_modifiers, dropped, dropped_has_value);
             }
             continue;
         }
@@ -259,7 +260,7 @@ void read_command_line(int argc, char** argv, listing_settings& settings, comman
         ++cl.recognised;
         int topic = topic_of_code(result);
         if (topic >= 0) cl.help_topics[topic] = 1;
-        apply(result, argc, argv, has_value, settings, cl);
+        apply(result, args, has_value, settings, cl);
     }
 }
 

@@ -40,10 +40,10 @@ constexpr std::int16_t CODE_SYSTEM = 32;
 constexpr std::int16_t CODE_HIDDEN = 33;
 
 // Reads "/secure"'s optional count. Returns 1 when an error is to be counted.
-int read_secure_value(int argc, char** argv, int has_value, delete_settings& settings) {
+int read_secure_value(toolkit::argument_reader& args, int has_value, delete_settings& settings) {
     std::int32_t values[1] = {0};
     std::string word;
-    int count = toolkit::get_number_list(argc, argv, has_value, "/secure=", settings.help_requested,
+    int count = toolkit::get_number_list(args, has_value, "/secure=", settings.help_requested,
                                          0, 1, values, word);
     if (count < 0) return 1;
     if (count == 0) {
@@ -69,10 +69,10 @@ int read_secure_value(int argc, char** argv, int has_value, delete_settings& set
 // Reads "/patterns"' list. A later "/patterns" replaces the list of an
 // earlier one, so the bytes held and their count always agree. Returns 1
 // when an error is to be counted.
-int read_patterns_value(int argc, char** argv, int has_value, delete_settings& settings) {
+int read_patterns_value(toolkit::argument_reader& args, int has_value, delete_settings& settings) {
     std::int32_t values[MAX_PATTERNS] = {};
     std::string word;
-    int count = toolkit::get_number_list(argc, argv, has_value, "/patterns=",
+    int count = toolkit::get_number_list(args, has_value, "/patterns=",
                                          settings.help_requested, 1, MAX_PATTERNS, values, word);
     if (count < 1) return 1;
     std::vector<long long> written = read_number_texts(word);
@@ -91,13 +91,13 @@ int read_patterns_value(int argc, char** argv, int has_value, delete_settings& s
 
 // Reads the keyword value of "/verify" or "/list"; without a value the level
 // is the directories level. Returns 1 when an error is to be counted.
-int read_level_value(int argc, char** argv, int has_value, const char* display,
+int read_level_value(toolkit::argument_reader& args, int has_value, const char* display,
                      const toolkit::modifier_row* keywords, int& level) {
     if (!has_value) {
         level = 2;
         return 0;
     }
-    int code = toolkit::get_keyword_value(argc, argv, has_value, display, keywords);
+    int code = toolkit::get_keyword_value(args, has_value, display, keywords);
     if (code == 0) return 1;
     level = code;
     return 0;
@@ -169,13 +169,14 @@ std::vector<long long> read_number_texts(const std::string& text) {
 
 command_line_result read_delete_command_line(int argc, char** argv, delete_settings& settings,
                                              file_request& request) {
+    toolkit::argument_reader args(argc, argv);
     int errors = 0;
     int recognised = 0;
     std::string word;
     int has_value = 0;
 
     for (;;) {
-        int result = toolkit::get_modifier(argc, argv, modifier_table, word, has_value);
+        int result = toolkit::get_modifier(args, modifier_table, word, has_value);
         if (result == toolkit::MOD_END) break;
         if (result == toolkit::MOD_NO_VALUE) continue;
         if (result == toolkit::MOD_ERROR) {
@@ -183,7 +184,7 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
             if (has_value) {
                 std::string skipped;
                 int ignored = 0;
-                toolkit::get_modifier(argc, argv, modifier_table, skipped, ignored);
+                toolkit::get_modifier(args, modifier_table, skipped, ignored);
             }
             continue;
         }
@@ -207,30 +208,30 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
             break;
         case CODE_VERIFY:
             settings.help_topics[TOPIC_VERIFY] = 1;
-            errors += read_level_value(argc, argv, has_value, "verify=", verify_keywords,
+            errors += read_level_value(args, has_value, "verify=", verify_keywords,
                                        settings.verify_level);
             break;
         case CODE_SECURE:
             settings.help_topics[TOPIC_SECURE] = 1;
-            errors += read_secure_value(argc, argv, has_value, settings);
+            errors += read_secure_value(args, has_value, settings);
             break;
         case CODE_SINCE:
             settings.help_topics[TOPIC_SINCE] = 1;
             settings.window.since_given = 1;
-            if (toolkit::get_date_modifier(argc, argv, settings.help_requested, toolkit::KIND_SINCE,
+            if (toolkit::get_date_modifier(args, settings.help_requested, toolkit::KIND_SINCE,
                                            toolkit::debug_report::none, settings.window.since_time) != 0)
                 ++errors;
             break;
         case CODE_BEFORE:
             settings.help_topics[TOPIC_BEFORE] = 1;
             settings.window.before_given = 1;
-            if (toolkit::get_date_modifier(argc, argv, settings.help_requested, toolkit::KIND_BEFORE,
+            if (toolkit::get_date_modifier(args, settings.help_requested, toolkit::KIND_BEFORE,
                                            toolkit::debug_report::none, settings.window.before_time) != 0)
                 ++errors;
             break;
         case CODE_PATTERNS:
             settings.help_topics[TOPIC_PATTERNS] = 1;
-            errors += read_patterns_value(argc, argv, has_value, settings);
+            errors += read_patterns_value(args, has_value, settings);
             break;
         case CODE_DIRECTORIES:
             settings.help_topics[TOPIC_DIRECTORIES] = 1;
@@ -250,7 +251,7 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
             break;
         case CODE_LIST:
             settings.help_topics[TOPIC_LIST] = 1;
-            errors += read_level_value(argc, argv, has_value, "list=", list_keywords,
+            errors += read_level_value(args, has_value, "list=", list_keywords,
                                        settings.list_level);
             break;
         case CODE_VERSION:

@@ -269,7 +269,6 @@ class DateModifierTest : public DateTimeTest {
 protected:
     void SetUp() override {
         DateTimeTest::SetUp();
-        toolkit::reset_modifier_reader();
         toolkit::reset_pager();
     }
 
@@ -277,21 +276,20 @@ protected:
     // result; output receives what it printed.
     int read_value(std::vector<std::string> args, int quiet, int kind, calendar_time& value, std::string& output,
                    toolkit::debug_report debug = toolkit::debug_report::none) {
-        toolkit::reset_modifier_reader();
         args.insert(args.begin(), "tool");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int argc = static_cast<int>(args.size());
+        toolkit::argument_reader reader(static_cast<int>(args.size()), argv.data());
         const toolkit::modifier_row table[] = {{"/since", 6}, {"/before", 7}, {"/list", 5}, {"", 0}};
         int result = -1;
         output = capture([&] {
             std::string word;
             int has_value = 0;
-            ASSERT_GT(toolkit::get_modifier(argc, argv.data(), table, word, has_value), 0);
-            result = toolkit::get_date_modifier(argc, argv.data(), quiet, kind, debug, value);
+            ASSERT_GT(toolkit::get_modifier(reader, table, word, has_value), 0);
+            result = toolkit::get_date_modifier(reader, quiet, kind, debug, value);
             // Whatever follows is still readable.
-            toolkit::get_modifier(argc, argv.data(), table, word, has_value);
+            toolkit::get_modifier(reader, table, word, has_value);
             next_word = word;
         });
         return result;
@@ -390,9 +388,9 @@ TEST_F(DateModifierTest, DebugDateReportsTheParsedMomentAndEnds) {
         std::string word;
         int has_value = 0;
         const toolkit::modifier_row table[] = {{"/since", 6}, {"", 0}};
-        toolkit::reset_modifier_reader();
-        toolkit::get_modifier(2, argv, table, word, has_value);
-        toolkit::get_date_modifier(2, argv, 0, toolkit::KIND_SINCE, toolkit::debug_report::date, value);
+        toolkit::argument_reader reader(2, argv);
+        toolkit::get_modifier(reader, table, word, has_value);
+        toolkit::get_date_modifier(reader, 0, toolkit::KIND_SINCE, toolkit::debug_report::date, value);
         std::fputs("not ended\n", stdout);
         std::fflush(stdout);
         std::_Exit(3);

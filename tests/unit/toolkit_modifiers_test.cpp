@@ -39,13 +39,17 @@ public:
         texts_.insert(texts_.begin(), "tool");
         for (auto& t : texts_) pointers_.push_back(t.data());
         pointers_.push_back(nullptr);
+        reader_ = toolkit::argument_reader(static_cast<int>(texts_.size()), pointers_.data());
     }
-    int argc() const { return static_cast<int>(texts_.size()); }
-    char** argv() { return pointers_.data(); }
+    arguments(const arguments&) = delete;
+    arguments& operator=(const arguments&) = delete;
+    // The reader over these words, at its start.
+    toolkit::argument_reader& reader() { return reader_; }
 
 private:
     std::vector<std::string> texts_;
     std::vector<char*> pointers_;
+    toolkit::argument_reader reader_{0, nullptr};
 };
 
 // The pager counts lines only where it could pause: these tests run as on
@@ -55,7 +59,6 @@ toolkit::pager_console terminal_80x25() { return {true, 25, 80}; }
 class ModifierTest : public testing::Test {
 protected:
     void SetUp() override {
-        toolkit::reset_modifier_reader();
         toolkit::reset_pager();
         toolkit::set_console_probe(terminal_80x25);
         toolkit::paging = 0;
@@ -110,14 +113,13 @@ TEST_F(ModifierTest, ReadsWordsAbbreviationsAndValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        toolkit::reset_modifier_reader();
         arguments args(c.args);
         std::vector<step> got;
         std::string output = capture([&] {
             std::string word;
             int has_value = 0;
             for (int guard = 0; guard < 20; ++guard) {
-                int result = toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value);
+                int result = toolkit::get_modifier(args.reader(), tool_table, word, has_value);
                 if (result == MOD_END) break;
                 got.push_back({result, word, has_value});
             }
@@ -136,10 +138,10 @@ TEST_F(ModifierTest, NoArgumentsEndsAtOnceAndStaysEnded) {
     arguments args({});
     std::string word = "old";
     int has_value = 1;
-    EXPECT_EQ(toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value), MOD_END);
+    EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_END);
     EXPECT_EQ(word, "");
     EXPECT_EQ(has_value, 0);
-    EXPECT_EQ(toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value), MOD_END);
+    EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_END);
 }
 
 TEST_F(ModifierTest, AmbiguousWordListsCandidatesSortedThroughThePager) {
@@ -148,7 +150,7 @@ TEST_F(ModifierTest, AmbiguousWordListsCandidatesSortedThroughThePager) {
     std::string word;
     int has_value = 0;
     std::string output = capture([&] {
-        EXPECT_EQ(toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value), MOD_ERROR);
+        EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
     });
     EXPECT_EQ(output,
               "\nAmbiguous Command Modifier \"/s\"\n"
@@ -165,7 +167,7 @@ TEST_F(ModifierTest, UnknownWordIsWrittenDirectly) {
     std::string word;
     int has_value = 0;
     std::string output = capture([&] {
-        EXPECT_EQ(toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value), MOD_ERROR);
+        EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
     });
     EXPECT_EQ(output, "\nUnknown Command Modifier \"/xyz\"\n");
     EXPECT_EQ(toolkit::current_pager_position().line_count, 0);
@@ -175,20 +177,20 @@ TEST_F(ModifierTest, EmptyArgumentAfterTheFirstIsAnEmptyWord) {
     arguments args({"a", "", "b"});
     std::string word;
     int has_value = 0;
-    EXPECT_EQ(toolkit::get_modifier(args.argc(), args.argv(), toolkit::empty_table, word, has_value), MOD_WORD);
+    EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word, has_value), MOD_WORD);
     EXPECT_EQ(word, "a");
     // Against a tool's table the empty word is a prefix of every name.
     std::string output = capture([&] {
-        EXPECT_EQ(toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value), MOD_ERROR);
+        EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
     });
     EXPECT_EQ(word, "");
     EXPECT_EQ(output,
               "\nAmbiguous Command Modifier \"\"\n"
               "        -HELP\n        /?\n        /before\n        /columns\n        /list\n"
               "        /patterns\n        /secure\n        /since\n        /SYSTEM\n        /verify\n");
-    EXPECT_EQ(toolkit::get_modifier(args.argc(), args.argv(), toolkit::empty_table, word, has_value), MOD_WORD);
+    EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word, has_value), MOD_WORD);
     EXPECT_EQ(word, "b");
-    EXPECT_EQ(toolkit::get_modifier(args.argc(), args.argv(), toolkit::empty_table, word, has_value), MOD_END);
+    EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word, has_value), MOD_END);
 }
 
 TEST_F(ModifierTest, SlashAloneIsAmbiguousAmongEverySlashName) {
@@ -196,7 +198,7 @@ TEST_F(ModifierTest, SlashAloneIsAmbiguousAmongEverySlashName) {
     std::string word;
     int has_value = 0;
     std::string output = capture([&] {
-        EXPECT_EQ(toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value), MOD_ERROR);
+        EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
     });
     EXPECT_EQ(output,
               "\nAmbiguous Command Modifier \"/\"\n"
@@ -295,22 +297,21 @@ TEST_F(ModifierTest, NumberLists) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        toolkit::reset_modifier_reader();
         arguments args(c.args);
         std::string word;
         int has_value = 0;
         std::vector<std::int32_t> values(static_cast<std::size_t>(c.max_count), 12345);
         int result = 0;
         std::string output = capture([&] {
-            ASSERT_GT(toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value), -1);
-            result = toolkit::get_number_list(args.argc(), args.argv(), has_value, c.display, c.quiet,
+            ASSERT_GT(toolkit::get_modifier(args.reader(), tool_table, word, has_value), -1);
+            result = toolkit::get_number_list(args.reader(), has_value, c.display, c.quiet,
                                               c.min_count, c.max_count, values.data(), word);
         });
         EXPECT_EQ(result, c.result);
         for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(values[i], c.values[i]) << "value " << i;
         EXPECT_EQ(output, c.output);
         std::string next;
-        toolkit::get_modifier(args.argc(), args.argv(), tool_table, next, has_value);
+        toolkit::get_modifier(args.reader(), tool_table, next, has_value);
         EXPECT_EQ(next, c.next_word);
     }
 }
@@ -322,10 +323,10 @@ TEST_F(ModifierTest, ErrorMessageCarriesTheWholeValue) {
     int has_value = 0;
     std::int32_t number = 0;
     std::string output = capture([&] {
-        toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value);
+        toolkit::get_modifier(args.reader(), tool_table, word, has_value);
         // Two numbers wanted, one given.
         std::int32_t two[2];
-        EXPECT_EQ(toolkit::get_number_list(args.argc(), args.argv(), has_value, "/columns=", 0, 2, 2, two, word), -1);
+        EXPECT_EQ(toolkit::get_number_list(args.reader(), has_value, "/columns=", 0, 2, 2, two, word), -1);
         number = two[0];
     });
     EXPECT_EQ(number, 0);
@@ -339,8 +340,8 @@ TEST_F(ModifierTest, NumberListMessageGoesThroughThePager) {
     int has_value = 0;
     std::int32_t value = 0;
     capture([&] {
-        toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value);
-        toolkit::get_number_list(args.argc(), args.argv(), has_value, "/columns=", 0, 1, 1, &value, word);
+        toolkit::get_modifier(args.reader(), tool_table, word, has_value);
+        toolkit::get_number_list(args.reader(), has_value, "/columns=", 0, 1, 1, &value, word);
     });
     EXPECT_EQ(toolkit::current_pager_position().line_count, 2);
 }
@@ -370,19 +371,18 @@ TEST_F(ModifierTest, KeywordValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        toolkit::reset_modifier_reader();
         arguments args(c.args);
         std::string word;
         int has_value = 0;
         int result = -99;
         std::string output = capture([&] {
-            ASSERT_EQ(toolkit::get_modifier(args.argc(), args.argv(), tool_table, word, has_value), 2);
-            result = toolkit::get_keyword_value(args.argc(), args.argv(), has_value, "/verify", verify_keywords);
+            ASSERT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), 2);
+            result = toolkit::get_keyword_value(args.reader(), has_value, "/verify", verify_keywords);
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(output, c.output);
         std::string next;
-        toolkit::get_modifier(args.argc(), args.argv(), tool_table, next, has_value);
+        toolkit::get_modifier(args.reader(), tool_table, next, has_value);
         EXPECT_EQ(next, c.next_word);
     }
 }
