@@ -107,8 +107,15 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "    /secure overwrites all bytes of all sectors of all clusters of the\n",
     "    deleted files with F6h, the pattern the formatter writes.  Deleted\n",
     "    directories are overwritten the same way, and the deleted directory\n",
-    "    entries are blanked except for their first byte, E5h.  This takes\n",
-    "    time.\n\n",
+    "    entries are blanked (name, attribute, dates, times, cluster and\n"
+    "    size) except for their first byte, which stays E5h through every\n"
+    "    pass.  This takes time.  On a terminal, an overwrite that takes\n"
+    "    more than a second shows its file, pass and share done on one line\n"
+    "    that is erased when the file is done.\n\n",
+    "    A file that cannot be overwritten is not deleted: vrem says so,\n"
+    "    goes on with the others and ends with status 2.  Any error while\n"
+    "    overwriting ends the run with status 2.  Running the same command\n"
+    "    again, after an error or an interruption, finishes the job.\n\n",
     "    One pass may not be enough: traces of the earlier data can remain\n",
     "    readable to special equipment.  /secure=3 is suggested: the first\n",
     "    two passes write byte-by-byte random data, the third F6h.  See\n",
@@ -123,6 +130,15 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "           disk before vrem goes on.  No buffered copy of a directory can\n",
     "           bring a scrubbed name or first cluster back later: there is no\n",
     "           need to change directory or restart afterwards.\n\n",
+    "    FLASH MEDIA:\n"
+    "           On a USB stick, memory card or solid-state disk, the device\n"
+    "           itself decides where a written sector goes.  To spread the\n"
+    "           wear it writes the new bytes elsewhere and keeps the old copy\n"
+    "           of the sector until it needs the room, out of reach of vrem\n"
+    "           and of every program that works through sector numbers.  On\n"
+    "           such media /secure cannot promise that the old data are gone;\n"
+    "           only the device's own erase command, or encryption from the\n"
+    "           start, can.\n\n"
     "    CAUTION:\n",
     "           /secure writes directories directly.  It presupposes\n",
     "           32-byte directory entries with 8-character names and\n",
