@@ -22,7 +22,7 @@ export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat fsck.fat mcopy strace fls blkls istat fsstat perl; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, strace, sleuthkit, perl)"; exit 1; }
 done
-POINTS=${SECURE_FAULT_POINTS:-6}
+POINTS=${SECURE_FAULT_POINTS:-8}
 
 make_scratch
 WORK=$SCRATCH
