@@ -178,14 +178,14 @@ volume_test() {  # LABEL OPTIONS ; SIZE_KB and MKFS options in the environment
 # nonzero status; every file it names as not overwritten is still on the
 # image, not deleted; a second run completes the job.
 fault_test() {  # LABEL OPTIONS
-    local label=$1 opts=$2 call n k bad status name size
+    local label=$1 opts=$2 call n k bad kept status name size
     make_image "$WORK/pristine.img" $MKFS_OPTIONS
     for call in pwrite64 fdatasync; do
         cp pristine.img run.img
         # shellcheck disable=SC2086
         run_vrem -e trace=$call -- $opts > /dev/null 2>&1
         n=$(grep -c "^$call(" strace.out)
-        bad=0
+        bad=0 kept=0
         for k in $(spread "$n"); do
             cp pristine.img run.img
             # shellcheck disable=SC2086
@@ -198,6 +198,7 @@ fault_test() {  # LABEL OPTIONS
             fi
             # The files it could not overwrite.
             while IFS= read -r name; do
+                kept=$((kept + 1))
                 size=$(mdir -i run.img -b "::/${name//\\//}" 2>/dev/null | head -1)
                 if [ -z "$size" ]; then
                     echo "$label $opts, EIO on $call $k of $n: $name was deleted"; bad=$((bad + 1))
@@ -207,6 +208,7 @@ fault_test() {  # LABEL OPTIONS
             judge_after "$label $opts, EIO on $call $k of $n" $opts || bad=$((bad + 1))
         done
         check "$label $opts: EIO on any of $n $call calls is reported, a second run completes" test $bad -eq 0
+        check "$label $opts: some EIO on $call fell on the overwrite of a file, which was kept" test $kept -gt 0
     done
 }
 
