@@ -131,13 +131,13 @@ int load_drive_table() {
             continue;
         }
         if (target.empty()) {
-            std::printf("%s is empty: set it to a directory, a disk image or a device.\n", variable.c_str());
+            std::fprintf(stderr, "%s is empty: set it to a directory, a disk image or a device.\n", variable.c_str());
             ++faults;
             continue;
         }
         struct stat st {};
         if (::stat(target.c_str(), &st) != 0) {
-            std::printf("%s=%s: %s.\n", variable.c_str(), target.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s=%s: %s.\n", variable.c_str(), target.c_str(), std::strerror(errno));
             ++faults;
             continue;
         }
@@ -147,7 +147,7 @@ int load_drive_table() {
         } else if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
             const int partition = partition_setting(letter);
             if (partition < 0) {
-                std::printf("DOSDRIVE_%c_PARTITION must be a partition number from 1 to 99999.\n", letter);
+                std::fprintf(stderr, "DOSDRIVE_%c_PARTITION must be a partition number from 1 to 99999.\n", letter);
                 ++faults;
                 continue;
             }
@@ -156,7 +156,7 @@ int load_drive_table() {
             why = "not a directory, disk image or block device";
         }
         if (!slots[i].body) {
-            std::printf("%s=%s: %s.\n", variable.c_str(), target.c_str(), why.c_str());
+            std::fprintf(stderr, "%s=%s: %s.\n", variable.c_str(), target.c_str(), why.c_str());
             ++faults;
         }
     }

@@ -42,8 +42,14 @@ bool is_dot_entry(const std::uint8_t* e) {
                            (e[1] == '.' && std::memcmp(e + 2, "         ", 9) == 0));
 }
 
-std::uint16_t first_cluster(const std::uint8_t* e) { return le16(e + OFF_CLUSTER); }
-void set_first_cluster(std::uint8_t* e, std::uint32_t cluster) { put16(e + OFF_CLUSTER, cluster); }
+std::uint32_t first_cluster(const std::uint8_t* e, fat_type type) {
+    const std::uint32_t low = le16(e + OFF_CLUSTER);
+    return type == fat_type::fat32 ? (std::uint32_t{le16(e + OFF_CLUSTER_HIGH)} << 16) | low : low;
+}
+void set_first_cluster(std::uint8_t* e, std::uint32_t cluster, fat_type type) {
+    put16(e + OFF_CLUSTER, cluster & 0xFFFF);
+    if (type == fat_type::fat32) put16(e + OFF_CLUSTER_HIGH, cluster >> 16);
+}
 std::uint32_t entry_size(const std::uint8_t* e) { return le32(e + OFF_SIZE); }
 void set_entry_size(std::uint8_t* e, std::uint32_t size) { put32(e + OFF_SIZE, size); }
 
@@ -101,14 +107,14 @@ unsigned long_slot_order(const std::uint8_t* e) { return e[0] & 0x1Fu; }
 bool is_last_long_slot(const std::uint8_t* e) { return (e[0] & LAST_LONG_SLOT) != 0; }
 std::uint8_t long_slot_checksum(const std::uint8_t* e) { return e[OFF_LONG_CHECKSUM]; }
 
-dir_item item_of(const std::uint8_t* e) {
+dir_item item_of(const std::uint8_t* e, fat_type type) {
     dir_item it;
     it.name = entry_name(e);
     it.attributes = e[OFF_ATTR];
     it.time = le16(e + OFF_TIME);
     it.date = le16(e + OFF_DATE);
     it.size = (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME)) ? 0 : entry_size(e);
-    it.node = first_cluster(e);
+    it.node = first_cluster(e, type);
     return it;
 }
 

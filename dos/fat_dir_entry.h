@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/drive.h"
+#include "dos/fat_boot_sector.h"
 
 namespace dos::fat {
 
@@ -24,6 +25,7 @@ constexpr std::size_t OFF_ATTR = 11;
 constexpr std::size_t OFF_CASE = 12;
 constexpr std::size_t OFF_TIME = 22;
 constexpr std::size_t OFF_DATE = 24;
+constexpr std::size_t OFF_CLUSTER_HIGH = 20;
 constexpr std::size_t OFF_CLUSTER = 26;
 constexpr std::size_t OFF_SIZE = 28;
 constexpr std::size_t OFF_LONG_CHECKSUM = 13;
@@ -40,8 +42,10 @@ bool is_directory(const std::uint8_t* e);
 // "." or "..".
 bool is_dot_entry(const std::uint8_t* e);
 
-std::uint16_t first_cluster(const std::uint8_t* e);
-void set_first_cluster(std::uint8_t* e, std::uint32_t cluster);
+// The first cluster: 16 bits at 1Ah, and on FAT32 the high 16 at 14h too
+// (on FAT12/16 that field is not part of it and is left as it is).
+std::uint32_t first_cluster(const std::uint8_t* e, fat_type type);
+void set_first_cluster(std::uint8_t* e, std::uint32_t cluster, fat_type type);
 std::uint32_t entry_size(const std::uint8_t* e);
 void set_entry_size(std::uint8_t* e, std::uint32_t size);
 // Sets the entry's time and date to now.
@@ -64,6 +68,6 @@ bool is_last_long_slot(const std::uint8_t* e);     // the first slot on the disk
 std::uint8_t long_slot_checksum(const std::uint8_t* e);
 
 // The entry as a listing shows it; node is its first cluster.
-dir_item item_of(const std::uint8_t* e);
+dir_item item_of(const std::uint8_t* e, fat_type type);
 
 }  // namespace dos::fat

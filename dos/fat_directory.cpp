@@ -113,7 +113,7 @@ std::size_t long_name_start(const directory& d, std::size_t index) {
     return j;
 }
 
-directory* directory_cache::find(std::uint16_t first_cluster) {
+directory* directory_cache::find(std::uint32_t first_cluster) {
     auto it = dirs_.find(first_cluster);
     return it == dirs_.end() ? nullptr : &it->second;
 }
@@ -137,7 +137,7 @@ void directory_cache::update(const directory& d, std::size_t first, std::size_t 
     }
 }
 
-void directory_cache::erase(std::uint16_t first_cluster) {
+void directory_cache::erase(std::uint32_t first_cluster) {
     auto it = dirs_.find(first_cluster);
     if (it == dirs_.end()) return;
     bytes_ -= it->second.data.size();

@@ -14,10 +14,10 @@ namespace dos::fat {
 
 // A directory read into memory: its entries and where each block lies.
 struct directory {
-    std::uint16_t first_cluster = 0;       // 0 = the root directory
+    std::uint32_t first_cluster = 0;       // 0 = the root directory (also on FAT32)
     std::vector<std::uint8_t> data;        // entries, ENTRY_SIZE bytes each
     std::vector<std::uint64_t> blocks;     // byte position of each block on the volume
-    std::vector<std::uint16_t> clusters;   // the chain (subdirectories)
+    std::vector<std::uint32_t> clusters;   // the chain (subdirectories, the FAT32 root)
     std::uint32_t block_bytes = 0;
     bool whole = false;                    // every block of the directory was read
     // Name index (built at the first lookup, kept up to date by note_written):
@@ -56,21 +56,21 @@ std::size_t long_name_start(const directory& d, std::size_t index);
 // on the bytes held (past it, everything is dropped).
 class directory_cache {
 public:
-    directory* find(std::uint16_t first_cluster);
+    directory* find(std::uint32_t first_cluster);
     // Keeps a copy of d (replacing the one of the same directory) and returns it.
     directory& store(const directory& d);
     // Copies entries first..last of d into the kept copy of the same
     // directory (d may be that copy), or keeps d when the kept copy has
     // other blocks; the kept copy's index follows.
     void update(const directory& d, std::size_t first, std::size_t last);
-    void erase(std::uint16_t first_cluster);
+    void erase(std::uint32_t first_cluster);
     void clear();
     // A kept directory grew in place by bytes.
     void note_growth(std::size_t bytes) { bytes_ += bytes; }
 
 private:
     static constexpr std::size_t LIMIT = 8u << 20;
-    std::map<std::uint16_t, directory> dirs_;  // by first cluster, 0 = root
+    std::map<std::uint32_t, directory> dirs_;  // by first cluster, 0 = root
     std::size_t bytes_ = 0;
 };
 

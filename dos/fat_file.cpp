@@ -12,7 +12,7 @@ namespace dos::fat {
 
 int volume::file_chain(file_state& f) {
     if (f.chain_generation == fat_.generation()) return DOS_OK;
-    if (int rc = chain_of(first_cluster(f.entry.data()), f.chain); rc != DOS_OK) return rc;
+    if (int rc = chain_of(first_cluster(f.entry.data(), g_.type()), f.chain); rc != DOS_OK) return rc;
     f.chain_generation = fat_.generation();
     return DOS_OK;
 }
@@ -26,7 +26,7 @@ int volume::data_io(const file_state& f, std::uint64_t offset, void* buffer, std
         std::size_t k = static_cast<std::size_t>(offset / cb);
         const std::uint32_t within = static_cast<std::uint32_t>(offset % cb);
         if (k >= f.chain.size()) return writing ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
-        const std::uint16_t start = f.chain[k];
+        const std::uint32_t start = f.chain[k];
         std::size_t len = std::min<std::size_t>(size, cb - within);
         while (len < size && k + 1 < f.chain.size() && f.chain[k + 1] == f.chain[k] + 1) {
             ++k;
@@ -85,21 +85,25 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     // data first, then the FAT copies, then the entry that covers them (see
     // volume::commit). A crash before the FAT write leaves only data in
     // free clusters.
-    std::vector<std::uint16_t> fresh;
+    std::vector<std::uint32_t> fresh;
     const std::size_t old_count = f.chain.size();
     if (int rc = begin_change(needed > old_count ? change_kind::allocating : change_kind::neutral); rc != DOS_OK)
         return rc;
     if (needed > old_count) {
         if (int rc = fat_.allocate(needed - static_cast<std::uint32_t>(old_count), fresh); rc != DOS_OK) return rc;
-        if (old_count > 0) fat_.set(f.chain.back(), fresh[0]);
+        if (old_count > 0) {
+            if (int rc = fat_.set(f.chain.back(), fresh[0]); rc != DOS_OK) return rc;
+        }
         f.chain.insert(f.chain.end(), fresh.begin(), fresh.end());
         f.chain_generation = fat_.generation();
     }
     const auto undo = [&](int rc) {
         if (!fresh.empty()) {
-            for (auto c : fresh) fat_.set(c, 0);
+            // These entries were all just set, so their sectors are held
+            // changed in memory: setting them back cannot fail.
+            for (auto c : fresh) (void)fat_.set(c, 0);
             f.chain.resize(old_count);
-            if (old_count > 0) fat_.set(f.chain.back(), fat_.end_of_chain());
+            if (old_count > 0) (void)fat_.set(f.chain.back(), fat_.end_of_chain());
             f.chain_generation = fat_.generation();
         }
         return rc;
@@ -115,7 +119,7 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     }
     if (int rc = data_io(f, f.position, const_cast<void*>(buffer), size, true); rc != DOS_OK) return undo(rc);
     if (!fresh.empty()) {
-        if (old_count == 0) set_first_cluster(f.entry.data(), fresh[0]);
+        if (old_count == 0) set_first_cluster(f.entry.data(), fresh[0], g_.type());
     }
     set_entry_size(f.entry.data(), static_cast<std::uint32_t>(new_length));
     f.position = end;
@@ -144,11 +148,14 @@ int volume::file_truncate(file_state& f) {
     const std::uint32_t cb = cluster_bytes();
     const auto keep = static_cast<std::size_t>((f.position + cb - 1) / cb);
     set_entry_size(f.entry.data(), static_cast<std::uint32_t>(f.position));
-    if (keep == 0) set_first_cluster(f.entry.data(), 0);
+    if (keep == 0) set_first_cluster(f.entry.data(), 0, g_.type());
     if (int rc = update_entry(f); rc != DOS_OK) return rc;
     if (keep < f.chain.size()) {
-        if (keep > 0) fat_.set(f.chain[keep - 1], fat_.end_of_chain());
-        for (std::size_t k = keep; k < f.chain.size(); ++k) fat_.set(f.chain[k], 0);
+        if (keep > 0) {
+            if (int rc = fat_.set(f.chain[keep - 1], fat_.end_of_chain()); rc != DOS_OK) return rc;
+        }
+        for (std::size_t k = keep; k < f.chain.size(); ++k)
+            if (int rc = fat_.set(f.chain[k], 0); rc != DOS_OK) return rc;
         // The freed clusters reach the FAT copies with the next flush.
         f.chain.resize(keep);
         f.chain_generation = fat_.generation();

@@ -1,4 +1,4 @@
-// FAT12/FAT16 volumes for image drives: mounting, directories, and the
+// FAT12, FAT16 and FAT32 volumes for image drives: mounting, directories, and the
 // operations on names (lookup, listing, delete, create, rename).
 #include "dos/fat_volume.h"
 
@@ -43,6 +43,12 @@ int volume::reload_fat() {
     return fat_.load(*dev_, g_);
 }
 
+int volume::free_chain(const std::vector<std::uint32_t>& chain) {
+    for (auto c : chain)
+        if (int rc = fat_.set(c, 0); rc != DOS_OK) return rc;
+    return DOS_OK;
+}
+
 int volume::use(bool change) {
     if (dev_->locked(change)) return DOS_OK;
     if (pending()) {
@@ -63,7 +69,7 @@ int volume::use(bool change) {
 // updates the kept copy; anything else that could change a directory's
 // bytes (file data and entry writes, logical sector writes, a failed write)
 // empties the cache.
-int volume::directory_at(std::uint16_t first, bool whole, directory*& out) {
+int volume::directory_at(std::uint32_t first, bool whole, directory*& out) {
     out = dirs_.find(first);
     if (out != nullptr && (out->whole || !whole)) return DOS_OK;
     directory d;
@@ -75,7 +81,7 @@ int volume::directory_at(std::uint16_t first, bool whole, directory*& out) {
     return DOS_OK;
 }
 
-int volume::read_directory(std::uint16_t first, bool whole, directory& d) {
+int volume::read_directory(std::uint32_t first, bool whole, directory& d) {
     directory* kept = nullptr;
     if (int rc = directory_at(first, whole, kept); rc != DOS_OK) return rc;
     d = *kept;
@@ -85,17 +91,19 @@ int volume::read_directory(std::uint16_t first, bool whole, directory& d) {
 // A directory is read through the write-back cache, so it shows this
 // program's changes. Its size is bounded before anything is allocated: a
 // chain of more than MAX_DIRECTORY_ENTRIES entries is a damaged directory.
-int volume::read_directory_from_disk(std::uint16_t first, bool whole, directory& d) {
+int volume::read_directory_from_disk(std::uint32_t first, bool whole, directory& d) {
     d = directory();
     d.first_cluster = first;
-    if (first == 0) {
+    if (first == 0 && !g_.fat32()) {
         d.block_bytes = g_.root_sectors * g_.bytes_per_sector;
         d.data.resize(d.block_bytes);
         d.blocks.push_back(sector_position(g_.root_start));
         d.whole = true;
         return cache_->read(d.blocks[0], d.data.data(), d.data.size());
     }
-    if (int rc = fat_.chain_of(first, d.clusters); rc != DOS_OK) return rc;
+    // The FAT32 root is kept under 0 like the fixed root, read from its chain.
+    const std::uint32_t start = first == 0 ? g_.root_cluster : first;
+    if (int rc = fat_.chain_of(start, d.clusters); rc != DOS_OK) return rc;
     d.block_bytes = cluster_bytes();
     if (d.clusters.size() * std::uint64_t{d.block_bytes} > MAX_DIRECTORY_ENTRIES * ENTRY_SIZE) return ERROR_READ_FAULT;
     d.data.reserve(std::size_t{d.block_bytes} * (whole ? d.clusters.size() : 1));
@@ -123,7 +131,7 @@ int volume::read_directory_from_disk(std::uint16_t first, bool whole, directory&
 
 // The first cluster of the directory named by the first `components` parts
 // of path (0 for the root).
-int volume::resolve_directory(const drive_path& path, std::size_t components, std::uint16_t& cluster) {
+int volume::resolve_directory(const drive_path& path, std::size_t components, std::uint32_t& cluster) {
     cluster = 0;
     for (std::size_t k = 0; k < components; ++k) {
         std::uint8_t name11[11];
@@ -134,15 +142,17 @@ int volume::resolve_directory(const drive_path& path, std::size_t components, st
         if (!find_entry(*d, name11, i)) return ERROR_PATH_NOT_FOUND;
         const std::uint8_t* e = d->entry(i);
         if (!(e[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
-        const std::uint16_t next = first_cluster(e);
+        const std::uint32_t next = first_cluster(e, g_.type());
         if (next < 2 || next > g_.cluster_count + 1) return ERROR_READ_FAULT;
-        cluster = next;
+        // A FAT32 directory that leads back to the root is the root (one
+        // kept copy of it, under 0).
+        cluster = g_.fat32() && next == g_.root_cluster ? 0 : next;
     }
     return DOS_OK;
 }
 
 int volume::locate(const drive_path& path, directory*& d, std::size_t& index, bool whole) {
-    std::uint16_t parent = 0;
+    std::uint32_t parent = 0;
     if (int rc = resolve_directory(path, path.size() - 1, parent); rc != DOS_OK) return rc;
     std::uint8_t name11[11];
     if (!make_name11(path.back(), name11, false)) return ERROR_FILE_NOT_FOUND;
@@ -189,17 +199,19 @@ int volume::free_slot(directory& d, std::size_t& index) {
             return DOS_OK;
         }
     }
-    if (d.first_cluster == 0) return ERROR_ACCESS_DENIED;
+    // The root of FAT12/16 is fixed: full means denied. The FAT32 root is a
+    // chain like any other directory and grows.
+    if (d.clusters.empty()) return ERROR_ACCESS_DENIED;
     if (d.count() + cluster_bytes() / ENTRY_SIZE > 65536) return ERROR_ACCESS_DENIED;
     if (int rc = begin_change(change_kind::allocating); rc != DOS_OK) return rc;
-    std::vector<std::uint16_t> fresh;
+    std::vector<std::uint32_t> fresh;
     if (int rc = fat_.allocate(1, fresh); rc != DOS_OK) return ERROR_ACCESS_DENIED;
     std::vector<std::uint8_t> zeros(cluster_bytes(), 0);
     if (int rc = cache_->write(cluster_position(fresh[0]), zeros.data(), zeros.size(), write_group::data); rc != DOS_OK) {
-        fat_.set(fresh[0], 0);  // back to what the disk holds
+        (void)fat_.set(fresh[0], 0);  // back to what the disk holds (its sector is in memory)
         return rc;
     }
-    fat_.set(d.clusters.back(), fresh[0]);
+    if (int rc = fat_.set(d.clusters.back(), fresh[0]); rc != DOS_OK) return rc;
     // The zeroed cluster and its place in the chain reach the disk before an
     // entry is written into it.
     if (int rc = commit(); rc != DOS_OK) return rc;
@@ -219,7 +231,7 @@ int volume::free_slot(directory& d, std::size_t& index) {
 int volume::list(const drive_path& path, std::vector<dir_item>& out) {
     out.clear();
     if (int rc = use(false); rc != DOS_OK) return rc;
-    std::uint16_t cluster = 0;
+    std::uint32_t cluster = 0;
     if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
     directory* d = nullptr;
     if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
@@ -228,7 +240,7 @@ int volume::list(const drive_path& path, std::vector<dir_item>& out) {
         const std::uint8_t* e = d->entry(i);
         if (e[0] == 0) break;
         if (e[0] == DELETED || is_long_name(e)) continue;
-        out.push_back(item_of(e));
+        out.push_back(item_of(e, g_.type()));
     }
     if (cluster != 0) {
         // Every subdirectory shows "." and ".." first, even one whose own
@@ -259,7 +271,7 @@ int volume::stat(const drive_path& path, dir_item& out) {
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
-    out = item_of(d->entry(i));
+    out = item_of(d->entry(i), g_.type());
     return DOS_OK;
 }
 
@@ -272,7 +284,7 @@ int volume::remove_file(const drive_path& path) {
     std::uint8_t* e = d->entry(i);
     if (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
     if (read_only()) return ERROR_ACCESS_DENIED;
-    std::vector<std::uint16_t> chain;
+    std::vector<std::uint32_t> chain;
     if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
     if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
     // The long-name slots and the entry are marked deleted (written back
@@ -280,7 +292,7 @@ int volume::remove_file(const drive_path& path) {
     const std::size_t start = long_name_start(*d, i);
     for (std::size_t j = start; j <= i; ++j) d->entry(j)[0] = DELETED;
     if (int rc = write_entries(*d, start, i); rc != DOS_OK) return rc;
-    for (auto c : chain) fat_.set(c, 0);
+    if (int rc = free_chain(chain); rc != DOS_OK) return rc;
     return finish_change();
 }
 
@@ -290,12 +302,12 @@ int volume::remove_directory(const drive_path& path) {
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
-    const std::uint16_t parent = d->first_cluster;
+    const std::uint32_t parent = d->first_cluster;
     const std::uint8_t* e = d->entry(i);
     if (!(e[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
     if (e[OFF_ATTR] & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
     if (read_only()) return ERROR_ACCESS_DENIED;
-    const std::uint16_t first = first_cluster(e);
+    const std::uint32_t first = first_cluster(e, g_.type());
     if (first < 2 || first > g_.max_cluster()) return ERROR_READ_FAULT;
     {
         // Reading the directory may make room in the cache: the parent is
@@ -309,7 +321,7 @@ int volume::remove_directory(const drive_path& path) {
             return ERROR_ACCESS_DENIED;  // not empty
         }
     }
-    std::vector<std::uint16_t> chain;
+    std::vector<std::uint32_t> chain;
     if (int rc = fat_.chain_of(first, chain); rc != DOS_OK) return rc;
     dirs_.erase(first);
     if (int rc = directory_at(parent, false, d); rc != DOS_OK) return rc;
@@ -319,7 +331,7 @@ int volume::remove_directory(const drive_path& path) {
     const std::size_t start = long_name_start(*d, i);
     for (std::size_t j = start; j <= i; ++j) d->entry(j)[0] = DELETED;
     if (int rc = write_entries(*d, start, i); rc != DOS_OK) return rc;
-    for (auto c : chain) fat_.set(c, 0);
+    if (int rc = free_chain(chain); rc != DOS_OK) return rc;
     return finish_change();
 }
 
@@ -342,7 +354,9 @@ int volume::set_attributes(const drive_path& path, unsigned attributes) {
 int volume::free_space(disk_free& out) {
     if (int rc = use(false); rc != DOS_OK) return rc;
     out.total_clusters = g_.cluster_count;
-    out.free_clusters = fat_.free_count();
+    std::uint32_t free = 0;
+    if (int rc = fat_.free_count(free); rc != DOS_OK) return rc;
+    out.free_clusters = free;
     out.sectors_per_cluster = g_.sectors_per_cluster;
     out.bytes_per_sector = g_.bytes_per_sector;
     return DOS_OK;
@@ -374,7 +388,7 @@ int volume::open(const drive_path& path, open_mode mode, file_state& f) {
 int volume::create(const drive_path& path, file_state& f) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
     if (int rc = use(true); rc != DOS_OK) return rc;
-    std::uint16_t parent = 0;
+    std::uint32_t parent = 0;
     if (int rc = resolve_directory(path, path.size() - 1, parent); rc != DOS_OK) return rc;
     std::uint8_t name11[11];
     if (!make_name11(path.back(), name11, true)) return ERROR_PATH_NOT_FOUND;
@@ -385,16 +399,16 @@ int volume::create(const drive_path& path, file_state& f) {
     if (find_entry(*d, name11, i)) {
         std::uint8_t* e = d->entry(i);
         if (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
-        std::vector<std::uint16_t> chain;
+        std::vector<std::uint32_t> chain;
         if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
         if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
         // The entry lets go of the chain before the chain is freed.
-        set_first_cluster(e, 0);
+        set_first_cluster(e, 0, g_.type());
         set_entry_size(e, 0);
         e[OFF_ATTR] = static_cast<std::uint8_t>(e[OFF_ATTR] | ATTR_ARCHIVE);
         stamp(e);
         if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
-        for (auto c : chain) fat_.set(c, 0);
+        if (int rc = free_chain(chain); rc != DOS_OK) return rc;
     } else {
         if (int rc = free_slot(*d, i); rc != DOS_OK) return rc;
         if (int rc = begin_change(change_kind::neutral); rc != DOS_OK) return rc;
@@ -416,7 +430,7 @@ int volume::create(const drive_path& path, file_state& f) {
 int volume::rename(const drive_path& from, const drive_path& to) {
     if (from.empty() || to.empty()) return ERROR_ACCESS_DENIED;
     if (int rc = use(true); rc != DOS_OK) return rc;
-    std::uint16_t from_parent = 0, to_parent = 0;
+    std::uint32_t from_parent = 0, to_parent = 0;
     if (int rc = resolve_directory(from, from.size() - 1, from_parent); rc != DOS_OK) return rc;
     if (int rc = resolve_directory(to, to.size() - 1, to_parent); rc != DOS_OK) return rc;
     std::uint8_t from11[11], to11[11];
@@ -448,7 +462,7 @@ int volume::rename(const drive_path& from, const drive_path& to) {
         }
         std::uint8_t* t = dst.entry(ti);
         if (moving_directory || (t[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY))) return ERROR_ACCESS_DENIED;
-        std::vector<std::uint16_t> old_chain;
+        std::vector<std::uint32_t> old_chain;
         if (int rc = entry_chain(t, old_chain); rc != DOS_OK) return rc;
         entry_bytes moved{};
         std::memcpy(moved.data(), src.entry(si), ENTRY_SIZE);
@@ -465,7 +479,7 @@ int volume::rename(const drive_path& from, const drive_path& to) {
         if (int rc = sync(); rc != DOS_OK) return rc;
         // 3. Only now is the old target's chain freed.
         if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
-        for (auto c : old_chain) fat_.set(c, 0);
+        if (int rc = free_chain(old_chain); rc != DOS_OK) return rc;
         return commit();
     }
 
@@ -494,7 +508,15 @@ int volume::rename(const drive_path& from, const drive_path& to) {
     return commit();
 }
 
-int volume::sync() { return commit(); }
+int volume::sync() {
+    if (int rc = commit(); rc != DOS_OK) return rc;
+    // The FAT is on the disk: FSInfo gets the true free count and hint.
+    bool wrote = false;
+    int rc = fat_.publish_fsinfo(*dev_, wrote);
+    if (rc == DOS_OK && wrote) rc = dev_->sync();
+    if (rc != DOS_OK) failed_ = rc;
+    return rc;
+}
 
 int volume::begin_change(change_kind kind) {
     if (failed_ != DOS_OK) return failed_;
@@ -537,12 +559,18 @@ int volume::commit() {
     };
     const auto fat = [&]() {
         if (!fat_.dirty()) return DOS_OK;
-        for (std::uint32_t k = 0; k < g_.fat_count; ++k) {
+        // FSInfo says "unknown" on the disk before any FAT copy changes
+        // (sync puts the true figures back once the FAT is written).
+        bool wrote = false;
+        if (int rc = fat_.prepare_fsinfo(*dev_, wrote); rc != DOS_OK) return rc;
+        if (wrote) unsynced = true;
+        const std::vector<std::uint32_t> copies = fat_.copies();
+        for (std::size_t k = 0; k < copies.size(); ++k) {
             if (k <= 1) {
                 if (int rc = barrier(); rc != DOS_OK) return rc;
             }
             unsynced = true;
-            if (int rc = fat_.write_copy(*dev_, k); rc != DOS_OK) return rc;
+            if (int rc = fat_.write_copy(*dev_, copies[k]); rc != DOS_OK) return rc;
         }
         fat_.mark_clean();
         return DOS_OK;
@@ -570,7 +598,9 @@ int volume::finish_change() {
 }
 
 volume::~volume() {
-    if (cache_) (void)commit();
+    // Errors here have nowhere to go: the program's end syncs every drive
+    // first and reports what fails there.
+    if (cache_) (void)sync();
 }
 
 // ---------------------------------------------------------------- sectors
@@ -599,7 +629,7 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
         return rc;
     }
     // Keep the memory copy of the first FAT what the disk now holds.
-    fat_.absorb(first, count, static_cast<const std::uint8_t*>(buffer));
+    fat_.absorb(first, count);
     // A logical sector write is on the device before it returns: the secure
     // overwrite relies on each pass being there before the next one.
     if (int rc = dev_->sync(); rc != DOS_OK) {

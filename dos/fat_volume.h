@@ -1,4 +1,4 @@
-// A FAT12/FAT16 volume on a sector_device: the operations an image drive
+// A FAT12, FAT16 or FAT32 volume on a sector_device: the operations an image drive
 // offers, built on the boot sector (fat_boot_sector), the file allocation
 // table (fat_table), directories and their entries (fat_directory,
 // fat_dir_entry) and file data (fat_file.cpp).
@@ -38,7 +38,7 @@ struct file_state {
     std::uint64_t position = 0;
     bool writable = false;
     // Chain cache, valid while the volume's FAT generation is unchanged.
-    std::vector<std::uint16_t> chain;
+    std::vector<std::uint32_t> chain;
     std::uint64_t chain_generation = ~std::uint64_t{0};
 };
 
@@ -75,10 +75,12 @@ public:
     int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer);
 
     // FAT access (exposed for tests and checks).
-    std::uint32_t fat_entry(std::uint32_t cluster) const { return fat_.entry(cluster); }
+    int fat_entry(std::uint32_t cluster, std::uint32_t& value) { return fat_.entry(cluster, value); }
     // The chain from first (0 = empty); ERROR_READ_FAULT when it loops, leaves
     // the volume or ends in a free, bad or reserved entry.
-    int chain_of(std::uint32_t first, std::vector<std::uint16_t>& out) const { return fat_.chain_of(first, out); }
+    int chain_of(std::uint32_t first, std::vector<std::uint32_t>& out) { return fat_.chain_of(first, out); }
+    // Bytes of the FAT read since the volume was (last) read in.
+    std::uint64_t fat_bytes_read() const { return fat_.bytes_read(); }
 
 private:
     explicit volume(std::unique_ptr<sector_device> device) : dev_(std::move(device)) {}
@@ -107,17 +109,19 @@ private:
 
     // The kept copy of a directory (at least up to its end mark; whole: all
     // of it), valid until the next directory is read or the cache emptied.
-    int directory_at(std::uint16_t first, bool whole, directory*& out);
+    int directory_at(std::uint32_t first, bool whole, directory*& out);
     // A copy of a directory, for changes that involve two.
-    int read_directory(std::uint16_t first, bool whole, directory& out);
-    int read_directory_from_disk(std::uint16_t first, bool whole, directory& out);
-    int resolve_directory(const drive_path& path, std::size_t components, std::uint16_t& cluster);
+    int read_directory(std::uint32_t first, bool whole, directory& out);
+    int read_directory_from_disk(std::uint32_t first, bool whole, directory& out);
+    int resolve_directory(const drive_path& path, std::size_t components, std::uint32_t& cluster);
     int locate(const drive_path& path, directory*& dir, std::size_t& index, bool whole);
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
     int free_slot(directory& dir, std::size_t& index);
-    int entry_chain(const std::uint8_t* entry, std::vector<std::uint16_t>& out) const {
-        return fat_.chain_of(first_cluster(entry), out);
+    int entry_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out) {
+        return fat_.chain_of(first_cluster(entry, g_.type()), out);
     }
+    // Returns the clusters of chain to the free pool (in memory).
+    int free_chain(const std::vector<std::uint32_t>& chain);
     int file_chain(file_state& f);
     int update_entry(file_state& f);
     int finish_change();

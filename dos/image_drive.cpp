@@ -1,4 +1,4 @@
-// Image drives: a FAT12/FAT16 volume in a host file or block device, either
+// Image drives: a FAT12, FAT16 or FAT32 volume in a host file or block device, either
 // at the start of it or in a partition of its MBR or GPT.
 #include <cstring>
 #include <vector>
@@ -59,7 +59,7 @@ bool place_volume(fat::sector_device& dev, int partition, int& placed, std::stri
         case part::table_status::ok:
             break;
         case part::table_status::none:
-            why = "holds neither a FAT12/FAT16 volume nor a partition table";
+            why = "holds neither a FAT volume nor a partition table";
             return false;
         case part::table_status::damaged:
         case part::table_status::unreadable:
@@ -107,7 +107,7 @@ bool place_volume(fat::sector_device& dev, int partition, int& placed, std::stri
     else if (table.kind == part::table_kind::gpt)
         why = "its GPT holds no basic-data partition";
     else
-        why = "its partition table holds no FAT12/FAT16 partition";
+        why = "its partition table holds no FAT partition";
     return false;
 }
 

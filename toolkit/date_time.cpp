@@ -12,6 +12,7 @@
 #include "dos/dos.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
+#include "toolkit/messages.h"
 #include "toolkit/modifiers.h"
 #include "toolkit/pager.h"
 
@@ -278,7 +279,7 @@ int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report d
     case MOD_WORD: {
         std::string message;
         if (parse_date_time(word, today, message) != 0) {
-            if (!quiet) std::printf("\n  %s=%s\n", display, message.c_str());
+            if (!quiet) report_error("\n  %s=%s\n", display, message.c_str());
             error = true;
         } else if (debug == debug_report::date) {
             std::printf("\n%.3s %.3s %02d %02d:%02d    %d\n", weekday_short + 3 * today.tm_wday,
@@ -301,10 +302,11 @@ int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report d
     }
 
     if (error && !quiet) {
-        std::printf("\n  %s string expects form \"=DD-MMM-YY,HH:MM\"\n", display);
-        std::fputs("                            \"=MM-DD-YY,HH:MM\"\n", stdout);
-        std::fputs("                            \"=today\"\n", stdout);
-        std::fputs("                            \"=yesterday\"\n", stdout);
+        report_error("\n  %s string expects form \"=DD-MMM-YY,HH:MM\"\n"
+                     "                            \"=MM-DD-YY,HH:MM\"\n"
+                     "                            \"=today\"\n"
+                     "                            \"=yesterday\"\n",
+                     display);
         return 1;
     }
     return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "toolkit/ascii_case.h"
+#include "toolkit/messages.h"
 #include "toolkit/pager.h"
 
 namespace toolkit {
@@ -116,16 +117,16 @@ int get_modifier(argument_reader& args, const modifier_row* table, std::string& 
 
     if (candidates.empty()) {
         if (!word.empty() && word[0] == '/') {
-            std::printf("\nUnknown Command Modifier \"%s\"\n", word.c_str());
+            report_error("\nUnknown Command Modifier \"%s\"\n", word.c_str());
             return MOD_ERROR;
         }
         return MOD_WORD;
     }
     if (candidates.size() > 1) {
-        paged_print(format_text("\nAmbiguous Command Modifier \"%s\"\n", word.c_str()));
+        report_error("\nAmbiguous Command Modifier \"%s\"\n", word.c_str());
         std::stable_sort(candidates.begin(), candidates.end(),
                          [table](int a, int b) { return name_less(table[a].name, table[b].name); });
-        for (int row : candidates) paged_print(format_text("        %s\n", table[row].name));
+        for (int row : candidates) report_error("        %s\n", table[row].name);
         return MOD_ERROR;
     }
     return table[candidates.front()].code;
@@ -175,7 +176,7 @@ int get_number_list(argument_reader& args, int has_value, const char* display, i
         message += format_text("%c\", ", letter);
     }
     message += format_text(" not \"%s%s\".\n", display, word.c_str());
-    paged_print(message);
+    write_to_console(message);
     return -1;
 }
 
@@ -187,10 +188,8 @@ int get_keyword_value(argument_reader& args, int has_value, const char* display,
         int result = get_modifier(args, keywords, value, value_has_value);
         if (result > 0) return result;
     }
-    paged_print(format_text("\nLegal options for Command Modifier \"%s\" are\n", display));
-    for (int row = 0; keywords[row].name[0] != '\0'; ++row) {
-        paged_print(format_text("    %s\n", keywords[row].name));
-    }
+    report_error("\nLegal options for Command Modifier \"%s\" are\n", display);
+    for (int row = 0; keywords[row].name[0] != '\0'; ++row) report_error("    %s\n", keywords[row].name);
     return 0;
 }
 

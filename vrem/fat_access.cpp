@@ -63,9 +63,10 @@ bool same_name(const std::string& a, const std::string& b) {
 
 enum class block_result { found, not_here, ended };
 
-// Looks for the subdirectory entry named name11 in one block of a directory.
+// Looks for the subdirectory entry named name11 in one block of a directory
+// (its first cluster as the FAT type stores it).
 block_result search_block(const std::vector<unsigned char>& block, const std::uint8_t* name11,
-                          std::uint32_t& cluster) {
+                          dos::fat::fat_type type, std::uint32_t& cluster) {
     for (std::size_t at = 0; at + dos::fat::ENTRY_SIZE <= block.size(); at += dos::fat::ENTRY_SIZE) {
         const unsigned char* entry = block.data() + at;
         if (dos::fat::ends_directory(entry)) return block_result::ended;
@@ -74,24 +75,26 @@ block_result search_block(const std::vector<unsigned char>& block, const std::ui
         // name pieces never do.
         if (!dos::fat::is_directory(entry) || (entry[dos::fat::OFF_ATTR] & dos::ATTR_VOLUME) != 0) continue;
         if (!dos::fat::name_matches(entry, name11)) continue;
-        cluster = dos::fat::first_cluster(entry);
+        cluster = dos::fat::first_cluster(entry, type);
         return block_result::found;
     }
     return block_result::not_here;
 }
 
 // The first cluster of component in the directory starting at cluster
-// (0: the root); 0 when it is not found.
+// (0: the root, which on FAT32 is a chain from the root cluster); 0 when it
+// is not found.
 std::uint32_t search_component(char letter, int index, std::uint32_t dir_cluster, const std::string& component) {
     std::uint8_t name11[11];
     if (!dos::fat::make_name11(component, name11, false)) return 0;
     const drive_geometry& g = geometry[index];
     std::uint32_t found = 0;
+    if (dir_cluster == 0 && g.fat32()) dir_cluster = g.root_cluster;
     if (dir_cluster == 0) {
         std::vector<unsigned char> block(g.bytes_per_sector);
         for (std::uint32_t s = 0; s < g.root_sectors; ++s) {
             if (read_sectors(letter, block.data(), 1, g.root_start + s) != 0) return 0;
-            const block_result r = search_block(block, name11, found);
+            const block_result r = search_block(block, name11, g.type(), found);
             if (r == block_result::found) return found;
             if (r == block_result::ended) return 0;
         }
@@ -104,7 +107,7 @@ std::uint32_t search_component(char letter, int index, std::uint32_t dir_cluster
         std::uint32_t sector = 0;
         if (cluster_to_sector(letter, cluster, sector) != 0) return 0;
         if (read_sectors(letter, block.data(), g.sectors_per_cluster, sector) != 0) return 0;
-        const block_result r = search_block(block, name11, found);
+        const block_result r = search_block(block, name11, g.type(), found);
         if (r == block_result::found) return found;
         if (r == block_result::ended) return 0;
         std::uint32_t next = 0;
@@ -154,7 +157,7 @@ int load_drive_geometry(char letter) {
         return 1;
     }
     static_cast<dos::fat::layout&>(g) = layout;
-    g.fat_start = layout.reserved_sectors;
+    g.fat_start = layout.fat_start(layout.read_fat());
     g.total_clusters = free_space.total_clusters;
     // The product is taken in 64 bits: a volume of 2 GB or more with large
     // sectors would wrap a 32-bit product and be addressed in the wrong form.
@@ -242,7 +245,10 @@ std::uint32_t find_directory_cluster(const std::string& path) {
         }
         ++depth;
     }
-    return cluster == 0 ? 1 : cluster;
+    // The root: 1 for the fixed root of FAT12/16, the first cluster of the
+    // FAT32 root, whose chain is walked like any directory's.
+    if (cluster == 0) return geometry[index].fat32() ? geometry[index].root_cluster : 1;
+    return cluster;
 }
 
 void reset_fat_access() {

@@ -1,4 +1,4 @@
-// Access to a FAT12/FAT16 volume below the file system: the volume layout
+// Access to a FAT12, FAT16 or FAT32 volume below the file system: the volume layout
 // from the free-space figures and the boot sector, logical sector reads and
 // writes, cluster arithmetic, FAT entries and directory lookup. Used by the
 // secure overwrite.
@@ -27,7 +27,8 @@ constexpr int GEOMETRY_DRIVES = 13;  // A to M
 struct drive_geometry : dos::fat::layout {
     bool valid = false;
     bool large_volume = false;           // over 1FFFE00h bytes: 32-bit sector numbers
-    std::uint32_t fat_start = 0;         // the reserved sectors: first sector of the first FAT
+    std::uint32_t fat_start = 0;         // first sector of the FAT copy that is read (the first, unless
+                                         // FAT32 mirroring is off)
     std::uint64_t total_clusters = 0;    // the free-space call's count (the layout's cluster_count)
 };
 
@@ -36,7 +37,7 @@ struct drive_geometry : dos::fat::layout {
 const drive_geometry* geometry_of(char letter);
 
 // 0 done, 1 the drive is invalid, its boot sector unreadable or not a usable
-// FAT12/FAT16 boot sector that agrees with the free-space figures, 2 the
+// FAT12, FAT16 or FAT32 boot sector that agrees with the free-space figures, 2 the
 // letter is outside A to M.
 int load_drive_geometry(char letter);
 
@@ -54,8 +55,8 @@ int cluster_to_sector(char letter, std::uint32_t cluster, std::uint32_t& sector)
 // except for FAT_ERROR.
 int next_cluster(char letter, std::uint32_t cluster, std::uint32_t& value);
 
-// 0 when the directory cannot be resolved, 1 for a root directory, else its
-// first cluster.
+// 0 when the directory cannot be resolved, 1 for the fixed root directory
+// of FAT12/16, else its first cluster (the FAT32 root's included).
 std::uint32_t find_directory_cluster(const std::string& path);
 
 // Forgets every layout and cache (for tests that map another volume).

@@ -62,9 +62,19 @@ expect "a bad /debug value leaves the path report on" 1 \
     $'\n  /debug=x'"$EXPECTS"$'\ndir_path = \'C:\\\'\nfilename = \'*.C\'\n' -- both "$VLST" /debug=x '*.c'
 
 # ---------------------------------------------------------------- start-up
-out=$(DOSDRIVE_C="$SCRATCH/no such dir" "$VLST" /nopause < /dev/null)
+out=$(DOSDRIVE_C="$SCRATCH/no such dir" "$VLST" /nopause < /dev/null 2>&1 >/dev/null)
 status=$?
 check "a drive mapping that cannot be used ends with status 1" test $status -eq 1
-check "a drive mapping that cannot be used is named" grep -q DOSDRIVE_C <<< "$out"
+check "a drive mapping that cannot be used is named on standard error" grep -q DOSDRIVE_C <<< "$out"
+
+# Command-line faults are on standard error: hidden by 2>/dev/null, kept by >/dev/null.
+for args in '/xyz' '/s' '/columns' '/since=0-MAR-91' '/debug=what'; do
+    err=$("$VLST" $args /nopause 2>&1 >/dev/null < /dev/null)
+    status=$?
+    check "vlst $args: refused with status 1" test $status -eq 1
+    check "vlst $args: the fault is on standard error" test -n "$err"
+    out=$("$VLST" $args /nopause 2>/dev/null < /dev/null)
+    check "vlst $args: nothing on standard output" test -z "$out"
+done
 
 finish

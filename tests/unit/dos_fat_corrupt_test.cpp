@@ -1,4 +1,4 @@
-// Image drives on images that are not FAT12/FAT16 volumes, or damaged ones:
+// Image drives on images that are not FAT volumes, or damaged ones:
 // a clear refusal when mapping, a DOS error code from an operation, never a
 // hang, a crash or a write outside the volume.
 #include <gtest/gtest.h>
@@ -94,8 +94,9 @@ TEST(FatMapping, ImagesThatAreNoUsableVolumeAreRefusedWithTheReason) {
     const fs::path floppy = tmp / "floppy.img";
     ASSERT_EQ(run("mkfs.fat -C '" + floppy.string() + "' 1440"), 0);
     const std::string floppy_bytes = read_host(floppy);
+    // A FAT32 volume of 32 KiB clusters: too few clusters for FAT32.
     const fs::path fat32 = tmp / "fat32.img";
-    ASSERT_EQ(run("mkfs.fat -F 32 -C '" + fat32.string() + "' 40000"), 0);
+    ASSERT_EQ(run("mkfs.fat -F 32 -s 64 -C '" + fat32.string() + "' 40000"), 0);
 
     struct row {
         const char* name;
@@ -110,11 +111,11 @@ TEST(FatMapping, ImagesThatAreNoUsableVolumeAreRefusedWithTheReason) {
     std::string too_big = mbr({{0x01, {1, 1000}}}) + floppy_bytes;
     std::string disputed = boot_sector_for(4085) + std::string(1 << 20, '\0');
     const row rows[] = {
-        {"noise", noise, {}, 0, "neither a FAT12/FAT16 volume nor a partition table"},
+        {"noise", noise, {}, 0, "neither a FAT volume nor a partition table"},
         {"tiny", "short", {}, 0, "too small"},
         {"empty", "", tmp / "empty.img", 0, "too small"},
-        {"fat32", "", fat32, 0, "FAT32"},
-        {"no fat partition", linux_only, {}, 0, "no FAT12/FAT16 partition"},
+        {"fat32 of too few clusters", "", fat32, 0, "FAT32 needs at least 65525"},
+        {"no fat partition", linux_only, {}, 0, "no FAT partition"},
         {"wrong type", disk, {}, 1, "type 83h"},
         {"missing partition", disk, {}, 3, "partition 3 does not exist"},
         {"volume is no disk", floppy_bytes, {}, 1, "not a partitioned disk"},
@@ -141,13 +142,13 @@ TEST(FatMapping, ImagesThatAreNoUsableVolumeAreRefusedWithTheReason) {
     EXPECT_TRUE(dos::make_image_drive(good.string(), 0, why)) << why;
     EXPECT_TRUE(dos::make_image_drive(good.string(), 2, why)) << why;
     // Through the service layer: start fails and names the variable.
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     const int rc = map_x(tmp / "case0.img");
     std::fflush(stdout);
-    const std::string said = ::testing::internal::GetCapturedStdout();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, 1);
     EXPECT_NE(said.find("DOSDRIVE_X=" + (tmp / "case0.img").string() + ": "), std::string::npos) << said;
-    EXPECT_NE(said.find("neither a FAT12/FAT16 volume"), std::string::npos) << said;
+    EXPECT_NE(said.find("neither a FAT volume"), std::string::npos) << said;
     unmap_x();
 }
 

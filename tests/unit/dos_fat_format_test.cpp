@@ -79,8 +79,8 @@ TEST(FatBootSectorFields, DamagedFieldsAreRefusedWithTheReason) {
         {"5 FATs", 0x10, 5, false, "no valid boot sector"},
         {"media byte 12h", 0x15, 0x12, false, "no valid boot sector"},
         {"media byte F0h", 0x15, 0xF0, false, ""},
-        {"FAT32 (0 sectors per FAT)", 0x16, 0, true, "FAT32"},
-        {"FAT32 (0 root entries)", 0x11, 0, true, "FAT32"},
+        {"16-bit FAT size 0, no FAT32 size", 0x16, 0, true, "gives the FAT no sectors"},
+        {"no root entries", 0x11, 0, true, "without a root directory"},
         {"root of 17 entries", 0x11, 17, true, "whole sectors"},
         {"no data area", 0x13, 113, true, "no data area"},
         {"FAT too small", 0x16, 8, true, "too small"},
@@ -194,10 +194,10 @@ TEST(FatDirEntryCodec, FieldsRoundTripIntoTheListedItem) {
     ASSERT_TRUE(dos::fat::make_name11("DATA.BIN", name11, true));
     std::memcpy(e.data(), name11, 11);
     e[dos::fat::OFF_ATTR] = dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN;
-    dos::fat::set_first_cluster(e.data(), 0xBEEF);
+    dos::fat::set_first_cluster(e.data(), 0xBEEF, fat_type::fat16);
     dos::fat::set_entry_size(e.data(), 0x89ABCDEFu);
     dos::fat::stamp(e.data());
-    const dos::dir_item it = dos::fat::item_of(e.data());
+    const dos::dir_item it = dos::fat::item_of(e.data(), fat_type::fat16);
     EXPECT_EQ(it.name, "DATA.BIN");
     EXPECT_EQ(it.attributes, unsigned{dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN});
     EXPECT_EQ(it.node, 0xBEEFu);
@@ -207,7 +207,21 @@ TEST(FatDirEntryCodec, FieldsRoundTripIntoTheListedItem) {
     EXPECT_LE(it.time & 0x1F, 29u);
     // A directory shows no size.
     e[dos::fat::OFF_ATTR] = dos::ATTR_DIRECTORY;
-    EXPECT_EQ(dos::fat::item_of(e.data()).size, 0u);
+    EXPECT_EQ(dos::fat::item_of(e.data(), fat_type::fat16).size, 0u);
+}
+
+// FAT32 keeps the high half of the first cluster at 14h; FAT12/16 read only
+// the low half and leave 14h as it is.
+TEST(FatDirEntryCodec, FirstClusterHighWordOnlyOnFat32) {
+    dos::fat::entry_bytes e{};
+    e[dos::fat::OFF_CLUSTER_HIGH] = 0x55;
+    dos::fat::set_first_cluster(e.data(), 0x1234, fat_type::fat16);
+    EXPECT_EQ(e[dos::fat::OFF_CLUSTER_HIGH], 0x55);
+    EXPECT_EQ(dos::fat::first_cluster(e.data(), fat_type::fat16), 0x1234u);
+    dos::fat::set_first_cluster(e.data(), 0x0ABC1234, fat_type::fat32);
+    EXPECT_EQ(dos::fat::first_cluster(e.data(), fat_type::fat32), 0x0ABC1234u);
+    EXPECT_EQ(dos::fat::first_cluster(e.data(), fat_type::fat16), 0x1234u);
+    EXPECT_EQ(dos::fat::item_of(e.data(), fat_type::fat32).node, 0x0ABC1234u);
 }
 
 // Long-name slots belong to the short entry after them only while order and

@@ -330,7 +330,7 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
     gpt_damaged[512 + 0x40] ^= 0x10;  // the disk GUID: the header's checksum fails
     // A disk whose one FAT partition (type 0Ch) holds a FAT32 volume.
     const fs::path fat32 = tmp / "fat32.vol";
-    ASSERT_EQ(run("mkfs.fat -F 32 -C '" + fat32.string() + "' 40000"), 0);
+    ASSERT_EQ(run("mkfs.fat -F 32 -n VOLC -C '" + fat32.string() + "' 40000"), 0);
     const std::string fat32_bytes = read_host(fat32);
     std::string fat32_disk(2048 * 512, '\0');
     mbr_entry(fat32_disk, 0, 0, 0x0C, 2048, static_cast<std::uint32_t>(fat32_bytes.size() / 512));
@@ -350,7 +350,7 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
         {"mbr default", mbr, 0, "VOLA", ""},
         {"mbr logical 6", mbr, 6, "VOLA", ""},
         {"mbr logical 7", mbr, 7, "VOLB", ""},
-        {"mbr unformatted logical", mbr, 5, nullptr, "partition 5: not a FAT12 or FAT16 volume"},
+        {"mbr unformatted logical", mbr, 5, nullptr, "partition 5: not a FAT12, FAT16 or FAT32 volume"},
         {"mbr extended", mbr, 2, nullptr, "partition 2 is not a FAT partition (type 05h)"},
         {"mbr linux", mbr, 1, nullptr, "partition 1 is not a FAT partition (type 83h)"},
         {"mbr missing", mbr, 8, nullptr, "partition 8 does not exist"},
@@ -359,8 +359,8 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
         {"gpt missing", gpt, 3, nullptr, "partition 3 does not exist"},
         {"gpt backup", gpt_damaged, 2, "VOLA", ""},
         {"gpt 4096", gpt4k, 0, "VOLA", ""},
-        {"fat32 default", fat32_disk, 0, nullptr, "partition 1: FAT32 volumes are not supported"},
-        {"fat32 named", fat32_disk, 1, nullptr, "partition 1: FAT32 volumes are not supported"},
+        {"fat32 default", fat32_disk, 0, "VOLC", ""},
+        {"fat32 named", fat32_disk, 1, "VOLC", ""},
         {"overlap named", overlap, 3, nullptr, "partition 3 overlaps partition 6"},
         {"overlap default", overlap, 0, "VOLB", ""},
     };
@@ -415,10 +415,10 @@ TEST(PartitionTable, TheVariableIsNamedWithTheReason) {
         ::setenv("DOSDRIVE_X_PARTITION", r.setting, 1);
         char name[] = "test";
         char* argv[] = {name, nullptr};
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         const int rc = dos::start(1, argv);
-        std::fflush(stdout);
-        const std::string said = ::testing::internal::GetCapturedStdout();
+        std::fflush(stderr);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(rc, 1);
         EXPECT_EQ(said, r.said);
     }

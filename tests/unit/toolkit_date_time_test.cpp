@@ -283,7 +283,7 @@ protected:
         toolkit::argument_reader reader(static_cast<int>(args.size()), argv.data());
         const toolkit::modifier_row table[] = {{"/since", 6}, {"/before", 7}, {"/list", 5}, {"", 0}};
         int result = -1;
-        output = capture([&] {
+        output = capture_both([&] {
             std::string word;
             int has_value = 0;
             ASSERT_GT(toolkit::get_modifier(reader, table, word, has_value), 0);

@@ -115,7 +115,7 @@ TEST_F(ModifierTest, ReadsWordsAbbreviationsAndValues) {
         SCOPED_TRACE(c.title);
         arguments args(c.args);
         std::vector<step> got;
-        std::string output = capture([&] {
+        std::string output = capture_both([&] {
             std::string word;
             int has_value = 0;
             for (int guard = 0; guard < 20; ++guard) {
@@ -144,12 +144,12 @@ TEST_F(ModifierTest, NoArgumentsEndsAtOnceAndStaysEnded) {
     EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_END);
 }
 
-TEST_F(ModifierTest, AmbiguousWordListsCandidatesSortedThroughThePager) {
+TEST_F(ModifierTest, AmbiguousWordListsCandidatesSortedOnStandardError) {
     toolkit::paging = 1;
     arguments args({"/s"});
     std::string word;
     int has_value = 0;
-    std::string output = capture([&] {
+    std::string output = capture_both([&] {
         EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
     });
     EXPECT_EQ(output,
@@ -157,8 +157,8 @@ TEST_F(ModifierTest, AmbiguousWordListsCandidatesSortedThroughThePager) {
               "        /secure\n"
               "        /since\n"
               "        /SYSTEM\n");
-    // Counted by the pager: the empty line, the heading and three names.
-    EXPECT_EQ(toolkit::current_pager_position().line_count, 5);
+    // A fault's message goes to standard error, past the pager of the listing.
+    EXPECT_EQ(toolkit::current_pager_position().line_count, 0);
 }
 
 TEST_F(ModifierTest, UnknownWordIsWrittenDirectly) {
@@ -166,7 +166,7 @@ TEST_F(ModifierTest, UnknownWordIsWrittenDirectly) {
     arguments args({"/xyz"});
     std::string word;
     int has_value = 0;
-    std::string output = capture([&] {
+    std::string output = capture_both([&] {
         EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
     });
     EXPECT_EQ(output, "\nUnknown Command Modifier \"/xyz\"\n");
@@ -180,7 +180,7 @@ TEST_F(ModifierTest, EmptyArgumentAfterTheFirstIsAnEmptyWord) {
     EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word, has_value), MOD_WORD);
     EXPECT_EQ(word, "a");
     // Against a tool's table the empty word is a prefix of every name.
-    std::string output = capture([&] {
+    std::string output = capture_both([&] {
         EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
     });
     EXPECT_EQ(word, "");
@@ -197,7 +197,7 @@ TEST_F(ModifierTest, SlashAloneIsAmbiguousAmongEverySlashName) {
     arguments args({"/"});
     std::string word;
     int has_value = 0;
-    std::string output = capture([&] {
+    std::string output = capture_both([&] {
         EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
     });
     EXPECT_EQ(output,
@@ -302,7 +302,7 @@ TEST_F(ModifierTest, NumberLists) {
         int has_value = 0;
         std::vector<std::int32_t> values(static_cast<std::size_t>(c.max_count), 12345);
         int result = 0;
-        std::string output = capture([&] {
+        std::string output = capture_both([&] {
             ASSERT_GT(toolkit::get_modifier(args.reader(), tool_table, word, has_value), -1);
             result = toolkit::get_number_list(args.reader(), has_value, c.display, c.quiet,
                                               c.min_count, c.max_count, values.data(), word);
@@ -322,7 +322,7 @@ TEST_F(ModifierTest, ErrorMessageCarriesTheWholeValue) {
     std::string word;
     int has_value = 0;
     std::int32_t number = 0;
-    std::string output = capture([&] {
+    std::string output = capture_both([&] {
         toolkit::get_modifier(args.reader(), tool_table, word, has_value);
         // Two numbers wanted, one given.
         std::int32_t two[2];
@@ -333,17 +333,23 @@ TEST_F(ModifierTest, ErrorMessageCarriesTheWholeValue) {
     EXPECT_EQ(output, "\nExpecting \"/columns=m,n\",  not \"/columns=" + value + "\".\n");
 }
 
-TEST_F(ModifierTest, NumberListMessageGoesThroughThePager) {
+TEST_F(ModifierTest, NumberListMessageGoesToStandardErrorPastThePager) {
     toolkit::paging = 1;
     arguments args({"/columns"});
     std::string word;
     int has_value = 0;
     std::int32_t value = 0;
-    capture([&] {
+    std::string listing;
+    testing::internal::CaptureStderr();
+    listing = capture([&] {
         toolkit::get_modifier(args.reader(), tool_table, word, has_value);
         toolkit::get_number_list(args.reader(), has_value, "/columns=", 0, 1, 1, &value, word);
     });
-    EXPECT_EQ(toolkit::current_pager_position().line_count, 2);
+    std::fflush(stderr);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(listing, "");
+    EXPECT_EQ(errors, "\nExpecting \"/columns=n\",  not \"/columns=\".\n");
+    EXPECT_EQ(toolkit::current_pager_position().line_count, 0);
 }
 
 struct keyword_case {
@@ -375,7 +381,7 @@ TEST_F(ModifierTest, KeywordValues) {
         std::string word;
         int has_value = 0;
         int result = -99;
-        std::string output = capture([&] {
+        std::string output = capture_both([&] {
             ASSERT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), 2);
             result = toolkit::get_keyword_value(args.reader(), has_value, "/verify", verify_keywords);
         });
