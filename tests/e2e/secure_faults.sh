@@ -14,7 +14,7 @@
 # in the image, no deleted entry with a name, a size or a cluster. (When the
 # first run got as far as removing X itself, the second run finds no X and
 # the scrub of the root is left to a secure run in the root.) After an
-# EIO the run says so and ends with a nonzero status, a file whose overwrite
+# EIO the run says so and ends with status 2, a file whose overwrite
 # failed is still there, and a second run completes the job as well.
 source "$(dirname "$0")/lib.sh" "$1"
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -174,8 +174,8 @@ volume_test() {  # LABEL OPTIONS ; SIZE_KB and MKFS options in the environment
     check "$label $opts: cut after any of $events events, a second run completes the job" test $bad -eq 0
 }
 
-# One EIO on the k-th call of a kind: the run reports it and ends with a
-# nonzero status; every file it names as not overwritten is still on the
+# One EIO on the k-th call of a kind: the run reports it and ends with
+# status 2; every file it names as not overwritten is still on the
 # image, not deleted; a second run completes the job.
 fault_test() {  # LABEL OPTIONS
     local label=$1 opts=$2 call n k bad kept status name size
@@ -191,7 +191,7 @@ fault_test() {  # LABEL OPTIONS
             # shellcheck disable=SC2086
             run_vrem -e trace=$call -e inject="$call:error=EIO:when=$k" -- $opts > fault.out 2>&1
             status=$?
-            if [ $status -eq 0 ] || [ $status -eq 124 ]; then
+            if [ $status -ne 2 ]; then
                 echo "$label $opts, EIO on $call $k of $n: status $status"; tail -3 fault.out; bad=$((bad + 1))
             elif ! grep -q -e '^Error ' -e '^Unable ' fault.out; then
                 echo "$label $opts, EIO on $call $k of $n: no message"; tail -3 fault.out; bad=$((bad + 1))
