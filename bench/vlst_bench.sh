@@ -4,10 +4,12 @@
 #   bench/vlst_bench.sh [BUILD_DIR]     (default: build)
 #
 # Builds once, under bench/work/ (not tracked), a tree TREE of 100,000 files
-# in 1,000 directories plus one directory BIG of 50,000 files, maps bench/work
-# as drive C: and runs a full recursive listing of TREE with vlst and ls -lR
-# (both to /dev/null), printing wall time and peak memory side by side and
-# vlst's figures as ratios of ls's.
+# in 1,000 directories plus one directory TREE/BIG of 50,000 files, maps
+# bench/work as drive C: and lists, to /dev/null, the whole of TREE with vlst
+# and ls -lR, and BIG alone with vlst and ls -l, taking turns. Each figure is
+# the median of VLST_BENCH_RUNS runs (default 5): wall, user and system
+# seconds and peak memory (/usr/bin/time), side by side, and vlst's over
+# ls's as ratios (lower is better).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd) || exit 1
@@ -37,37 +39,35 @@ if [ ! -f "$work/.tree_done" ]; then
 fi
 files=$(find "$tree" -type f | wc -l)
 dirs=$(find "$tree" -type d | wc -l)
-
-# measure LABEL COMMAND...: prints "seconds kilobytes" of one run.
-measure() {
-    if [ -x /usr/bin/time ]; then
-        local report
-        report=$(mktemp)
-        /usr/bin/time -f "%e %M" -o "$report" "$@" > /dev/null 2> /dev/null < /dev/null
-        tail -n 1 "$report"
-        rm -f "$report"
-    else
-        local start end
-        start=$(date +%s.%N)
-        "$@" > /dev/null 2>&1 < /dev/null
-        end=$(date +%s.%N)
-        echo "$(echo "$end - $start" | bc) ?"
-    fi
-}
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
+# shellcheck source=bench/median.sh
+. "$here/median.sh"
+runs=${VLST_BENCH_RUNS:-5}
 
 export DOSDRIVE_C="$work"
 export TZ=UTC
 cd "$work" || exit 1
-# Warm the cache once so that both runs read the same in-memory metadata.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vlstbench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+# Warm the cache once so that every run reads the same in-memory metadata.
 ls -lR "$tree" > /dev/null 2>&1
 
-read -r v_time v_mem <<< "$(measure "$vlst" 'C:\TREE\...' /full /nopause)"
-read -r l_time l_mem <<< "$(measure ls -lR "$tree")"
+# timed FILE COMMAND...: appends "wall user system peak-KiB" of one run.
+timed() {
+    local file=$1; shift
+    /usr/bin/time -f '%e %U %S %M' -a -o "$file" "$@" > /dev/null 2> /dev/null < /dev/null
+}
+for i in $(seq 1 "$runs"); do
+    timed "$scratch/vlst_tree" "$vlst" 'C:\TREE\...' /full /nopause
+    timed "$scratch/ls_tree" ls -lR "$tree"
+    timed "$scratch/vlst_big" "$vlst" 'C:\TREE\BIG' /full /nopause
+    timed "$scratch/ls_big" ls -l "$tree/BIG"
+done
 lines=$("$vlst" 'C:\TREE\...' /full /nopause < /dev/null | wc -l)
+big_lines=$("$vlst" 'C:\TREE\BIG' /full /nopause < /dev/null | wc -l)
 
-echo "tree: $files files in $dirs directories; vlst printed $lines lines"
-printf '%-34s %10s %12s\n' "command" "wall s" "peak KiB"
-printf '%-34s %10s %12s\n' "vlst 'C:\\TREE\\...' /full /nopause" "$v_time" "$v_mem"
-printf '%-34s %10s %12s\n' "ls -lR TREE" "$l_time" "$l_mem"
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
-echo "ratios vlst/ls: time $(ratio "$v_time" "$l_time"), memory $(ratio "$v_mem" "$l_mem")"
+echo "tree: $files files in $dirs directories; vlst printed $lines lines ($big_lines for BIG)"
+echo "load: $(uptime | sed 's/.*load/load/')"
+compare_times "vlst 'C:\\TREE\\...' /full /nopause" "$scratch/vlst_tree" "ls -lR TREE" "$scratch/ls_tree"
+echo
+compare_times "vlst 'C:\\TREE\\BIG' /full /nopause" "$scratch/vlst_big" "ls -l TREE/BIG" "$scratch/ls_big"

@@ -186,7 +186,9 @@ int resolve_text(const std::string& text, resolved_path& out) {
     while (pos < text.size()) {
         std::size_t end = text.find_first_of("\\/", pos);
         if (end == std::string::npos) end = text.size();
-        const std::string part = fold_upper(text.substr(pos, end - pos));
+        std::string part(text, pos, end - pos);
+        for (char& c : part)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         pos = end + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
@@ -194,7 +196,7 @@ int resolve_text(const std::string& text, resolved_path& out) {
             out.parts.pop_back();
             continue;
         }
-        out.parts.push_back(part);
+        out.parts.push_back(std::move(part));
     }
     return DOS_OK;
 }

@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -81,7 +82,8 @@ bool read_dos_attrib(const std::string& path, unsigned& bits) {
 
 // The same, for an entry of an open directory: a kernel that has getxattrat
 // looks the name up in that directory instead of walking the whole path.
-bool read_dos_attrib_at(int dir_fd, const std::string& name, const std::string& path, unsigned& bits) {
+// The path is made only when the call by name cannot be used.
+bool read_dos_attrib_at(int dir_fd, const std::string& host_dir, const std::string& name, unsigned& bits) {
 #ifdef SYS_getxattrat
     static bool unsupported = false;
     if (dir_fd >= 0 && !unsupported) {
@@ -97,9 +99,9 @@ bool read_dos_attrib_at(int dir_fd, const std::string& name, const std::string& 
         unsupported = true;
     }
 #else
-    (void)dir_fd, (void)name;
+    (void)dir_fd;
 #endif
-    return read_dos_attrib(path, bits);
+    return read_dos_attrib(join_host(host_dir, name), bits);
 }
 
 // The attributes the host itself gives an entry. A directory is a directory
@@ -121,11 +123,11 @@ constexpr unsigned STORED_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
 // A stored user.DOSATTRIB decides the hidden, system and archive bits of a
 // file; a directory keeps the directory bit alone and only gains hidden or
 // system from it (a dot-name directory stays hidden).
-unsigned host_attributes(const std::string& path, const std::string& host_name,
-                         const struct stat& st, int dir_fd) {
+unsigned host_attributes(const std::string& host_dir, const std::string& host_name, const struct stat& st,
+                         int dir_fd) {
     unsigned attributes = natural_attributes(host_name, st);
     unsigned stored = 0;
-    if (read_dos_attrib_at(dir_fd, host_name, path, stored)) {
+    if (read_dos_attrib_at(dir_fd, host_dir, host_name, stored)) {
         if (S_ISDIR(st.st_mode)) {
             attributes |= stored & (ATTR_HIDDEN | ATTR_SYSTEM);
         } else {
@@ -135,14 +137,26 @@ unsigned host_attributes(const std::string& path, const std::string& host_name,
     return attributes;
 }
 
-// dir_fd: the open directory holding the entry, or -1.
-dir_item item_from(const std::string& dos_name, const std::string& path,
+// The entry host_name of directory host_dir; dir_fd: that directory open, or -1.
+dir_item item_from(const std::string& dos_name, const std::string& host_dir,
                    const std::string& host_name, const struct stat& st, int dir_fd = -1) {
     dir_item item;
     item.name = dos_name;
-    item.attributes = static_cast<std::uint8_t>(host_attributes(path, host_name, st, dir_fd));
+    item.attributes = static_cast<std::uint8_t>(host_attributes(host_dir, host_name, st, dir_fd));
     to_dos_date_time(st.st_mtime, item.date, item.time);
     item.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+    item.device = static_cast<std::uint64_t>(st.st_dev);
+    item.node = static_cast<std::uint64_t>(st.st_ino);
+    return item;
+}
+
+// A directory as the "." and ".." entries and the root show it: the
+// directory bit alone, whatever the host stores for it.
+dir_item directory_item(const char* dos_name, const struct stat& st) {
+    dir_item item;
+    item.name = dos_name;
+    item.attributes = ATTR_DIRECTORY;
+    to_dos_date_time(st.st_mtime, item.date, item.time);
     item.device = static_cast<std::uint64_t>(st.st_dev);
     item.node = static_cast<std::uint64_t>(st.st_ino);
     return item;
@@ -223,35 +237,32 @@ public:
     std::string host_root() const override { return root_; }
 
     int list_directory(const drive_path& dir, std::vector<dir_item>& out) override {
-        std::string host_dir;
-        if (int err = resolve_dir(dir, host_dir)) return err;
+        const std::string* host_dir = nullptr;
         name_map* names = nullptr;
-        if (int err = names_of(host_dir, names)) return err;
+        if (int err = locate_dir(dir, dir.size(), host_dir, names)) return err;
         out.clear();
         out.reserve(names->size() + 2);
         if (!dir.empty()) {
             struct stat st {};
-            if (::lstat(host_dir.c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
-            dir_item self = item_from(".", host_dir, dir.back(), st);
-            self.attributes = ATTR_DIRECTORY;
-            out.push_back(self);
-            self.name = "..";
-            out.push_back(self);
+            if (::lstat(host_dir->c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
+            out.push_back(directory_item(".", st));
+            out.push_back(directory_item("..", st));
         }
         // Entries are looked up relative to the open directory. One that has
         // gone meanwhile is left out; one that cannot be looked at makes the
         // whole list fail, so that nothing unreadable passes for absent.
-        unique_fd dir_fd(::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        unique_fd dir_fd(::open(host_dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
-        for (const auto& [dos_name, host_name] : names->sorted()) {
-            const std::string path = join_host(host_dir, host_name);
+        for (const std::uint32_t index : names->dos_order()) {
+            if (!names->live_at(index)) continue;
+            const std::string& host_name = names->host_at(index);
             struct stat st {};
             if (::fstatat(dir_fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) continue;
                 return dos_error_from_errno(errno, host_action::read);
             }
-            names->set_mode(dos_name, static_cast<unsigned>(st.st_mode));
-            out.push_back(item_from(dos_name, path, host_name, st, dir_fd.get()));
+            names->set_mode_at(index, static_cast<unsigned>(st.st_mode));
+            out.push_back(item_from(names->dos_at(index), *host_dir, host_name, st, dir_fd.get()));
         }
         return DOS_OK;
     }
@@ -260,29 +271,47 @@ public:
         if (path.empty()) {
             struct stat st {};
             if (::lstat(root_.c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
-            out = item_from("", root_, "", st);
-            out.attributes = ATTR_DIRECTORY;
+            out = directory_item("", st);
             return DOS_OK;
         }
         entry e;
         if (int err = resolve_entry(path, e)) return err;
-        out = item_from(e.dos_name, e.host_path, e.host_name, e.st);
+        out = item_from(e.dos_name, e.host_dir, e.host_name, e.st);
         return DOS_OK;
     }
 
+    // The file type and permissions seen by the last listing are enough
+    // here (the run assumes no one else changes the tree under it), so a
+    // walk that deletes what it listed makes one call per file: the unlink.
     int delete_file(const drive_path& path) override {
         if (path.empty()) return ERROR_ACCESS_DENIED;
-        entry e;
-        if (int err = resolve_entry(path, e, true)) return err;
-        if (S_ISDIR(e.st.st_mode)) return ERROR_ACCESS_DENIED;
-        if (natural_attributes(e.host_name, e.st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+        const std::string* host_dir = nullptr;
+        name_map* names = nullptr;
+        if (int err = locate_dir(path, path.size() - 1, host_dir, names)) return err;
+        const std::size_t index = names->find(path.back());
+        if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+        const std::string& host_name = names->host_at(index);
         // Removed by the host name the DOS name designated when it was
         // resolved, in the directory that holds it.
-        const int dir_fd = open_dir(e.host_dir);
+        const int dir_fd = open_dir(*host_dir);
         if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
-        if (::unlinkat(dir_fd, e.host_name.c_str(), 0) != 0)
+        auto mode = static_cast<mode_t>(names->mode_at(index));
+        if (mode == 0) {
+            struct stat st {};
+            if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return dos_error_from_errno(errno, host_action::lookup);
+            mode = st.st_mode;
+            names->set_mode_at(index, static_cast<unsigned>(mode));
+        }
+        if (S_ISDIR(mode)) return ERROR_ACCESS_DENIED;
+        if (!S_ISLNK(mode) && (mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
+        if (::unlinkat(dir_fd, host_name.c_str(), 0) != 0)
             return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
-        forget(e, e.dos_name);
+        names->remove_at(index);
+        if (!memo_.pinned) {
+            pin(*host_dir);
+            memo_.pinned = true;
+        }
         return DOS_OK;
     }
 
@@ -500,15 +529,20 @@ private:
     struct cached_names {
         std::unique_ptr<name_map> names;
         bool pinned = false;  // changed by this run: never re-read
+        std::size_t counted = 0;  // its entries as counted in cached_entries_
     };
 
-    // The host name a path component designates: by its DOS name (an 8.3
-    // name or an alias), else as the host name itself, matched exactly and
-    // then without regard to case when only one name fits.
-    static const std::string* find_name(const name_map& names, const std::string& part) {
-        if (const std::string* host = names.host_name(part)) return host;
-        return names.host_name_like(part);
-    }
+    // The directory last located, kept so that the files of one directory,
+    // deleted one after another, are each found with one lookup. Valid while
+    // generation equals cache_generation_ (nothing was let go of the cache).
+    struct located_dir {
+        drive_path dir;
+        std::string host_dir;
+        name_map* names = nullptr;
+        std::uint64_t generation = 0;
+        bool valid = false;
+        bool pinned = false;  // pin() done for it
+    };
 
     static drive_path parent_of(const drive_path& path) {
         return drive_path(path.begin(), path.end() - 1);
@@ -532,16 +566,18 @@ private:
     void drop_cached(const std::string& host_dir) {
         auto it = cache_.find(host_dir);
         if (it == cache_.end()) return;
-        cached_entries_ -= it->second.names->size();
+        cached_entries_ -= it->second.counted;
         cache_.erase(it);
+        ++cache_generation_;
     }
 
     void drop_cached_tree(const std::string& host_dir) {
         const std::string prefix = host_dir + "/";
         for (auto it = cache_.begin(); it != cache_.end();) {
             if (it->first == host_dir || it->first.compare(0, prefix.size(), prefix) == 0) {
-                cached_entries_ -= it->second.names->size();
+                cached_entries_ -= it->second.counted;
                 it = cache_.erase(it);
+                ++cache_generation_;
             } else {
                 ++it;
             }
@@ -568,8 +604,9 @@ private:
         if (cached_entries_ > CACHE_LIMIT) {
             for (auto it = cache_.begin(); it != cache_.end();) {
                 if (!it->second.pinned) {
-                    cached_entries_ -= it->second.names->size();
+                    cached_entries_ -= it->second.counted;
                     it = cache_.erase(it);
+                    ++cache_generation_;
                 } else {
                     ++it;
                 }
@@ -577,7 +614,8 @@ private:
         }
         cached_names slot;
         slot.names = std::make_unique<name_map>(std::move(host_names));
-        cached_entries_ += slot.names->size();
+        slot.counted = slot.names->size();
+        cached_entries_ += slot.counted;
         out = slot.names.get();
         cache_.emplace(host_dir, std::move(slot));
         return DOS_OK;
@@ -590,9 +628,9 @@ private:
         for (const std::string& part : dir) {
             name_map* names = nullptr;
             if (int err = names_of(host_dir, names)) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
-            const std::string* host_name = find_name(*names, part);
-            if (host_name == nullptr) return ERROR_PATH_NOT_FOUND;
-            std::string next = join_host(host_dir, *host_name);
+            const std::size_t index = names->find(part);
+            if (index == name_map::npos) return ERROR_PATH_NOT_FOUND;
+            std::string next = join_host(host_dir, names->host_at(index));
             if (cached(next) == nullptr) {
                 struct stat st {};
                 if (::lstat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
@@ -602,25 +640,37 @@ private:
         return DOS_OK;
     }
 
-    // seen_will_do: the file type and permissions seen by the last listing
-    // are enough (the run assumes no one else changes the tree under it).
-    int resolve_entry(const drive_path& path, entry& e, bool seen_will_do = false) {
-        if (int err = resolve_dir(parent_of(path), e.host_dir)) return err;
-        name_map* names = nullptr;
-        if (int err = names_of(e.host_dir, names)) return err;
-        const std::string* host_name = find_name(*names, path.back());
-        if (host_name == nullptr) return ERROR_FILE_NOT_FOUND;
-        e.host_name = *host_name;
-        e.dos_name = *names->dos_name(*host_name);
-        e.host_path = join_host(e.host_dir, e.host_name);
-        if (seen_will_do) {
-            if (const unsigned mode = names->mode(e.dos_name)) {
-                e.st.st_mode = static_cast<mode_t>(mode);
-                return DOS_OK;
-            }
+    // The directory made of the first count components of path, and its
+    // names: as resolve_dir finds it, or as it was found last time.
+    int locate_dir(const drive_path& path, std::size_t count, const std::string*& host_dir, name_map*& names) {
+        if (!(memo_.valid && memo_.generation == cache_generation_ && memo_.dir.size() == count &&
+              std::equal(memo_.dir.begin(), memo_.dir.end(), path.begin()))) {
+            memo_.valid = false;
+            memo_.pinned = false;
+            memo_.dir.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(count));
+            if (int err = resolve_dir(memo_.dir, memo_.host_dir)) return err;
+            // names_of may let directories go; the generation is taken after.
+            if (int err = names_of(memo_.host_dir, memo_.names)) return err;
+            memo_.generation = cache_generation_;
+            memo_.valid = true;
         }
+        host_dir = &memo_.host_dir;
+        names = memo_.names;
+        return DOS_OK;
+    }
+
+    int resolve_entry(const drive_path& path, entry& e) {
+        const std::string* host_dir = nullptr;
+        name_map* names = nullptr;
+        if (int err = locate_dir(path, path.size() - 1, host_dir, names)) return err;
+        const std::size_t index = names->find(path.back());
+        if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+        e.host_dir = *host_dir;
+        e.host_name = names->host_at(index);
+        e.dos_name = names->dos_at(index);
+        e.host_path = join_host(e.host_dir, e.host_name);
         if (::lstat(e.host_path.c_str(), &e.st) != 0) return dos_error_from_errno(errno, host_action::lookup);
-        names->set_mode(e.dos_name, static_cast<unsigned>(e.st.st_mode));
+        names->set_mode_at(index, static_cast<unsigned>(e.st.st_mode));
         return DOS_OK;
     }
 
@@ -644,6 +694,8 @@ private:
     std::string root_;
     std::unordered_map<std::string, cached_names> cache_;
     std::size_t cached_entries_ = 0;
+    std::uint64_t cache_generation_ = 0;
+    located_dir memo_;
 };
 
 }  // namespace

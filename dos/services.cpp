@@ -1,5 +1,6 @@
 // Directory, attribute, drive and sector services over the drive table.
 #include <algorithm>
+#include <iterator>
 
 #include "dos/drive_table.h"
 #include "dos/short_names.h"
@@ -42,8 +43,39 @@ std::string padded_form(const std::string& name) {
     return field(fold_upper(base), 8) + field(fold_upper(ext), 3);
 }
 
+// The 11-character form of name, as padded_form makes it, written into
+// form: the same fields without building any text.
+void padded_form_into(const std::string& name, char (&form)[11]) {
+    std::fill(std::begin(form), std::end(form), ' ');
+    if (name == "." || name == "..") {
+        std::copy(name.begin(), name.end(), form);
+        return;
+    }
+    const std::size_t dot = name.find('.');
+    const std::size_t base_end = dot == std::string::npos ? name.size() : dot;
+    auto field = [&name, &form](std::size_t from, std::size_t to, std::size_t at, std::size_t width) {
+        std::size_t filled = 0;
+        for (std::size_t i = from; i < to && filled < width; ++i) {
+            char c = name[i];
+            if (c == '*') {
+                while (filled < width) form[at + filled++] = '?';
+                return;
+            }
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            form[at + filled++] = c;
+        }
+    };
+    field(0, base_end, 0, 8);
+    if (dot != std::string::npos) {
+        field(dot + 1, name.size(), 8, 3);
+    } else if (base_end > 0 && name[base_end - 1] == '*') {
+        std::fill(form + 8, form + 11, '?');  // a bare "*" stands for every extension too
+    }
+}
+
 bool pattern_matches(const std::string& pattern, const std::string& name) {
-    const std::string form = padded_form(name);
+    char form[11];
+    padded_form_into(name, form);
     for (std::size_t i = 0; i < 11; ++i) {
         if (pattern[i] != '?' && pattern[i] != form[i]) return false;
     }

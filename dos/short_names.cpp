@@ -1,6 +1,8 @@
 #include "dos/short_names.h"
 
 #include <algorithm>
+#include <numeric>
+#include <unordered_set>
 
 namespace dos {
 
@@ -24,17 +26,37 @@ std::string fold_upper(const std::string& text) {
     return out;
 }
 
-bool is_valid_short_name(const std::string& text) {
+namespace {
+
+// True when text, with ASCII letters folded to upper case, is a valid 8.3
+// name. Looks at the bytes in place: no copy is made of a name that is not.
+bool folds_to_short_name(const std::string& text) {
     const std::size_t dot = text.find('.');
-    const std::string base = text.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-    if (base.empty() || base.size() > 8) return false;
-    if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
-    auto legal = [](const std::string& part) {
-        return std::all_of(part.begin(), part.end(),
-                           [](char c) { return is_legal_name_char(static_cast<unsigned char>(c)); });
-    };
-    return legal(base) && legal(ext);
+    const std::size_t base_length = dot == std::string::npos ? text.size() : dot;
+    if (base_length == 0 || base_length > 8) return false;
+    if (dot != std::string::npos) {
+        const std::size_t ext_length = text.size() - dot - 1;
+        if (ext_length == 0 || ext_length > 3) return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == dot) continue;
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        if (!is_legal_name_char(c)) return false;
+    }
+    return true;
+}
+
+bool has_lower_case(const std::string& text) {
+    for (char c : text)
+        if (c >= 'a' && c <= 'z') return true;
+    return false;
+}
+
+}  // namespace
+
+bool is_valid_short_name(const std::string& text) {
+    return !has_lower_case(text) && folds_to_short_name(text);
 }
 
 std::uint32_t fnv1a_32(const std::string& text) {
@@ -122,92 +144,185 @@ std::string alias_of(const std::string& host, unsigned long n) {
 
 name_map::name_map(std::vector<std::string> host_names) {
     std::sort(host_names.begin(), host_names.end());
-    // Names that are valid 8.3 names keep them first, the earliest of
-    // several that fold to the same text winning; the others then take
-    // aliases in byte order, so that a collision gives the later name ~2.
-    std::vector<const std::string*> need_alias;
-    for (const std::string& host : host_names) {
-        const std::string folded = fold_upper(host);
-        if (is_valid_short_name(folded) && by_dos_.find(folded) == by_dos_.end()) {
-            by_dos_.emplace(folded, entry{host, 0});
-            by_host_.emplace(host, folded);
-            by_folded_host_[folded].push_back(host);
-        } else {
-            need_alias.push_back(&host);
+    host_names.erase(std::unique(host_names.begin(), host_names.end()), host_names.end());
+    const std::size_t count = host_names.size();
+    entries_.reserve(count);
+    by_dos_.reserve(count);
+    by_host_.resize(count);
+    std::iota(by_host_.begin(), by_host_.end(), 0u);  // given in byte order
+    for (std::string& host : host_names) {
+        entry e;
+        e.host = std::move(host);
+        if (folds_to_short_name(e.host)) {
+            e.dos = fold_upper(e.host);
+            by_dos_.push_back(static_cast<std::uint32_t>(entries_.size()));
+        }
+        entries_.push_back(std::move(e));
+    }
+    live_ = count;
+    auto dos_less = [this](std::uint32_t a, std::uint32_t b) { return entries_[a].dos < entries_[b].dos; };
+    // Names that are valid 8.3 names keep them, the earliest in byte order of
+    // several that fold to the same text winning (the sort is stable and the
+    // entries are in host order); the others take aliases below.
+    std::stable_sort(by_dos_.begin(), by_dos_.end(), dos_less);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < by_dos_.size(); ++k) {
+        const std::uint32_t index = by_dos_[k];
+        if (kept > 0 && entries_[by_dos_[kept - 1]].dos == entries_[index].dos) {
+            entries_[index].dos.clear();
+            continue;
+        }
+        by_dos_[kept++] = index;
+    }
+    by_dos_.resize(kept);
+
+    // The aliases, in byte order of the host names, so that a collision
+    // gives the later name ~2. Only aliases are remembered here: a kept 8.3
+    // name is found in by_dos_.
+    std::unordered_set<std::string> aliases;
+    std::vector<std::uint32_t> aliased;
+    for (std::size_t index = 0; index < count; ++index) {
+        entry& e = entries_[index];
+        if (!e.dos.empty()) continue;
+        for (unsigned long n = 1; n < 1000000; ++n) {
+            std::string alias = alias_of(e.host, n);
+            if (alias.empty()) break;
+            if (dos_taken(alias) || aliases.count(alias) != 0) continue;
+            e.dos = alias;
+            aliases.insert(std::move(alias));
+            aliased.push_back(static_cast<std::uint32_t>(index));
+            break;
+        }
+        if (e.dos.empty()) {  // every number of its alias taken: unnameable
+            e.gone = true;
+            --live_;
         }
     }
-    for (const std::string* host : need_alias) add(*host);
+    if (!aliased.empty()) {
+        std::sort(aliased.begin(), aliased.end(), dos_less);
+        const std::size_t middle = by_dos_.size();
+        by_dos_.insert(by_dos_.end(), aliased.begin(), aliased.end());
+        std::inplace_merge(by_dos_.begin(), by_dos_.begin() + static_cast<std::ptrdiff_t>(middle), by_dos_.end(),
+                           dos_less);
+    }
+}
+
+std::size_t name_map::find_dos(const std::string& dos) const {
+    auto it = std::lower_bound(by_dos_.begin(), by_dos_.end(), dos,
+                               [this](std::uint32_t i, const std::string& key) { return entries_[i].dos < key; });
+    for (; it != by_dos_.end() && entries_[*it].dos == dos; ++it)
+        if (!entries_[*it].gone) return *it;
+    return npos;
+}
+
+std::size_t name_map::find_host(const std::string& host) const {
+    auto it = std::lower_bound(by_host_.begin(), by_host_.end(), host,
+                               [this](std::uint32_t i, const std::string& key) { return entries_[i].host < key; });
+    for (; it != by_host_.end() && entries_[*it].host == host; ++it)
+        if (!entries_[*it].gone) return *it;
+    return npos;
+}
+
+std::size_t name_map::find_host_like(const std::string& text) const {
+    const std::size_t exact = find_host(text);
+    if (exact != npos) return exact;
+    // Without regard to ASCII case: only when exactly one name fits.
+    std::size_t found = npos;
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        const entry& e = entries_[index];
+        if (e.gone || e.host.size() != text.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < text.size() && same; ++i) {
+            auto a = static_cast<unsigned char>(e.host[i]);
+            auto b = static_cast<unsigned char>(text[i]);
+            if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 'a' + 'A');
+            if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 'a' + 'A');
+            same = a == b;
+        }
+        if (!same) continue;
+        if (found != npos) return npos;
+        found = index;
+    }
+    return found;
+}
+
+std::size_t name_map::find(const std::string& part) const {
+    const std::size_t by_dos = find_dos(part);
+    return by_dos != npos ? by_dos : find_host_like(part);
+}
+
+const std::string* name_map::host_name(const std::string& dos_name) const {
+    const std::size_t index = find_dos(dos_name);
+    return index == npos ? nullptr : &entries_[index].host;
+}
+
+const std::string* name_map::dos_name(const std::string& host_name) const {
+    const std::size_t index = find_host(host_name);
+    return index == npos ? nullptr : &entries_[index].dos;
+}
+
+const std::string* name_map::host_name_like(const std::string& text) const {
+    const std::size_t index = find_host_like(text);
+    return index == npos ? nullptr : &entries_[index].host;
+}
+
+void name_map::remove(const std::string& dos) {
+    const std::size_t index = find_dos(dos);
+    if (index != npos) remove_at(index);
+}
+
+void name_map::remove_at(std::size_t index) {
+    entry& e = entries_[index];
+    if (e.gone) return;
+    e.gone = true;
+    e.mode = 0;
+    --live_;
+}
+
+void name_map::insert_sorted(std::uint32_t index) {
+    const entry& e = entries_[index];
+    auto dos_at_or_after = std::upper_bound(
+        by_dos_.begin(), by_dos_.end(), e.dos,
+        [this](const std::string& key, std::uint32_t i) { return key < entries_[i].dos; });
+    by_dos_.insert(dos_at_or_after, index);
+    auto host_at_or_after = std::upper_bound(
+        by_host_.begin(), by_host_.end(), e.host,
+        [this](const std::string& key, std::uint32_t i) { return key < entries_[i].host; });
+    by_host_.insert(host_at_or_after, index);
 }
 
 std::string name_map::make_alias(const std::string& host) const {
     for (unsigned long n = 1; n < 1000000; ++n) {
         std::string alias = alias_of(host, n);
         if (alias.empty()) break;
-        if (by_dos_.find(alias) == by_dos_.end()) return alias;
+        if (!dos_taken(alias)) return alias;
     }
     return {};
 }
 
-const std::string* name_map::host_name(const std::string& dos_name) const {
-    auto it = by_dos_.find(dos_name);
-    return it == by_dos_.end() ? nullptr : &it->second.host;
-}
-
-const std::string* name_map::dos_name(const std::string& host_name) const {
-    auto it = by_host_.find(host_name);
-    return it == by_host_.end() ? nullptr : &it->second;
-}
-
-const std::string* name_map::host_name_like(const std::string& text) const {
-    auto exact = by_host_.find(text);
-    if (exact != by_host_.end()) return &exact->first;
-    auto folded = by_folded_host_.find(fold_upper(text));
-    if (folded == by_folded_host_.end() || folded->second.size() != 1) return nullptr;
-    return &folded->second.front();
-}
-
-std::vector<std::pair<std::string, std::string>> name_map::sorted() const {
-    std::vector<std::pair<std::string, std::string>> out;
-    out.reserve(by_dos_.size());
-    for (const auto& [dos, e] : by_dos_) out.emplace_back(dos, e.host);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-void name_map::remove(const std::string& dos) {
-    auto it = by_dos_.find(dos);
-    if (it == by_dos_.end()) return;
-    auto folded = by_folded_host_.find(fold_upper(it->second.host));
-    if (folded != by_folded_host_.end()) {
-        auto& hosts = folded->second;
-        hosts.erase(std::remove(hosts.begin(), hosts.end(), it->second.host), hosts.end());
-        if (hosts.empty()) by_folded_host_.erase(folded);
-    }
-    by_host_.erase(it->second.host);
-    by_dos_.erase(it);
-}
-
 std::string name_map::add(const std::string& host) {
     if (const std::string* known = dos_name(host)) return *known;
-    const std::string folded = fold_upper(host);
-    std::string dos = (is_valid_short_name(folded) && by_dos_.find(folded) == by_dos_.end())
-                          ? folded
-                          : make_alias(host);
+    std::string dos;
+    if (folds_to_short_name(host)) {
+        dos = fold_upper(host);
+        if (dos_taken(dos)) dos.clear();
+    }
+    if (dos.empty()) dos = make_alias(host);
     if (dos.empty()) return dos;  // every number of its alias taken: unnameable
-    by_dos_.emplace(dos, entry{host, 0});
-    by_host_.emplace(host, dos);
-    by_folded_host_[folded].push_back(host);
+    entries_.push_back(entry{host, dos, 0, false});
+    insert_sorted(static_cast<std::uint32_t>(entries_.size() - 1));
+    ++live_;
     return dos;
 }
 
 unsigned name_map::mode(const std::string& dos_name) const {
-    auto it = by_dos_.find(dos_name);
-    return it == by_dos_.end() ? 0 : it->second.mode;
+    const std::size_t index = find_dos(dos_name);
+    return index == npos ? 0 : entries_[index].mode;
 }
 
 void name_map::set_mode(const std::string& dos_name, unsigned mode) {
-    auto it = by_dos_.find(dos_name);
-    if (it != by_dos_.end()) it->second.mode = mode;
+    const std::size_t index = find_dos(dos_name);
+    if (index != npos) entries_[index].mode = mode;
 }
 
 }  // namespace dos

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace dos {
@@ -33,9 +32,15 @@ std::uint32_t fnv1a_32(const std::string& text);
 // give way from the right so that the base stays at 8 characters.
 std::string alias_of(const std::string& host_name, unsigned long n = 1);
 
-// The 8.3 names of one host directory, both ways.
+// The 8.3 names of one host directory, both ways. The names are held in one
+// array (an entry per host name, never moved once made) with two sorted
+// index arrays, by DOS name and by host name, so that a directory of many
+// entries costs little more than its names; an entry that goes away is
+// marked gone rather than erased, so that indexes handed out stay valid.
 class name_map {
 public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
     // Builds the names of a directory from all its host names (any order;
     // "." and ".." must not be among them).
     explicit name_map(std::vector<std::string> host_names);
@@ -49,16 +54,33 @@ public:
     // several differ only in case.
     const std::string* host_name_like(const std::string& text) const;
 
-    // Every (DOS name, host name) pair in byte order of the DOS names.
-    std::vector<std::pair<std::string, std::string>> sorted() const;
+    // The entry a path component designates: by its DOS name, else by host
+    // name as host_name_like finds it; npos when none.
+    std::size_t find(const std::string& part) const;
+    // The entry with DOS name dos_name, or npos.
+    std::size_t find_dos(const std::string& dos_name) const;
+    // The entry with host name host, or npos.
+    std::size_t find_host(const std::string& host) const;
+
+    // The names and the mode of an entry found above or met in dos_order.
+    const std::string& dos_at(std::size_t index) const { return entries_[index].dos; }
+    const std::string& host_at(std::size_t index) const { return entries_[index].host; }
+    unsigned mode_at(std::size_t index) const { return entries_[index].mode; }
+    void set_mode_at(std::size_t index, unsigned mode) { entries_[index].mode = mode; }
+    bool live_at(std::size_t index) const { return !entries_[index].gone; }
+
+    // The entries in byte order of their DOS names, gone ones included (see
+    // live_at).
+    const std::vector<std::uint32_t>& dos_order() const { return by_dos_; }
 
     // Keeps the names of the other entries as they are when one goes away
     // or one is added, so that a list read earlier stays valid.
     void remove(const std::string& dos_name);
+    void remove_at(std::size_t index);
     // Adds a host name; returns its DOS name ("" when none can be made).
     std::string add(const std::string& host_name);
 
-    std::size_t size() const { return by_dos_.size(); }
+    std::size_t size() const { return live_; }
 
     // The host file type and permission bits last seen for a DOS name (0 when
     // not known), kept so that a file listed a moment ago need not be looked
@@ -68,15 +90,20 @@ public:
 
 private:
     std::string make_alias(const std::string& host_name) const;
+    bool dos_taken(const std::string& dos_name) const { return find_dos(dos_name) != npos; }
+    std::size_t find_host_like(const std::string& text) const;
+    void insert_sorted(std::uint32_t index);
 
     struct entry {
         std::string host;
+        std::string dos;
         unsigned mode = 0;
+        bool gone = false;
     };
-    std::unordered_map<std::string, entry> by_dos_;
-    std::unordered_map<std::string, std::string> by_host_;
-    // Host names by their text folded to upper case.
-    std::unordered_map<std::string, std::vector<std::string>> by_folded_host_;
+    std::vector<entry> entries_;
+    std::vector<std::uint32_t> by_dos_;   // indexes into entries_, by DOS name
+    std::vector<std::uint32_t> by_host_;  // indexes into entries_, by host name
+    std::size_t live_ = 0;
 };
 
 }  // namespace dos

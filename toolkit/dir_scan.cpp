@@ -108,7 +108,9 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
     // Stable sorts keep entries of equal keys in the order the drive gave.
     try {
         if (sort_order == SORT_BY_NAME) {
-            std::stable_sort(entries.begin(), entries.end(), name_before);
+            // A host drive gives its entries in name order already.
+            if (!std::is_sorted(entries.begin(), entries.end(), name_before))
+                std::stable_sort(entries.begin(), entries.end(), name_before);
         } else if (sort_order == SORT_BY_DATE) {
             std::stable_sort(entries.begin(), entries.end(), date_before);
         } else if (sort_order == SORT_BY_SIZE) {

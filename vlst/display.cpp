@@ -91,25 +91,52 @@ bool entry_listed(const toolkit::dir_entry& e, const listing_settings& s) {
     return true;
 }
 
-std::string format_entry(const toolkit::dir_entry& e, const listing_settings& s,
-                         std::uint64_t cluster_size) {
+void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::uint64_t cluster_size,
+                  field_memo& memo, std::string& line) {
     const bool is_dir = toolkit::is_plain_directory(e.attributes);
-    std::string line = folded_name(e);
+    line = folded_name(e);
     if (line.size() < 12) line.append(12 - line.size(), ' ');
-    if (s.show_size) line += is_dir ? "      <DIR>" : count_field(e.size);
+    if (s.show_size) {
+        if (is_dir) {
+            line += "      <DIR>";
+        } else {
+            if (!memo.has_size || memo.size != e.size) {
+                memo.size_text = count_field(e.size);
+                memo.size = e.size;
+                memo.has_size = true;
+            }
+            line += memo.size_text;
+        }
+    }
     if (s.show_allocated) {
         if (is_dir) {
             line += s.show_size ? "            " : "      <DIR>";
         } else {
             if (s.show_size) line += ' ';
-            line += count_field(allocation(e.size, cluster_size));
+            const std::int64_t taken = allocation(e.size, cluster_size);
+            if (!memo.has_allocated || memo.allocated != taken) {
+                memo.allocated_text = count_field(taken);
+                memo.allocated = taken;
+                memo.has_allocated = true;
+            }
+            line += memo.allocated_text;
         }
     }
     if (s.show_date) {
+        if (!memo.has_date || memo.date != e.date) {
+            memo.date_text = toolkit::format_file_date(e.date);
+            memo.date = e.date;
+            memo.has_date = true;
+        }
+        if (!memo.has_time || memo.time != e.time) {
+            memo.time_text = toolkit::format_file_time(e.time);
+            memo.time = e.time;
+            memo.has_time = true;
+        }
         line += "  ";
-        line += toolkit::format_file_date(e.date);
+        line += memo.date_text;
         line += ' ';
-        line += toolkit::format_file_time(e.time);
+        line += memo.time_text;
     }
     if (s.show_attributes) {
         line += (e.attributes & BIT_ARCHIVE) ? "  A" : "   ";
@@ -117,6 +144,13 @@ std::string format_entry(const toolkit::dir_entry& e, const listing_settings& s,
         line += (e.attributes & BIT_HIDDEN) ? " Hid" : "    ";
         line += (e.attributes & BIT_SYSTEM) ? " Sys" : "    ";
     }
+}
+
+std::string format_entry(const toolkit::dir_entry& e, const listing_settings& s,
+                         std::uint64_t cluster_size) {
+    field_memo memo;
+    std::string line;
+    format_entry(e, s, cluster_size, memo, line);
     return line;
 }
 
@@ -154,6 +188,7 @@ void list_directory(listing_state& state, const toolkit::dir_list& entries, bool
     int column = 0;
     const bool show_entries = !settings.grand_total_only && !settings.totals_only;
     const std::string gap(layout.column_gap > 0 ? static_cast<std::size_t>(layout.column_gap) : 0, ' ');
+    std::string line;  // each entry's line, its room reused
 
     for (const toolkit::dir_entry& e : entries) {
         if (!entry_listed(e, settings)) continue;
@@ -167,7 +202,8 @@ void list_directory(listing_state& state, const toolkit::dir_list& entries, bool
         const std::int64_t taken =
             toolkit::is_plain_directory(e.attributes) ? 0 : allocation(e.size, state.disk.cluster_size);
         if (show_entries) {
-            toolkit::paged_print(format_entry(e, settings, state.disk.cluster_size));
+            format_entry(e, settings, state.disk.cluster_size, state.memo, line);
+            toolkit::paged_print(line);
             if (++column >= layout.columns) {
                 toolkit::paged_print("\n");
                 column = 0;

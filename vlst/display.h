@@ -44,6 +44,19 @@ struct run_totals {
 bool entry_listed(const toolkit::dir_entry& entry, const listing_settings& s);
 
 // The text of one entry without its trailing gap or newline.
+// The fields of the entry formatted last, kept so that entries of one
+// directory, which mostly share their date and often their size, are not
+// each formatted again.
+struct field_memo {
+    bool has_size = false, has_allocated = false, has_date = false, has_time = false;
+    std::int64_t size = 0, allocated = 0;
+    std::uint16_t date = 0, time = 0;
+    std::string size_text, allocated_text, date_text, time_text;
+};
+
+// The same, reusing the fields in memo where they are the same as last time.
+void format_entry(const toolkit::dir_entry& entry, const listing_settings& s, std::uint64_t cluster_size,
+                  field_memo& memo, std::string& line);
 std::string format_entry(const toolkit::dir_entry& entry, const listing_settings& s,
                          std::uint64_t cluster_size);
 
@@ -54,6 +67,7 @@ struct listing_state {
     disk_figures disk;
     column_layout layout;
     run_totals totals;
+    field_memo memo;
 };
 
 // The state of a listing with settings on a drive with the figures of free.

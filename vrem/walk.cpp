@@ -24,11 +24,12 @@ namespace {
 
 // The name the DOS services are given: a name without extension is listed
 // with a trailing "." ("README."), which is the same file as "README".
-std::string service_name(const std::string& full_name) {
+// Written into out, whose room is reused from file to file.
+void service_name(const std::string& full_name, std::string& out) {
+    out.assign(full_name);
     if (full_name.size() > 1 && full_name.back() == '.' && full_name[full_name.size() - 2] != '.' &&
         full_name[full_name.size() - 2] != '\\')
-        return full_name.substr(0, full_name.size() - 1);
-    return full_name;
+        out.pop_back();
 }
 
 // True when the attribute and archive tests keep the entry back.
@@ -50,8 +51,9 @@ bool listing_directories(const delete_settings& settings) {
 // is not deleted, so that what could not be overwritten is not left behind
 // as free space; a file whose deletion failed gets its read-only bit back.
 // True when the file was deleted.
-bool delete_one(delete_run& run, const toolkit::dir_entry& entry, const std::string& full_name) {
-    const std::string target = service_name(full_name);
+bool delete_one(delete_run& run, const toolkit::dir_entry& entry, const std::string& full_name,
+                std::string& target) {
+    service_name(full_name, target);
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
     if (read_only) {
         if (int err = dos::set_file_attributes(target, entry.attributes & ~dos::ATTR_READ_ONLY)) {
@@ -139,6 +141,11 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
     long kept = 0;
     long deleted = 0;
     bool asked_directory = false;
+    // The full name of each file is its directory's prefix and its name, in
+    // one buffer reused for every file of the directory.
+    std::string full_name = full_file_name(dir, "");
+    const std::size_t prefix = full_name.size();
+    std::string target;
 
     for (const toolkit::dir_entry& entry : list) {
         if (entry.attributes & dos::ATTR_DIRECTORY) continue;
@@ -162,7 +169,9 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
             kept = 1;
             break;
         }
-        if (delete_one(run, entry, full_file_name(dir, entry.name))) {
+        full_name.resize(prefix);
+        full_name += entry.name;
+        if (delete_one(run, entry, full_name, target)) {
             ++deleted;
         } else {
             ++kept;

@@ -1,0 +1,25 @@
+# Helpers of the host benchmarks (sourced, not run). A times file holds one
+# line "wall user system peak-KiB" per run, as /usr/bin/time -f '%e %U %S %M'
+# writes it.
+
+# median FILE COLUMN: the median of that column over the runs.
+median() {
+    awk -v c="$2" '{ print $c }' "$1" | sort -g | awk '{ v[NR] = $1 }
+        END { if (NR == 0) { print "n/a"; exit }
+              if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# compare_times LABEL_A FILE_A LABEL_B FILE_B: both tools' medians side by
+# side, then A over B for each figure.
+compare_times() {
+    local a=$2 b=$4
+    local aw au as am bw bu bs bm
+    aw=$(median "$a" 1); au=$(median "$a" 2); as=$(median "$a" 3); am=$(median "$a" 4)
+    bw=$(median "$b" 1); bu=$(median "$b" 2); bs=$(median "$b" 3); bm=$(median "$b" 4)
+    printf '%-36s %8s %8s %8s %10s\n' "median of $(wc -l < "$a") runs" "wall s" "user s" "sys s" "peak KiB"
+    printf '%-36s %8s %8s %8s %10s\n' "$1" "$aw" "$au" "$as" "$am"
+    printf '%-36s %8s %8s %8s %10s\n' "$3" "$bw" "$bu" "$bs" "$bm"
+    awk -v aw="$aw" -v au="$au" -v as="$as" -v am="$am" -v bw="$bw" -v bu="$bu" -v bs="$bs" -v bm="$bm" \
+        -v label="ratio" 'function r(x, y) { return y > 0 ? sprintf("%.2f", x / y) : "n/a" }
+        BEGIN { printf "%-36s %8s %8s %8s %10s\n", label, r(aw, bw), r(au, bu), r(as, bs), r(am, bm) }'
+}
