@@ -122,7 +122,7 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "    also /patterns.\n\n",
     "    /secure=n asks for n passes, n from 1 to 32767.  Each pass is on\n",
     "    the disk before the next pass over the same bytes is written.\n\n",
-    "    /secure needs a FAT12 or FAT16 volume.  On a drive whose boot\n",
+    "    /secure needs a FAT12, FAT16 or FAT32 volume.  On a drive whose boot\n",
     "    sector cannot be read, vrem stops before anything is deleted.\n\n",
     "    NOTE:\n",
     "           Vrem writes scrubbed directory sectors through the same drive\n",
