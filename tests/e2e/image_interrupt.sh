@@ -6,6 +6,9 @@
 # by the signal. strace delivers SIGINT at vrem's first write to standard
 # output, which comes when its output buffer fills, in mid-run.
 source "$(dirname "$0")/lib.sh" "$1"
+# A sanitizer build's leak checker cannot run under ptrace (strace), and its
+# own writes must not meet the faults strace injects.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy mdir strace fsck.fat; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, strace)"; exit 1; }
@@ -19,7 +22,7 @@ echo keep > src/KEEP.TXT
 mkfs.fat -F 16 -C disk.img 20000 > /dev/null
 mcopy -s -i disk.img src/BIG src/KEEP.TXT ::/
 
-DOSDRIVE_X="$SCRATCH/disk.img" strace -o /dev/null -e trace=write -e inject=write:signal=SIGINT:when=1 \
+DOSDRIVE_X="$SCRATCH/disk.img" strace -o /dev/null -P "$SCRATCH/listed.out" -e trace=write -e inject=write:signal=SIGINT:when=1 \
     "$VREM" 'X:\BIG\*.*' /verify=disabled /list=all > listed.out 2> listed.err
 status=$?
 check "the run ends by the signal (status $status)" test "$status" -eq 130

@@ -6,6 +6,9 @@
 # it, and neither does an overwrite done within a second. strace slows the
 # image writes down to make the overwrite long.
 source "$(dirname "$0")/lib.sh" "$1"
+# A sanitizer build's leak checker cannot run under ptrace (strace), and its
+# own writes must not meet the faults strace injects.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 source "$(dirname "$0")/terminal.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy strace; do
@@ -37,7 +40,7 @@ check "redirected: no progress on standard error" test ! -s plain.err
 cp pristine.img run.img
 start_terminal 80 25
 tmx pipe-pane -t t -o "cat >> '$SCRATCH/pane.log'"
-type_line "DOSDRIVE_A='$SCRATCH/run.img' $SLOW '$VREM' $COMMAND > tty.out; echo status=\$?"
+type_line "ASAN_OPTIONS='$ASAN_OPTIONS' DOSDRIVE_A='$SCRATCH/run.img' $SLOW '$VREM' $COMMAND > tty.out; echo status=\$?"
 check "terminal: the progress line appears" wait_for "Overwriting A:\\BIG.DAT  pass "
 screen > during.txt
 check "terminal: it names the file, the pass and the share done" \

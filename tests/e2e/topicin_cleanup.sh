@@ -5,6 +5,9 @@
 # DOSHELP.TMP or partial backup stays, DOSHELP.HLP is whole, and DOSHELP.BAK
 # is the old backup or the new one, never a partial one.
 source "$(dirname "$0")/lib.sh" "$1"
+# A sanitizer build's leak checker cannot run under ptrace (strace), and its
+# own writes must not meet the faults strace injects.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 source "$(dirname "$0")/topicin_helpers.bash"
 
 make_scratch; REF=$SCRATCH
@@ -38,6 +41,10 @@ inject() {  # CALL ERROR WHEN COMMAND...
 }
 if ! strace -o /dev/null -e inject=fsync:error=EIO:when=99 true 2> /dev/null; then
     echo "SKIP: strace cannot inject faults here: the disk-full and flush-failure cases are not run"
+elif ldd "$TOPICIN" 2> /dev/null | grep -q libasan; then
+    # The sanitizer's runtime makes write calls of its own, which shifts the
+    # call count the faults are aimed at; the plain build runs these cases.
+    echo "SKIP: sanitizer build: the disk-full and flush-failure cases run in the plain build"
 else
     fresh
     expect_streams "disk full writing DOSHELP.TMP" 101 '' $'Runtime error 101 writing DOSHELP.TMP\n' \
