@@ -164,7 +164,9 @@ name_map::name_map(std::vector<std::string> host_names) {
     // Names that are valid 8.3 names keep them, the earliest in byte order of
     // several that fold to the same text winning (the sort is stable and the
     // entries are in host order); the others take aliases below.
-    std::stable_sort(by_dos_.begin(), by_dos_.end(), dos_less);
+    // Names that are upper case already keep the host order: no sort then.
+    if (!std::is_sorted(by_dos_.begin(), by_dos_.end(), dos_less))
+        std::stable_sort(by_dos_.begin(), by_dos_.end(), dos_less);
     std::size_t kept = 0;
     for (std::size_t k = 0; k < by_dos_.size(); ++k) {
         const std::uint32_t index = by_dos_[k];
