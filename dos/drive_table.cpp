@@ -183,8 +183,8 @@ namespace {
 // is read from left to right: "." stays, ".." goes up (an error at the root).
 int apply_components(const std::string& text, std::size_t pos, std::size_t end, resolved_path& out) {
     while (pos < end) {
-        std::size_t stop = text.find_first_of("\\/", pos);
-        if (stop == std::string::npos || stop > end) stop = end;
+        std::size_t stop = pos;
+        while (stop < end && text[stop] != '\\' && text[stop] != '/') ++stop;
         const std::size_t length = stop - pos;
         const std::size_t from = pos;
         pos = stop + 1;
@@ -232,6 +232,7 @@ int resolve_text(const std::string& text, resolved_path& out) {
     const std::size_t dir_end = last_separator + 1;
     last_directory& memo = last_resolved;
     if (memo.valid && memo.text.size() == dir_end && text.compare(0, dir_end, memo.text) == 0) {
+        out.parts.reserve(memo.where.parts.size() + 1);  // room for the last component too
         out.parts = memo.where.parts;
         return apply_components(text, dir_end, text.size(), out);
     }
