@@ -228,8 +228,8 @@ int resolve_text(const std::string& text, resolved_path& out) {
     // A path from a root resolves the same whatever the current directory:
     // its directory part, when it is the one resolved last, is taken as it
     // was, and only the last component is read.
-    const std::size_t last_separator = text.find_last_of("\\/");
-    const std::size_t dir_end = last_separator + 1;
+    std::size_t dir_end = text.size();  // just after the last separator
+    while (text[dir_end - 1] != '\\' && text[dir_end - 1] != '/') --dir_end;
     last_directory& memo = last_resolved;
     if (memo.valid && memo.text.size() == dir_end && text.compare(0, dir_end, memo.text) == 0) {
         out.parts.reserve(memo.where.parts.size() + 1);  // room for the last component too
