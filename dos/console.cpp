@@ -145,13 +145,16 @@ int read_terminal_key(int fd, terminal_keys& keys) {
     }
     if (c == 0x7F) return 8;
     if (c != 0x1B) return c;
-    // An escape sequence arrives at once; a lone Escape key has nothing after it.
+    // An escape sequence arrives at once; a lone Escape key has nothing after
+    // it. The wait is long enough for a terminal on a loaded machine or a
+    // remote link to send the rest, short enough not to be felt.
+    constexpr int SEQUENCE_WAIT_MS = 100;
     std::string seq;
-    int next = read_byte(fd, 30);
+    int next = read_byte(fd, SEQUENCE_WAIT_MS);
     if (next < 0) return 0x1B;
     seq += static_cast<char>(next);
     if (next == '[' || next == 'O') {
-        while ((next = read_byte(fd, 30)) >= 0) {
+        while ((next = read_byte(fd, SEQUENCE_WAIT_MS)) >= 0) {
             seq += static_cast<char>(next);
             if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '~') break;
         }

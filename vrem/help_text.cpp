@@ -1,4 +1,4 @@
-// vrem's help text: 151 pieces in 15 topics. Topic 0 ("-ALL") is one empty
+// vrem's help text: 167 pieces in 15 topics. Topic 0 ("-ALL") is one empty
 // piece, topic 1 the usage screen, then one topic per Command Modifier (or
 // pair of modifiers) in alphabetical order, and "-VERSION" last. A piece is
 // printed whole through the pager; no piece holds a "%".
@@ -107,15 +107,22 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "    /secure overwrites all bytes of all sectors of all clusters of the\n",
     "    deleted files with F6h, the pattern the formatter writes.  Deleted\n",
     "    directories are overwritten the same way, and the deleted directory\n",
-    "    entries are blanked except for their first byte, E5h.  This takes\n",
-    "    time.\n\n",
+    "    entries are blanked (name, attribute, dates, times, cluster and\n",
+    "    size) except for their first byte, which stays E5h through every\n",
+    "    pass.  This takes time.  On a terminal, an overwrite that takes\n",
+    "    more than a second shows its file, pass and share done on one line\n",
+    "    that is erased when the file is done.\n\n",
+    "    A file that cannot be overwritten is not deleted: vrem says so,\n",
+    "    goes on with the others and ends with status 2.  Any error while\n",
+    "    overwriting ends the run with status 2.  Running the same command\n",
+    "    again, after an error or an interruption, finishes the job.\n\n",
     "    One pass may not be enough: traces of the earlier data can remain\n",
     "    readable to special equipment.  /secure=3 is suggested: the first\n",
     "    two passes write byte-by-byte random data, the third F6h.  See\n",
     "    also /patterns.\n\n",
     "    /secure=n asks for n passes, n from 1 to 32767.  Each pass is on\n",
     "    the disk before the next pass over the same bytes is written.\n\n",
-    "    /secure needs a FAT12 or FAT16 volume.  On a drive whose boot\n",
+    "    /secure needs a FAT12, FAT16 or FAT32 volume.  On a drive whose boot\n",
     "    sector cannot be read, vrem stops before anything is deleted.\n\n",
     "    NOTE:\n",
     "           Vrem writes scrubbed directory sectors through the same drive\n",
@@ -123,6 +130,15 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "           disk before vrem goes on.  No buffered copy of a directory can\n",
     "           bring a scrubbed name or first cluster back later: there is no\n",
     "           need to change directory or restart afterwards.\n\n",
+    "    FLASH MEDIA:\n",
+    "           On a USB stick, memory card or solid-state disk, the device\n",
+    "           itself decides where a written sector goes.  To spread the\n",
+    "           wear it writes the new bytes elsewhere and keeps the old copy\n",
+    "           of the sector until it needs the room, out of reach of vrem\n",
+    "           and of every program that works through sector numbers.  On\n",
+    "           such media /secure cannot promise that the old data are gone;\n",
+    "           only the device's own erase command, or encryption from the\n",
+    "           start, can.\n\n",
     "    CAUTION:\n",
     "           /secure writes directories directly.  It presupposes\n",
     "           32-byte directory entries with 8-character names and\n",
@@ -179,8 +195,8 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "    wherever those sources are published.\n\n",
 };
 
-const short topic_first[TOPIC_COUNT] = {0, 1, 8, 17, 32, 34, 45, 52, 64, 73, 75, 105, 127, 129, 147};
-const short topic_last[TOPIC_COUNT] = {0, 7, 16, 31, 33, 44, 51, 63, 72, 74, 104, 126, 128, 146, 150};
+const short topic_first[TOPIC_COUNT] = {0, 1, 8, 17, 32, 34, 45, 52, 64, 73, 75, 121, 143, 145, 163};
+const short topic_last[TOPIC_COUNT] = {0, 7, 16, 31, 33, 44, 51, 63, 72, 74, 120, 142, 144, 162, 166};
 
 const toolkit::help_table help = {help_lines, topic_first, topic_last, TOPIC_COUNT};
 

@@ -6,7 +6,7 @@
 
 namespace vrem {
 
-constexpr int HELP_PIECE_COUNT = 151;
+constexpr int HELP_PIECE_COUNT = 167;
 
 extern const char* const help_lines[HELP_PIECE_COUNT];
 extern const short topic_first[];

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/terminal.h"
 #include "toolkit/messages.h"
 #include "vrem/fat_access.h"
+#include "vrem/progress_line.h"
 #include "vrem/settings.h"
 
 namespace vrem {
@@ -105,11 +107,16 @@ int mark_entries_pass(secure_state& state, int k) {
                 entry[i] = blank ? blank_value : pattern ? value : random_byte(state);
             }
         };
-        put(0, 0, DELETED_MARK);
+        // The first byte stays E5h through every pass: the slot is a deleted
+        // entry at every moment, never a live entry with a random name,
+        // cluster and size, and never a 00h that would end the directory
+        // before the entries that follow it.
+        entry[0] = DELETED_MARK;
         put(1, 10, 0x20);
         put(11, 11, 0x00);
-        // Bytes 0Ch to 15h (reserved area) are left as they are.
-        put(22, 31, 0x00);
+        // 0Ch-15h hold the creation time, last-access date and (on FAT32)
+        // the high word of the first cluster: blanked like the rest.
+        put(12, 31, 0x00);
     }
     return blank ? 0 : 1;
 }
@@ -185,9 +192,33 @@ secure_state secure_setup(char letter, const delete_settings& settings) {
     const dos::time_of_day now = dos::get_time();
     const unsigned product = static_cast<unsigned>(now.minute * now.second * now.hundredths) & 0xFFFFu;
     state.random_state = product % 255u;
+    state.show_progress = dos::is_terminal(dos::standard_stream::error);
+    if (state.show_progress) state.screen_columns = dos::get_screen_size().columns;
     for (int i = 0; i < 50; ++i) next_random(state);
     return state;
 }
+
+namespace {
+
+// Writes every pass over the file's whole allocation; 0 or the DOS error.
+// The progress line is updated after each run of bytes.
+int overwrite_passes(secure_state& state, dos::file& f, std::uint64_t total, progress_line& progress) {
+    std::vector<std::uint8_t> run(static_cast<std::size_t>(std::min<std::uint64_t>(total, DATA_RUN)));
+    for (int k = 0; k < state.passes; ++k) {
+        if (int err = f.seek(0)) return err;
+        for (std::uint64_t done = 0; done < total;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), total - done));
+            fill_data_pass(state, k, run.data(), n);
+            if (int err = f.write(run.data(), n)) return err;
+            done += n;
+            progress.update(k, done, total);
+        }
+        if (int err = f.flush()) return err;
+    }
+    return dos::DOS_OK;
+}
+
+}  // namespace
 
 toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_name) {
     dos::file f;
@@ -198,19 +229,13 @@ toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_
     const std::uint64_t cluster = static_cast<std::uint64_t>(state.bytes_per_sector) * state.sectors_per_cluster;
     const std::uint64_t total = (length + cluster - 1) / cluster * cluster;
     if (total == 0) return {};
-    std::vector<std::uint8_t> run(static_cast<std::size_t>(std::min<std::uint64_t>(total, DATA_RUN)));
-    for (int k = 0; k < state.passes; ++k) {
-        int err = f.seek(0);
-        for (std::uint64_t done = 0; err == dos::DOS_OK && done < total;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), total - done));
-            fill_data_pass(state, k, run.data(), n);
-            err = f.write(run.data(), n);
-            done += n;
-        }
-        if (err == dos::DOS_OK) err = f.flush();
-        if (err != dos::DOS_OK) return report_file(full_name, err);
-    }
-    if (int err = f.close()) return report_file(full_name, err);
+    int err = dos::DOS_OK;
+    {
+        progress_line progress(state.show_progress, state.screen_columns, full_name, state.passes);
+        err = overwrite_passes(state, f, total, progress);
+    }  // the line is gone before any message
+    if (err == dos::DOS_OK) err = f.close();
+    if (err != dos::DOS_OK) return report_file(full_name, err);
     return {};
 }
 

@@ -30,6 +30,8 @@ struct secure_state {
     int pattern_index = 0;
     std::vector<std::uint32_t> removed_clusters;
     std::uint32_t random_state = 0;
+    bool show_progress = false;  // standard error is a terminal: long overwrites show their progress
+    int screen_columns = 0;      // its width, 0 when unknown
 };
 
 // Prepares the overwrite for the drive of letter (upper case) with the

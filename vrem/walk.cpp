@@ -131,7 +131,12 @@ walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std
 }
 
 bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir) {
-    if (list.empty()) return true;
+    if (list.empty()) {
+        // A directory left empty by an interrupted secure run may still hold
+        // the entries it deleted: they are scrubbed all the same.
+        if (run.secure != nullptr && !scrub_directory(*run.secure, dir).ok()) ++run.counters.failures;
+        return true;
+    }
     const delete_settings& settings = run.settings;
     long kept = 0;
     long deleted = 0;

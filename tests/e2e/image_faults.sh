@@ -9,12 +9,16 @@
 #   than its file; unselected files are unchanged, DOSHELP.HLP is the old
 #   or the new text; a second run of the command completes and adds no
 #   damage of its own.
+# IMAGE_FAULT_FAT=32 runs the same trials on a FAT32 volume (64 MB of
+# 512-byte clusters); IMAGE_FAULT_EIO=no leaves out the I/O fault trials.
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy strace fsck.fat; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, strace)"; exit 1; }
 done
 POINTS=${IMAGE_FAULT_POINTS:-12}
+FAT=${IMAGE_FAULT_FAT:-16}
+EIO=${IMAGE_FAULT_EIO:-yes}
 
 make_scratch
 cd "$SCRATCH" || exit 1
@@ -35,7 +39,12 @@ awk 'BEGIN {
         printf "T%06d   Topic number %d of the help file.\r\n         A continuation line of topic %d.\r\n", i, i, i
 }' > src/DOSHELP.HLP
 printf 'T000500\r\nReplaced.\r\n\r\nT080000A\r\nBetween.\r\n\r\nZZZ\r\nLast.\r\n' > NEW.HLP
-mkfs.fat -F 16 -C pristine.img 30000 > /dev/null
+if [ "$FAT" = 32 ]; then
+    mkfs.fat -F 32 -s 1 -C pristine.img 65536 > /dev/null
+    check "the volume is FAT32" test "$(fsck.fat -n -v pristine.img | grep -c '32 bit entries')" -eq 1
+else
+    mkfs.fat -F 16 -C pristine.img 30000 > /dev/null
+fi
 mcopy -s -i pristine.img src/del src/keep src/DOSHELP.HLP ::/
 fsck.fat -n pristine.img > /dev/null || { echo "FAIL: pristine image not clean"; exit 1; }
 OLD_SUM=$(md5sum < src/DOSHELP.HLP)
@@ -60,10 +69,19 @@ traced() {  # OPTIONS... -- COMMAND
     timeout 120 strace -f -o /dev/null -P "$SCRATCH/run.img" "${opts[@]}" "$@"
 }
 
-# fsck.fat -n output holding nothing but the allowed outcomes.
+# fsck.fat -n output holding nothing but the allowed outcomes. On FAT32 the
+# FSInfo free count may be "unknown", or true for the FAT as it is on disk:
+# fsck.fat counts the lost clusters it reclaims as free, so a count that
+# falls short of its figure by exactly those clusters is true.
 allowed_fsck() {
     awk '
-        /^fsck.fat / || /^Reclaimed [0-9]* unused cluster/ || /^Leaving filesystem unchanged/ { next }
+        /^Reclaimed [0-9]* unused cluster/ { reclaimed += $2; next }
+        /^Free cluster summary uninitialized \(should be [0-9]*\)$/ { next }
+        /^Free cluster summary wrong \([0-9]* vs\. really [0-9]*\)$/ {
+            gsub(/[()]/, ""); if ($8 - $5 != reclaimed) bad = 1; summary = 1; next
+        }
+        summary && /^  Auto-correcting\.$/ { summary = 0; next }
+        /^fsck.fat / || /^Leaving filesystem unchanged/ { next }
         /^run.img: [0-9]* files, / || /^$/ || /^FATs differ but appear to be intact/ || /Using first FAT/ { next }
         /^\// { path = $0; next }
         path != "" && /^  File size is [0-9]* bytes, cluster chain length is > [0-9]* bytes\.$/ { next }
@@ -115,6 +133,7 @@ check "topicin undisturbed: the text changed" test "$NEW_SUM" != "$OLD_SUM"
 for command in vrem topicin; do
     # I/O faults.
     for call in pread64 pwrite64 fdatasync; do
+        [ "$EIO" = yes ] || break
         n=$(count_calls "$call" "./run_$command")
         check "$command makes $call calls" test "$n" -gt 0
         bad=0

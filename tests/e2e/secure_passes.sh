@@ -2,11 +2,11 @@
 # The overwrite passes of vrem /secure as the device sees them: every write to
 # the image file is traced (strace), split into sectors and compared with the
 # pass schedules: the data of deleted files and removed directories, and the
-# deleted entries of the directories the walk worked in, pass by pass; the
-# reserved bytes 0Ch-15h of an entry untouched; random bytes never FFh; a
-# directory sector written once per pass even when none of its entries is
-# deleted; and each pass flushed to the device before the next pass over the
-# same sector.
+# deleted entries of the directories the walk worked in, pass by pass, each
+# starting with E5h in every pass and ending blank (0Ch-15h included);
+# random bytes never FFh; a directory sector written once per pass even when
+# none of its entries is deleted; and each pass flushed to the device before
+# the next pass over the same sector.
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy strace; do
@@ -157,19 +157,19 @@ check_sector() {  # IMAGE_BEFORE SECTOR MODE FLAGGED DATA ENTRIES
                         continue
                     }
                     b = 32 * e
-                    if (substr(h, 2 * (b + 12) + 1, 20) != substr(before, 2 * (b + 12) + 1, 20))
-                        problem("entry pass " k " changed bytes 0Ch-15h of entry " e)
+                    # A slot being scrubbed stays a deleted entry in every pass.
+                    if (byte(h, b) != "e5")
+                        problem("entry pass " k ": entry " e " does not start with E5h")
                     if (kind == "blank") {
-                        if (byte(h, b) != "e5" || !all_of(h, b + 1, b + 10, "20") || byte(h, b + 11) != "00" ||
-                            !all_of(h, b + 22, b + 31, "00"))
+                        if (!all_of(h, b + 1, b + 10, "20") || !all_of(h, b + 11, b + 31, "00"))
                             problem("entry pass " k ": entry " e " is not blank")
                     } else if (kind == "r") {
-                        if (!is_random(h, b, b + 11) || !is_random(h, b + 22, b + 31))
+                        if (!is_random(h, b + 1, b + 31))
                             problem("entry pass " k ": entry " e " is not random (or holds FFh)")
-                        if (k > 0 && ekind[k] == "r" && substr(h, 2 * b + 1, 64) == substr(w[first + k - 1], 2 * b + 1, 64))
+                        if (k > 0 && ekind[k] == "r" && substr(h, 2 * b + 3, 62) == substr(w[first + k - 1], 2 * b + 3, 62))
                             problem("entry pass " k ": entry " e " repeats the previous random pass")
-                    } else if (!all_of(h, b, b + 11, kind) || !all_of(h, b + 22, b + 31, kind)) {
-                        problem("entry pass " k ": entry " e " is not all " kind "h")
+                    } else if (!all_of(h, b + 1, b + 31, kind)) {
+                        problem("entry pass " k ": entry " e " is not all " kind "h after its first byte")
                     }
                 }
             }

@@ -5,7 +5,9 @@
 // that differ while the first is intact, or a chain longer than its file;
 // files the run did not select stay byte-identical, and DOSHELP.HLP holds
 // the old or the new text. The same replay without the barriers must find
-// damage, so the judge can fail.
+// damage, so the judge can fail. On FAT32 the FSInfo sector joins the
+// judged state, and a second run on each replayed image must complete and
+// add no damage of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +34,18 @@ struct tree {
 // del/ holds directories of *.DAT (selected) and *.KEP files, some with long
 // names, and directories of *.DAT only (removed once empty); keep/ and
 // DOSHELP.HLP are never selected.
-tree make_tree(const scratch& tmp, const fs::path& image) {
+// The volume format: mkfs.fat options and the size in KiB.
+struct format {
+    const char* name;
+    const char* mkfs;
+    int kib;
+};
+
+const format fat16{"FAT16", "-F 16 -s 1", 16384};
+// 64 MB of 512-byte clusters: 129,022 clusters, FAT32 by the cluster count.
+const format fat32{"FAT32", "-F 32 -s 1", 65536};
+
+tree make_tree(const scratch& tmp, const fs::path& image, const format& fmt = fat16) {
     tree t;
     t.src = tmp / "src";
     for (int d = 1; d <= 8; ++d) {
@@ -51,7 +64,7 @@ tree make_tree(const scratch& tmp, const fs::path& image) {
     t.old_help = pattern_text(9000, 900);
     t.new_help = pattern_text(23000, 901);
     write_host(t.src / "DOSHELP.HLP", t.old_help);
-    EXPECT_EQ(run("mkfs.fat -F 16 -s 1 -C '" + image.string() + "' 16384"), 0);
+    EXPECT_EQ(run(std::string("mkfs.fat ") + fmt.mkfs + " -C '" + image.string() + "' " + std::to_string(fmt.kib)), 0);
     EXPECT_EQ(run("mcopy -s -i '" + image.string() + "' '" + (t.src / "del").string() + "' '" +
                   (t.src / "keep").string() + "' '" + (t.src / "DOSHELP.HLP").string() + "' ::/"), 0);
     EXPECT_EQ(fsck(image), 0);
@@ -63,6 +76,11 @@ std::unique_ptr<dos::fat::volume> mount(const std::string& image, device_record&
     auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, record), why);
     EXPECT_NE(v, nullptr) << why;
     return v;
+}
+
+std::string upper_case(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
 }
 
 bool ends_with_dat(const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".DAT"; }
@@ -137,12 +155,39 @@ std::string replay(const std::string& pristine, const std::vector<piece>& pieces
     return image;
 }
 
+// The image as a run on it left it: every write in order.
+std::string after_second_run(const device_record& record, std::string image) {
+    for (const auto& e : record.events)
+        if (!e.flush) image.replace(e.at, e.bytes.size(), e.bytes);
+    return image;
+}
+
+// On FAT32, what is wrong with the FSInfo free count: it must be "unknown"
+// or the number of free entries in the first FAT as it is on disk.
+std::string fsinfo_fault(const std::string& image) {
+    const auto u8 = [&](std::size_t at) { return std::uint64_t(std::uint8_t(image[at])); };
+    const auto u16 = [&](std::size_t at) { return u8(at) | u8(at + 1) << 8; };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (u16(22) != 0) return "";  // a 16-bit FAT size: no FSInfo
+    const std::uint64_t sectors = u16(19) != 0 ? u16(19) : u32(32);
+    const std::uint64_t fat = u16(14), fat_sectors = u32(36), data = fat + u8(16) * fat_sectors;
+    const std::uint64_t clusters = (sectors - data) / u8(13);
+    std::uint64_t free = 0;
+    for (std::uint64_t c = 2; c < clusters + 2; ++c)
+        if ((u32(fat * SECTOR + c * 4) & 0x0FFFFFFF) == 0) ++free;
+    const std::uint64_t stored = u32(u16(48) * SECTOR + 488);
+    if (stored == 0xFFFFFFFF || stored == free) return "";
+    return "FSInfo free count " + std::to_string(stored) + ", the FAT has " + std::to_string(free) + " free\n";
+}
+
 // Empty when fsck.fat finds nothing outside the allowed outcomes and the
-// files are as they must be; else what is wrong.
-std::string judge(const scratch& tmp, const std::string& image_bytes, const tree& t, bool help_replaced) {
+// files are as they must be; else what is wrong. With complete, the command
+// has finished: no selected file is left, or the help file is the new text.
+std::string judge(const scratch& tmp, const std::string& image_bytes, const tree& t, bool help_replaced,
+                  bool complete = false) {
     const fs::path img = tmp / "replay.img";
     write_host(img, image_bytes);
-    std::string report;
+    std::string report = fsinfo_fault(image_bytes);
     std::string out;
     fsck(img, &out);
     static const std::regex allowed(
@@ -152,7 +197,22 @@ std::string judge(const scratch& tmp, const std::string& image_bytes, const tree
     std::istringstream lines(out);
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) all.push_back(line);
+    // The FSInfo free count of FAT32 may be "unknown", or true for the FAT
+    // as it is on disk: fsck.fat counts the lost clusters it reclaims as
+    // free, so a count short of its figure by exactly those is true.
+    static const std::regex reclaimed_line("^Reclaimed ([0-9]+) unused clusters? .*$");
+    static const std::regex unknown_free("^Free cluster summary uninitialized \\(should be [0-9]+\\)$");
+    static const std::regex wrong_free("^Free cluster summary wrong \\(([0-9]+) vs\\. really ([0-9]+)\\)$");
+    long long reclaimed = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
+        std::smatch m;
+        if (std::regex_match(all[i], m, reclaimed_line)) reclaimed += std::stoll(m[1].str());
+        if (std::regex_match(all[i], unknown_free)) continue;
+        if (std::regex_match(all[i], m, wrong_free)) {
+            if (std::stoll(m[2].str()) - std::stoll(m[1].str()) != reclaimed) report += "fsck: " + all[i] + "\n";
+            if (i + 1 < all.size() && all[i + 1] == "  Auto-correcting.") ++i;
+            continue;
+        }
         // A chain longer than its file is trimmed to it: allowed, with the
         // path line before it and the line after it.
         if (all[i].find("cluster chain length is > ") != std::string::npos) continue;
@@ -169,8 +229,13 @@ std::string judge(const scratch& tmp, const std::string& image_bytes, const tree
         if (!e.is_regular_file()) continue;
         const std::string rel = fs::relative(e.path(), copy).string();
         const std::string data = read_host(e.path());
-        if (rel == "DOSHELP.TMP") continue;
+        if (rel == "DOSHELP.TMP") {
+            if (complete) report += "DOSHELP.TMP left\n";
+            continue;
+        }
+        if (complete && !help_replaced && ends_with_dat(upper_case(rel))) report += "not deleted: " + rel + "\n";
         if (rel == "DOSHELP.HLP") {
+            if (complete && help_replaced && data != t.new_help) report += "DOSHELP.HLP not replaced\n";
             if (data != t.old_help && !(help_replaced && data == t.new_help)) report += "DOSHELP.HLP damaged\n";
             continue;
         }
@@ -180,9 +245,7 @@ std::string judge(const scratch& tmp, const std::string& image_bytes, const tree
     for (const auto& e : fs::recursive_directory_iterator(t.src)) {
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), t.src).string();
-        std::string upper = rel;
-        for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (ends_with_dat(upper) || rel == "DOSHELP.HLP") continue;
+        if (ends_with_dat(upper_case(rel)) || rel == "DOSHELP.HLP") continue;
         if (!fs::exists(copy / rel)) report += "missing: " + rel + "\n";
     }
     if (!fs::exists(copy / "DOSHELP.HLP")) report += "DOSHELP.HLP missing\n";
@@ -219,11 +282,16 @@ const command_case commands[] = {
     {"replace the help file", true, [](dos::fat::volume& v, const std::string& text) { replace_help(v, text); }},
 };
 
-TEST(FatPowerLoss, ReplayedPowerCutsLeaveOnlyAllowedDamage) {
+// Runs each command on a recording device over a fresh volume of the
+// format and judges power cuts at cut points spread over its writes. With
+// second_run, the command runs again on every replayed image: it must
+// complete and leave nothing but the damage the cut allowed, with the whole
+// selection deleted or the new help text in place.
+void power_cut_trials(const format& fmt, int cuts, bool second_run) {
     for (const auto& c : commands) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(fmt.name) + ": " + c.name);
         scratch tmp;
-        const tree t = make_tree(tmp, tmp / "pristine.img");
+        const tree t = make_tree(tmp, tmp / "pristine.img", fmt);
         const std::string pristine = read_host(tmp / "pristine.img");
         device_record record;
         {
@@ -240,7 +308,78 @@ TEST(FatPowerLoss, ReplayedPowerCutsLeaveOnlyAllowedDamage) {
         std::mt19937 random(1);
         const auto pieces = pieces_of(record.events);
         EXPECT_EQ(judge(tmp, replay(pristine, pieces, pieces.size(), true, random), t, c.help_replaced), "");
-        EXPECT_EQ(damaged_replays(tmp, t, pristine, c.help_replaced, record.events, true, 40, report), 0) << report;
+        if (!second_run) {
+            EXPECT_EQ(damaged_replays(tmp, t, pristine, c.help_replaced, record.events, true, cuts, report), 0) << report;
+            continue;
+        }
+        std::mt19937 cut_random(12345);
+        int damaged = 0;
+        for (int k = 0; k <= cuts; ++k) {
+            const std::size_t cut = pieces.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(cuts);
+            const std::string image = replay(pristine, pieces, cut, true, cut_random);
+            std::string found = judge(tmp, image, t, c.help_replaced);
+            if (found.empty()) {
+                device_record again;
+                std::string after;
+                {
+                    std::string why;
+                    auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, again), why);
+                    if (v == nullptr) {
+                        found = "second run: no mount: " + why + "\n";
+                    } else {
+                        c.change(*v, t.new_help);
+                        if (v->sync() != 0) found = "second run: sync fails\n";
+                    }
+                }
+                if (found.empty()) found = judge(tmp, after_second_run(again, image), t, c.help_replaced, true);
+                if (!found.empty()) found = "after the second run:\n" + found;
+            }
+            if (!found.empty()) {
+                ++damaged;
+                if (report.empty())
+                    report = "cut " + std::to_string(cut) + " of " + std::to_string(pieces.size()) + ":\n" + found;
+            }
+        }
+        EXPECT_EQ(damaged, 0) << report;
+    }
+}
+
+TEST(FatPowerLoss, ReplayedPowerCutsLeaveOnlyAllowedDamage) { power_cut_trials(fat16, 40, false); }
+
+TEST(FatPowerLoss, Fat32ReplayedPowerCutsLeaveOnlyAllowedDamageAndASecondRunCompletes) {
+    power_cut_trials(fat32, 30, true);
+}
+
+// The judge of the FSInfo free count: with a lost cluster on disk, a count
+// true for the FAT as it is and "unknown" pass; one off by another cluster
+// does not.
+TEST(FatPowerLoss, Fat32JudgeTellsATrueFreeCountFromAWrongOne) {
+    scratch tmp;
+    const tree t = make_tree(tmp, tmp / "pristine.img", fat32);
+    std::string image = read_host(tmp / "pristine.img");
+    const auto u16 = [&](std::size_t at) { return std::size_t(std::uint8_t(image[at])) | std::size_t(std::uint8_t(image[at + 1])) << 8; };
+    const auto u32_at = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int b = 0; b < 4; ++b) image[at + b] = static_cast<char>(v >> (8 * b));
+    };
+    const std::size_t fat = u16(14) * SECTOR, fat_bytes = u32_at(36) * SECTOR, fsinfo = u16(48) * SECTOR;
+    const std::uint32_t free_count = static_cast<std::uint32_t>(u32_at(fsinfo + 488));
+    ASSERT_EQ(u32_at(fsinfo), 0x41615252u);
+    ASSERT_EQ(judge(tmp, image, t, false), "");
+    // A cluster near the end, free on the fresh volume, ends a chain of its
+    // own in both FATs: a lost cluster.
+    const std::size_t entry = 120000 * 4;
+    ASSERT_EQ(u32_at(fat + entry), 0u);
+    put32(fat + entry, 0x0FFFFFFF);
+    put32(fat + fat_bytes + entry, 0x0FFFFFFF);
+    const struct {
+        std::uint32_t count;
+        bool passes;
+    } counts[] = {{free_count - 1, true}, {0xFFFFFFFFu, true}, {free_count - 2, false}, {free_count, false}};
+    for (const auto& c : counts) {
+        put32(fsinfo + 488, c.count);
+        const std::string report = judge(tmp, image, t, false);
+        EXPECT_EQ(report.empty(), c.passes) << c.count << ": " << report;
     }
 }
 

@@ -198,3 +198,37 @@ TEST(SecureDirectory, MissingDirectoryIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- deleted entries
+
+// A scrubbed entry ends as E5h, ten blanks and zeros from the attribute on:
+// the creation time and last-access date (0Ch-15h) go with the rest. Live
+// entries beside it are untouched.
+TEST(SecureScrub, DeletedEntryEndsBlankFromItsAttributeOn) {
+    for (int passes : {1, 3}) {
+        SCOPED_TRACE(passes);
+        scratch tmp;
+        const fs::path img = tmp / "floppy.img";
+        ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
+        write_host(tmp / "a", pattern_text(700, 1));
+        write_host(tmp / "b", pattern_text(300, 2));
+        ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "a") + " ::/GONE.TXT"), 0);
+        ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "b") + " ::/STAYS.TXT"), 0);
+        ASSERT_EQ(run("mdel -i " + quoted(img) + " ::/GONE.TXT"), 0);
+        const std::uint32_t root = data_start_of(img) - 14;  // 224 root entries: 14 sectors
+        const std::string before = read_host(img).substr(std::size_t{root} * 512, 64);
+        ASSERT_EQ(static_cast<unsigned char>(before[0]), 0xE5u);
+        map_a(img);
+        vrem::secure_state state = vrem::secure_setup('A', set_passes(passes));
+        EXPECT_TRUE(vrem::scrub_directory(state, "A:\\").ok());
+        unmap_all();
+        const std::string after = read_host(img).substr(std::size_t{root} * 512, 64);
+        EXPECT_EQ(after.substr(0, 32), "\xE5" + std::string(10, ' ') + std::string(21, '\0'));
+        EXPECT_EQ(after.substr(32), before.substr(32));
+        EXPECT_EQ(fsck(img), 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#!/bin/bash
+# The progress line of a long secure overwrite, in a real terminal (tmux):
+# it shows the file, the pass and the share done, rewritten in place on
+# standard error, and is erased when the file is done, so standard output is
+# the same as in a redirected run; a redirected standard error never gets
+# it, and neither does an overwrite done within a second. strace slows the
+# image writes down to make the overwrite long.
+source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/terminal.bash"
+export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
+for tool in mkfs.fat mcopy strace; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, strace)"; exit 1; }
+done
+STRACE=$(command -v strace)
+
+make_scratch
+cd "$SCRATCH" || exit 1
+head -c 2500000 /dev/urandom > big.bin
+head -c 3000 /dev/urandom > keep.bin
+mkfs.fat -F 16 -C pristine.img 20480 > /dev/null
+mcopy -i pristine.img big.bin ::/BIG.DAT
+mcopy -i pristine.img keep.bin ::/KEEP.BIN
+# Each write to the image waits 0.3 s: three passes of three runs of bytes
+# take about three seconds.
+SLOW="$STRACE -o /dev/null -P $SCRATCH/run.img -e trace=pwrite64 -e inject=pwrite64:delay_enter=300000"
+COMMAND="'A:\\BIG.DAT' /secure=3 /verify=disabled"
+
+# The redirected run: standard output and standard error to files.
+cp pristine.img run.img
+eval "DOSDRIVE_A='$SCRATCH/run.img' $SLOW '$VREM' $COMMAND" > plain.out 2> plain.err
+check "redirected: status 0" test $? -eq 0
+check "redirected: the file is deleted" test "$(cat plain.out)" = $'\n1 files, 0 directories deleted.'
+check "redirected: no progress on standard error" test ! -s plain.err
+
+# In the terminal, standard output to a file; every byte the terminal
+# receives is logged.
+cp pristine.img run.img
+start_terminal 80 25
+tmx pipe-pane -t t -o "cat >> '$SCRATCH/pane.log'"
+type_line "DOSDRIVE_A='$SCRATCH/run.img' $SLOW '$VREM' $COMMAND > tty.out; echo status=\$?"
+check "terminal: the progress line appears" wait_for "Overwriting A:\\BIG.DAT  pass "
+screen > during.txt
+check "terminal: it names the file, the pass and the share done" \
+    grep -q -E '^Overwriting A:\\BIG\.DAT  pass [1-3]/3  [0-9]{1,2}%$' during.txt
+check "terminal: a later pass is shown in place" wait_for "pass 3/3"
+check "terminal: the run ends with status 0" wait_for "status=0"
+screen > after.txt
+check "terminal: the line is erased at the end" eval "! grep -q Overwriting after.txt"
+check "terminal: standard output is the same as redirected" cmp -s plain.out tty.out
+# Rewritten in place: carriage returns, never a line feed between two states.
+check "terminal: the line is rewritten with carriage returns" grep -q $'\rOverwriting A:' pane.log
+check "terminal: the progress never starts a new line" eval "! grep -a -q 'Overwriting A:.*%\$' pane.log"
+
+# A short overwrite (no slowing down) shows no line at all.
+cp pristine.img run.img
+: > pane.log
+type_line "DOSDRIVE_A='$SCRATCH/run.img' '$VREM' $COMMAND > quick.out; echo quick=\$?"
+check "terminal, quick run: status 0" wait_for "quick=0"
+check "terminal, quick run: no progress line was ever written" eval "! grep -a -q Overwriting pane.log"
+
+finish

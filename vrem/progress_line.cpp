@@ -1,0 +1,63 @@
+#include "vrem/progress_line.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "toolkit/messages.h"
+
+namespace vrem {
+
+namespace {
+
+constexpr auto QUIET_SPAN = std::chrono::seconds(1);  // no line for shorter overwrites
+constexpr int DEFAULT_COLUMNS = 80;
+
+}  // namespace
+
+std::string progress_text(const std::string& name, int pass, int passes, int percent, int width) {
+    const std::string head = "Overwriting ";
+    const std::string tail = "  pass " + std::to_string(pass) + "/" + std::to_string(passes) + "  " +
+                             std::to_string(percent) + "%";
+    const std::size_t room = width > 0 ? static_cast<std::size_t>(width) : 0;
+    std::string shown = name;
+    if (head.size() + shown.size() + tail.size() > room) {
+        const std::size_t fixed = head.size() + tail.size() + 3;
+        const std::size_t keep = room > fixed ? room - fixed : 0;
+        shown = "..." + name.substr(name.size() - std::min(keep, name.size()));
+    }
+    return head + shown + tail;
+}
+
+progress_line::progress_line(bool shown, int columns, std::string name, int passes)
+    : shown_(shown),
+      width_((columns > 0 ? columns : DEFAULT_COLUMNS) - 1),
+      name_(std::move(name)),
+      passes_(passes),
+      start_(clock::now()) {}
+
+progress_line::~progress_line() { erase(); }
+
+void progress_line::update(int k, std::uint64_t done, std::uint64_t total) {
+    if (!shown_ || total == 0 || passes_ <= 0) return;
+    if (drawn_.empty() && clock::now() - start_ <= QUIET_SPAN) return;
+    // The share of all passes over the file, in whole percent, never 100
+    // before the last byte.
+    const std::uint64_t all = total * static_cast<std::uint64_t>(passes_);
+    const std::uint64_t written = total * static_cast<std::uint64_t>(k) + done;
+    const int percent = static_cast<int>(written * 100 / all);
+    std::string text = progress_text(name_, k + 1, passes_, percent, width_);
+    if (text == drawn_) return;
+    // A shorter line than the one on the screen is padded over its tail.
+    std::string out = "\r" + text;
+    if (text.size() < drawn_.size()) out += std::string(drawn_.size() - text.size(), ' ');
+    toolkit::write_to_console(out);
+    drawn_ = std::move(text);
+}
+
+void progress_line::erase() {
+    if (drawn_.empty()) return;
+    toolkit::write_to_console("\r" + std::string(drawn_.size(), ' ') + "\r");
+    drawn_.clear();
+}
+
+}  // namespace vrem
