@@ -73,8 +73,19 @@ traced() {  # OPTIONS... -- COMMAND
 # FSInfo free count may be "unknown", or true for the FAT as it is on disk:
 # fsck.fat counts the lost clusters it reclaims as free, so a count that
 # falls short of its figure by exactly those clusters is true.
+#
+# With "torn" as second argument, also a long name torn in two: a long name
+# whose slots lie in two directory clusters is deleted by two writes, and no
+# order of them leaves a clean directory when the program is killed between
+# them (the short entry first orphans the rest of the long name; the long
+# name first leaves its later part before the short entry). The file being
+# deleted keeps its short entry and what is left of its long name; the next
+# run deletes them together, which the second-run judge requires.
 allowed_fsck() {
-    awk '
+    awk -v torn="${2:-}" '
+        torn == "torn" && /^Long filename fragment ".*" found outside a LFN sequence\.$/ { fragment = 2; next }
+        fragment == 2 && /^  \(Maybe the start bit is missing on the last fragment\)$/ { fragment = 1; next }
+        fragment == 1 && /^  Not auto-correcting this\.$/ { fragment = 0; next }
         /^Reclaimed [0-9]* unused cluster/ { reclaimed += $2; next }
         /^Free cluster summary uninitialized \(should be [0-9]*\)$/ { next }
         /^Free cluster summary wrong \([0-9]* vs\. really [0-9]*\)$/ {
@@ -91,7 +102,10 @@ allowed_fsck() {
 }
 
 # Files on the image: each an original; the unselected ones all there.
-verify_files() {  # HELP_MAY_BE_NEW
+verify_files() {  # HELP_MAY_BE_NEW [torn]
+    local torn_name='^$'
+    # A selected file whose long name was torn keeps its short name.
+    [ "${2:-}" = torn ] && torn_name='^Only in out/del/d[0-9]*: [A-Z0-9_]*~[0-9]*\.DAT$'
     rm -rf out; mkdir out
     mcopy -s -n -i run.img ::/ out/ 2>/dev/null || { echo "mcopy fails"; return 1; }
     local sum
@@ -100,7 +114,7 @@ verify_files() {  # HELP_MAY_BE_NEW
         echo "DOSHELP.HLP is neither the old nor the new text"; return 1
     fi
     LC_ALL=C diff -rq src out | grep -v -i -e '^Only in src/del/d[0-9]*: .*\.dat$' -e 'DOSHELP\.\(HLP\|BAK\|TMP\)' \
-        -e '^Only in out: DOSHELP' -e '^Only in src/del: d[0-9]*$' | grep . && return 1
+        -e '^Only in out: DOSHELP' -e '^Only in src/del: d[0-9]*$' | grep -v -e "$torn_name" | grep . && return 1
     return 0
 }
 
@@ -158,10 +172,10 @@ for command in vrem topicin; do
         cp pristine.img run.img
         traced -e trace=pwrite64 -e inject="pwrite64:error=EIO:signal=KILL:when=$k" -- "./run_$command" > /dev/null 2>&1
         fsck.fat -n run.img > fsck.out 2>&1
-        if [ $? -ne 0 ] && ! allowed_fsck fsck.out; then
+        if [ $? -ne 0 ] && ! allowed_fsck fsck.out torn; then
             bad=$((bad + 1)); echo "$command killed before write $k of $n: fsck.fat finds damage"; head -8 fsck.out
         fi
-        if ! verify_files "$([ "$command" = topicin ] && echo yes || echo no)" > verify.out; then
+        if ! verify_files "$([ "$command" = topicin ] && echo yes || echo no)" torn > verify.out; then
             bad=$((bad + 1)); echo "$command killed before write $k of $n: files damaged"; head -5 verify.out
         fi
         # The second run completes; what fsck.fat may still find is what
