@@ -97,6 +97,9 @@ struct find_record {
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or another code.
 int find_first(const std::string& pattern, unsigned attr_mask, find_record& record);
 int find_next(find_record& record);
+// The entries a search in progress has yet to look at: at most that many
+// more come from find_next (0 when the search has ended).
+std::size_t find_remaining(const find_record& record);
 
 int delete_file(const std::string& path);
 int remove_directory(const std::string& path);

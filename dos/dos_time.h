@@ -11,4 +11,26 @@ namespace dos {
 // down to even.
 void to_dos_date_time(std::time_t t, std::uint16_t& date, std::uint16_t& time);
 
+// The same conversion, remembering the last time it converted: the files of
+// one directory often carry the same modification second, which is then
+// converted once.
+class dos_time_converter {
+public:
+    void convert(std::time_t t, std::uint16_t& date, std::uint16_t& time) {
+        if (!known_ || t != last_) {
+            to_dos_date_time(t, date_, time_);
+            last_ = t;
+            known_ = true;
+        }
+        date = date_;
+        time = time_;
+    }
+
+private:
+    std::time_t last_ = 0;
+    std::uint16_t date_ = 0;
+    std::uint16_t time_ = 0;
+    bool known_ = false;
+};
+
 }  // namespace dos

@@ -23,6 +23,17 @@ struct drive_slot {
 std::array<drive_slot, DRIVE_COUNT> slots;
 int current_index = 2;
 
+// The directory part of the last path from a root that was resolved (its
+// text up to and including the last separator, drive letter as written) and
+// what it resolved to. A walk names the files of one directory one after
+// another, so that part is split once per directory rather than per file.
+struct last_directory {
+    std::string text;
+    resolved_path where;
+    bool valid = false;
+};
+last_directory last_resolved;
+
 // Parses DOSDRIVE_<L>_PARTITION; -1 when it is not a partition number
 // (1 to 99999: whether that partition exists is for the image to say).
 int partition_setting(char letter) {
@@ -109,6 +120,7 @@ drive_path& current_dir_of(int index) { return slots[index].current; }
 
 void release_drives() {
     remove_temporary_files();
+    last_resolved = last_directory{};
     for (auto& slot : slots) {
         slot.body.reset();
         slot.current.clear();
@@ -165,6 +177,33 @@ int load_drive_table() {
     return 0;
 }
 
+namespace {
+
+// Applies the components of text from pos up to end to out.parts, as a path
+// is read from left to right: "." stays, ".." goes up (an error at the root).
+int apply_components(const std::string& text, std::size_t pos, std::size_t end, resolved_path& out) {
+    while (pos < end) {
+        std::size_t stop = pos;
+        while (stop < end && text[stop] != '\\' && text[stop] != '/') ++stop;
+        const std::size_t length = stop - pos;
+        const std::size_t from = pos;
+        pos = stop + 1;
+        if (length == 0 || (length == 1 && text[from] == '.')) continue;
+        if (length == 2 && text[from] == '.' && text[from + 1] == '.') {
+            if (out.parts.empty()) return ERROR_PATH_NOT_FOUND;
+            out.parts.pop_back();
+            continue;
+        }
+        std::string part(text, from, length);
+        for (char& c : part)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        out.parts.push_back(std::move(part));
+    }
+    return DOS_OK;
+}
+
+}  // namespace
+
 int resolve_text(const std::string& text, resolved_path& out) {
     out = resolved_path{};
     std::size_t pos = 0;
@@ -181,24 +220,28 @@ int resolve_text(const std::string& text, resolved_path& out) {
     if (!place.known && !(drive_named && absolute)) return ERROR_NO_CURRENT_DIRECTORY;
     if (drive_at(index) == nullptr) return ERROR_INVALID_DRIVE;
     out.drive_index = index;
-    if (!absolute) out.parts = slots[index].current;
-    if (pos == text.size() && pos == 0) return ERROR_PATH_NOT_FOUND;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\\/", pos);
-        if (end == std::string::npos) end = text.size();
-        std::string part(text, pos, end - pos);
-        for (char& c : part)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        pos = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (out.parts.empty()) return ERROR_PATH_NOT_FOUND;
-            out.parts.pop_back();
-            continue;
-        }
-        out.parts.push_back(std::move(part));
+    if (!absolute) {
+        out.parts = slots[index].current;
+        if (pos == text.size() && pos == 0) return ERROR_PATH_NOT_FOUND;
+        return apply_components(text, pos, text.size(), out);
     }
-    return DOS_OK;
+    // A path from a root resolves the same whatever the current directory:
+    // its directory part, when it is the one resolved last, is taken as it
+    // was, and only the last component is read.
+    std::size_t dir_end = text.size();  // just after the last separator
+    while (text[dir_end - 1] != '\\' && text[dir_end - 1] != '/') --dir_end;
+    last_directory& memo = last_resolved;
+    if (memo.valid && memo.text.size() == dir_end && text.compare(0, dir_end, memo.text) == 0) {
+        out.parts.reserve(memo.where.parts.size() + 1);  // room for the last component too
+        out.parts = memo.where.parts;
+        return apply_components(text, dir_end, text.size(), out);
+    }
+    if (int err = apply_components(text, pos, dir_end, out)) return err;
+    memo.valid = false;
+    memo.text.assign(text, 0, dir_end);
+    memo.where = out;
+    memo.valid = true;
+    return apply_components(text, dir_end, text.size(), out);
 }
 
 std::string format_dos_path(int drive_index, const drive_path& parts) {

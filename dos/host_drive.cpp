@@ -80,10 +80,28 @@ bool read_dos_attrib(const std::string& path, unsigned& bits) {
 #endif
 #endif
 
-// The same, for an entry of an open directory: a kernel that has getxattrat
+// What the entries of one directory are looked at with: the directory (its
+// host path and, when open, its descriptor), a date converter and the room
+// for an entry's full path, reused from entry to entry.
+struct entry_context {
+    const std::string& host_dir;
+    int dir_fd = -1;
+    dos_time_converter times;
+    std::string path;
+
+    const std::string& path_of(const std::string& name) {
+        path.assign(host_dir);
+        if (host_dir != "/") path += '/';
+        path += name;
+        return path;
+    }
+};
+
+// read_dos_attrib for an entry of an open directory: a kernel that has getxattrat
 // looks the name up in that directory instead of walking the whole path.
 // The path is made only when the call by name cannot be used.
-bool read_dos_attrib_at(int dir_fd, const std::string& host_dir, const std::string& name, unsigned& bits) {
+bool read_dos_attrib_at(entry_context& where, const std::string& name, unsigned& bits) {
+    const int dir_fd = where.dir_fd;
 #ifdef SYS_getxattrat
     static bool unsupported = false;
     if (dir_fd >= 0 && !unsupported) {
@@ -101,7 +119,7 @@ bool read_dos_attrib_at(int dir_fd, const std::string& host_dir, const std::stri
 #else
     (void)dir_fd;
 #endif
-    return read_dos_attrib(join_host(host_dir, name), bits);
+    return read_dos_attrib(where.path_of(name), bits);
 }
 
 // The attributes the host itself gives an entry. A directory is a directory
@@ -123,11 +141,10 @@ constexpr unsigned STORED_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
 // A stored user.DOSATTRIB decides the hidden, system and archive bits of a
 // file; a directory keeps the directory bit alone and only gains hidden or
 // system from it (a dot-name directory stays hidden).
-unsigned host_attributes(const std::string& host_dir, const std::string& host_name, const struct stat& st,
-                         int dir_fd) {
+unsigned host_attributes(entry_context& where, const std::string& host_name, const struct stat& st) {
     unsigned attributes = natural_attributes(host_name, st);
     unsigned stored = 0;
-    if (read_dos_attrib_at(dir_fd, host_dir, host_name, stored)) {
+    if (read_dos_attrib_at(where, host_name, stored)) {
         if (S_ISDIR(st.st_mode)) {
             attributes |= stored & (ATTR_HIDDEN | ATTR_SYSTEM);
         } else {
@@ -137,13 +154,13 @@ unsigned host_attributes(const std::string& host_dir, const std::string& host_na
     return attributes;
 }
 
-// The entry host_name of directory host_dir; dir_fd: that directory open, or -1.
-dir_item item_from(const std::string& dos_name, const std::string& host_dir,
-                   const std::string& host_name, const struct stat& st, int dir_fd = -1) {
+// The entry host_name of the directory where describes.
+dir_item item_from(const std::string& dos_name, const std::string& host_name, const struct stat& st,
+                   entry_context& where) {
     dir_item item;
     item.name = dos_name;
-    item.attributes = static_cast<std::uint8_t>(host_attributes(host_dir, host_name, st, dir_fd));
-    to_dos_date_time(st.st_mtime, item.date, item.time);
+    item.attributes = static_cast<std::uint8_t>(host_attributes(where, host_name, st));
+    where.times.convert(st.st_mtime, item.date, item.time);
     item.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     item.device = static_cast<std::uint64_t>(st.st_dev);
     item.node = static_cast<std::uint64_t>(st.st_ino);
@@ -253,6 +270,7 @@ public:
         // whole list fail, so that nothing unreadable passes for absent.
         unique_fd dir_fd(::open(host_dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
+        entry_context where{*host_dir, dir_fd.get(), {}, {}};
         for (const std::uint32_t index : names->dos_order()) {
             if (!names->live_at(index)) continue;
             const std::string& host_name = names->host_at(index);
@@ -262,7 +280,7 @@ public:
                 return dos_error_from_errno(errno, host_action::read);
             }
             names->set_mode_at(index, static_cast<unsigned>(st.st_mode));
-            out.push_back(item_from(names->dos_at(index), *host_dir, host_name, st, dir_fd.get()));
+            out.push_back(item_from(names->dos_at(index), host_name, st, where));
         }
         return DOS_OK;
     }
@@ -276,7 +294,8 @@ public:
         }
         entry e;
         if (int err = resolve_entry(path, e)) return err;
-        out = item_from(e.dos_name, e.host_dir, e.host_name, e.st);
+        entry_context where{e.host_dir, -1, {}, {}};
+        out = item_from(e.dos_name, e.host_name, e.st, where);
         return DOS_OK;
     }
 

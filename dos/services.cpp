@@ -11,6 +11,7 @@ struct search_state {
     std::vector<dir_item> items;
     std::size_t next = 0;
     std::string pattern;  // 11-character blank-padded form with "?"
+    bool any_name = false;  // the pattern is all "?" ("*.*"): every name matches
     unsigned attr_mask = 0;
 };
 
@@ -102,7 +103,8 @@ int find_next(find_record& record) {
     if (s == nullptr) return ERROR_NO_MORE_FILES;
     while (s->next < s->items.size()) {
         dir_item& item = s->items[s->next++];
-        if (!mask_allows(s->attr_mask, item.attributes) || !pattern_matches(s->pattern, item.name)) continue;
+        if (!mask_allows(s->attr_mask, item.attributes)) continue;
+        if (!s->any_name && !pattern_matches(s->pattern, item.name)) continue;
         record.name = std::move(item.name);
         record.attributes = item.attributes;
         record.time = item.time;
@@ -114,6 +116,11 @@ int find_next(find_record& record) {
     }
     record.search.reset();
     return ERROR_NO_MORE_FILES;
+}
+
+std::size_t find_remaining(const find_record& record) {
+    const search_state* s = record.search.get();
+    return s == nullptr ? 0 : s->items.size() - s->next;
 }
 
 int find_first(const std::string& pattern, unsigned attr_mask, find_record& record) {
@@ -131,6 +138,7 @@ int find_first(const std::string& pattern, unsigned attr_mask, find_record& reco
         return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
     }
     state->pattern = padded_form(name);
+    state->any_name = state->pattern.find_first_not_of('?') == std::string::npos;
     state->attr_mask = attr_mask;
     record.search = std::move(state);
     return find_next(record);

@@ -142,17 +142,49 @@ std::string alias_of(const std::string& host, unsigned long n) {
     return alias;
 }
 
+namespace {
+
+// The first 8 bytes of a name as one number whose order is their byte
+// order (a shorter name padded with 0, which no name holds): most names of
+// a directory differ there, and numbers compare at a fraction of the cost.
+std::uint64_t leading_key(const std::string& name) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        key <<= 8;
+        if (i < name.size()) key |= static_cast<unsigned char>(name[i]);
+    }
+    return key;
+}
+
+}  // namespace
+
 name_map::name_map(std::vector<std::string> host_names) {
-    std::sort(host_names.begin(), host_names.end());
-    host_names.erase(std::unique(host_names.begin(), host_names.end()), host_names.end());
-    const std::size_t count = host_names.size();
+    // The host names in byte order, each once: sorted as leading keys with
+    // their positions, the whole names compared only where the keys are equal.
+    struct keyed {
+        std::uint64_t key;
+        std::uint32_t at;
+    };
+    std::vector<keyed> order(host_names.size());
+    for (std::size_t i = 0; i < host_names.size(); ++i)
+        order[i] = keyed{leading_key(host_names[i]), static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [&host_names](const keyed& a, const keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return host_names[a.at] < host_names[b.at];
+    });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&host_names](const keyed& a, const keyed& b) {
+                                return a.key == b.key && host_names[a.at] == host_names[b.at];
+                            }),
+                order.end());
+    const std::size_t count = order.size();
     entries_.reserve(count);
     by_dos_.reserve(count);
     by_host_.resize(count);
     std::iota(by_host_.begin(), by_host_.end(), 0u);  // given in byte order
-    for (std::string& host : host_names) {
+    for (const keyed& k : order) {
         entry e;
-        e.host = std::move(host);
+        e.host = std::move(host_names[k.at]);
         if (folds_to_short_name(e.host)) {
             e.dos = fold_upper(e.host);
             by_dos_.push_back(static_cast<std::uint32_t>(entries_.size()));
@@ -164,7 +196,9 @@ name_map::name_map(std::vector<std::string> host_names) {
     // Names that are valid 8.3 names keep them, the earliest in byte order of
     // several that fold to the same text winning (the sort is stable and the
     // entries are in host order); the others take aliases below.
-    std::stable_sort(by_dos_.begin(), by_dos_.end(), dos_less);
+    // Names that are upper case already keep the host order: no sort then.
+    if (!std::is_sorted(by_dos_.begin(), by_dos_.end(), dos_less))
+        std::stable_sort(by_dos_.begin(), by_dos_.end(), dos_less);
     std::size_t kept = 0;
     for (std::size_t k = 0; k < by_dos_.size(); ++k) {
         const std::uint32_t index = by_dos_[k];
@@ -208,10 +242,24 @@ name_map::name_map(std::vector<std::string> host_names) {
 }
 
 std::size_t name_map::find_dos(const std::string& dos) const {
+    // A walk looks the names of a directory up in their order: the name after
+    // the one found last is tried before the search. Only a live entry of
+    // that name is taken, and there is at most one.
+    if (next_guess_ < by_dos_.size()) {
+        const std::uint32_t guess = by_dos_[next_guess_];
+        if (!entries_[guess].gone && entries_[guess].dos == dos) {
+            ++next_guess_;
+            return guess;
+        }
+    }
     auto it = std::lower_bound(by_dos_.begin(), by_dos_.end(), dos,
                                [this](std::uint32_t i, const std::string& key) { return entries_[i].dos < key; });
-    for (; it != by_dos_.end() && entries_[*it].dos == dos; ++it)
-        if (!entries_[*it].gone) return *it;
+    for (; it != by_dos_.end() && entries_[*it].dos == dos; ++it) {
+        if (!entries_[*it].gone) {
+            next_guess_ = static_cast<std::size_t>(it - by_dos_.begin()) + 1;
+            return *it;
+        }
+    }
     return npos;
 }
 

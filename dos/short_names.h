@@ -104,6 +104,7 @@ private:
     std::vector<std::uint32_t> by_dos_;   // indexes into entries_, by DOS name
     std::vector<std::uint32_t> by_host_;  // indexes into entries_, by host name
     std::size_t live_ = 0;
+    mutable std::size_t next_guess_ = 0;  // the by_dos_ position after the last DOS name found
 };
 
 }  // namespace dos

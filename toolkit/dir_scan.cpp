@@ -60,6 +60,13 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
     if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return {};
     if (found != dos::DOS_OK) return {found};
 
+    // The list has room for every entry the search still holds, so that it
+    // is never copied on the way and holds no spare room beyond those.
+    try {
+        entries.reserve(dos::find_remaining(record) + 1);
+    } catch (const std::bad_alloc&) {
+        out_of_memory(dir_path);
+    }
     int match_count = 0;
     bool directory_named = false;
     do {
@@ -69,7 +76,9 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
             continue;
         }
         if (record.name == "..") continue;
-        std::string name = record.name;
+        // The name is taken over from the record, which the next find_next
+        // fills again.
+        std::string name = std::move(record.name);
         if (name.find('.') == std::string::npos) name += '.';
 
         const match_result match = match_name(pattern, name);

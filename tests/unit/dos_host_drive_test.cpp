@@ -94,6 +94,43 @@ TEST_F(HostDrive, PathsNeverLeaveTheDrive) {
     EXPECT_EQ(dos::remove_directory("C:\\WORK"), dos::ERROR_CURRENT_DIRECTORY);
 }
 
+// Paths from a root resolved one after another, many sharing a directory
+// part with the one before: each resolves as if it were the only one.
+TEST_F(HostDrive, PathsFromARootResolveAloneWhateverCameBefore) {
+    struct row {
+        const char* path;
+        int code;
+        const char* full;
+    };
+    const row rows[] = {
+        {"C:\\WORK\\SUB\\A.TXT", 0, "C:\\WORK\\SUB\\A.TXT"},
+        {"C:\\WORK\\SUB\\b.txt", 0, "C:\\WORK\\SUB\\B.TXT"},
+        {"C:\\WORK\\SUB\\..", 0, "C:\\WORK"},
+        {"C:\\WORK\\SUB\\.", 0, "C:\\WORK\\SUB"},
+        {"C:\\WORK\\SUB\\", 0, "C:\\WORK\\SUB"},
+        {"C:\\WORK\\SUBX\\C.TXT", 0, "C:\\WORK\\SUBX\\C.TXT"},
+        {"c:\\work\\sub\\d.txt", 0, "C:\\WORK\\SUB\\D.TXT"},
+        {"C:\\..\\X\\A.TXT", dos::ERROR_PATH_NOT_FOUND, ""},
+        {"C:\\..\\X\\B.TXT", dos::ERROR_PATH_NOT_FOUND, ""},
+        {"C:\\X\\..\\..", dos::ERROR_PATH_NOT_FOUND, ""},
+        {"C:\\X\\..\\A.TXT", 0, "C:\\A.TXT"},
+        {"C:/WORK/SUB/E.TXT", 0, "C:\\WORK\\SUB\\E.TXT"},
+        {"Q:\\WORK\\SUB\\E.TXT", dos::ERROR_INVALID_DRIVE, ""},
+        {"C:\\WORK\\SUB\\F.TXT", 0, "C:\\WORK\\SUB\\F.TXT"},
+    };
+    for (const row& r : rows) {
+        std::string out;
+        EXPECT_EQ(dos::full_path(out, r.path), r.code) << r.path;
+        if (r.code == 0) EXPECT_EQ(out, r.full) << r.path;
+    }
+    // Relative paths follow the current directory, not the last path.
+    std::string out;
+    ASSERT_EQ(dos::full_path(out, "C:\\WORK\\SUB\\A.TXT"), 0);
+    ASSERT_EQ(dos::change_directory("SUB"), 0);
+    EXPECT_EQ(dos::full_path(out, "A.TXT"), 0);
+    EXPECT_EQ(out, "C:\\WORK\\SUB\\A.TXT");
+}
+
 TEST_F(HostDrive, LinksAreFilesAndNeverFollowed) {
     fs::create_directories(root_ / "target");
     write(root_ / "target" / "precious.txt", "keep me");
