@@ -131,14 +131,22 @@ std::string alias_of(const std::string& host, unsigned long n) {
     std::string base = alias_part(base_text);
     std::string ext = alias_part(ext_text);
     if (ext.size() > 3) ext.resize(3);
-    if (base.empty()) base = "_";
+    if (base.empty()) base.push_back('_');
     if (base.size() > 2) base.resize(2);
-    std::string stem = base + base36_4(fnv1a_32(host));
-    const std::string number = "~" + std::to_string(n);
+    // Built by appending only: g++ 12 at -O3 warns (falsely) about overlap
+    // in "~" + text.
+    std::string stem = base;
+    stem += base36_4(fnv1a_32(host));
+    std::string number(1, '~');
+    number += std::to_string(n);
     if (number.size() > 7) return {};
     if (stem.size() + number.size() > 8) stem.resize(8 - number.size());
-    std::string alias = stem + number;
-    if (!ext.empty()) alias += "." + ext;
+    std::string alias = stem;
+    alias += number;
+    if (!ext.empty()) {
+        alias += '.';
+        alias += ext;
+    }
     return alias;
 }
 

@@ -48,7 +48,8 @@ void progress_line::update(int k, std::uint64_t done, std::uint64_t total) {
     std::string text = progress_text(name_, k + 1, passes_, percent, width_);
     if (text == drawn_) return;
     // A shorter line than the one on the screen is padded over its tail.
-    std::string out = "\r" + text;
+    std::string out(1, '\r');  // appended, never "\r" + text: g++ 12 -O3 warns falsely
+    out += text;
     if (text.size() < drawn_.size()) out += std::string(drawn_.size() - text.size(), ' ');
     toolkit::write_to_console(out);
     drawn_ = std::move(text);
@@ -56,7 +57,10 @@ void progress_line::update(int k, std::uint64_t done, std::uint64_t total) {
 
 void progress_line::erase() {
     if (drawn_.empty()) return;
-    toolkit::write_to_console("\r" + std::string(drawn_.size(), ' ') + "\r");
+    std::string out(1, '\r');
+    out.append(drawn_.size(), ' ');
+    out += '\r';
+    toolkit::write_to_console(out);
     drawn_.clear();
 }
 
