@@ -121,7 +121,9 @@ TEST_F(HostDrive, PathsFromARootResolveAloneWhateverCameBefore) {
     for (const row& r : rows) {
         std::string out;
         EXPECT_EQ(dos::full_path(out, r.path), r.code) << r.path;
-        if (r.code == 0) EXPECT_EQ(out, r.full) << r.path;
+        if (r.code == 0) {
+            EXPECT_EQ(out, r.full) << r.path;
+        }
     }
     // Relative paths follow the current directory, not the last path.
     std::string out;
