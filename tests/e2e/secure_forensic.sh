@@ -18,49 +18,6 @@ cd "$WORK" || exit 1
 
 source "$HERE/secure_helpers.bash"
 
-DONE=$'\n4 files, 4 directories deleted.\n'
-
-secure_run() {  # LABEL IMAGE OPTIONS...
-    local label=$1 img=$2; shift 2
-    DOSDRIVE_A="$img" expect "$label: vrem $*" 0 "$DONE" -- both "$VREM" 'A:\X...' "$@" /verify=disabled
-    deleted_listing "$img"
-    check "$label: fls lists no deleted entry with a marker name" test "$(count_markers "$WORK/fls.out")" -eq 0
-    check "$label: fls lists no deleted entry with a size or a cluster" test "$(entries_with_content "$img")" -eq 0
-    blkls "$img" > "$WORK/blkls.out"
-    check "$label: no marker in the unallocated blocks" test "$(count_markers "$WORK/blkls.out")" -eq 0
-    check "$label: no marker anywhere in the image" test "$(count_markers "$img")" -eq 0
-    fsck.fat -n "$img" > "$WORK/fsck.out" 2>&1
-    check "$label: fsck.fat -n is clean" test $? -eq 0
-    check "$label: the files outside the selection are byte-identical" kept_files_identical "$img"
-}
-
-volume_test() {  # LABEL MKFS_OPTIONS...
-    local label=$1; shift
-    local img="$WORK/vol.img" opts
-    make_tree
-    for opts in "/secure" "/secure=3" "/patterns=0,255" "/patterns=7 /secure=4"; do
-        make_image "$img" "$@"
-        check "$label: the markers are on the image before the delete" test "$(count_markers "$img")" -gt 0
-        # shellcheck disable=SC2086
-        secure_run "$label $opts" "$img" $opts
-    done
-
-    # The control: an ordinary delete leaves names and contents recoverable.
-    make_image "$img" "$@"
-    DOSDRIVE_A="$img" expect "$label ordinary delete" 0 "$DONE" -- both "$VREM" 'A:\X...' /verify=disabled
-    deleted_listing "$img"
-    check "$label ordinary delete: fls lists deleted entries with marker names" \
-        test "$(count_markers "$WORK/fls.out")" -gt 0
-    check "$label ordinary delete: fls lists deleted entries with sizes or clusters" \
-        test "$(entries_with_content "$img")" -gt 0
-    blkls "$img" > "$WORK/blkls.out"
-    check "$label ordinary delete: the contents are in the unallocated blocks" \
-        test "$(count_markers "$WORK/blkls.out")" -gt 0
-    fsck.fat -n "$img" > "$WORK/fsck.out" 2>&1
-    check "$label ordinary delete: fsck.fat -n is clean" test $? -eq 0
-    check "$label ordinary delete: the files outside the selection are byte-identical" kept_files_identical "$img"
-}
-
 SIZE_KB=1440 volume_test "FAT12 floppy"
 SIZE_KB=20480 volume_test "FAT16 20 MB" -F 16
 
