@@ -7,6 +7,7 @@
 # across clusters, a listing on a 32 GB volume reads little of its FAT, and
 # a FAT32 partition (type 0Ch) of an MBR disk is found and picked.
 source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/image_views.bash"
 source "$(dirname "$0")/topicin_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat fsck.fat mdir mcopy minfo sfdisk; do
@@ -52,52 +53,6 @@ fill() {  # IMAGE
     mattrib -i "$img" +h ::/SUB/HIDDEN.TXT
 }
 
-# mdir -/ -a and mattrib -/ into lines "DIR|NAME|SIZE|DATE TIME|ATTRS",
-# leaving out hidden and system entries and "." and "..", as vlst does.
-mtools_view() {  # IMAGE
-    mattrib -/ -i "$1" ::/ | awk '{
-        flags = substr($0, 1, 10); path = $0; sub(/^[^:]*::/, "", path); a = ""
-        if (index(flags, "A")) a = a "A"
-        if (index(flags, "H")) a = a "H"
-        if (index(flags, "R")) a = a "R"
-        if (index(flags, "S")) a = a "S"
-        print toupper(path) "\t" a }' > "$WORK/attrs"
-    mdir -/ -a -i "$1" ::/ | awk -v attrs="$WORK/attrs" '
-        BEGIN { while ((getline l < attrs) > 0) { split(l, p, "\t"); at[p[1]] = p[2] } }
-        /^Directory for ::/ { dir = substr($0, 17); next }
-        /^[^ ]/ && / [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] / {
-            base = substr($0, 1, 8); ext = substr($0, 10, 3)
-            sub(/ +$/, "", base); sub(/ +$/, "", ext)
-            name = base (ext == "" ? "" : "." ext)
-            if (name == "." || name == "..") next
-            rest = substr($0, 14); n = split(rest, f, " ")
-            # mattrib shows the long name where there is one (after the time).
-            long = ""; for (i = 4; i <= n; i++) long = long (i > 4 ? " " : "") f[i]
-            path = (dir == "/" ? "/" : dir "/") (long != "" ? long : name)
-            a = at[toupper(path)]
-            if (a ~ /[HS]/) next
-            if (f[1] == "<DIR>") a = ""
-            print dir "|" name "|" f[1] "|" f[2] " " f[3] "|" a
-        }' | sort
-}
-
-# vlst /full into the same lines.
-vlst_view() {  # LISTING
-    awk 'BEGIN { split("JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC", m, " "); for (i = 1; i <= 12; i++) mon[m[i]] = sprintf("%02d", i) }
-        /^Directory X:/ { dir = substr($0, 13); gsub(/\\/, "/", dir); if (dir == "") dir = "/"; if (substr(dir,1,1) != "/") dir = "/" dir; next }
-        NF >= 4 && ($2 == "<DIR>" || $2 ~ /^[0-9,]+$/) && $0 !~ /^Total|^Grand/ {
-            name = toupper($1); sub(/\.$/, "", name)
-            if ($2 == "<DIR>") { size = "<DIR>"; d = $3; t = $4; a = "" }
-            else {
-                size = $2; gsub(/,/, "", size); d = $4; t = $5; a = ""
-                for (i = 6; i <= NF; i++) a = a substr($i, 1, 1)
-                n = split(a, c, ""); a = ""
-                for (k = 1; k <= 4; k++) { L = substr("AHRS", k, 1); for (i = 1; i <= n; i++) if (c[i] == L) a = a L }
-            }
-            split(d, p, "-")
-            print dir "|" name "|" size "|" p[3] "-" mon[p[2]] "-" sprintf("%02d", p[1]) " " t "|" a
-        }' "$1" | sort
-}
 
 # fsck.fat -n, clean and without a complaint about the FSInfo free count.
 fsck_clean() {  # LABEL IMAGE

@@ -2,6 +2,7 @@
 # vlst on image drives: names, sizes, dates, times, attributes and free space
 # as mtools (mdir, mattrib) sees the same FAT12 and FAT16 volumes.
 source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/image_views.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 command -v mkfs.fat >/dev/null && command -v mdir >/dev/null || { echo "mkfs.fat and mtools are needed"; exit 1; }
 
@@ -34,50 +35,6 @@ fill() {  # IMAGE
     mattrib -i "$img" +h ::/SUB/HIDDEN.TXT
 }
 
-# mdir -/ -a and mattrib -/ into lines "DIR|NAME|SIZE|DATE TIME|ATTRS",
-# leaving out hidden and system entries and "." and "..", as vlst does.
-mtools_view() {  # IMAGE
-    mattrib -/ -i "$1" ::/ | awk '{
-        flags = substr($0, 1, 10); path = $0; sub(/^[^:]*::/, "", path); a = ""
-        if (index(flags, "A")) a = a "A"
-        if (index(flags, "H")) a = a "H"
-        if (index(flags, "R")) a = a "R"
-        if (index(flags, "S")) a = a "S"
-        print toupper(path) "\t" a }' > "$WORK/attrs"
-    mdir -/ -a -i "$1" ::/ | awk -v attrs="$WORK/attrs" '
-        BEGIN { while ((getline l < attrs) > 0) { split(l, p, "\t"); at[p[1]] = p[2] } }
-        /^Directory for ::/ { dir = substr($0, 17); next }
-        /^[^ ]/ && / [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] / {
-            base = substr($0, 1, 8); ext = substr($0, 10, 3)
-            sub(/ +$/, "", base); sub(/ +$/, "", ext)
-            name = base (ext == "" ? "" : "." ext)
-            if (name == "." || name == "..") next
-            rest = substr($0, 14); split(rest, f, " ")
-            path = (dir == "/" ? "/" : dir "/") name
-            a = at[toupper(path)]
-            if (a ~ /[HS]/) next
-            if (f[1] == "<DIR>") a = ""
-            print dir "|" name "|" f[1] "|" f[2] " " f[3] "|" a
-        }' | sort
-}
-
-# vlst /full into the same lines.
-vlst_view() {  # LISTING
-    awk 'BEGIN { split("JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC", m, " "); for (i = 1; i <= 12; i++) mon[m[i]] = sprintf("%02d", i) }
-        /^Directory X:/ { dir = substr($0, 13); gsub(/\\/, "/", dir); if (dir == "") dir = "/"; if (substr(dir,1,1) != "/") dir = "/" dir; next }
-        NF >= 4 && ($2 == "<DIR>" || $2 ~ /^[0-9,]+$/) && $0 !~ /^Total|^Grand/ {
-            name = toupper($1); sub(/\.$/, "", name)
-            if ($2 == "<DIR>") { size = "<DIR>"; d = $3; t = $4; a = "" }
-            else {
-                size = $2; gsub(/,/, "", size); d = $4; t = $5; a = ""
-                for (i = 6; i <= NF; i++) a = a substr($i, 1, 1)
-                n = split(a, c, ""); a = ""
-                for (k = 1; k <= 4; k++) { L = substr("AHRS", k, 1); for (i = 1; i <= n; i++) if (c[i] == L) a = a L }
-            }
-            split(d, p, "-")
-            print dir "|" name "|" size "|" p[3] "-" mon[p[2]] "-" sprintf("%02d", p[1]) " " t "|" a
-        }' "$1" | sort
-}
 
 for kind in floppy fat16; do
     img="$WORK/$kind.img"
