@@ -101,6 +101,31 @@ int find_next(find_record& record);
 // more come from find_next (0 when the search has ended).
 std::size_t find_remaining(const find_record& record);
 
+struct listing_state;  // private to the layer
+
+// A directory as a search read it, kept after the search has ended, so that
+// the files the search gave can be deleted without their paths being
+// resolved again. Empty until taken from a search in progress.
+class listed_dir {
+public:
+    bool is_open() const { return state != nullptr; }
+    std::shared_ptr<listing_state> state;
+};
+
+// The directory the search of record lists (empty when record holds no
+// search in progress).
+listed_dir listed_directory(const find_record& record);
+
+// Deletes the file the search of dir found as name, device and node (the
+// record's name, device and node). On a host drive it is unlinked by the
+// host name that DOS name stood for, relative to the directory the listing
+// read, and never through a link: ERROR_FILE_NOT_FOUND when it has gone,
+// ERROR_ACCESS_DENIED when it is read-only, a directory, or no longer the
+// entry listed (replaced by a link, a directory or another file). Image
+// drives delete it by its path, as delete_file does.
+[[nodiscard]] int delete_listed_file(const listed_dir& dir, const std::string& name, std::uint64_t device,
+                                     std::uint64_t node);
+
 int delete_file(const std::string& path);
 int remove_directory(const std::string& path);
 int change_directory(const std::string& path);

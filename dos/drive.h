@@ -46,6 +46,16 @@ public:
     virtual int close() = 0;
 };
 
+// What a drive keeps of one directory it listed, so that the files of that
+// listing can be deleted without their paths being resolved again.
+class drive_listing {
+public:
+    virtual ~drive_listing() = default;
+    // Deletes the file the listing showed as dos_name, device and node;
+    // refuses one that is read-only, a directory or no longer that entry.
+    virtual int delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) = 0;
+};
+
 class drive {
 public:
     virtual ~drive() = default;
@@ -54,6 +64,14 @@ public:
     // first in a subdirectory. Volume labels carry ATTR_VOLUME. The caller
     // filters by attribute mask and name pattern.
     virtual int list_directory(const drive_path& dir, std::vector<dir_item>& out) = 0;
+    // list_directory, and in kept what the drive keeps of the listing to
+    // delete its files by (nullptr when it keeps nothing: its files are then
+    // deleted by their paths).
+    virtual int list_directory_kept(const drive_path& dir, std::vector<dir_item>& out,
+                                    std::shared_ptr<drive_listing>& kept) {
+        kept.reset();
+        return list_directory(dir, out);
+    }
     // The entry a path names (the root is a directory with an empty name).
     virtual int stat(const drive_path& path, dir_item& out) = 0;
 

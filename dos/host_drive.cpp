@@ -247,6 +247,26 @@ private:
     unique_fd fd_;
 };
 
+class host_drive;
+
+// A directory a host drive listed: its names and the descriptor the listing
+// read it with, so that a listed file is unlinked by its host name relative
+// to that very directory, whatever happened to the path leading to it.
+class host_listing : public drive_listing {
+public:
+    host_listing(host_drive& owner, std::shared_ptr<name_map> names, std::string host_dir, int dir_fd)
+        : owner_(owner), names_(std::move(names)), host_dir_(std::move(host_dir)), dir_fd_(dir_fd) {}
+
+    int delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) override;
+
+private:
+    host_drive& owner_;
+    std::shared_ptr<name_map> names_;
+    std::string host_dir_;
+    unique_fd dir_fd_;
+    bool told_ = false;  // the drive knows the directory changed
+};
+
 class host_drive : public drive {
 public:
     explicit host_drive(std::string root) : root_(std::move(root)) {}
@@ -254,9 +274,17 @@ public:
     std::string host_root() const override { return root_; }
 
     int list_directory(const drive_path& dir, std::vector<dir_item>& out) override {
+        std::shared_ptr<drive_listing> kept;
+        return list_directory_kept(dir, out, kept);
+    }
+
+    int list_directory_kept(const drive_path& dir, std::vector<dir_item>& out,
+                            std::shared_ptr<drive_listing>& kept) override {
+        kept.reset();
         const std::string* host_dir = nullptr;
         name_map* names = nullptr;
         if (int err = locate_dir(dir, dir.size(), host_dir, names)) return err;
+        std::shared_ptr<name_map> held = shared_names(*host_dir);
         out.clear();
         out.reserve(names->size() + 2);
         if (!dir.empty()) {
@@ -268,7 +296,7 @@ public:
         // Entries are looked up relative to the open directory. One that has
         // gone meanwhile is left out; one that cannot be looked at makes the
         // whole list fail, so that nothing unreadable passes for absent.
-        unique_fd dir_fd(::open(host_dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        unique_fd dir_fd(::open(host_dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
         entry_context where{*host_dir, dir_fd.get(), {}, {}};
         for (const std::uint32_t index : names->dos_order()) {
@@ -282,7 +310,15 @@ public:
             names->set_mode_at(index, static_cast<unsigned>(st.st_mode));
             out.push_back(item_from(names->dos_at(index), host_name, st, where));
         }
+        if (held) kept = std::make_shared<host_listing>(*this, std::move(held), *host_dir, dir_fd.release());
         return DOS_OK;
+    }
+
+    // A file of a listing deleted: its directory's names are kept as they
+    // are for the rest of the run.
+    void listed_file_deleted(const std::string& host_dir, const name_map* names) {
+        auto it = cache_.find(host_dir);
+        if (it != cache_.end() && it->second.names.get() == names) it->second.pinned = true;
     }
 
     int stat(const drive_path& path, dir_item& out) override {
@@ -546,7 +582,7 @@ private:
     };
 
     struct cached_names {
-        std::unique_ptr<name_map> names;
+        std::shared_ptr<name_map> names;
         bool pinned = false;  // changed by this run: never re-read
         std::size_t counted = 0;  // its entries as counted in cached_entries_
     };
@@ -565,6 +601,11 @@ private:
 
     static drive_path parent_of(const drive_path& path) {
         return drive_path(path.begin(), path.end() - 1);
+    }
+
+    std::shared_ptr<name_map> shared_names(const std::string& host_dir) {
+        auto it = cache_.find(host_dir);
+        return it == cache_.end() ? nullptr : it->second.names;
     }
 
     name_map* cached(const std::string& host_dir) {
@@ -632,7 +673,7 @@ private:
             }
         }
         cached_names slot;
-        slot.names = std::make_unique<name_map>(std::move(host_names));
+        slot.names = std::make_shared<name_map>(std::move(host_names));
         slot.counted = slot.names->size();
         cached_entries_ += slot.counted;
         out = slot.names.get();
@@ -716,6 +757,32 @@ private:
     std::uint64_t cache_generation_ = 0;
     located_dir memo_;
 };
+
+// The entry is looked at once more, without following a link, right before
+// it goes: the listing showed a file of that type and identity, and only
+// that file is unlinked. The read-only rule is judged on what is there now.
+int host_listing::delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
+    const std::size_t index = names_->find_dos(dos_name);
+    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    const std::string& host_name = names_->host_at(index);
+    struct stat st {};
+    if (::fstatat(dir_fd_.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::lookup);
+    const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
+    if (static_cast<std::uint64_t>(st.st_dev) != device || static_cast<std::uint64_t>(st.st_ino) != node ||
+        (listed_mode != 0 && (listed_mode & S_IFMT) != (st.st_mode & S_IFMT)))
+        return ERROR_ACCESS_DENIED;
+    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
+    if (::unlinkat(dir_fd_.get(), host_name.c_str(), 0) != 0)
+        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
+    names_->remove_at(index);
+    if (!told_) {
+        owner_.listed_file_deleted(host_dir_, names_.get());
+        told_ = true;
+    }
+    return DOS_OK;
+}
 
 }  // namespace
 

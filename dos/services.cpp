@@ -7,8 +7,18 @@
 
 namespace dos {
 
+// The directory a search read: its drive, its path in the drive (for drives
+// that keep nothing of a listing) and what the drive keeps of it.
+struct listing_state {
+    int drive_index = -1;
+    drive* owner = nullptr;
+    drive_path dir;
+    std::shared_ptr<drive_listing> kept;
+};
+
 struct search_state {
     std::vector<dir_item> items;
+    std::shared_ptr<listing_state> listing;
     std::size_t next = 0;
     std::string pattern;  // 11-character blank-padded form with "?"
     bool any_name = false;  // the pattern is all "?" ("*.*"): every name matches
@@ -134,14 +144,41 @@ int find_first(const std::string& pattern, unsigned attr_mask, find_record& reco
     const std::string name = where.parts.back();
     where.parts.pop_back();
     auto state = std::make_shared<search_state>();
-    if (int err = d->list_directory(where.parts, state->items)) {
+    auto listing = std::make_shared<listing_state>();
+    if (int err = d->list_directory_kept(where.parts, state->items, listing->kept)) {
         return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
     }
+    listing->drive_index = where.drive_index;
+    listing->owner = d;
+    if (!listing->kept) listing->dir = where.parts;
+    state->listing = std::move(listing);
     state->pattern = padded_form(name);
     state->any_name = state->pattern.find_first_not_of('?') == std::string::npos;
     state->attr_mask = attr_mask;
     record.search = std::move(state);
     return find_next(record);
+}
+
+listed_dir listed_directory(const find_record& record) {
+    listed_dir out;
+    if (record.search) out.state = record.search->listing;
+    return out;
+}
+
+int delete_listed_file(const listed_dir& dir, const std::string& name, std::uint64_t device, std::uint64_t node) {
+    stop_if_interrupted();
+    const listing_state* listing = dir.state.get();
+    if (listing == nullptr) return ERROR_INVALID_HANDLE;
+    // The drives may have been let go and mapped again since the listing.
+    drive* d = drive_at(listing->drive_index);
+    if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
+    if (name.empty() || name == "." || name == "..") return ERROR_ACCESS_DENIED;
+    if (listing->kept) return listing->kept->delete_file(name, device, node);
+    drive_path path;
+    path.reserve(listing->dir.size() + 1);
+    path = listing->dir;
+    path.push_back(name);
+    return d->delete_file(path);
 }
 
 int delete_file(const std::string& path) {

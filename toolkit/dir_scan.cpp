@@ -59,6 +59,7 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
     // directory could not be read, which its reader has to hear about.
     if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return {};
     if (found != dos::DOS_OK) return {found};
+    out.directory = dos::listed_directory(record);
 
     // The list has room for every entry the search still holds, so that it
     // is never copied on the way and holds no spare room beyond those.

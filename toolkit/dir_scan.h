@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
 
@@ -41,6 +42,9 @@ struct dir_scan {
     int named_dir = -1;        // the one directory the pattern named exactly, or -1
     bool self_known = false;   // the directory's "." entry gave its identity
     dir_identity self;
+    // The directory as its listing keeps it: its files can be deleted by
+    // their entries (dos::delete_listed_file). Empty when nothing was found.
+    dos::listed_dir directory;
 };
 
 // Reads dir_path with find_first/find_next and attr_mask, keeping entries that

@@ -57,7 +57,7 @@ void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan
             walk_subdirectory(c, join_entry_path(dir, e.name), e.identity);
         }
     }
-    c.visitor.leave(dir, scan.entries);
+    c.visitor.leave_listed(dir, scan);
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ public:
     virtual walk_step enter(const std::string& dir, const dir_list& entries) = 0;
     // After every subdirectory has been walked (the top directory last).
     virtual void leave(const std::string& dir, const dir_list& entries) = 0;
+    // leave, with the directory as its listing keeps it (a visitor that
+    // deletes what it was shown takes it from scan.directory).
+    virtual void leave_listed(const std::string& dir, const dir_scan& scan) { leave(dir, scan.entries); }
     // A directory that could not be read or entered; it gets neither enter
     // nor leave. The walk goes on with the rest.
     virtual void failed(const walk_error& error) = 0;

@@ -46,15 +46,27 @@ bool listing_directories(const delete_settings& settings) {
     return settings.list_level == LIST_ALL || settings.list_level == LIST_DIRECTORIES;
 }
 
+// The DOS name a listed entry stands for: without the "." a name without
+// extension is listed with. The name itself when it has none (no copy).
+const std::string& listed_name(const std::string& name, std::string& room) {
+    if (name.size() < 2 || name.back() != '.') return name;
+    room.assign(name, 0, name.size() - 1);
+    return room;
+}
+
 // Deletes one selected file: clears its read-only bit when it has one,
 // overwrites it with "/secure", deletes it. A file whose overwrite failed
 // is not deleted, so that what could not be overwritten is not left behind
 // as free space; a file whose deletion failed gets its read-only bit back.
-// True when the file was deleted.
+// With its directory's listing the file is deleted as the entry listed,
+// else by its path. True when the file was deleted.
 bool delete_one(delete_run& run, const toolkit::dir_entry& entry, const std::string& full_name,
-                std::string& target) {
-    service_name(full_name, target);
+                const dos::listed_dir* listed, std::string& target) {
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
+    const bool by_path = listed == nullptr || !listed->is_open();
+    // The path is what the attribute change, the overwrite and a deletion
+    // by path are given.
+    if (read_only || run.secure != nullptr || by_path) service_name(full_name, target);
     if (read_only) {
         if (int err = dos::set_file_attributes(target, entry.attributes & ~dos::ATTR_READ_ONLY)) {
             toolkit::report_error("\nUnable to delete %s: %s\n", full_name.c_str(),
@@ -68,7 +80,13 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, const std::str
         err = overwritten.code;
     }
     if (err == dos::DOS_OK) {
-        err = dos::delete_file(target);
+        if (by_path) {
+            err = dos::delete_file(target);
+        } else {
+            std::string room;
+            err = dos::delete_listed_file(*listed, listed_name(entry.name, room), entry.identity.device,
+                                          entry.identity.node);
+        }
         if (err != dos::DOS_OK)
             toolkit::report_error("\nUnable to delete %s: %s\n", full_name.c_str(),
                                   toolkit::dos_error_reason(err).c_str());
@@ -92,14 +110,11 @@ public:
     }
 
     void leave(const std::string& dir, const toolkit::dir_list& entries) override {
-        const bool files_gone = delete_listed_files(run_, entries, dir);
-        const bool emptied = files_gone && kept_subdirectories_.back() == 0;
-        kept_subdirectories_.pop_back();
-        if (kept_subdirectories_.empty()) {
-            top_emptied_ = emptied;
-            return;
-        }
-        if (!emptied || remove_emptied_directory(run_, dir) == removal::kept) ++kept_subdirectories_.back();
+        finish(dir, delete_listed_files(run_, entries, dir));
+    }
+
+    void leave_listed(const std::string& dir, const toolkit::dir_scan& scan) override {
+        finish(dir, delete_listed_files(run_, scan.entries, dir, &scan.directory));
     }
 
     void failed(const toolkit::walk_error& error) override {
@@ -111,6 +126,17 @@ public:
     bool top_emptied() const { return top_emptied_; }
 
 private:
+    // After the files of dir: dir is removed when that emptied it.
+    void finish(const std::string& dir, bool files_gone) {
+        const bool emptied = files_gone && kept_subdirectories_.back() == 0;
+        kept_subdirectories_.pop_back();
+        if (kept_subdirectories_.empty()) {
+            top_emptied_ = emptied;
+            return;
+        }
+        if (!emptied || remove_emptied_directory(run_, dir) == removal::kept) ++kept_subdirectories_.back();
+    }
+
     delete_run& run_;
     std::vector<long> kept_subdirectories_;  // one count per directory on the path
     bool top_emptied_ = false;
@@ -130,7 +156,8 @@ walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std
     return visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
 }
 
-bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir) {
+bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir,
+                         const dos::listed_dir* listed) {
     if (list.empty()) {
         // A directory left empty by an interrupted secure run may still hold
         // the entries it deleted: they are scrubbed all the same.
@@ -171,7 +198,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
         }
         full_name.resize(prefix);
         full_name += entry.name;
-        if (delete_one(run, entry, full_name, target)) {
+        if (delete_one(run, entry, full_name, listed, target)) {
             ++deleted;
         } else {
             ++kept;
