@@ -656,10 +656,14 @@ private:
         DIR* dir = ::opendir(host_dir.c_str());
         if (dir == nullptr) return dos_error_from_errno(errno, host_action::read);
         std::vector<std::string> host_names;
+        host_names.reserve(last_directory_size_);
         while (struct dirent* d = ::readdir(dir)) {
-            if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-            host_names.emplace_back(d->d_name);
+            const char* name = d->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            host_names.emplace_back(name);
         }
+        // The next directory is taken to be about as large.
+        last_directory_size_ = host_names.size() + host_names.size() / 8 + 8;
         ::closedir(dir);
         if (cached_entries_ > CACHE_LIMIT) {
             for (auto it = cache_.begin(); it != cache_.end();) {
@@ -748,6 +752,7 @@ private:
     }
 
     static constexpr std::size_t CACHE_LIMIT = 65536;
+    std::size_t last_directory_size_ = 16;
     std::string open_dir_path_;
     unique_fd open_dir_fd_;
 

@@ -1,6 +1,8 @@
 #include "dos/short_names.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <numeric>
 #include <unordered_set>
 
@@ -44,6 +46,45 @@ bool folds_to_short_name(const std::string& text) {
         if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
         if (!is_legal_name_char(c)) return false;
     }
+    return true;
+}
+
+// For each byte: the byte it stands for in a DOS name (letters folded to
+// upper case), or 0 when it may not stand in one.
+struct short_name_table {
+    unsigned char upper[256] = {};
+    short_name_table() {
+        for (unsigned c = 0; c < 256; ++c) {
+            const unsigned up = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+            if (is_legal_name_char(static_cast<unsigned char>(up))) upper[c] = static_cast<unsigned char>(up);
+        }
+    }
+};
+const short_name_table short_names;
+
+// When text, with ASCII letters folded to upper case, is a valid 8.3 name,
+// writes that folded name into out and returns true: the test and the
+// folding in one pass over the bytes.
+bool fold_short_name(const std::string& text, std::string& out) {
+    const std::size_t size = text.size();
+    if (size == 0 || size > 12) return false;
+    char folded[12];
+    std::size_t dot = size;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '.') {
+            if (dot != size) return false;
+            dot = i;
+            folded[i] = '.';
+            continue;
+        }
+        const unsigned char up = short_names.upper[c];
+        if (up == 0) return false;
+        folded[i] = static_cast<char>(up);
+    }
+    if (dot == 0 || dot > 8) return false;
+    if (dot != size && (size - dot - 1 == 0 || size - dot - 1 > 3)) return false;
+    out.assign(folded, size);
     return true;
 }
 
@@ -156,6 +197,12 @@ namespace {
 // order (a shorter name padded with 0, which no name holds): most names of
 // a directory differ there, and numbers compare at a fraction of the cost.
 std::uint64_t leading_key(const std::string& name) {
+    if (name.size() >= 8) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, name.data(), 8);
+        if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+        return bytes;
+    }
     std::uint64_t key = 0;
     for (std::size_t i = 0; i < 8; ++i) {
         key <<= 8;
@@ -190,17 +237,22 @@ name_map::name_map(std::vector<std::string> host_names) {
     by_dos_.reserve(count);
     by_host_.resize(count);
     std::iota(by_host_.begin(), by_host_.end(), 0u);  // given in byte order
+    // The leading keys of the DOS names, so that they too are mostly
+    // compared as numbers.
+    std::vector<std::uint64_t> dos_keys(count, 0);
     for (const keyed& k : order) {
-        entry e;
+        entry& e = entries_.emplace_back();
         e.host = std::move(host_names[k.at]);
-        if (folds_to_short_name(e.host)) {
-            e.dos = fold_upper(e.host);
-            by_dos_.push_back(static_cast<std::uint32_t>(entries_.size()));
+        if (fold_short_name(e.host, e.dos)) {
+            dos_keys[entries_.size() - 1] = leading_key(e.dos);
+            by_dos_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
         }
-        entries_.push_back(std::move(e));
     }
     live_ = count;
-    auto dos_less = [this](std::uint32_t a, std::uint32_t b) { return entries_[a].dos < entries_[b].dos; };
+    auto dos_less = [this, &dos_keys](std::uint32_t a, std::uint32_t b) {
+        if (dos_keys[a] != dos_keys[b]) return dos_keys[a] < dos_keys[b];
+        return entries_[a].dos < entries_[b].dos;
+    };
     // Names that are valid 8.3 names keep them, the earliest in byte order of
     // several that fold to the same text winning (the sort is stable and the
     // entries are in host order); the others take aliases below.
@@ -210,7 +262,8 @@ name_map::name_map(std::vector<std::string> host_names) {
     std::size_t kept = 0;
     for (std::size_t k = 0; k < by_dos_.size(); ++k) {
         const std::uint32_t index = by_dos_[k];
-        if (kept > 0 && entries_[by_dos_[kept - 1]].dos == entries_[index].dos) {
+        if (kept > 0 && dos_keys[by_dos_[kept - 1]] == dos_keys[index] &&
+            entries_[by_dos_[kept - 1]].dos == entries_[index].dos) {
             entries_[index].dos.clear();
             continue;
         }
@@ -231,6 +284,7 @@ name_map::name_map(std::vector<std::string> host_names) {
             if (alias.empty()) break;
             if (dos_taken(alias) || aliases.count(alias) != 0) continue;
             e.dos = alias;
+            dos_keys[index] = leading_key(e.dos);
             aliases.insert(std::move(alias));
             aliased.push_back(static_cast<std::uint32_t>(index));
             break;

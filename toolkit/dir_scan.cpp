@@ -68,6 +68,11 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
     } catch (const std::bad_alloc&) {
         out_of_memory(dir_path);
     }
+    // "*.*" and "*" match every name get_dir hands them (each holds a "."),
+    // with a wildcard against some character: no name is looked at.
+    const bool every_name = (pattern.pieces.size() == 3 && pattern.pieces[0] == "*" &&
+                             pattern.pieces[1] == "." && pattern.pieces[2] == "*") ||
+                            (pattern.pieces.size() == 1 && pattern.pieces[0] == "*");
     int match_count = 0;
     bool directory_named = false;
     do {
@@ -82,7 +87,7 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
         std::string name = std::move(record.name);
         if (name.find('.') == std::string::npos) name += '.';
 
-        const match_result match = match_name(pattern, name);
+        const match_result match = every_name ? match_result::wildcard : match_name(pattern, name);
         bool unmatched = false;
         if (match == match_result::none) {
             if (!is_plain_directory(record.attributes)) continue;
