@@ -21,7 +21,6 @@
 #include "dos/dos_time.h"
 #include "dos/drive.h"
 #include "dos/host_errors.h"
-#include "dos/host_lookups.h"
 #include "dos/short_names.h"
 
 namespace dos {
@@ -300,25 +299,14 @@ public:
         unique_fd dir_fd(::open(host_dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
         entry_context where{*host_dir, dir_fd.get(), {}, {}};
-        std::vector<std::uint32_t> live;
-        std::vector<const char*> host_names;
-        live.reserve(names->size());
-        host_names.reserve(names->size());
         for (const std::uint32_t index : names->dos_order()) {
             if (!names->live_at(index)) continue;
-            live.push_back(index);
-            host_names.push_back(names->host_at(index).c_str());
-        }
-        std::vector<entry_lookup> found;
-        look_up_entries(dir_fd.get(), host_names, found);
-        for (std::size_t k = 0; k < live.size(); ++k) {
-            const std::uint32_t index = live[k];
             const std::string& host_name = names->host_at(index);
-            if (found[k].error != 0) {
-                if (found[k].error == ENOENT) continue;
-                return dos_error_from_errno(found[k].error, host_action::read);
+            struct stat st {};
+            if (::fstatat(dir_fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;
+                return dos_error_from_errno(errno, host_action::read);
             }
-            const struct stat& st = found[k].st;
             names->set_mode_at(index, static_cast<unsigned>(st.st_mode));
             out.push_back(item_from(names->dos_at(index), host_name, st, where));
         }

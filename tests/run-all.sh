@@ -21,7 +21,6 @@ command -v less >/dev/null || need+=(less)
 command -v mandoc >/dev/null || need+=(mandoc)
 command -v strace >/dev/null || need+=(strace)
 command -v sfdisk >/dev/null || need+=(fdisk)
-[ -f /usr/include/liburing.h ] || need+=(liburing-dev)
 if [ ${#need[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo=sudo
