@@ -87,14 +87,19 @@ struct entry_context {
     const std::string& host_dir;
     int dir_fd = -1;
     dos_time_converter times;
-    std::string path;
+    std::string path;  // the directory's path and a "/", then the entry's name
 
     const std::string& path_of(const std::string& name) {
-        path.assign(host_dir);
-        if (host_dir != "/") path += '/';
+        if (path.empty()) {
+            path.assign(host_dir);
+            if (host_dir != "/") path += '/';
+            prefix = path.size();
+        }
+        path.resize(prefix);
         path += name;
         return path;
     }
+    std::size_t prefix = 0;  // the length of the directory's part of path
 };
 
 // read_dos_attrib for an entry of an open directory: a kernel that has getxattrat
@@ -302,7 +307,7 @@ public:
         for (const std::uint32_t index : names->dos_order()) {
             if (!names->live_at(index)) continue;
             const std::string& host_name = names->host_at(index);
-            struct stat st {};
+            struct stat st;  // filled by the call
             if (::fstatat(dir_fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) continue;
                 return dos_error_from_errno(errno, host_action::read);
@@ -770,7 +775,7 @@ int host_listing::delete_file(const std::string& dos_name, std::uint64_t device,
     const std::size_t index = names_->find_dos(dos_name);
     if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
     const std::string& host_name = names_->host_at(index);
-    struct stat st {};
+    struct stat st;  // filled by the call
     if (::fstatat(dir_fd_.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::lookup);
     const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));

@@ -172,7 +172,7 @@ int delete_listed_file(const listed_dir& dir, const std::string& name, std::uint
     // The drives may have been let go and mapped again since the listing.
     drive* d = drive_at(listing->drive_index);
     if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
-    if (name.empty() || name == "." || name == "..") return ERROR_ACCESS_DENIED;
+    if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
     if (listing->kept) return listing->kept->delete_file(name, device, node);
     drive_path path;
     path.reserve(listing->dir.size() + 1);

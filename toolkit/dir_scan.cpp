@@ -76,12 +76,14 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
     int match_count = 0;
     bool directory_named = false;
     do {
-        if (record.name == ".") {
-            out.self_known = true;
-            out.self = dir_identity{record.device, record.node};
+        // Only "." and ".." begin with a dot.
+        if (record.name[0] == '.') {
+            if (record.name.size() == 1) {
+                out.self_known = true;
+                out.self = dir_identity{record.device, record.node};
+            }
             continue;
         }
-        if (record.name == "..") continue;
         // The name is taken over from the record, which the next find_next
         // fills again.
         std::string name = std::move(record.name);

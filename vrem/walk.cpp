@@ -54,19 +54,44 @@ const std::string& listed_name(const std::string& name, std::string& room) {
     return room;
 }
 
+// The full name of the file being deleted (its directory's prefix, kept in
+// a buffer reused for every file of the directory, and its name), made only
+// when something needs it: a message, a change of attributes, an overwrite
+// or a deletion by path.
+class full_name_of {
+public:
+    full_name_of(std::string& room, std::size_t prefix, const std::string& name)
+        : room_(room), prefix_(prefix), name_(name) {}
+    const std::string& text() {
+        if (!made_) {
+            room_.resize(prefix_);
+            room_ += name_;
+            made_ = true;
+        }
+        return room_;
+    }
+    const char* c_str() { return text().c_str(); }
+
+private:
+    std::string& room_;
+    std::size_t prefix_;
+    const std::string& name_;
+    bool made_ = false;
+};
+
 // Deletes one selected file: clears its read-only bit when it has one,
 // overwrites it with "/secure", deletes it. A file whose overwrite failed
 // is not deleted, so that what could not be overwritten is not left behind
 // as free space; a file whose deletion failed gets its read-only bit back.
 // With its directory's listing the file is deleted as the entry listed,
 // else by its path. True when the file was deleted.
-bool delete_one(delete_run& run, const toolkit::dir_entry& entry, const std::string& full_name,
+bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& full_name,
                 const dos::listed_dir* listed, std::string& target) {
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
     const bool by_path = listed == nullptr || !listed->is_open();
     // The path is what the attribute change, the overwrite and a deletion
     // by path are given.
-    if (read_only || run.secure != nullptr || by_path) service_name(full_name, target);
+    if (read_only || run.secure != nullptr || by_path) service_name(full_name.text(), target);
     if (read_only) {
         if (int err = dos::set_file_attributes(target, entry.attributes & ~dos::ATTR_READ_ONLY)) {
             toolkit::report_error("\nUnable to delete %s: %s\n", full_name.c_str(),
@@ -196,9 +221,8 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
             kept = 1;
             break;
         }
-        full_name.resize(prefix);
-        full_name += entry.name;
-        if (delete_one(run, entry, full_name, listed, target)) {
+        full_name_of name(full_name, prefix, entry.name);
+        if (delete_one(run, entry, name, listed, target)) {
             ++deleted;
         } else {
             ++kept;
