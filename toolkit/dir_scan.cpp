@@ -84,31 +84,37 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
             }
             continue;
         }
-        // The name is taken over from the record, which the next find_next
-        // fills again.
-        std::string name = std::move(record.name);
-        if (name.find('.') == std::string::npos) name += '.';
-
-        const match_result match = every_name ? match_result::wildcard : match_name(pattern, name);
-        bool unmatched = false;
-        if (match == match_result::none) {
-            if (!is_plain_directory(record.attributes)) continue;
-            unmatched = true;
-        }
-
+        // The entry is made in its place in the list, its name taken over
+        // from the record (which the next find_next fills again), and taken
+        // back out when the name does not match.
         try {
-            dir_entry entry;
-            entry.name = std::move(name);
-            entry.attributes = record.attributes;
-            entry.unmatched = unmatched;
-            entry.date = record.date;
-            entry.time = record.time;
-            entry.size = static_cast<std::int64_t>(record.size);
-            entry.identity = dir_identity{record.device, record.node};
-            entries.push_back(std::move(entry));
+            entries.emplace_back();
         } catch (const std::bad_alloc&) {
             out_of_memory(dir_path);
         }
+        dir_entry& entry = entries.back();
+        entry.name = std::move(record.name);
+        try {
+            if (entry.name.find('.') == std::string::npos) entry.name += '.';
+        } catch (const std::bad_alloc&) {
+            out_of_memory(dir_path);
+        }
+
+        const match_result match = every_name ? match_result::wildcard : match_name(pattern, entry.name);
+        bool unmatched = false;
+        if (match == match_result::none) {
+            if (!is_plain_directory(record.attributes)) {
+                entries.pop_back();
+                continue;
+            }
+            unmatched = true;
+        }
+        entry.attributes = record.attributes;
+        entry.unmatched = unmatched;
+        entry.date = record.date;
+        entry.time = record.time;
+        entry.size = static_cast<std::int64_t>(record.size);
+        entry.identity = dir_identity{record.device, record.node};
         // The list is kept in the order of the drive when the order is not
         // known; each entry after the first says so.
         if (!known_sort_order(sort_order) && entries.size() > 1) {
