@@ -265,7 +265,7 @@ int fat_table::publish_fsinfo(sector_device& dev, bool& wrote) {
     wrote = false;
     // Only after this program changed the FAT, and only a count it knows:
     // otherwise "unknown" stays, which is true.
-    if (!fsinfo_present_ || !fsinfo_stale_ || dirty() || !free_known_) return DOS_OK;
+    if (!fsinfo_due()) return DOS_OK;
     if (int rc = write_fsinfo(dev, free_, next_free_hint_); rc != DOS_OK) return rc;
     fsinfo_unknown_on_disk_ = false;
     fsinfo_stale_ = false;

@@ -98,6 +98,8 @@ public:
     // (publish). Either call does nothing when there is nothing to do;
     // wrote says whether it wrote.
     [[nodiscard]] int prepare_fsinfo(sector_device& dev, bool& wrote);
+    // Whether publish_fsinfo would write, given that the FAT is on the disk.
+    bool fsinfo_due() const { return fsinfo_present_ && fsinfo_stale_ && !dirty() && free_known_; }
     [[nodiscard]] int publish_fsinfo(sector_device& dev, bool& wrote);
 
     // Sectors [first, first + count) of the volume were just written below
