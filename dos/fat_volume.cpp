@@ -107,23 +107,31 @@ int volume::read_directory_from_disk(std::uint32_t first, bool whole, directory&
     d.block_bytes = cluster_bytes();
     if (d.clusters.size() * std::uint64_t{d.block_bytes} > MAX_DIRECTORY_ENTRIES * ENTRY_SIZE) return ERROR_READ_FAULT;
     d.data.reserve(std::size_t{d.block_bytes} * (whole ? d.clusters.size() : 1));
-    for (std::size_t k = 0; k < d.clusters.size(); ++k) {
+    for (std::size_t k = 0; k < d.clusters.size();) {
+        // Clusters that follow each other on the volume are read in one go
+        // (up to RUN_BYTES at a time).
+        constexpr std::size_t RUN_BYTES = 64u << 10;
+        std::size_t n = 1;
+        while (k + n < d.clusters.size() && d.clusters[k + n] == d.clusters[k + n - 1] + 1 &&
+               (n + 1) * d.block_bytes <= RUN_BYTES)
+            ++n;
         const std::size_t at = d.data.size();
-        d.data.resize(at + d.block_bytes);
-        d.blocks.push_back(cluster_position(d.clusters[k]));
-        if (int rc = cache_->read(d.blocks.back(), d.data.data() + at, d.block_bytes); rc != DOS_OK) return rc;
-        if (!whole) {
-            bool ended = false;
-            for (std::size_t i = at; i < d.data.size(); i += ENTRY_SIZE)
+        d.data.resize(at + n * d.block_bytes);
+        if (int rc = cache_->read(cluster_position(d.clusters[k]), d.data.data() + at, n * d.block_bytes); rc != DOS_OK)
+            return rc;
+        for (std::size_t m = 0; m < n; ++m) {
+            d.blocks.push_back(cluster_position(d.clusters[k + m]));
+            if (whole) continue;
+            // Read no further than the block that holds the end mark.
+            const std::size_t block = at + m * d.block_bytes;
+            for (std::size_t i = block; i < block + d.block_bytes; i += ENTRY_SIZE)
                 if (d.data[i] == 0) {
-                    ended = true;
-                    break;
+                    d.clusters.resize(k + m + 1);
+                    d.data.resize(block + d.block_bytes);
+                    return DOS_OK;
                 }
-            if (ended) {
-                d.clusters.resize(k + 1);
-                return DOS_OK;
-            }
         }
+        k += n;
     }
     d.whole = true;
     return DOS_OK;
