@@ -615,11 +615,21 @@ private:
         DIR* dir = ::opendir(host_dir.c_str());
         if (dir == nullptr) return dos_error_from_errno(errno, host_action::read);
         std::vector<std::string> host_names;
-        while (struct dirent* d = ::readdir(dir)) {
+        // readdir ends with errno unchanged at the end, set on a read fault:
+        // a directory that cannot be read whole is not a shorter one.
+        int read_error = 0;
+        for (;;) {
+            errno = 0;
+            const struct dirent* d = ::readdir(dir);
+            if (d == nullptr) {
+                read_error = errno;
+                break;
+            }
             if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
             host_names.emplace_back(d->d_name);
         }
         ::closedir(dir);
+        if (read_error != 0) return dos_error_from_errno(read_error, host_action::read);
         if (cached_entries_ > CACHE_LIMIT) {
             for (auto it = cache_.begin(); it != cache_.end();) {
                 if (!it->second.pinned) {
