@@ -87,7 +87,7 @@ struct partition {
 
 struct partition_table {
     table_kind kind = table_kind::none;
-    std::uint32_t sector_size = MBR_SECTOR;  // 512 or 4096
+    std::uint32_t sector_size = MBR_SECTOR;  // bytes of the sectors its numbers count
     // Sectors at the start and the end of the disk that belong to the table
     // (GPT: before first_usable and after last_usable); no partition may
     // reach into them.
