@@ -63,18 +63,18 @@ void stamp(std::uint8_t* e) {
 bool make_name11(const std::string& name, std::uint8_t out[11], bool strict) {
     std::memset(out, ' ', 11);
     const std::size_t dot = name.find('.');
-    const std::string base = name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (ext.find('.') != std::string::npos) return false;
-    if (dot != std::string::npos && ext.empty() && strict) return false;
-    for (std::size_t i = 0; i < base.size(); ++i) {
-        const auto c = upper(static_cast<std::uint8_t>(base[i]));
+    const std::size_t base_size = dot == std::string::npos ? name.size() : dot;
+    const std::size_t ext_size = dot == std::string::npos ? 0 : name.size() - dot - 1;
+    if (base_size == 0 || base_size > 8 || ext_size > 3) return false;
+    if (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos) return false;
+    if (dot != std::string::npos && ext_size == 0 && strict) return false;
+    for (std::size_t i = 0; i < base_size; ++i) {
+        const auto c = upper(static_cast<std::uint8_t>(name[i]));
         if (strict && !is_legal_name_char(c)) return false;
         out[i] = c;
     }
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        const auto c = upper(static_cast<std::uint8_t>(ext[i]));
+    for (std::size_t i = 0; i < ext_size; ++i) {
+        const auto c = upper(static_cast<std::uint8_t>(name[dot + 1 + i]));
         if (strict && !is_legal_name_char(c)) return false;
         out[8 + i] = c;
     }
@@ -89,12 +89,18 @@ bool name_matches(const std::uint8_t* e, const std::uint8_t* name11) {
 }
 
 std::string entry_name(const std::uint8_t* e) {
-    std::string base(reinterpret_cast<const char*>(e), 8);
-    std::string ext(reinterpret_cast<const char*>(e + 8), 3);
-    if (static_cast<std::uint8_t>(base[0]) == KANJI_E5) base[0] = static_cast<char>(DELETED);
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
-    return ext.empty() ? base : base + "." + ext;
+    std::size_t base = 8, ext = 3;
+    while (base > 0 && e[base - 1] == ' ') --base;
+    while (ext > 0 && e[8 + ext - 1] == ' ') --ext;
+    std::string name;
+    name.reserve(12);
+    name.append(reinterpret_cast<const char*>(e), base);
+    if (!name.empty() && static_cast<std::uint8_t>(name[0]) == KANJI_E5) name[0] = static_cast<char>(DELETED);
+    if (ext > 0) {
+        name.push_back('.');
+        name.append(reinterpret_cast<const char*>(e + 8), ext);
+    }
+    return name;
 }
 
 std::uint8_t short_name_checksum(const std::uint8_t* e) {

@@ -129,12 +129,21 @@ int fat_table::sector_at(std::uint32_t index, fat_sector*& out) {
         if (index >= g_.sectors_per_fat) return ERROR_READ_FAULT;
         const std::size_t bps = g_.bytes_per_sector;
         if ((sectors_.size() - dirty_sectors_) * bps >= CACHE_BYTES) drop_clean();
-        fat_sector fresh;
-        fresh.bytes.resize(bps);
+        // The sectors that follow are read with it (READ_AHEAD_BYTES in
+        // all), as chains and allocation tend to move forward; those
+        // already held (perhaps changed) are kept as they are.
+        const std::uint32_t run = std::min<std::uint32_t>(
+            std::max<std::uint32_t>(1, static_cast<std::uint32_t>(READ_AHEAD_BYTES / bps)), g_.sectors_per_fat - index);
+        std::vector<std::uint8_t> bytes(std::size_t{run} * bps);
         const std::uint64_t sector = std::uint64_t{g_.fat_start(g_.read_fat())} + index;
-        if (int rc = dev_->read(sector * bps, fresh.bytes.data(), bps); rc != DOS_OK) return rc;
-        bytes_read_ += bps;
-        it = sectors_.emplace(index, std::move(fresh)).first;
+        if (int rc = dev_->read(sector * bps, bytes.data(), bytes.size()); rc != DOS_OK) return rc;
+        bytes_read_ += bytes.size();
+        for (std::uint32_t m = run; m-- > 0;) {
+            if (m > 0 && sectors_.count(index + m) != 0) continue;
+            fat_sector fresh;
+            fresh.bytes.assign(bytes.begin() + std::ptrdiff_t{m} * bps, bytes.begin() + std::ptrdiff_t{m + 1} * bps);
+            it = sectors_.emplace(index + m, std::move(fresh)).first;
+        }
     }
     last_index_ = index;
     last_ = &it->second;
@@ -265,7 +274,7 @@ int fat_table::publish_fsinfo(sector_device& dev, bool& wrote) {
     wrote = false;
     // Only after this program changed the FAT, and only a count it knows:
     // otherwise "unknown" stays, which is true.
-    if (!fsinfo_present_ || !fsinfo_stale_ || dirty() || !free_known_) return DOS_OK;
+    if (!fsinfo_due()) return DOS_OK;
     if (int rc = write_fsinfo(dev, free_, next_free_hint_); rc != DOS_OK) return rc;
     fsinfo_unknown_on_disk_ = false;
     fsinfo_stale_ = false;

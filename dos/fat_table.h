@@ -1,8 +1,8 @@
 // The file allocation table: how entries of each FAT type are stored (one
 // accessor per type), what their values mean, and the FAT of a mounted
-// volume read a sector at a time through a bounded cache, with the chains,
-// allocation, free count (and FAT32's FSInfo sector) and write-back built
-// on it.
+// volume read a few sectors at a time through a bounded cache, with the
+// chains, allocation, free count (and FAT32's FSInfo sector) and
+// write-back built on it.
 #pragma once
 
 #include <cstddef>
@@ -57,13 +57,16 @@ constexpr std::size_t FSINFO_NEXT_FREE = 492;
 constexpr std::uint32_t FSINFO_UNKNOWN = 0xFFFFFFFF;
 
 // The FAT of a mounted volume. Entries are read from the FAT copy the boot
-// sector names, a sector at a time when first needed; clean sectors are
-// kept up to CACHE_BYTES, changed ones until they are written. Every
+// sector names, a few sectors at a time (READ_AHEAD_BYTES) when first
+// needed; clean sectors are kept up to CACHE_BYTES, changed ones until
+// they are written. Every
 // change goes to all copies at write-back (the first first), or to the
 // active copy alone when mirroring is off.
 class fat_table {
 public:
     static constexpr std::size_t CACHE_BYTES = 1u << 20;
+    // Bytes of the FAT read at a time when an entry's sector is missing.
+    static constexpr std::size_t READ_AHEAD_BYTES = 4096;
 
     // Forgets everything read and reads FSInfo again (FAT32); the device
     // must outlive the table's use.
@@ -98,6 +101,8 @@ public:
     // (publish). Either call does nothing when there is nothing to do;
     // wrote says whether it wrote.
     [[nodiscard]] int prepare_fsinfo(sector_device& dev, bool& wrote);
+    // Whether publish_fsinfo would write, given that the FAT is on the disk.
+    bool fsinfo_due() const { return fsinfo_present_ && fsinfo_stale_ && !dirty() && free_known_; }
     [[nodiscard]] int publish_fsinfo(sector_device& dev, bool& wrote);
 
     // Sectors [first, first + count) of the volume were just written below

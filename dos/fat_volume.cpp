@@ -107,23 +107,31 @@ int volume::read_directory_from_disk(std::uint32_t first, bool whole, directory&
     d.block_bytes = cluster_bytes();
     if (d.clusters.size() * std::uint64_t{d.block_bytes} > MAX_DIRECTORY_ENTRIES * ENTRY_SIZE) return ERROR_READ_FAULT;
     d.data.reserve(std::size_t{d.block_bytes} * (whole ? d.clusters.size() : 1));
-    for (std::size_t k = 0; k < d.clusters.size(); ++k) {
+    for (std::size_t k = 0; k < d.clusters.size();) {
+        // Clusters that follow each other on the volume are read in one go
+        // (up to RUN_BYTES at a time).
+        constexpr std::size_t RUN_BYTES = 64u << 10;
+        std::size_t n = 1;
+        while (k + n < d.clusters.size() && d.clusters[k + n] == d.clusters[k + n - 1] + 1 &&
+               (n + 1) * d.block_bytes <= RUN_BYTES)
+            ++n;
         const std::size_t at = d.data.size();
-        d.data.resize(at + d.block_bytes);
-        d.blocks.push_back(cluster_position(d.clusters[k]));
-        if (int rc = cache_->read(d.blocks.back(), d.data.data() + at, d.block_bytes); rc != DOS_OK) return rc;
-        if (!whole) {
-            bool ended = false;
-            for (std::size_t i = at; i < d.data.size(); i += ENTRY_SIZE)
+        d.data.resize(at + n * d.block_bytes);
+        if (int rc = cache_->read(cluster_position(d.clusters[k]), d.data.data() + at, n * d.block_bytes); rc != DOS_OK)
+            return rc;
+        for (std::size_t m = 0; m < n; ++m) {
+            d.blocks.push_back(cluster_position(d.clusters[k + m]));
+            if (whole) continue;
+            // Read no further than the block that holds the end mark.
+            const std::size_t block = at + m * d.block_bytes;
+            for (std::size_t i = block; i < block + d.block_bytes; i += ENTRY_SIZE)
                 if (d.data[i] == 0) {
-                    ended = true;
-                    break;
+                    d.clusters.resize(k + m + 1);
+                    d.data.resize(block + d.block_bytes);
+                    return DOS_OK;
                 }
-            if (ended) {
-                d.clusters.resize(k + 1);
-                return DOS_OK;
-            }
         }
+        k += n;
     }
     d.whole = true;
     return DOS_OK;
@@ -167,7 +175,11 @@ int volume::write_entries(const directory& d, std::size_t first, std::size_t las
     while (i <= last) {
         std::size_t j = i;
         while (j < last && d.position(j + 1) == d.position(j) + ENTRY_SIZE) ++j;
-        if (int rc = cache_->write(d.position(i), d.entry(i), (j - i + 1) * ENTRY_SIZE, write_group::entries);
+        // The kept block holds what reads return, so the sectors around the
+        // entries need not be read from the device again.
+        const std::size_t block = i * ENTRY_SIZE / d.block_bytes;
+        const write_back::known_bytes around{d.blocks[block], d.data.data() + block * d.block_bytes, d.block_bytes};
+        if (int rc = cache_->write(d.position(i), d.entry(i), (j - i + 1) * ENTRY_SIZE, write_group::entries, around);
             rc != DOS_OK) {
             dirs_.clear();
             return rc;
@@ -508,15 +520,7 @@ int volume::rename(const drive_path& from, const drive_path& to) {
     return commit();
 }
 
-int volume::sync() {
-    if (int rc = commit(); rc != DOS_OK) return rc;
-    // The FAT is on the disk: FSInfo gets the true free count and hint.
-    bool wrote = false;
-    int rc = fat_.publish_fsinfo(*dev_, wrote);
-    if (rc == DOS_OK && wrote) rc = dev_->sync();
-    if (rc != DOS_OK) failed_ = rc;
-    return rc;
-}
+int volume::sync() { return commit(true); }
 
 int volume::begin_change(change_kind kind) {
     if (failed_ != DOS_OK) return failed_;
@@ -538,17 +542,23 @@ int volume::begin_change(change_kind kind) {
 //               barrier, the others).
 // A crash at any point leaves at worst lost clusters, FAT copies that
 // differ while the first is intact, or a chain longer than its file.
-int volume::commit() {
+// Empty groups are skipped, and a barrier is issued only when something
+// was written since the last one.
+//
+// publish (at a sync): FAT32's FSInfo sector gets the true free count and
+// hint back once the first FAT copy is on the disk. When the others were
+// written after a barrier that follows it, FSInfo joins them (the first
+// copy and FSInfo then agree whatever part of that group survives);
+// otherwise it waits for a barrier of its own.
+int volume::commit(bool publish) {
     last_sync_ = std::chrono::steady_clock::now();
     if (failed_ != DOS_OK) return failed_;
-    if (!pending()) {
-        mode_ = change_kind::neutral;
-        return DOS_OK;
-    }
     bool unsynced = false;
+    bool first_copy_unsynced = false;  // the first FAT copy was written since the last barrier
     const auto barrier = [&]() {
         if (!unsynced) return DOS_OK;
         unsynced = false;
+        first_copy_unsynced = false;
         return dev_->sync();
     };
     const auto group = [&](write_group g) {
@@ -560,7 +570,7 @@ int volume::commit() {
     const auto fat = [&]() {
         if (!fat_.dirty()) return DOS_OK;
         // FSInfo says "unknown" on the disk before any FAT copy changes
-        // (sync puts the true figures back once the FAT is written).
+        // (the true figures go back once the FAT is written).
         bool wrote = false;
         if (int rc = fat_.prepare_fsinfo(*dev_, wrote); rc != DOS_OK) return rc;
         if (wrote) unsynced = true;
@@ -570,9 +580,20 @@ int volume::commit() {
                 if (int rc = barrier(); rc != DOS_OK) return rc;
             }
             unsynced = true;
+            if (k == 0) first_copy_unsynced = true;
             if (int rc = fat_.write_copy(*dev_, copies[k]); rc != DOS_OK) return rc;
         }
         fat_.mark_clean();
+        return DOS_OK;
+    };
+    const auto fsinfo = [&]() {
+        if (!fat_.fsinfo_due()) return DOS_OK;
+        if (first_copy_unsynced) {
+            if (int rc = barrier(); rc != DOS_OK) return rc;
+        }
+        bool wrote = false;
+        if (int rc = fat_.publish_fsinfo(*dev_, wrote); rc != DOS_OK) return rc;
+        if (wrote) unsynced = true;
         return DOS_OK;
     };
     const bool allocating = mode_ == change_kind::allocating;
@@ -580,6 +601,7 @@ int volume::commit() {
     if (rc == DOS_OK && allocating) rc = fat();
     if (rc == DOS_OK) rc = group(write_group::entries);
     if (rc == DOS_OK && !allocating) rc = fat();
+    if (rc == DOS_OK && publish) rc = fsinfo();
     if (rc == DOS_OK) rc = barrier();
     mode_ = change_kind::neutral;
     if (rc != DOS_OK) failed_ = rc;  // what the disk holds is no longer known

@@ -103,8 +103,9 @@ private:
     // Starts a change of kind: a pending batch of the other kind is written
     // back first. Fails once a write-back has failed.
     int begin_change(change_kind kind);
-    // Writes the batch back in dependency order with flush barriers.
-    int commit();
+    // Writes the batch back in dependency order with flush barriers; with
+    // publish, FSInfo's true figures follow (see the definition).
+    int commit(bool publish = false);
     bool pending() const { return !cache_->empty() || fat_.dirty(); }
 
     // The kept copy of a directory (at least up to its end mark; whole: all

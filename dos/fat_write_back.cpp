@@ -24,8 +24,14 @@ int write_back::read(std::uint64_t pos, void* buffer, std::size_t size) {
     return DOS_OK;
 }
 
-int write_back::write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group) {
+int write_back::write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group,
+                      const known_bytes& around) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
+    // The caller's copy of the sector at byte position at, when it has all of it.
+    const auto held = [&](std::uint64_t at) -> const std::uint8_t* {
+        if (around.bytes == nullptr || at < around.pos || at - around.pos + sector_bytes_ > around.size) return nullptr;
+        return around.bytes + (at - around.pos);
+    };
     while (size > 0) {
         const std::uint64_t number = pos / sector_bytes_;
         const auto within = static_cast<std::uint32_t>(pos % sector_bytes_);
@@ -37,15 +43,25 @@ int write_back::write(std::uint64_t pos, const void* buffer, std::size_t size, w
             s.lo = within;
             s.hi = within + n;
             s.group = group;
+            if (const std::uint8_t* from = held(number * sector_bytes_)) {
+                std::memcpy(s.bytes.data(), from, sector_bytes_);
+                s.known = true;
+            }
             it = sectors_.emplace(number, std::move(s)).first;
         } else {
             sector& s = it->second;
             if (!s.known && (within + n < s.lo || within > s.hi)) {
-                // The span grows over bytes not yet known: take them from the disk.
-                std::vector<std::uint8_t> disk(sector_bytes_);
-                if (int rc = dev_.read(number * sector_bytes_, disk.data(), disk.size()); rc != DOS_OK) return rc;
-                std::copy(disk.begin(), disk.begin() + s.lo, s.bytes.begin());
-                std::copy(disk.begin() + s.hi, disk.end(), s.bytes.begin() + s.hi);
+                // The span grows over bytes not yet known: take them from
+                // what the caller holds, else from the disk.
+                std::vector<std::uint8_t> disk;
+                const std::uint8_t* from = held(number * sector_bytes_);
+                if (from == nullptr) {
+                    disk.resize(sector_bytes_);
+                    if (int rc = dev_.read(number * sector_bytes_, disk.data(), disk.size()); rc != DOS_OK) return rc;
+                    from = disk.data();
+                }
+                std::copy(from, from + s.lo, s.bytes.begin());
+                std::copy(from + s.hi, from + sector_bytes_, s.bytes.begin() + s.hi);
                 s.known = true;
             }
             s.lo = std::min(s.lo, within);

@@ -30,7 +30,20 @@ public:
     // whose changes lie apart is read first, so the span between them holds
     // what the disk holds. A sector in both groups stays in the later one
     // (entries).
-    [[nodiscard]] int write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group);
+    [[nodiscard]] int write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group) {
+        return write(pos, buffer, size, group, known_bytes{});
+    }
+    // What the caller already holds of the volume as reads return it (the
+    // device's bytes with the changes laid over them), size bytes at pos:
+    // a sector first changed inside that range takes its other bytes from
+    // there instead of from the device.
+    struct known_bytes {
+        std::uint64_t pos = 0;
+        const std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+    };
+    [[nodiscard]] int write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group,
+                            const known_bytes& around);
 
     bool has(write_group group) const;
     bool empty() const { return sectors_.empty(); }

@@ -70,9 +70,14 @@ bool resolve_directory(const std::string& dir, std::string& out) {
     std::string path;
     if (dos::full_path(path, dir) != dos::DOS_OK) return false;
     unsigned attributes = 0;
-    if (dos::get_file_attributes(path, attributes) != dos::DOS_OK ||
-        (attributes & dos::ATTR_DIRECTORY) == 0)
-        return false;
+    const int found = dos::get_file_attributes(path, attributes);
+    if (found == dos::ERROR_READ_FAULT || found == dos::ERROR_WRITE_FAULT || found == dos::ERROR_GENERAL_FAILURE ||
+        found == dos::ERROR_SHARING_VIOLATION) {
+        // The directory may well be there: what failed is reading it.
+        report_error("Unable to read directory %s: %s\n", path.c_str(), dos_error_reason(found).c_str());
+        dos::end_program(1);
+    }
+    if (found != dos::DOS_OK || (attributes & dos::ATTR_DIRECTORY) == 0) return false;
     out = path;
     return true;
 }

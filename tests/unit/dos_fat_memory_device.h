@@ -23,6 +23,7 @@ struct device_event {
 
 struct device_record {
     std::vector<device_event> events;
+    std::vector<std::uint64_t> read_positions;  // where each read began
     long reads = 0, writes = 0, flushes = 0;
     // 1-based number of the access to fail; 0 = none.
     long fail_read = 0, fail_write = 0, fail_flush = 0;
@@ -37,6 +38,7 @@ public:
 protected:
     int read_at(std::uint64_t at, void* buffer, std::size_t size) override {
         if (++record_.reads == record_.fail_read) return dos::ERROR_READ_FAULT;
+        record_.read_positions.push_back(at);
         std::memcpy(buffer, image_.data() + at, size);
         return dos::DOS_OK;
     }

@@ -3,6 +3,7 @@
 // flush is reported and fails every later change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "dos/fat_volume.h"
@@ -122,6 +123,106 @@ TEST(FatWriteBack, AFailedReadIsAnError) {
         ASSERT_NE(v, nullptr);
         std::vector<dos::dir_item> items;
         EXPECT_EQ(v->list({"DIR"}, items), dos::ERROR_READ_FAULT);
+    }
+}
+
+// Deleting entries that share a directory sector but lie apart needs the
+// bytes between them: they come from the directory already read, not from
+// the device, and what is written back is what mtools and fsck.fat expect.
+TEST(FatWriteBack, EntriesApartInASectorAreWrittenWithoutReadingItAgain) {
+    scratch tmp;
+    const std::string image = small_image(tmp);
+    device_record record;
+    auto v = mount(image, record);
+    ASSERT_NE(v, nullptr);
+    std::vector<dos::dir_item> items;
+    ASSERT_EQ(v->list({"DIR"}, items), 0);
+    // The directory's first cluster, where F0 .. F13 lie (16 entries a sector).
+    const std::uint64_t dir_at = std::uint64_t{v->geometry().cluster_sector(static_cast<std::uint32_t>(items[0].node))} * 512;
+    // The first change locks the image for writing and reads it anew.
+    ASSERT_EQ(v->remove_file({"DIR", "F0.DAT"}), 0);
+    const std::size_t reads_before = record.read_positions.size();
+    for (const int k : {12, 5, 9, 1}) ASSERT_EQ(v->remove_file({"DIR", "F" + std::to_string(k) + ".DAT"}), 0) << k;
+    for (std::size_t r = reads_before; r < record.read_positions.size(); ++r)
+        EXPECT_NE(record.read_positions[r] / 512, dir_at / 512) << "the directory sector was read again";
+    ASSERT_EQ(v->sync(), 0);
+    std::string written = image;
+    for (const auto& e : record.events)
+        if (!e.flush) written.replace(e.at, e.bytes.size(), e.bytes);
+    const fs::path after = tmp / "after.img";
+    write_host(after, written);
+    EXPECT_EQ(fsck(after), 0);
+    std::string out;
+    ASSERT_EQ(run("mdir -b -i '" + after.string() + "' ::/DIR | sort", &out), 0);
+    std::string expected;
+    std::vector<std::string> left;
+    for (int k = 0; k < 20; ++k)
+        if (k != 0 && k != 12 && k != 5 && k != 9 && k != 1) left.push_back("::/DIR/F" + std::to_string(k) + ".DAT\n");
+    std::sort(left.begin(), left.end());
+    for (const auto& name : left) expected += name;
+    EXPECT_EQ(out, expected);
+}
+
+// FAT32: a batch of deletes goes back in three flushed groups: the entries
+// with FSInfo marked "unknown", the first FAT copy, then the second copy
+// with FSInfo's true figures (which only ever follow a flush after the
+// first copy). With one FAT, FSInfo gets a group of its own. The volume
+// left is clean and FSInfo holds its free count.
+TEST(FatWriteBack, Fat32DeleteBatchFlushesOnlyWhereTheOrderNeedsIt) {
+    struct format_case {
+        const char* name;
+        const char* mkfs;
+    };
+    for (const format_case& fc : {format_case{"two FATs", "-f 2"}, format_case{"one FAT", "-f 1"}}) {
+        SCOPED_TRACE(fc.name);
+        scratch tmp;
+        const fs::path img = tmp / "f32.img";
+        ASSERT_EQ(run("truncate -s 64M '" + img.string() + "' && mkfs.fat -F 32 -s 1 " + fc.mkfs + " '" + img.string() +
+                      "' > /dev/null && mmd -i '" + img.string() + "' ::/DIR"),
+                  0);
+        for (int k = 0; k < 12; ++k) {
+            write_host(tmp / "x", pattern_text(900 + 400 * k, k));
+            ASSERT_EQ(run("mcopy -i '" + img.string() + "' '" + (tmp / "x").string() + "' ::/DIR/F" + std::to_string(k) + ".DAT"), 0);
+        }
+        const std::string image = read_host(img);
+        device_record record;
+        auto v = mount(image, record);
+        ASSERT_NE(v, nullptr);
+        const auto& g = v->geometry();
+        for (int k = 0; k < 12; ++k) ASSERT_EQ(v->remove_file({"DIR", "F" + std::to_string(k) + ".DAT"}), 0) << k;
+        ASSERT_EQ(v->sync(), 0);
+        EXPECT_EQ(record.flushes, 3);
+        const std::uint64_t fat0 = std::uint64_t{g.fat_start(0)} * 512, fat_end = fat0 + std::uint64_t{g.sectors_per_fat} * 512;
+        const std::uint64_t fsinfo = std::uint64_t{g.fsinfo_sector} * 512;
+        long flushes = 0, first_fat0 = -1, last_fat0 = -1, unknown_at = -1, true_at = -1;
+        for (const auto& e : record.events) {
+            if (e.flush) {
+                ++flushes;
+                continue;
+            }
+            if (e.at < fat_end && e.at + e.bytes.size() > fat0) {
+                if (first_fat0 < 0) first_fat0 = flushes;
+                last_fat0 = flushes;
+            }
+            if (e.at == fsinfo) (e.bytes.substr(488, 4) == std::string(4, '\xFF') ? unknown_at : true_at) = flushes;
+        }
+        ASSERT_GE(unknown_at, 0);
+        ASSERT_GE(true_at, 0);
+        EXPECT_LT(unknown_at, first_fat0) << "FSInfo says unknown, flushed, before the FAT changes";
+        EXPECT_LT(last_fat0, true_at) << "FSInfo's true figures follow a flush after the first FAT copy";
+        std::string written = image;
+        for (const auto& e : record.events)
+            if (!e.flush) written.replace(e.at, e.bytes.size(), e.bytes);
+        write_host(img, written);
+        std::string out;
+        EXPECT_EQ(fsck(img, &out), 0) << out;
+        ASSERT_EQ(run("fsck.fat -n -v '" + img.string() + "' | tail -1", &out), 0);
+        const std::size_t comma = out.rfind(", "), slash = out.find('/', comma);
+        ASSERT_NE(slash, std::string::npos) << out;
+        const auto used = std::stoul(out.substr(comma + 2, slash - comma - 2));
+        const auto total = std::stoul(out.substr(slash + 1));
+        const auto* at = reinterpret_cast<const unsigned char*>(written.data() + fsinfo + 488);
+        EXPECT_EQ(at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<unsigned long>(at[3]) << 24), total - used);
     }
 }
 
