@@ -1,9 +1,11 @@
 // Console keys.
 //
 // On a terminal a key is read without echo, with the terminal in raw mode
-// only for the read and restored on every way out (Ctrl-C and the ending
-// signals included); an escape sequence (arrow or function key) is read
-// whole and reported as one extended key: code 0, then its scan code.
+// only for the read and restored on every way out; an escape sequence (arrow
+// or function key) is read whole and reported as one extended key: code 0,
+// then its scan code. Ctrl-C, SIGINT, SIGTERM and SIGHUP during the read
+// end the program as they do outside it: terminal restored, the drives'
+// pending changes written back, then the signal's own end.
 //
 // When standard input is not a terminal, keys are its bytes, and the line
 // ending after an answer belongs to that answer: "y\ny\n", "yny" and the
@@ -22,6 +24,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -46,13 +49,35 @@ void restore_terminal() {
     }
 }
 
+// A signal that ends the program (SIGINT, SIGTERM, SIGHUP) during a key read
+// is recorded and ends the read; the program then ends the way it would
+// outside the read (see end_by_signal). SIGQUIT, and a second signal, end
+// it at once, with the terminal restored.
+volatile sig_atomic_t signal_during_read = 0;
+
 void on_fatal_signal(int signal_number) {
     restore_terminal();
+    if (signal_number != SIGQUIT && signal_during_read == 0) {
+        signal_during_read = signal_number;
+        return;
+    }
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
 
 constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Ends the program by signal_number once a key read has been left: the
+// terminal restored, what the drives hold written back and the temporary
+// files removed (release_drives), then the signal's own end.
+[[noreturn]] void end_by_signal(int signal_number) {
+    restore_terminal();
+    std::fflush(stdout);
+    release_drives();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+    std::_Exit(128 + signal_number);  // not reached: the default action ends the program
+}
 
 // Raw mode on one terminal for one read; the destructor puts it back.
 class raw_terminal {
@@ -64,11 +89,16 @@ public:
         raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
+        // No restart: a signal ends the blocked read, and the reader then
+        // ends the program in its own flow.
         struct sigaction action {};
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(CAUGHT_SIGNALS); ++i)
-            ::sigaction(CAUGHT_SIGNALS[i], &action, &old_[i]);
+        for (std::size_t i = 0; i < std::size(CAUGHT_SIGNALS); ++i) {
+            ::sigaction(CAUGHT_SIGNALS[i], nullptr, &old_[i]);
+            // A signal the caller chose to ignore (nohup) stays ignored.
+            if (old_[i].sa_handler != SIG_IGN) ::sigaction(CAUGHT_SIGNALS[i], &action, nullptr);
+        }
         handlers_set_ = true;
         // Keys typed before the question was shown are dropped: no blind answer.
         if (::tcsetattr(fd, TCSAFLUSH, &raw) == 0) raw_descriptor = fd;
@@ -88,13 +118,17 @@ private:
 };
 
 // One byte of fd, -1 at the end (or on an error). wait_ms < 0 waits for ever.
+// A signal recorded during a key read ends the program here.
 int read_byte(int fd, int wait_ms) {
-    if (wait_ms >= 0) {
-        struct pollfd p {fd, POLLIN, 0};
-        if (::poll(&p, 1, wait_ms) <= 0) return -1;
-    }
     unsigned char c = 0;
     for (;;) {
+        if (signal_during_read != 0) end_by_signal(signal_during_read);
+        if (wait_ms >= 0) {
+            struct pollfd p {fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, wait_ms);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return -1;
+        }
         const ssize_t n = ::read(fd, &c, 1);
         if (n == 1) return c;
         if (n < 0 && errno == EINTR) continue;
@@ -124,12 +158,8 @@ struct terminal_keys {
     std::deque<int> pending;
 };
 
-int read_terminal_key(int fd, terminal_keys& keys) {
-    if (!keys.pending.empty()) {
-        const int code = keys.pending.front();
-        keys.pending.pop_front();
-        return code;
-    }
+// One key from the terminal fd, in raw mode for the read only.
+int read_raw_key(int fd, terminal_keys& keys) {
     raw_terminal raw(fd);
     const int c = read_byte(fd, -1);
     if (c < 0) return KEY_END_OF_INPUT;
@@ -138,10 +168,7 @@ int read_terminal_key(int fd, terminal_keys& keys) {
         std::fflush(stdout);
         std::fputs("^C\n", stderr);
         std::fflush(stderr);
-        release_drives();  // image drives write what they hold back
-        ::signal(SIGINT, SIG_DFL);
-        ::raise(SIGINT);
-        return KEY_END_OF_INPUT;
+        end_by_signal(SIGINT);
     }
     if (c == 0x7F) return 8;
     if (c != 0x1B) return c;
@@ -161,6 +188,18 @@ int read_terminal_key(int fd, terminal_keys& keys) {
     }
     keys.pending.push_back(scan_code_of(seq));
     return 0;
+}
+
+int read_terminal_key(int fd, terminal_keys& keys) {
+    if (!keys.pending.empty()) {
+        const int code = keys.pending.front();
+        keys.pending.pop_front();
+        return code;
+    }
+    const int code = read_raw_key(fd, keys);
+    // A signal that came with the key's last byte still ends the program.
+    if (signal_during_read != 0) end_by_signal(signal_during_read);
+    return code;
 }
 
 // Keys from standard input that is a file or a pipe. What the next read

@@ -295,9 +295,13 @@ std::string command_tail();
 // form: each entry that lies in a mapped host drive as its DOS path, joined
 // with ";"; entries outside every drive are dropped.
 std::string get_environment(const std::string& name);
-// The first of name, then each ";"-separated entry of list + "\" + name, that
-// exists and is neither a directory nor a volume label; "" if none.
-std::string search_path(const std::string& name, const std::string& list);
+// Looks for name, then for each ";"-separated entry of list + "\" + name:
+// found receives the first that exists and is neither a directory nor a
+// volume label, and the result is 0. ERROR_FILE_NOT_FOUND when no place
+// holds one. A place that cannot be looked at (a directory that cannot be
+// read, a read fault) is not taken for one without the file: the search
+// stops there with that DOS code, and found names the place.
+[[nodiscard]] int search_path(const std::string& name, const std::string& list, std::string& found);
 // Upper-case absolute path with "." and ".." resolved; "" when impossible.
 std::string expand_path(const std::string& name);
 

@@ -662,7 +662,16 @@ private:
         if (dir == nullptr) return dos_error_from_errno(errno, host_action::read);
         std::vector<std::string> host_names;
         host_names.reserve(last_directory_size_);
-        while (struct dirent* d = ::readdir(dir)) {
+        // readdir ends with errno unchanged at the end, set on a read fault:
+        // a directory that cannot be read whole is not a shorter one.
+        int read_error = 0;
+        for (;;) {
+            errno = 0;
+            const struct dirent* d = ::readdir(dir);
+            if (d == nullptr) {
+                read_error = errno;
+                break;
+            }
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
             host_names.emplace_back(name);
@@ -670,6 +679,7 @@ private:
         // The next directory is taken to be about as large.
         last_directory_size_ = host_names.size() + host_names.size() / 8 + 8;
         ::closedir(dir);
+        if (read_error != 0) return dos_error_from_errno(read_error, host_action::read);
         if (cached_entries_ > CACHE_LIMIT) {
             for (auto it = cache_.begin(); it != cache_.end();) {
                 if (!it->second.pinned) {

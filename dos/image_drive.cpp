@@ -32,7 +32,9 @@ bool usable_volume_at(fat::sector_device& dev, std::uint64_t offset, std::uint64
 // Finds the volume: the image itself (partition 0 and a boot sector at byte
 // 0), or a partition of its MBR or GPT (placed: its number). Sets the
 // device's window.
-bool place_volume(fat::sector_device& dev, int partition, int& placed, std::string& why) {
+// device_sector_size: what a block device reports, 0 for an image file.
+bool place_volume(fat::sector_device& dev, std::uint32_t device_sector_size, int partition, int& placed,
+                  std::string& why) {
     placed = 0;
     if (dev.host_size() < 512) {
         why = "too small to hold a FAT volume";
@@ -55,7 +57,7 @@ bool place_volume(fat::sector_device& dev, int partition, int& placed, std::stri
         return false;
     }
     part::partition_table table;
-    switch (part::read_partition_table(dev, table, why)) {
+    switch (part::read_partition_table(dev, device_sector_size, table, why)) {
         case part::table_status::ok:
             break;
         case part::table_status::none:
@@ -201,11 +203,13 @@ std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partit
         why = "partition numbers start at 1";
         return nullptr;
     }
+    // A block device's own sector size, asked before this drive opens it.
+    const std::uint32_t device_sector_size = part::block_device_sector_size(host_file);
     auto dev = fat::sector_device::open(host_file, why);
     if (!dev) return nullptr;
     // The caller names the variable and the file; why says what is wrong.
     int placed = 0;
-    if (!place_volume(*dev, partition, placed, why)) return nullptr;
+    if (!place_volume(*dev, device_sector_size, partition, placed, why)) return nullptr;
     auto vol = fat::volume::mount(std::move(dev), why);
     if (!vol) {
         if (placed != 0) why = "partition " + std::to_string(placed) + ": " + why;

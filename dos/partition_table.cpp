@@ -1,11 +1,18 @@
 #include "dos/partition_table.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <set>
 
 #include "dos/crc32.h"
 #include "dos/dos.h"
+#include "dos/fat_boot_sector.h"
 #include "dos/fat_bytes.h"
 
 namespace dos::part {
@@ -32,9 +39,57 @@ bool all_zero(const std::uint8_t* p, std::size_t n) {
 
 // ---------------------------------------------------------------- MBR
 
-table_status read_mbr(fat::sector_device& dev, const std::uint8_t* mbr, partition_table& t, std::string& why) {
+// The bytes per sector of the FAT boot sector at byte offset of the disk, 0
+// when none is there.
+std::uint32_t boot_sector_size_at(fat::sector_device& dev, std::uint64_t offset) {
+    std::uint8_t s[fat::BOOT_SECTOR_BYTES];
+    if (offset > dev.host_size() || dev.host_size() - offset < sizeof s || dev.read(offset, s, sizeof s) != DOS_OK)
+        return 0;
+    fat::layout g;
+    std::string ignored;
+    return fat::parse_boot_sector(s, g, ignored) ? g.bytes_per_sector : 0;
+}
+
+// The sector size of an MBR disk in an image file, which does not say it:
+// the first partition that holds a FAT volume where 512-byte sectors place
+// it, or a volume of 4096-byte sectors where 4096-byte sectors place it,
+// tells (primary partitions first, then the first logical one); 512 when
+// none does.
+std::uint32_t probe_mbr_sector_size(fat::sector_device& dev, const std::uint8_t* mbr) {
+    const auto told_by = [&](std::uint64_t first) -> std::uint32_t {
+        if (boot_sector_size_at(dev, first * MBR_SECTOR) != 0) return MBR_SECTOR;
+        return boot_sector_size_at(dev, first * 4096) == 4096 ? 4096 : 0;
+    };
+    for (int k = 0; k < 4; ++k) {
+        const mbr_entry e = decode_mbr_entry(mbr, k);
+        if (e.type == 0 || e.first_sector == 0 || is_extended_type(e.type)) continue;
+        if (const std::uint32_t size = told_by(e.first_sector); size != 0) return size;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const mbr_entry e = decode_mbr_entry(mbr, k);
+        if (e.type == 0 || e.first_sector == 0 || !is_extended_type(e.type)) continue;
+        // The first logical partition, found through the extended
+        // partition's first record where either sector size puts it.
+        for (const std::uint32_t size : {MBR_SECTOR, 4096u}) {
+            std::uint8_t s[MBR_SECTOR];
+            const std::uint64_t at = std::uint64_t{e.first_sector} * size;
+            if (at > dev.host_size() || dev.host_size() - at < sizeof s || dev.read(at, s, sizeof s) != DOS_OK ||
+                !has_mbr_signature(s))
+                continue;
+            const mbr_entry data = decode_mbr_entry(s, 0);
+            if (data.type == 0 || data.first_sector == 0) continue;
+            if (told_by(std::uint64_t{e.first_sector} + data.first_sector) == size) return size;
+        }
+    }
+    return MBR_SECTOR;
+}
+
+// Partitions of an MBR disk of sector_size bytes a sector; the MBR and every
+// EBR fill the first 512 bytes of their sector.
+table_status read_mbr(fat::sector_device& dev, const std::uint8_t* mbr, std::uint32_t sector_size,
+                      partition_table& t, std::string& why) {
     t.kind = table_kind::mbr;
-    t.sector_size = MBR_SECTOR;
+    t.sector_size = sector_size;
     t.first_usable = 1;
     t.last_usable = UINT64_MAX;
     std::vector<partition> logical;
@@ -68,12 +123,12 @@ table_status read_mbr(fat::sector_device& dev, const std::uint8_t* mbr, partitio
                 why = "its extended partition's chain of boot records loops (damaged table)";
                 return table_status::damaged;
             }
-            if (ebr >= dev.host_size() / MBR_SECTOR) {
+            if (ebr >= dev.host_size() / sector_size) {
                 why = "its extended partition's chain of boot records leaves the image (damaged table)";
                 return table_status::damaged;
             }
             std::uint8_t s[MBR_SECTOR];
-            if (dev.read(ebr * MBR_SECTOR, s, sizeof s) != DOS_OK) {
+            if (dev.read(ebr * sector_size, s, sizeof s) != DOS_OK) {
                 why = "cannot read the extended boot record at sector " + std::to_string(ebr);
                 return table_status::unreadable;
             }
@@ -318,7 +373,8 @@ const partition* partition_table::find(int number) const {
     return nullptr;
 }
 
-table_status read_partition_table(fat::sector_device& dev, partition_table& out, std::string& why) {
+table_status read_partition_table(fat::sector_device& dev, std::uint32_t device_sector_size, partition_table& out,
+                                  std::string& why) {
     out = partition_table{};
     if (dev.host_size() < MBR_SECTOR) {
         why = "too small to hold a partition table";
@@ -335,7 +391,22 @@ table_status read_partition_table(fat::sector_device& dev, partition_table& out,
     }
     for (int k = 0; k < 4; ++k)
         if (decode_mbr_entry(mbr, k).type == GPT_PROTECTIVE_TYPE) return read_gpt(dev, out, why);
-    return read_mbr(dev, mbr, out, why);
+    const std::uint32_t sector_size = device_sector_size >= MBR_SECTOR ? device_sector_size
+                                                                         : probe_mbr_sector_size(dev, mbr);
+    return read_mbr(dev, mbr, sector_size, out, why);
+}
+
+std::uint32_t block_device_sector_size(const std::string& host_path) {
+    struct stat st {};
+    if (::stat(host_path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return 0;
+    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int size = 0;
+    const bool told = ::ioctl(fd, BLKSSZGET, &size) == 0;
+    ::close(fd);
+    // A power of two from 512 to 64 KiB, or nothing known.
+    if (!told || size < 512 || size > 65536 || (size & (size - 1)) != 0) return 0;
+    return static_cast<std::uint32_t>(size);
 }
 
 bool check_extent(const partition_table& t, const partition& p, std::uint64_t disk_bytes, std::string& why) {

@@ -14,7 +14,8 @@
 
 namespace dos::part {
 
-// Bytes of a sector of an MBR disk, and of every MBR or EBR.
+// Bytes of an MBR or EBR, and of a sector of most MBR disks (a disk of
+// 4096-byte sectors keeps each record in the first 512 bytes of its sector).
 constexpr std::uint32_t MBR_SECTOR = 512;
 // Longest chain of extended boot records accepted; a longer one is damaged.
 constexpr int MAX_EBR_LINKS = 128;
@@ -86,7 +87,7 @@ struct partition {
 
 struct partition_table {
     table_kind kind = table_kind::none;
-    std::uint32_t sector_size = MBR_SECTOR;  // 4096 for a GPT found there
+    std::uint32_t sector_size = MBR_SECTOR;  // bytes of the sectors its numbers count
     // Sectors at the start and the end of the disk that belong to the table
     // (GPT: before first_usable and after last_usable); no partition may
     // reach into them.
@@ -101,9 +102,18 @@ struct partition_table {
 enum class table_status { ok, none, damaged, unreadable };
 
 // Reads the partition table of the whole device (its window must still
-// cover the whole host file). none: the first sector holds no MBR
-// signature. damaged / unreadable: why says what is wrong.
-[[nodiscard]] table_status read_partition_table(fat::sector_device& dev, partition_table& out, std::string& why);
+// cover the whole host file). device_sector_size: the logical sector size a
+// block device reports, which an MBR's numbers count in; 0 for an image
+// file, whose MBR sectors are taken as 512 bytes unless its first partition
+// is found only at 4096-byte sectors (a GPT tells by where its header lies).
+// none: the first sector holds no MBR signature. damaged / unreadable: why
+// says what is wrong.
+[[nodiscard]] table_status read_partition_table(fat::sector_device& dev, std::uint32_t device_sector_size,
+                                                partition_table& out, std::string& why);
+
+// The logical sector size of the block device at host_path (BLKSSZGET); 0
+// when it is not a block device or does not tell.
+std::uint32_t block_device_sector_size(const std::string& host_path);
 
 // Whether partition p of the table can be used on a disk of disk_bytes:
 // false, with why, when it is empty, leaves the disk, reaches into the

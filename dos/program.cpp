@@ -114,13 +114,24 @@ std::string get_environment(const std::string& name) {
     return value;
 }
 
-std::string search_path(const std::string& name, const std::string& list) {
-    auto usable = [](const std::string& candidate) {
+int search_path(const std::string& name, const std::string& list, std::string& found) {
+    // 0: a file is there; ERROR_FILE_NOT_FOUND: nothing usable is; else the
+    // reason the place could not be looked at.
+    auto look = [](const std::string& candidate) {
         unsigned attributes = 0;
-        return get_file_attributes(candidate, attributes) == DOS_OK &&
-               (attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) == 0;
+        switch (const int rc = get_file_attributes(candidate, attributes)) {
+            case DOS_OK:
+                return (attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) == 0 ? DOS_OK : ERROR_FILE_NOT_FOUND;
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_INVALID_DRIVE:
+                return ERROR_FILE_NOT_FOUND;
+            default:
+                return rc;
+        }
     };
-    if (usable(name)) return name;
+    found = name;
+    if (const int rc = look(name); rc != ERROR_FILE_NOT_FOUND) return rc;
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = list.find(';', start);
@@ -129,10 +140,11 @@ std::string search_path(const std::string& name, const std::string& list) {
         start = end + 1;
         if (entry.empty()) continue;
         if (entry.back() != ':' && entry.back() != '\\') entry += '\\';
-        const std::string candidate = entry + name;
-        if (usable(candidate)) return candidate;
+        found = entry + name;
+        if (const int rc = look(found); rc != ERROR_FILE_NOT_FOUND) return rc;
     }
-    return {};
+    found.clear();
+    return ERROR_FILE_NOT_FOUND;
 }
 
 std::string expand_path(const std::string& name) {

@@ -45,6 +45,24 @@ void next_pending_topic(bool first = false) {
     s.pending_key = topic_key(s.new_topics[s.pending]);
 }
 
+// Opens the text file name to read it. A name that designates no file
+// (nothing there, or a directory) is refused as not found; any other failure
+// (a file or directory that cannot be read, a read fault) is not absence and
+// ends the run as the failed operation it is.
+void open_to_read(line_reader& in, const std::string& name) {
+    const int rc = in.open(name);
+    if (rc == dos::DOS_OK) return;
+    bool absent = rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_PATH_NOT_FOUND ||
+                  rc == dos::ERROR_INVALID_DRIVE || rc == dos::ERROR_NO_CURRENT_DIRECTORY;
+    if (rc == dos::ERROR_ACCESS_DENIED) {
+        unsigned attributes = 0;
+        absent = dos::get_file_attributes(name, attributes) == dos::DOS_OK &&
+                 (attributes & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME)) != 0;
+    }
+    if (absent) fail(1, "File not found: " + name);
+    runtime_error(rc, "opening " + name);
+}
+
 void write_line(const std::string& line) {
     if (const int rc = state().new_help.write_line(line); rc != 0) {
         runtime_error(rc, "writing " + help_file(TMP_EXT));
@@ -128,7 +146,7 @@ void read_new_topics() {
     topics.clear();
 
     line_reader in;
-    if (in.open(set.new_help_name) != 0) fail(1, "File not found: " + set.new_help_name);
+    open_to_read(in, set.new_help_name);
     auto next = [&in, &set](std::string& line) {
         bool got = false;
         if (const int rc = in.next(line, got); rc != 0) {
@@ -169,7 +187,7 @@ void read_new_topics() {
 
 void open_help_files() {
     merge_state& s = state();
-    if (s.old_help.open(help_file(HLP_EXT)) != 0) fail(1, "File not found: " + help_file(HLP_EXT));
+    open_to_read(s.old_help, help_file(HLP_EXT));
     if (s.new_help.create(help_file(TMP_EXT)) != 0) {
         fail(1, "Could not open " + help_file(TMP_EXT));
     }

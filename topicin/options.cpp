@@ -113,8 +113,12 @@ void read_options() {
     // The search starts in the current directory: without one there is no
     // telling which DOSHELP.HLP is meant.
     if (!dos::has_current_directory()) fail(1, dos::no_current_directory_message());
-    const std::string found = dos::search_path(HELP_BASE + HLP_EXT, dos::get_environment("PATH"));
-    if (found.empty()) fail(1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
+    std::string found;
+    const int rc = dos::search_path(HELP_BASE + HLP_EXT, dos::get_environment("PATH"), found);
+    if (rc == dos::ERROR_FILE_NOT_FOUND) fail(1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
+    // A place that could not be looked at may hold the file: the search
+    // cannot tell which DOSHELP.HLP is meant.
+    if (rc != dos::DOS_OK) runtime_error(rc, "looking for " + found);
     s.help_dir = drive_and_dir(found);
     say("Modifying " + HELP_BASE + HLP_EXT + " in " + s.help_dir);
 }

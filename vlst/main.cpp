@@ -42,8 +42,10 @@ int main(int argc, char** argv) {
     // The free space shown is that of the file system holding the listed
     // directory (on a host drive a directory may lie on another mount).
     dos::disk_free free_space;
-    if (dos::get_disk_free_space(cl.spec.dir_path, free_space) != 0) {
-        toolkit::report_error("\nError on drive %c:\n", cl.spec.dir_path[0]);
+    if (const int rc = dos::get_disk_free_space(cl.spec.dir_path, free_space); rc != dos::DOS_OK) {
+        // The reason tells a drive that is in use by another program (its
+        // image locked) from one that cannot be read.
+        toolkit::report_error("\nError on drive %c: %s\n", cl.spec.dir_path[0], toolkit::dos_error_reason(rc).c_str());
         dos::end_program(1);
     }
     vlst::listing_state listing = vlst::prepare_display(settings, free_space);

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
             if (!vrem::scrub_directory(*secure, parent).ok()) ++counters.failures;
         }
     }
+    // The changes reach the disk before the count is shown: when the last
+    // write-back fails, the error is all the run says of its end (end_program
+    // names the drive) and the status is 2.
+    if (dos::write_back_drives() != dos::DOS_OK) dos::end_program(2);
     vrem::print_summary(counters);
     // A run that went to its end but could not delete, remove or read
     // everything it should have ends with status 2.

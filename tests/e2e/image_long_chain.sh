@@ -63,9 +63,10 @@ for bps in 512 4096; do
         status=$?
         rss=$(tail -1 rss.txt)
         check "$bps-byte sectors, $tool: nonzero status ($status)" test "$status" -ne 0 -a "$status" -ne 124
-        # vlst and vrem name the DOS error; topicin says it cannot use the file.
+        # vlst and vrem name the DOS error; topicin ends with it as a
+        # failed file operation (a read fault is not a missing file).
         case $tool in
-            topicin) want='^ERROR: ' ;;
+            topicin) want='^Runtime error 100 opening X:\\DIR\\DOSHELP\.HLP$' ;;
             *) want='^Unable to read directory X:\\DIR: read fault$' ;;
         esac
         check "$bps-byte sectors, $tool: the damaged directory is reported" grep -q -e "$want" out.txt

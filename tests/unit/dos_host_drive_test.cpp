@@ -179,8 +179,12 @@ TEST_F(HostDrive, PathListAndSearch) {
     const std::string saved_path = old_path ? old_path : "/usr/sbin:/usr/bin:/sbin:/bin";
     ::setenv("PATH", host_path.c_str(), 1);
     EXPECT_EQ(dos::get_environment("PATH"), "C:\\WORK\\SUB;C:\\");
-    EXPECT_EQ(dos::search_path("OUTSIDE.TXT", "C:\\WORK\\SUB;C:\\"), "C:\\OUTSIDE.TXT");
-    EXPECT_EQ(dos::search_path("SUB", "C:\\WORK"), "");  // a directory is never found
+    std::string found;
+    EXPECT_EQ(dos::search_path("OUTSIDE.TXT", "C:\\WORK\\SUB;C:\\", found), dos::DOS_OK);
+    EXPECT_EQ(found, "C:\\OUTSIDE.TXT");
+    // A directory is never found.
+    EXPECT_EQ(dos::search_path("SUB", "C:\\WORK", found), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(found, "");
     EXPECT_EQ(dos::expand_path("sub\\..\\a.txt"), "C:\\WORK\\A.TXT");
     ::setenv("PATH", saved_path.c_str(), 1);
 }

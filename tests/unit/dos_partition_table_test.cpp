@@ -228,7 +228,7 @@ TEST(PartitionTable, TablesAreReadAndNumberedAsLinuxNumbersThem) {
         ASSERT_TRUE(dev);
         part::partition_table t;
         std::string why;
-        ASSERT_EQ(part::read_partition_table(*dev, t, why), r.status) << why;
+        ASSERT_EQ(part::read_partition_table(*dev, 0, t, why), r.status) << why;
         if (r.status != st::ok) {
             EXPECT_NE(why.find(r.why), std::string::npos) << why;
             continue;
@@ -285,7 +285,7 @@ TEST(PartitionTable, PartitionsOutsideTheDiskOrOverlappingAreRefused) {
         ASSERT_TRUE(dev);
         part::partition_table t;
         std::string why;
-        ASSERT_EQ(part::read_partition_table(*dev, t, why), part::table_status::ok) << why;
+        ASSERT_EQ(part::read_partition_table(*dev, 0, t, why), part::table_status::ok) << why;
         const part::partition* p = t.find(r.number);
         ASSERT_NE(p, nullptr);
         why.clear();
@@ -326,6 +326,28 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
     // 4096-byte sectors: the volume lies at LBA 256, byte 1 MiB.
     std::string gpt4k = gpt_disk(4096, 626, {{0, BASIC_DATA, 256, 256 + vs / 8 - 1}});
     gpt4k.replace(256 * 4096ull, vol_a.size(), vol_a);
+    // MBR disks of 4096-byte sectors: the numbers count 4096-byte sectors,
+    // each record fills the first 512 bytes of its sector. A primary
+    // partition at LBA 256 (byte 1 MiB), and a logical one whose extended
+    // partition starts there, its volume one sector further.
+    const fs::path vol4k = tmp / "vol4k";
+    ASSERT_EQ(run("mkfs.fat -S 4096 -n VOLD -C '" + vol4k.string() + "' 4096"), 0);
+    const std::string vol_d = read_host(vol4k);
+    const std::uint32_t vs4k = static_cast<std::uint32_t>(vol_d.size() / 4096);
+    std::string mbr4k(256 * 4096, '\0');
+    mbr_entry(mbr4k, 0, 0, 0x06, 256, vs4k);
+    mbr4k += vol_d;
+    std::string logical4k((257 + vs4k) * 4096ull, '\0');
+    mbr_entry(logical4k, 0, 0, 0x05, 256, vs4k + 1);
+    mbr_entry(logical4k, 256 * 4096ull, 0, 0x06, 1, vs4k);
+    logical4k.replace(257 * 4096ull, vol_d.size(), vol_d);
+    // A disk of 512-byte sectors whose partition holds its volume at LBA
+    // 2048, and a volume of 4096-byte sectors also at 2048 x 4096: the one
+    // the 512-byte numbers place wins.
+    std::string both_places(2048 * 4096ull + vol_d.size(), '\0');
+    mbr_entry(both_places, 0, 0, 0x06, 2048, vs);
+    both_places.replace(2048 * 512ull, vol_a.size(), vol_a);
+    both_places.replace(2048 * 4096ull, vol_d.size(), vol_d);
     std::string gpt_damaged = gpt;
     gpt_damaged[512 + 0x40] ^= 0x10;  // the disk GUID: the header's checksum fails
     // A disk whose one FAT partition (type 0Ch) holds a FAT32 volume.
@@ -359,6 +381,11 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
         {"gpt missing", gpt, 3, nullptr, "partition 3 does not exist"},
         {"gpt backup", gpt_damaged, 2, "VOLA", ""},
         {"gpt 4096", gpt4k, 0, "VOLA", ""},
+        {"mbr 4096 primary", mbr4k, 0, "VOLD", ""},
+        {"mbr 4096 primary named", mbr4k, 1, "VOLD", ""},
+        {"mbr 4096 logical", logical4k, 0, "VOLD", ""},
+        {"mbr 4096 logical named", logical4k, 5, "VOLD", ""},
+        {"mbr 512 before 4096", both_places, 0, "VOLA", ""},
         {"fat32 default", fat32_disk, 0, "VOLC", ""},
         {"fat32 named", fat32_disk, 1, "VOLC", ""},
         {"overlap named", overlap, 3, nullptr, "partition 3 overlaps partition 6"},

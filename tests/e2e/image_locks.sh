@@ -1,0 +1,40 @@
+#!/bin/bash
+# An image another program holds: flock(1) takes the lock that a tool's run
+# would take. Under an exclusive lock vlst says the drive is in use
+# ("sharing violation") and vrem changes nothing; under a shared lock vlst
+# lists as always (two listings read together).
+source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/topicin_helpers.bash"
+export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
+for tool in mkfs.fat mcopy mdir flock; do
+    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools, util-linux)"; exit 1; }
+done
+
+make_scratch
+cd "$SCRATCH" || exit 1
+mkfs.fat -C disk.img 1440 > /dev/null
+printf 'one\r\n' > one.txt
+mcopy -i disk.img one.txt ::/ONE.TXT
+export DOSDRIVE_X="$SCRATCH/disk.img"
+
+"$VLST" 'X:\' /nopause > free.out 2> free.err
+check "unlocked listing: status 0" test $? -eq 0
+check "unlocked listing shows the file" grep -q '^one.txt ' free.out
+
+LISTING=$(cat free.out; echo x); LISTING=${LISTING%x}
+
+exec 9< disk.img
+flock -x -n 9 || exit 1
+expect_streams "vlst while another program holds the image" 1 '' $'\nError on drive X: sharing violation\n' \
+    -- "$VLST" 'X:\' /nopause
+printf 'y' | "$VREM" 'X:\ONE.TXT' > vrem.out 2>&1
+check "vrem while another program holds the image: a nonzero status" test $? -ne 0
+check "vrem while another program holds the image: the reason" grep -q 'sharing violation' vrem.out
+check "vrem while another program holds the image: the file stays" test "$(mdir -b -i disk.img ::/ONE.TXT)" = '::/ONE.TXT'
+flock -u 9
+flock -s -n 9 || exit 1
+expect_streams "vlst while another listing reads the image" 0 "$LISTING" '' -- "$VLST" 'X:\' /nopause
+flock -u 9
+exec 9<&-
+
+finish
