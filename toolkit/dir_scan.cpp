@@ -3,6 +3,9 @@
 #include "toolkit/dir_scan.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -16,8 +19,23 @@ namespace toolkit {
 
 namespace {
 
-// Name order: unsigned bytes, shorter first when one is a prefix.
+// Name order: unsigned bytes, shorter first when one is a prefix. Names of
+// 8 bytes or more are first told apart by those 8 bytes read as one number
+// in their byte order, where most names of a directory differ.
 bool name_before(const dir_entry& a, const dir_entry& b) {
+    if (a.name.size() >= 8 && b.name.size() >= 8) {
+        std::uint64_t ka = 0;
+        std::uint64_t kb = 0;
+        std::memcpy(&ka, a.name.data(), 8);
+        std::memcpy(&kb, b.name.data(), 8);
+        if (ka != kb) {
+            if constexpr (std::endian::native == std::endian::little) {
+                ka = __builtin_bswap64(ka);
+                kb = __builtin_bswap64(kb);
+            }
+            return ka < kb;
+        }
+    }
     const std::size_t common = std::min(a.name.size(), b.name.size());
     for (std::size_t i = 0; i < common; ++i) {
         auto ca = static_cast<unsigned char>(a.name[i]);
