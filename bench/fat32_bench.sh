@@ -56,7 +56,10 @@ fsck.fat -n -v big.img | grep -q '32 bit entries' || { echo "big.img is not FAT3
 dirs=()
 for d in $(seq -w 1 100); do dirs+=("::/D$d"); done
 
-list_vlst=(env DOSDRIVE_X="$work/big.img" "$build/vlst" 'X:\...' /full /nopause)
+# The drive is mapped in the script's environment (not through env(1)),
+# so both sides are timed as one program each.
+export DOSDRIVE_X="$work/big.img"
+list_vlst=("$build/vlst" 'X:\...' /full /nopause)
 list_mdir=(mdir -/ -i "$work/big.img" ::/)
 # The listings agree on the file count before they are timed.
 vfiles=$("${list_vlst[@]}" | grep -o -i 'F[0-9]*\.TXT' | wc -l)
@@ -68,7 +71,8 @@ for i in $(seq 1 "$runs"); do
     timed mdir_full.times "${list_mdir[@]}"
 done
 
-del_vrem=(env DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\...')
+export DOSDRIVE_X="$work/run.img"
+del_vrem=("$build/vrem" 'X:\...')
 del_mdeltree=(mdeltree -i "$work/run.img" "${dirs[@]}")
 for i in $(seq 1 "$runs"); do
     for tool in vrem mdeltree; do
@@ -85,7 +89,8 @@ echo "making the 32 GB sparse FAT32 image (4 KiB clusters, one directory of 50 f
 mkfs.fat -F 32 -s 8 -C huge.img $((32 * 1024 * 1024)) > /dev/null
 mmd -i huge.img ::/ONE
 mcopy -i huge.img src/D001/F0[0-4]?.TXT src/D001/F050.TXT ::/ONE/
-one_vlst=(env DOSDRIVE_X="$work/huge.img" "$build/vlst" 'X:\ONE' /nopause)
+export DOSDRIVE_X="$work/huge.img"
+one_vlst=("$build/vlst" 'X:\ONE' /nopause)
 one_mdir=(mdir -i "$work/huge.img" ::/ONE)
 vfiles=$("${one_vlst[@]}" | grep -o -i 'F[0-9]*\.TXT' | wc -l)
 mfiles=$("${one_mdir[@]}" | grep -c 'F[0-9]*  *TXT')
