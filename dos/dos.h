@@ -30,6 +30,7 @@ constexpr unsigned ATTR_ARCHIVE = 0x20;
 
 // DOS error codes (the numbers DOS and its runtime libraries report).
 constexpr int DOS_OK = 0;
+constexpr int ERROR_INVALID_FUNCTION = 1;
 constexpr int ERROR_FILE_NOT_FOUND = 2;
 constexpr int ERROR_PATH_NOT_FOUND = 3;
 constexpr int ERROR_TOO_MANY_OPEN_FILES = 4;
@@ -125,6 +126,24 @@ listed_dir listed_directory(const find_record& record);
 // drives delete it by its path, as delete_file does.
 [[nodiscard]] int delete_listed_file(const listed_dir& dir, const std::string& name, std::uint64_t device,
                                      std::uint64_t node);
+
+// Removes the subdirectory the search of dir (its parent's listing) found as
+// name, device and node, as remove_directory does: only when it is empty,
+// never the current directory or one that holds it. On a host drive it is
+// removed by the host name that DOS name stood for, relative to the
+// directory the listing read, and never through a link: ERROR_ACCESS_DENIED
+// when it is not empty, the host refuses, or it is no longer the directory
+// listed (replaced by a link, a file or another directory). Image drives
+// remove it by its path.
+[[nodiscard]] int remove_listed_directory(const listed_dir& dir, const std::string& name, std::uint64_t device,
+                                          std::uint64_t node);
+
+// Sets empty to whether the directory dir lists holds nothing but "." and
+// "..", as its listing read it less what was deleted or removed through it
+// since, without the directory being read again. ERROR_INVALID_FUNCTION when
+// the drive keeps nothing of its listings to tell (read the directory again
+// then), ERROR_INVALID_HANDLE without a listing.
+[[nodiscard]] int listed_directory_is_empty(const listed_dir& dir, bool& empty);
 
 int delete_file(const std::string& path);
 int remove_directory(const std::string& path);

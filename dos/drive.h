@@ -54,6 +54,22 @@ public:
     // Deletes the file the listing showed as dos_name, device and node;
     // refuses one that is read-only, a directory or no longer that entry.
     virtual int delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) = 0;
+    // Removes the subdirectory the listing showed as dos_name, device and
+    // node, when it is empty; refuses one that is no longer that directory.
+    // A drive that cannot do it through its listing returns
+    // ERROR_INVALID_FUNCTION, and the directory is removed by its path.
+    virtual int remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
+        (void)dos_name, (void)device, (void)node;
+        return ERROR_INVALID_FUNCTION;
+    }
+    // Sets empty to whether the listed directory holds no entry any more
+    // (but "." and ".."): what the listing read, less what was deleted or
+    // removed through it. ERROR_INVALID_FUNCTION when the drive cannot
+    // tell from its listing, and the directory is read again.
+    virtual int is_empty(bool& empty) {
+        (void)empty;
+        return ERROR_INVALID_FUNCTION;
+    }
 };
 
 class drive {

@@ -263,8 +263,15 @@ public:
         : owner_(owner), names_(std::move(names)), host_dir_(std::move(host_dir)), dir_fd_(dir_fd) {}
 
     int delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) override;
+    int remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) override;
+    int is_empty(bool& empty) override {
+        empty = names_->size() == 0;
+        return DOS_OK;
+    }
 
 private:
+    void tell_owner();
+
     host_drive& owner_;
     std::shared_ptr<name_map> names_;
     std::string host_dir_;
@@ -309,7 +316,12 @@ public:
             const std::string& host_name = names->host_at(index);
             struct stat st;  // filled by the call
             if (::fstatat(dir_fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) continue;
+                if (errno == ENOENT) {
+                    // Gone since its name was read: the names no longer
+                    // count it, so an emptied directory is seen as empty.
+                    names->remove_at(index);
+                    continue;
+                }
                 return dos_error_from_errno(errno, host_action::read);
             }
             names->set_mode_at(index, static_cast<unsigned>(st.st_mode));
@@ -325,6 +337,9 @@ public:
         auto it = cache_.find(host_dir);
         if (it != cache_.end() && it->second.names.get() == names) it->second.pinned = true;
     }
+
+    // A subdirectory of a listing removed: what is kept of it goes.
+    void listed_directory_removed(const std::string& host_path) { drop_cached(host_path); }
 
     int stat(const drive_path& path, dir_item& out) override {
         if (path.empty()) {
@@ -629,6 +644,7 @@ private:
     }
 
     void drop_cached(const std::string& host_dir) {
+        if (open_dir_path_ == host_dir) close_dir();
         auto it = cache_.find(host_dir);
         if (it == cache_.end()) return;
         cached_entries_ -= it->second.counted;
@@ -638,6 +654,7 @@ private:
 
     void drop_cached_tree(const std::string& host_dir) {
         const std::string prefix = host_dir + "/";
+        if (open_dir_path_ == host_dir || open_dir_path_.compare(0, prefix.size(), prefix) == 0) close_dir();
         for (auto it = cache_.begin(); it != cache_.end();) {
             if (it->first == host_dir || it->first.compare(0, prefix.size(), prefix) == 0) {
                 cached_entries_ -= it->second.counted;
@@ -766,6 +783,12 @@ private:
         return open_dir_fd_.get();
     }
 
+    // The directory kept open is let go when its path no longer names it.
+    void close_dir() {
+        open_dir_path_.clear();
+        open_dir_fd_.reset();
+    }
+
     static constexpr std::size_t CACHE_LIMIT = 65536;
     std::size_t last_directory_size_ = 16;
     std::string open_dir_path_;
@@ -797,10 +820,36 @@ int host_listing::delete_file(const std::string& dos_name, std::uint64_t device,
     if (::unlinkat(dir_fd_.get(), host_name.c_str(), 0) != 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
     names_->remove_at(index);
+    tell_owner();
+    return DOS_OK;
+}
+
+void host_listing::tell_owner() {
     if (!told_) {
         owner_.listed_file_deleted(host_dir_, names_.get());
         told_ = true;
     }
+}
+
+// As for a file: the entry is looked at once more, without following a
+// link, and only the directory the listing showed is removed, by its name
+// relative to the directory listed. The host refuses one that is not empty.
+int host_listing::remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
+    const std::size_t index = names_->find_dos(dos_name);
+    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    const std::string& host_name = names_->host_at(index);
+    struct stat st;  // filled by the call
+    if (::fstatat(dir_fd_.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return dos_error_from_errno(errno, host_action::lookup);
+    const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
+    if (static_cast<std::uint64_t>(st.st_dev) != device || static_cast<std::uint64_t>(st.st_ino) != node ||
+        !S_ISDIR(st.st_mode) || (listed_mode != 0 && !S_ISDIR(listed_mode)))
+        return ERROR_ACCESS_DENIED;
+    if (::unlinkat(dir_fd_.get(), host_name.c_str(), AT_REMOVEDIR) != 0)
+        return dos_error_from_errno(errno, host_action::write);
+    owner_.listed_directory_removed(join_host(host_dir_, host_name));
+    names_->remove_at(index);
+    tell_owner();
     return DOS_OK;
 }
 

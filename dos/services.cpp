@@ -7,8 +7,9 @@
 
 namespace dos {
 
-// The directory a search read: its drive, its path in the drive (for drives
-// that keep nothing of a listing) and what the drive keeps of it.
+// The directory a search read: its drive, its path in the drive (for the
+// current-directory test and for drives that keep nothing of a listing) and
+// what the drive keeps of it.
 struct listing_state {
     int drive_index = -1;
     drive* owner = nullptr;
@@ -150,7 +151,7 @@ int find_first(const std::string& pattern, unsigned attr_mask, find_record& reco
     }
     listing->drive_index = where.drive_index;
     listing->owner = d;
-    if (!listing->kept) listing->dir = where.parts;
+    listing->dir = std::move(where.parts);
     state->listing = std::move(listing);
     state->pattern = padded_form(name);
     state->any_name = state->pattern.find_first_not_of('?') == std::string::npos;
@@ -179,6 +180,40 @@ int delete_listed_file(const listed_dir& dir, const std::string& name, std::uint
     path = listing->dir;
     path.push_back(name);
     return d->delete_file(path);
+}
+
+int remove_listed_directory(const listed_dir& dir, const std::string& name, std::uint64_t device,
+                            std::uint64_t node) {
+    stop_if_interrupted();
+    const listing_state* listing = dir.state.get();
+    if (listing == nullptr) return ERROR_INVALID_HANDLE;
+    drive* d = drive_at(listing->drive_index);
+    if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
+    if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
+    // The current directory and every directory that holds it stay, as
+    // remove_directory keeps them.
+    const drive_path& current = current_dir_of(listing->drive_index);
+    if (current.size() > listing->dir.size() && current[listing->dir.size()] == name &&
+        std::equal(listing->dir.begin(), listing->dir.end(), current.begin()))
+        return ERROR_CURRENT_DIRECTORY;
+    if (listing->kept) {
+        const int err = listing->kept->remove_directory(name, device, node);
+        if (err != ERROR_INVALID_FUNCTION) return err;
+    }
+    drive_path path;
+    path.reserve(listing->dir.size() + 1);
+    path = listing->dir;
+    path.push_back(name);
+    return d->remove_directory(path);
+}
+
+int listed_directory_is_empty(const listed_dir& dir, bool& empty) {
+    const listing_state* listing = dir.state.get();
+    if (listing == nullptr) return ERROR_INVALID_HANDLE;
+    drive* d = drive_at(listing->drive_index);
+    if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
+    if (!listing->kept) return ERROR_INVALID_FUNCTION;
+    return listing->kept->is_empty(empty);
 }
 
 int delete_file(const std::string& path) {

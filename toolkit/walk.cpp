@@ -30,11 +30,12 @@ struct walk_context {
     walk_path path;
 };
 
-void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan);
+void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan, const walk_origin& origin);
 
-// Reads sub (an entry of the directory being walked, whose identity is id)
+// Reads sub (the entry of the directory being walked that origin gives)
 // and walks it, or reports why it cannot be.
-void walk_subdirectory(walk_context& c, const std::string& sub, const dir_identity& id) {
+void walk_subdirectory(walk_context& c, const std::string& sub, const walk_origin& origin) {
+    const dir_identity& id = origin.entry->identity;
     if (c.path.holds(id)) {
         c.visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, sub});
         return;
@@ -45,19 +46,19 @@ void walk_subdirectory(walk_context& c, const std::string& sub, const dir_identi
         return;
     }
     c.path.ancestors.push_back(id);
-    walk_directory_scan(c, sub, scan);
+    walk_directory_scan(c, sub, scan, origin);
     c.path.ancestors.pop_back();
 }
 
-void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan) {
+void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan, const walk_origin& origin) {
     const walk_step step = c.visitor.enter(dir, scan.entries);
     if (c.request.spec.recursive && step == walk_step::descend) {
         for (const dir_entry& e : scan.entries) {
             if (!is_plain_directory(e.attributes)) continue;
-            walk_subdirectory(c, join_entry_path(dir, e.name), e.identity);
+            walk_subdirectory(c, join_entry_path(dir, e.name), walk_origin{&scan, &e});
         }
     }
-    c.visitor.leave_listed(dir, scan);
+    c.visitor.leave_listed(dir, scan, origin);
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
     // A root has no "." entry; its identity is the one ".." gives it on an
     // image (cluster 0), which no host directory has.
     c.path.ancestors.push_back(scan.self_known ? scan.self : dir_identity{});
-    walk_directory_scan(c, top, scan);
+    walk_directory_scan(c, top, scan, walk_origin{});
     return top;
 }
 

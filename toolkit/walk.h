@@ -35,6 +35,13 @@ enum class walk_step {
     prune,    // leave the subdirectories out
 };
 
+// Where the walk found a directory: the listing of the directory that holds
+// it and its entry there. Both null for the top directory.
+struct walk_origin {
+    const dir_scan* parent = nullptr;
+    const dir_entry* entry = nullptr;
+};
+
 // The visitor: called with each directory's path and its entries.
 class walk_visitor {
 public:
@@ -43,9 +50,13 @@ public:
     virtual walk_step enter(const std::string& dir, const dir_list& entries) = 0;
     // After every subdirectory has been walked (the top directory last).
     virtual void leave(const std::string& dir, const dir_list& entries) = 0;
-    // leave, with the directory as its listing keeps it (a visitor that
-    // deletes what it was shown takes it from scan.directory).
-    virtual void leave_listed(const std::string& dir, const dir_scan& scan) { leave(dir, scan.entries); }
+    // leave, with the directory as its listing keeps it and where it was
+    // found (a visitor that deletes what it was shown takes the listings
+    // from scan.directory and origin.parent->directory).
+    virtual void leave_listed(const std::string& dir, const dir_scan& scan, const walk_origin& origin) {
+        (void)origin;
+        leave(dir, scan.entries);
+    }
     // A directory that could not be read or entered; it gets neither enter
     // nor leave. The walk goes on with the rest.
     virtual void failed(const walk_error& error) = 0;

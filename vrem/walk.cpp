@@ -138,8 +138,15 @@ public:
         finish(dir, delete_listed_files(run_, entries, dir));
     }
 
-    void leave_listed(const std::string& dir, const toolkit::dir_scan& scan) override {
-        finish(dir, delete_listed_files(run_, scan.entries, dir, &scan.directory));
+    void leave_listed(const std::string& dir, const toolkit::dir_scan& scan,
+                      const toolkit::walk_origin& origin) override {
+        const bool files_gone = delete_listed_files(run_, scan.entries, dir, &scan.directory);
+        if (origin.parent == nullptr) {
+            finish(dir, files_gone);
+            return;
+        }
+        const listed_place place{scan.directory, origin.parent->directory, *origin.entry};
+        finish(dir, files_gone, &place);
     }
 
     void failed(const toolkit::walk_error& error) override {
@@ -152,14 +159,14 @@ public:
 
 private:
     // After the files of dir: dir is removed when that emptied it.
-    void finish(const std::string& dir, bool files_gone) {
+    void finish(const std::string& dir, bool files_gone, const listed_place* place = nullptr) {
         const bool emptied = files_gone && kept_subdirectories_.back() == 0;
         kept_subdirectories_.pop_back();
         if (kept_subdirectories_.empty()) {
             top_emptied_ = emptied;
             return;
         }
-        if (!emptied || remove_emptied_directory(run_, dir) == removal::kept) ++kept_subdirectories_.back();
+        if (!emptied || remove_emptied_directory(run_, dir, place) == removal::kept) ++kept_subdirectories_.back();
     }
 
     delete_run& run_;
@@ -255,10 +262,15 @@ file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& 
     return file_answer::remove;
 }
 
-removal remove_emptied_directory(delete_run& run, const std::string& dir) {
+removal remove_emptied_directory(delete_run& run, const std::string& dir, const listed_place* place) {
     const delete_settings& settings = run.settings;
     if (!settings.remove_directories) return removal::kept;
-    if (directory_is_empty(run, dir) != emptiness::empty) return removal::kept;
+    bool empty = false;
+    if (place == nullptr || !place->own.is_open() ||
+        dos::listed_directory_is_empty(place->own, empty) != dos::DOS_OK) {
+        empty = directory_is_empty(run, dir) == emptiness::empty;
+    }
+    if (!empty) return removal::kept;
     std::string current;
     if (dos::get_current_directory(current) == dos::DOS_OK && current == dir) return removal::kept;
     if (dir.size() >= 2 && dir.compare(1, std::string::npos, ":\\") == 0) return removal::kept;
@@ -267,7 +279,15 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir) {
             return removal::kept;
     }
     if (run.secure != nullptr && !record_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
-    if (int err = dos::remove_directory(dir)) {
+    int err = dos::DOS_OK;
+    if (place != nullptr && place->parent.is_open()) {
+        std::string room;
+        err = dos::remove_listed_directory(place->parent, listed_name(place->entry.name, room),
+                                           place->entry.identity.device, place->entry.identity.node);
+    } else {
+        err = dos::remove_directory(dir);
+    }
+    if (err != dos::DOS_OK) {
         toolkit::report_error("Unable to remove %s: %s\n", dir.c_str(), toolkit::dos_error_reason(err).c_str());
         ++run.counters.failures;
         return removal::kept;
