@@ -159,17 +159,16 @@ unsigned host_attributes(entry_context& where, const std::string& host_name, con
     return attributes;
 }
 
-// The entry host_name of the directory where describes.
-dir_item item_from(const std::string& dos_name, const std::string& host_name, const struct stat& st,
-                   entry_context& where) {
-    dir_item item;
+// Fills item, a fresh entry, as the entry host_name of the directory where
+// describes.
+void fill_item(dir_item& item, const std::string& dos_name, const std::string& host_name, const struct stat& st,
+               entry_context& where) {
     item.name = dos_name;
     item.attributes = static_cast<std::uint8_t>(host_attributes(where, host_name, st));
     where.times.convert(st.st_mtime, item.date, item.time);
     item.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     item.device = static_cast<std::uint64_t>(st.st_dev);
     item.node = static_cast<std::uint64_t>(st.st_ino);
-    return item;
 }
 
 // A directory as the "." and ".." entries and the root show it: the
@@ -325,7 +324,8 @@ public:
                 return dos_error_from_errno(errno, host_action::read);
             }
             names->set_mode_at(index, static_cast<unsigned>(st.st_mode));
-            out.push_back(item_from(names->dos_at(index), host_name, st, where));
+            // Made in its place in the list: no entry is moved on the way.
+            fill_item(out.emplace_back(), names->dos_at(index), host_name, st, where);
         }
         if (held) kept = std::make_shared<host_listing>(*this, std::move(held), *host_dir, dir_fd.release());
         return DOS_OK;
@@ -351,7 +351,8 @@ public:
         entry e;
         if (int err = resolve_entry(path, e)) return err;
         entry_context where{e.host_dir, -1, {}, {}};
-        out = item_from(e.dos_name, e.host_name, e.st, where);
+        out = dir_item{};
+        fill_item(out, e.dos_name, e.host_name, e.st, where);
         return DOS_OK;
     }
 

@@ -86,7 +86,7 @@ private:
 // With its directory's listing the file is deleted as the entry listed,
 // else by its path. True when the file was deleted.
 bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& full_name,
-                const dos::listed_dir* listed, std::string& target) {
+                const dos::listed_dir* listed, std::string& target, std::string& room) {
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
     const bool by_path = listed == nullptr || !listed->is_open();
     // The path is what the attribute change, the overwrite and a deletion
@@ -108,7 +108,6 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
         if (by_path) {
             err = dos::delete_file(target);
         } else {
-            std::string room;
             err = dos::delete_listed_file(*listed, listed_name(entry.name, room), entry.identity.device,
                                           entry.identity.node);
         }
@@ -205,6 +204,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
     std::string full_name = full_file_name(dir, "");
     const std::size_t prefix = full_name.size();
     std::string target;
+    std::string room;  // a listed name without its "."
 
     for (const toolkit::dir_entry& entry : list) {
         if (entry.attributes & dos::ATTR_DIRECTORY) continue;
@@ -229,7 +229,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
             break;
         }
         full_name_of name(full_name, prefix, entry.name);
-        if (delete_one(run, entry, name, listed, target)) {
+        if (delete_one(run, entry, name, listed, target, room)) {
             ++deleted;
         } else {
             ++kept;

@@ -1,7 +1,11 @@
 // Deleting the files a directory listing showed, by the listing itself.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +152,167 @@ TEST_F(ListedDelete, DeletesInTheDirectoryListedEvenWhenItsPathNowLeadsElsewhere
 TEST_F(ListedDelete, WithoutAListingNothingIsDeleted) {
     EXPECT_EQ(dos::delete_listed_file(dos::listed_dir{}, "A.TXT", 0, 0), dos::ERROR_INVALID_HANDLE);
     EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
+}
+
+// Removing the subdirectories a listing showed, and telling from a listing
+// that its directory has been emptied.
+class ListedRemove : public ListedDelete {
+protected:
+    static int remove_dir(const listing& l, const std::string& name) {
+        const dos::find_record& r = l[name];
+        return dos::remove_listed_directory(l.dir, name, r.device, r.node);
+    }
+    static listing list(const std::string& pattern) {
+        listing out;
+        dos::find_record r;
+        int rc = dos::find_first(pattern, 0x16, r);
+        EXPECT_EQ(rc, 0);
+        out.dir = dos::listed_directory(r);
+        for (; rc == 0; rc = dos::find_next(r)) out.records.push_back(r);
+        return out;
+    }
+    static bool is_empty(const listing& l) {
+        bool empty = false;
+        EXPECT_EQ(dos::listed_directory_is_empty(l.dir, empty), 0);
+        return empty;
+    }
+};
+
+TEST_F(ListedRemove, RemovesExactlyTheListedDirectoryAndKnowsWhenOneIsEmptied) {
+    fs::create_directory(root_ / "work" / "sub");
+    fs::create_directory(root_ / "work" / "other");
+    fs::create_directory(root_ / "work" / "Long Directory");
+    fs::create_directory(root_ / "elsewhere" / "sub");
+    write(root_ / "work" / "other" / "kept.txt", "kept");
+    const listing work = list_work();
+    EXPECT_FALSE(is_empty(work));
+
+    const listing other = list("C:\\WORK\\OTHER\\*.*");
+    EXPECT_FALSE(is_empty(other));
+    EXPECT_EQ(remove_dir(work, "OTHER"), dos::ERROR_ACCESS_DENIED);  // not empty
+    EXPECT_EQ(read(root_ / "work" / "other" / "kept.txt"), "kept");
+    ASSERT_EQ(remove(other, "KEPT.TXT"), 0);
+    EXPECT_TRUE(is_empty(other));
+
+    EXPECT_EQ(remove_dir(work, "SUB"), 0);
+    EXPECT_FALSE(fs::exists(root_ / "work" / "sub"));
+    EXPECT_TRUE(fs::is_directory(root_ / "elsewhere" / "sub"));
+    EXPECT_EQ(dos::remove_listed_directory(work.dir, "NOSUCH", 0, 0), dos::ERROR_FILE_NOT_FOUND);  // never listed
+    std::string alias;
+    for (const auto& r : work.records)
+        if (r.name.find('~') != std::string::npos && (r.attributes & dos::ATTR_DIRECTORY)) alias = r.name;
+    ASSERT_FALSE(alias.empty());
+    EXPECT_EQ(remove_dir(work, alias), 0);
+    EXPECT_FALSE(fs::exists(root_ / "work" / "Long Directory"));
+    EXPECT_EQ(remove_dir(work, "OTHER"), 0);
+    EXPECT_EQ(remove_dir(work, "OTHER"), dos::ERROR_FILE_NOT_FOUND);  // removed already
+
+    // Emptied through its own listing only when the files go as well.
+    EXPECT_FALSE(is_empty(work));
+    for (const char* name : {"A.TXT", "B.TXT", "LOWYMF~1.TEX"}) ASSERT_EQ(remove(work, name), 0) << name;
+    EXPECT_TRUE(is_empty(work));
+    EXPECT_TRUE(fs::is_empty(root_ / "work"));
+    // What later searches see agrees.
+    dos::find_record r;
+    ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0x16, r), 0);
+    EXPECT_EQ(r.name, ".");
+    ASSERT_EQ(dos::find_next(r), 0);
+    EXPECT_EQ(r.name, "..");
+    EXPECT_EQ(dos::find_next(r), dos::ERROR_NO_MORE_FILES);
+}
+
+TEST_F(ListedRemove, AnEntryThatIsNoLongerTheListedDirectoryIsLeft) {
+    const fs::path sub = root_ / "work" / "sub";
+    const fs::path target = root_ / "elsewhere" / "empty";
+    fs::create_directory(target);
+    struct replacement {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> still_there;
+    };
+    const replacement cases[] = {
+        {"a link to an empty directory", [&] { fs::create_directory_symlink(target, sub); },
+         [&] { return fs::is_symlink(sub); }},
+        {"a file", [&] { write(sub, "new"); }, [&] { return read(sub) == "new"; }},
+        {"another empty directory", [&] { fs::create_directory(sub); }, [&] { return fs::is_directory(sub); }},
+    };
+    for (const replacement& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory(sub);
+        const listing l = list_work();
+        fs::rename(sub, root_ / "aside");
+        c.make();
+        EXPECT_EQ(remove_dir(l, "SUB"), dos::ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(c.still_there());
+        EXPECT_TRUE(fs::is_directory(target));
+        EXPECT_TRUE(fs::is_directory(root_ / "aside"));
+        fs::remove_all(sub);
+        fs::remove_all(root_ / "aside");
+    }
+    // A file the listing showed is no directory to remove.
+    const listing l = list_work();
+    EXPECT_EQ(remove_dir(l, "A.TXT"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
+}
+
+TEST_F(ListedRemove, TheCurrentDirectoryAndItsAncestorsStay) {
+    fs::create_directories(root_ / "work" / "sub" / "deep");
+    const listing work = list_work();
+    const listing sub = list("C:\\WORK\\SUB\\*.*");
+    ASSERT_EQ(dos::change_directory("C:\\WORK\\SUB\\DEEP"), 0);
+    EXPECT_EQ(remove_dir(sub, "DEEP"), dos::ERROR_CURRENT_DIRECTORY);
+    EXPECT_EQ(remove_dir(work, "SUB"), dos::ERROR_CURRENT_DIRECTORY);
+    EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub" / "deep"));
+    ASSERT_EQ(dos::change_directory("C:\\WORK"), 0);
+    EXPECT_EQ(remove_dir(sub, "DEEP"), 0);
+    EXPECT_FALSE(fs::exists(root_ / "work" / "sub" / "deep"));
+}
+
+TEST_F(ListedRemove, ADirectoryTheHostWillNotLetGoIsRefusedAndKept) {
+    fs::create_directory(root_ / "work" / "sub");
+    const listing l = list_work();
+    // The directory that holds it made unchangeable: its write permission
+    // taken away, or (for root, whom permissions do not stop) the host's
+    // immutable flag set.
+    const fs::path work = root_ / "work";
+    int fd = -1;
+    unsigned long flags = 0;
+    if (::geteuid() == 0) {
+        fd = ::open(work.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0);
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+            ::close(fd);
+            GTEST_SKIP() << "the file system keeps no immutable flag";
+        }
+        const unsigned long immutable = flags | FS_IMMUTABLE_FL;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &immutable) != 0) {
+            ::close(fd);
+            GTEST_SKIP() << "the immutable flag cannot be set here";
+        }
+    } else {
+        fs::permissions(work, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    const int rc = remove_dir(l, "SUB");
+    if (fd >= 0) {
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+    } else {
+        fs::permissions(work, fs::perms::owner_write, fs::perm_options::add);
+    }
+    EXPECT_EQ(rc, dos::ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub"));
+    // Allowed again, the same listing removes it.
+    EXPECT_EQ(remove_dir(l, "SUB"), 0);
+    EXPECT_FALSE(fs::exists(root_ / "work" / "sub"));
+}
+
+TEST_F(ListedRemove, WithoutAListingNothingIsRemovedOrKnown) {
+    fs::create_directory(root_ / "work" / "sub");
+    bool empty = true;
+    EXPECT_EQ(dos::remove_listed_directory(dos::listed_dir{}, "SUB", 0, 0), dos::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(dos::listed_directory_is_empty(dos::listed_dir{}, empty), dos::ERROR_INVALID_HANDLE);
+    EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub"));
 }
 
 }  // namespace
