@@ -303,17 +303,7 @@ name_map::name_map(std::vector<std::string> host_names) {
     }
 }
 
-std::size_t name_map::find_dos(const std::string& dos) const {
-    // A walk looks the names of a directory up in their order: the name after
-    // the one found last is tried before the search. Only a live entry of
-    // that name is taken, and there is at most one.
-    if (next_guess_ < by_dos_.size()) {
-        const std::uint32_t guess = by_dos_[next_guess_];
-        if (!entries_[guess].gone && entries_[guess].dos == dos) {
-            ++next_guess_;
-            return guess;
-        }
-    }
+std::size_t name_map::search_dos(const std::string& dos) const {
     auto it = std::lower_bound(by_dos_.begin(), by_dos_.end(), dos,
                                [this](std::uint32_t i, const std::string& key) { return entries_[i].dos < key; });
     for (; it != by_dos_.end() && entries_[*it].dos == dos; ++it) {

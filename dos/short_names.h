@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,22 @@ public:
     // The entry a path component designates: by its DOS name, else by host
     // name as host_name_like finds it; npos when none.
     std::size_t find(const std::string& part) const;
-    // The entry with DOS name dos_name, or npos.
-    std::size_t find_dos(const std::string& dos_name) const;
+    // The entry with DOS name dos_name, or npos. A walk looks the names of a
+    // directory up in their order: the name after the one found last is
+    // tried first, here, before any search. Only a live entry of that name
+    // is taken, and there is at most one.
+    std::size_t find_dos(const std::string& dos_name) const {
+        if (next_guess_ < by_dos_.size()) {
+            const std::uint32_t guess = by_dos_[next_guess_];
+            const entry& e = entries_[guess];
+            if (!e.gone && e.dos.size() == dos_name.size() &&
+                std::memcmp(e.dos.data(), dos_name.data(), dos_name.size()) == 0) {
+                ++next_guess_;
+                return guess;
+            }
+        }
+        return search_dos(dos_name);
+    }
     // The entry with host name host, or npos.
     std::size_t find_host(const std::string& host) const;
 
@@ -89,6 +104,7 @@ public:
     void set_mode(const std::string& dos_name, unsigned mode);
 
 private:
+    std::size_t search_dos(const std::string& dos_name) const;
     std::string make_alias(const std::string& host_name) const;
     bool dos_taken(const std::string& dos_name) const { return find_dos(dos_name) != npos; }
     std::size_t find_host_like(const std::string& text) const;
