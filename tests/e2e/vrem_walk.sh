@@ -238,6 +238,14 @@ expect "a directory of hidden files only: no Directory line, it stays" 0 "$NONE"
     -- both "$VREM" 'H...' /verify=disabled /list
 check "hidden file and directory stay" [ "$(tree)" = "H H/.only " ]
 
+make_scratch; cd "$SCRATCH" || exit 1
+mkdir -p "T/Long Name" T/KEEP T/DEEP/ER
+echo 1 > "T/Long Name/a.txt"; echo 2 > T/KEEP/b.txt; echo 3 > T/KEEP/notes.doc; echo 4 > T/DEEP/ER/c.txt
+expect "a file the pattern leaves keeps its directory; the emptied ones go, aliased or nested" 0 \
+    $'\nDirectory C:\\T\\DEEP\\ER\n\nDirectory C:\\T\\KEEP\n\nDirectory C:\\T\\LO7Q02~1\n'\
+$'\n3 files, 3 directories deleted.\n' -- both "$VREM" 'T...\*.TXT' /verify=disabled /list
+check "KEEP and T stay with the unmatched file" [ "$(tree)" = "T T/KEEP T/KEEP/notes.doc " ]
+
 # ------------------------------------------------------------------ paging
 
 make_scratch; cd "$SCRATCH" || exit 1
