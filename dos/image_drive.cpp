@@ -163,14 +163,18 @@ private:
 // in it, without its path being resolved again.
 class image_listing final : public drive_listing {
 public:
-    image_listing(std::shared_ptr<fat::volume> v, drive_path dir, const fat::volume::listed_place& where)
-        : vol_(std::move(v)), dir_(std::move(dir)), where_(where) {}
+    image_listing(const std::shared_ptr<fat::volume>& v, drive_path dir, const fat::volume::listed_place& where)
+        : vol_(v), dir_(std::move(dir)), where_(where) {}
     int delete_file(const std::string& dos_name, std::uint64_t, std::uint64_t node) override {
-        return vol_->remove_listed_file(where_, dir_, dos_name, node);
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->remove_listed_file(where_, dir_, dos_name, node);
     }
 
 private:
-    std::shared_ptr<fat::volume> vol_;
+    // Not an owner: letting the drive go writes its volume back and closes
+    // it, whatever listings are still held.
+    std::weak_ptr<fat::volume> vol_;
     drive_path dir_;
     fat::volume::listed_place where_;
 };
