@@ -40,6 +40,7 @@ std::unique_ptr<volume> volume::mount(std::unique_ptr<sector_device> device, std
 
 int volume::reload_fat() {
     dirs_.clear();
+    ++reading_;
     return fat_.load(*dev_, g_);
 }
 
@@ -241,10 +242,17 @@ int volume::free_slot(directory& d, std::size_t& index) {
 // ---------------------------------------------------------------- operations
 
 int volume::list(const drive_path& path, std::vector<dir_item>& out) {
+    listed_place where;
+    return list(path, out, where);
+}
+
+int volume::list(const drive_path& path, std::vector<dir_item>& out, listed_place& where) {
     out.clear();
     if (int rc = use(false); rc != DOS_OK) return rc;
     std::uint32_t cluster = 0;
     if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
+    where.cluster = cluster;
+    where.reading = reading_;
     directory* d = nullptr;
     if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
     out.reserve(std::min<std::size_t>(d->count(), 1u << 14));
@@ -293,17 +301,44 @@ int volume::remove_file(const drive_path& path) {
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
-    std::uint8_t* e = d->entry(i);
+    return remove_file_entry(*d, i, nullptr);
+}
+
+int volume::remove_listed_file(const listed_place& where, const drive_path& dir, const std::string& name,
+                               std::uint64_t node) {
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (where.reading == reading_) {
+        // The volume has not been read again since the listing (only this
+        // program has changed it): the directory is still at its cluster.
+        std::uint8_t name11[11];
+        if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
+        if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+        if (!find_entry(*d, name11, i)) return ERROR_FILE_NOT_FOUND;
+    } else {
+        drive_path path;
+        path.reserve(dir.size() + 1);
+        path = dir;
+        path.push_back(name);
+        if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    }
+    return remove_file_entry(*d, i, &node);
+}
+
+int volume::remove_file_entry(directory& d, std::size_t i, const std::uint64_t* node) {
+    std::uint8_t* e = d.entry(i);
     if (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
+    if (node != nullptr && first_cluster(e, g_.type()) != *node) return ERROR_ACCESS_DENIED;
     if (read_only()) return ERROR_ACCESS_DENIED;
     std::vector<std::uint32_t> chain;
     if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
     if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
     // The long-name slots and the entry are marked deleted (written back
     // before the FAT that frees the chain: see commit).
-    const std::size_t start = long_name_start(*d, i);
-    for (std::size_t j = start; j <= i; ++j) d->entry(j)[0] = DELETED;
-    if (int rc = write_entries(*d, start, i); rc != DOS_OK) return rc;
+    const std::size_t start = long_name_start(d, i);
+    for (std::size_t j = start; j <= i; ++j) d.entry(j)[0] = DELETED;
+    if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
     if (int rc = free_chain(chain); rc != DOS_OK) return rc;
     return finish_change();
 }

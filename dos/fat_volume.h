@@ -55,6 +55,21 @@ public:
     bool read_only() const { return dev_->read_only(); }
 
     int list(const drive_path& dir, std::vector<dir_item>& out);
+    // Where a listing read its directory: the directory's first cluster (0:
+    // the root) and which reading of the volume it belongs to.
+    struct listed_place {
+        std::uint32_t cluster = 0;
+        std::uint64_t reading = 0;
+    };
+    // list, and where it read the directory.
+    int list(const drive_path& dir, std::vector<dir_item>& out, listed_place& where);
+    // Deletes the file a listing of dir (read at where) showed as name whose
+    // first cluster was node: found in the directory at where while the
+    // volume has not been read again since the listing, else by dir's path.
+    // ERROR_ACCESS_DENIED when the entry there is no longer the one listed
+    // (its first cluster differs), as for a read-only file or a directory.
+    int remove_listed_file(const listed_place& where, const drive_path& dir, const std::string& name,
+                           std::uint64_t node);
     int stat(const drive_path& path, dir_item& out);
     int remove_file(const drive_path& path);
     int remove_directory(const drive_path& path);
@@ -116,6 +131,9 @@ private:
     int read_directory_from_disk(std::uint32_t first, bool whole, directory& out);
     int resolve_directory(const drive_path& path, std::size_t components, std::uint32_t& cluster);
     int locate(const drive_path& path, directory*& dir, std::size_t& index, bool whole);
+    // Deletes entry index of d (a file), its long-name slots and its chain;
+    // node, when given, is the first cluster the entry must still have.
+    int remove_file_entry(directory& d, std::size_t index, const std::uint64_t* node);
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
     int free_slot(directory& dir, std::size_t& index);
     int entry_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out) {
@@ -135,6 +153,9 @@ private:
     std::unique_ptr<write_back> cache_;
     static constexpr std::size_t BATCH_LIMIT = 4u << 20;
     change_kind mode_ = change_kind::neutral;
+    // Counts the readings of the volume (at mount and after each lock taken):
+    // what a listing found holds only within its reading.
+    std::uint64_t reading_ = 0;
     int failed_ = DOS_OK;  // a write-back failed: every later change fails with it
     std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };

@@ -159,11 +159,39 @@ private:
     bool written_ = false;
 };
 
+// A directory as a listing read it: its files are deleted by their entries
+// in it, without its path being resolved again.
+class image_listing final : public drive_listing {
+public:
+    image_listing(const std::shared_ptr<fat::volume>& v, drive_path dir, const fat::volume::listed_place& where)
+        : vol_(v), dir_(std::move(dir)), where_(where) {}
+    int delete_file(const std::string& dos_name, std::uint64_t, std::uint64_t node) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->remove_listed_file(where_, dir_, dos_name, node);
+    }
+
+private:
+    // Not an owner: letting the drive go writes its volume back and closes
+    // it, whatever listings are still held.
+    std::weak_ptr<fat::volume> vol_;
+    drive_path dir_;
+    fat::volume::listed_place where_;
+};
+
 class image_drive final : public drive {
 public:
     explicit image_drive(std::shared_ptr<fat::volume> v) : vol_(std::move(v)) {}
 
     int list_directory(const drive_path& dir, std::vector<dir_item>& out) override { return vol_->list(dir, out); }
+    int list_directory_kept(const drive_path& dir, std::vector<dir_item>& out,
+                            std::shared_ptr<drive_listing>& kept) override {
+        kept.reset();
+        fat::volume::listed_place where;
+        if (int rc = vol_->list(dir, out, where); rc != DOS_OK) return rc;
+        kept = std::make_shared<image_listing>(vol_, dir, where);
+        return DOS_OK;
+    }
     int stat(const drive_path& path, dir_item& out) override { return vol_->stat(path, out); }
     int delete_file(const drive_path& path) override { return vol_->remove_file(path); }
     int remove_directory(const drive_path& path) override { return vol_->remove_directory(path); }

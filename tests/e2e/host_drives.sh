@@ -6,16 +6,8 @@
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 
-# As root the permission bits do not bind: such runs go through setpriv as
-# the user nobody, in scratch directories handed to it.
-AS_USER=()
-if [ "$(id -u)" = 0 ]; then
-    if setpriv --reuid=65534 --regid=65534 --clear-groups -- true 2> /dev/null; then
-        AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-    else
-        echo "SKIP: cannot run as an unprivileged user: the permission cases run as root"
-    fi
-fi
+# Permission cases run as the user nobody when run by root.
+unprivileged_prefix || echo "SKIP: cannot run as an unprivileged user: the permission cases run as root"
 give() { [ ${#AS_USER[@]} -gt 0 ] && chown -R 65534:65534 "$@"; return 0; }
 no_high_bytes() {  # FILE: nothing outside printable ASCII but line ends
     [ "$(LC_ALL=C tr -d '\n\040-\176' < "$1" | wc -c)" = 0 ]

@@ -33,6 +33,16 @@ _cleanup() {
 trap _cleanup EXIT
 
 # Makes a fresh scratch directory in $SCRATCH and maps it as drive C:.
+# As root the permission bits do not bind: runs where they matter go through
+# setpriv as the user nobody. Sets AS_USER to that prefix (empty when not
+# root); returns 1 when root cannot become nobody.
+unprivileged_prefix() {
+    AS_USER=()
+    [ "$(id -u)" = 0 ] || return 0
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- true 2> /dev/null || return 1
+    AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+}
+
 make_scratch() {
     SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/vtest.XXXXXX")
     _SCRATCHES+=("$SCRATCH")

@@ -8,16 +8,10 @@
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 
-# As root the permission bits do not bind: those runs go through setpriv as
-# the user nobody, in scratch directories handed to it.
-AS_USER=()
-if [ "$(id -u)" = 0 ]; then
-    if setpriv --reuid=65534 --regid=65534 --clear-groups -- true 2> /dev/null; then
-        AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-    else
-        AS_USER=(none)
-        echo "SKIP: cannot run as an unprivileged user: the permission cases are not run"
-    fi
+# Permission cases run as the user nobody when run by root.
+if ! unprivileged_prefix; then
+    AS_USER=(none)
+    echo "SKIP: cannot run as an unprivileged user: the permission cases are not run"
 fi
 
 make_scratch

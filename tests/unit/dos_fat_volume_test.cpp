@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "dos/drive.h"
 #include "tests/unit/dos_fat_image.h"
@@ -250,6 +251,54 @@ TEST_P(ImageDrive, DeletesFilesAndEmptyDirectories) {
     EXPECT_EQ(listing.find("Long File Name"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("BIG"), std::string::npos) << listing;
     EXPECT_NE(listing.find("A        TXT"), std::string::npos) << listing;
+    expect_clean();
+}
+
+// The files of a listing are deleted through it: only the entry listed, and
+// refused where a path-based delete would be.
+TEST_P(ImageDrive, DeletesFilesThroughTheListingThatShowedThem) {
+    // A first change takes the exclusive lock; the listing below is read
+    // under it, so its directory is used where it was found.
+    ASSERT_EQ(dos::delete_file("X:\\A.TXT"), 0);
+    dos::find_record r;
+    ASSERT_EQ(dos::find_first("X:\\SUB\\*.*", 0x16, r), 0);
+    const dos::listed_dir sub = dos::listed_directory(r);
+    std::map<std::string, dos::find_record> seen;
+    do seen[r.name] = r;
+    while (dos::find_next(r) == 0);
+    const auto remove = [&](const std::string& name, std::uint64_t node) {
+        return dos::delete_listed_file(sub, name, seen.at(name).device, node);
+    };
+    EXPECT_EQ(remove("R.TXT", seen.at("R.TXT").node), dos::ERROR_ACCESS_DENIED);  // read-only
+    EXPECT_EQ(remove("DEEP", seen.at("DEEP").node), dos::ERROR_ACCESS_DENIED);    // a directory
+    // An entry of that name whose data lies elsewhere is not the one listed.
+    EXPECT_EQ(remove("S.SYS", seen.at("S.SYS").node + 1), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").node), 0);
+    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").node), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(names_of(find_all("X:\\SUB\\*.*", 0x16)), (std::vector<std::string>{".", "..", "DEEP", "R.TXT", "S.SYS"}));
+    settle();
+    EXPECT_EQ(copy_out("::/SUB/S.SYS"), "hello\r\n");
+    expect_clean();
+}
+
+// A listing read before another program changed the volume is checked
+// against the volume as it is now: a file put in the listed one's place is
+// kept.
+TEST_P(ImageDrive, AListedFileReplacedByAnotherProgramIsKept) {
+    dos::find_record r;
+    ASSERT_EQ(dos::find_first("X:\\SUB\\H.TXT", 0x16, r), 0);
+    const dos::listed_dir sub = dos::listed_directory(r);
+    const std::uint64_t device = r.device, node = r.node;
+    // The listing holds a shared lock only; mtools takes none.
+    std::string where = "'" + image_.string() + "'";
+    if (GetParam().partitioned) where = "'" + image_.string() + "@@" + std::to_string(PARTITION_OFFSET) + "'";
+    std::string out;
+    ASSERT_EQ(run("mren -i " + where + " ::/SUB/H.TXT ::/SUB/OLD.TXT", &out), 0) << out;
+    ASSERT_EQ(run("mcopy -i " + where + " '" + (tmp_ / "long.bin").string() + "' ::/SUB/H.TXT", &out), 0) << out;
+    EXPECT_EQ(dos::delete_listed_file(sub, "H.TXT", device, node), dos::ERROR_ACCESS_DENIED);
+    settle();
+    EXPECT_EQ(copy_out("::/SUB/H.TXT"), long_);
+    EXPECT_EQ(copy_out("::/SUB/OLD.TXT"), "hello\r\n");
     expect_clean();
 }
 
