@@ -76,7 +76,9 @@ del_vrem=("$build/vrem" 'X:\...')
 del_mdeltree=(mdeltree -i "$work/run.img" "${dirs[@]}")
 for i in $(seq 1 "$runs"); do
     for tool in vrem mdeltree; do
-        cp --sparse=always big.img run.img
+        # The copy reaches the disk before the timing: a flush in the timed
+        # run would otherwise also write the copy out.
+        cp --sparse=always big.img run.img && sync run.img
         if [ "$tool" = vrem ]; then timed vrem.times "${del_vrem[@]}"; else timed mdeltree.times "${del_mdeltree[@]}"; fi
         fsck.fat -n run.img > /dev/null || echo "warning: $tool left an unclean volume" >&2
         left=$(mdir -/ -b -i run.img ::/ 2>/dev/null | grep -c 'TXT$')

@@ -59,7 +59,7 @@ t_mdir=$(best 5 list_mdir)
 delete_best() {  # vrem|mdeltree
     local i start t min=""
     for i in 1 2 3; do
-        cp pristine.img run.img
+        cp pristine.img run.img && sync run.img  # on the disk before the timing
         start=$(now)
         if [ "$1" = vrem ]; then
             DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\...' < yes > vrem.out 2>&1
@@ -92,7 +92,7 @@ for n in 2000 8000 20000; do
     one_best() {  # vrem|mdel
         local i start t min=""
         for i in 1 2 3; do
-            cp big.img run.img
+            cp big.img run.img && sync run.img
             start=$(now)
             if [ "$1" = vrem ]; then
                 DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\BIG\*.*' < yes > vrem.out 2>&1
