@@ -187,6 +187,12 @@ int get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
 // DOS path such as "C:\TMP\SUB"): what a listing of that directory shows.
 int get_disk_free_space(const std::string& dir_path, disk_free& out);
 
+// Takes now what changing the drive of dir_path needs (on an image drive,
+// its exclusive lock): ERROR_SHARING_VIOLATION while another program uses
+// the image. A program about to change a drive asks this before it asks
+// the user anything.
+[[nodiscard]] int prepare_change(const std::string& dir_path);
+
 // True when drive (1 = A, 0 = current) is a host drive: a host directory,
 // with no volume and no sectors of its own below the file system.
 bool is_host_drive(int drive);

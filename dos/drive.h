@@ -111,6 +111,10 @@ public:
     // Writes back changes held in memory and pushes them to the device;
     // returns 0 or the DOS error of the failed write or flush.
     virtual int flush() { return DOS_OK; }
+    // Takes now what changing the drive needs (an image: its exclusive
+    // lock), so that a drive another program holds is refused before
+    // anything is asked or done.
+    virtual int prepare_change() { return DOS_OK; }
 
     // Logical sector services; host drives have none.
     virtual int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {

@@ -85,6 +85,9 @@ public:
     int file_size(const file_state& f, std::uint64_t& out) const;
     // Pushes everything written so far to the device.
     int sync();
+    // Locks the image for changing now (see use): ERROR_SHARING_VIOLATION
+    // while another program holds it.
+    int prepare_change() { return use(true); }
 
     int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer);
     int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer);

@@ -213,6 +213,7 @@ public:
     }
     int rename(const drive_path& from, const drive_path& to) override { return vol_->rename(from, to); }
     int flush() override { return vol_->sync(); }
+    int prepare_change() override { return vol_->prepare_change(); }
     int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) override {
         return vol_->read_sectors(first, count, buffer);
     }

@@ -341,6 +341,16 @@ int get_disk_free_space(const std::string& dir_path, disk_free& out) {
     return d->free_space_of(where.parts, out);
 }
 
+int prepare_change(const std::string& dir_path) {
+    resolved_path where;
+    if (int err = resolve_text(dir_path, where)) return err;
+    drive* d = drive_at(where.drive_index);
+    // A drive that could not be opened has nothing to prepare: its first
+    // use reports why.
+    if (d == nullptr) return DOS_OK;
+    return d->prepare_change();
+}
+
 bool is_host_drive(int drive_number) {
     const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
     const drive* d = drive_at(index);

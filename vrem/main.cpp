@@ -38,6 +38,13 @@ int main(int argc, char** argv) {
         toolkit::report_error("%s", vrem::refusal_message(reason, request.spec.dir_path[0]).c_str());
         dos::end_program(1);
     }
+    // A drive another program holds (an image it has locked) is refused
+    // before the question, not after it.
+    if (const int rc = dos::prepare_change(request.spec.dir_path); rc != dos::DOS_OK) {
+        toolkit::report_error("\nError on drive %c: %s\n", request.spec.dir_path[0],
+                              toolkit::dos_error_reason(rc).c_str());
+        dos::end_program(1);
+    }
     vrem::confirm_scope(settings, request.spec);
 
     std::optional<vrem::secure_state> secure;

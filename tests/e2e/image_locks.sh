@@ -1,7 +1,8 @@
 #!/bin/bash
 # An image another program holds: flock(1) takes the lock that a tool's run
 # would take. Under an exclusive lock vlst says the drive is in use
-# ("sharing violation") and vrem changes nothing; under a shared lock vlst
+# ("sharing violation") and vrem is refused before it asks anything, also
+# under a shared lock, under which vlst
 # lists as always (two listings read together).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
@@ -27,13 +28,17 @@ exec 9< disk.img
 flock -x -n 9 || exit 1
 expect_streams "vlst while another program holds the image" 1 '' $'\nError on drive X: sharing violation\n' \
     -- "$VLST" 'X:\' /nopause
-printf 'y' | "$VREM" 'X:\ONE.TXT' > vrem.out 2>&1
-check "vrem while another program holds the image: a nonzero status" test $? -ne 0
-check "vrem while another program holds the image: the reason" grep -q 'sharing violation' vrem.out
+# vrem is refused before it asks anything, under an exclusive lock and
+# under a listing's shared one alike.
+expect_streams_input "vrem while another program holds the image" y 1 '' \
+    $'\nError on drive X: sharing violation\n' -- "$VREM" 'X:\ONE.TXT'
 check "vrem while another program holds the image: the file stays" test "$(mdir -b -i disk.img ::/ONE.TXT)" = '::/ONE.TXT'
 flock -u 9
 flock -s -n 9 || exit 1
 expect_streams "vlst while another listing reads the image" 0 "$LISTING" '' -- "$VLST" 'X:\' /nopause
+expect_streams_input "vrem while another listing reads the image" y 1 '' \
+    $'\nError on drive X: sharing violation\n' -- "$VREM" 'X:\ONE.TXT' /verify=disabled
+check "vrem while another listing reads the image: the file stays" test "$(mdir -b -i disk.img ::/ONE.TXT)" = '::/ONE.TXT'
 flock -u 9
 exec 9<&-
 
