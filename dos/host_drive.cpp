@@ -340,6 +340,7 @@ public:
 
     // A subdirectory of a listing removed: what is kept of it goes.
     void listed_directory_removed(const std::string& host_path) { drop_cached(host_path); }
+    void forget_names_of(const std::string& host_dir) { drop_cached(host_dir); }
 
     int stat(const drive_path& path, dir_item& out) override {
         if (path.empty()) {
@@ -846,8 +847,13 @@ int host_listing::remove_directory(const std::string& dos_name, std::uint64_t de
     if (static_cast<std::uint64_t>(st.st_dev) != device || static_cast<std::uint64_t>(st.st_ino) != node ||
         !S_ISDIR(st.st_mode) || (listed_mode != 0 && !S_ISDIR(listed_mode)))
         return ERROR_ACCESS_DENIED;
-    if (::unlinkat(dir_fd_.get(), host_name.c_str(), AT_REMOVEDIR) != 0)
-        return dos_error_from_errno(errno, host_action::write);
+    if (::unlinkat(dir_fd_.get(), host_name.c_str(), AT_REMOVEDIR) != 0) {
+        const int error = errno;
+        // Another program has put an entry in it since it was read: its
+        // names are read again at its next listing, which shows that entry.
+        if (error == ENOTEMPTY || error == EEXIST) owner_.forget_names_of(join_host(host_dir_, host_name));
+        return dos_error_from_errno(error, host_action::write);
+    }
     owner_.listed_directory_removed(join_host(host_dir_, host_name));
     names_->remove_at(index);
     tell_owner();

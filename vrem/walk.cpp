@@ -288,6 +288,9 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
         err = dos::remove_directory(dir);
     }
     if (err != dos::DOS_OK) {
+        // An entry made in the directory since it was found empty keeps it,
+        // as a file the pattern leaves does: that is no failure.
+        if (directory_is_empty(run, dir) == emptiness::not_empty) return removal::kept;
         toolkit::report_error("Unable to remove %s: %s\n", dir.c_str(), toolkit::dos_error_reason(err).c_str());
         ++run.counters.failures;
         return removal::kept;

@@ -246,6 +246,26 @@ expect "a file the pattern leaves keeps its directory; the emptied ones go, alia
 $'\n3 files, 3 directories deleted.\n' -- both "$VREM" 'T...\*.TXT' /verify=disabled /list
 check "KEEP and T stay with the unmatched file" [ "$(tree)" = "T T/KEEP T/KEEP/notes.doc " ]
 
+# A file another program puts into a directory after vrem found it empty
+# (here while vrem asks whether to remove it) keeps the directory, as a file
+# the pattern leaves does: no error, status 0, the new file intact.
+make_scratch; cd "$SCRATCH" || exit 1
+mkdir -p T/SUB; echo x > T/SUB/A.TXT; mkfifo keys
+(
+    exec 3> keys
+    printf 'y\ny\ny\n' >&3
+    for _ in $(seq 200); do grep -q 'Remove directory  C:.T.SUB' race.err 2> /dev/null && break; sleep 0.05; done
+    echo new > T/SUB/NEW.TXT
+    printf 'y\ny\n' >&3
+) &
+"$VREM" 'T...' /verify=all < keys > race.out 2> race.err
+status=$?
+wait
+check "an entry made after the emptiness test: status 0 ($status)" test "$status" -eq 0
+check "an entry made after the emptiness test: no error" test -z "$(grep -i 'unable' race.err)"
+check "an entry made after the emptiness test: the count" test "$(cat race.out)" = $'\n1 files, 0 directories deleted.'
+check "the directory stays with the new file" [ "$(tree)" = "T T/SUB T/SUB/NEW.TXT keys race.err race.out " ]
+
 # ------------------------------------------------------------------ paging
 
 make_scratch; cd "$SCRATCH" || exit 1
