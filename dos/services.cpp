@@ -166,29 +166,47 @@ listed_dir listed_directory(const find_record& record) {
     return out;
 }
 
+namespace {
+
+// The listing of dir and its drive, while that drive is still the one the
+// listing was read from (the drives may have been let go and mapped again
+// since): ERROR_INVALID_HANDLE otherwise.
+int listing_of(const listed_dir& dir, const listing_state*& listing, drive*& d) {
+    listing = dir.state.get();
+    if (listing == nullptr) return ERROR_INVALID_HANDLE;
+    d = drive_at(listing->drive_index);
+    if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
+    return DOS_OK;
+}
+
+// The path of entry name of the listed directory, for drives that keep
+// nothing of a listing.
+drive_path listed_path(const listing_state& listing, const std::string& name) {
+    drive_path path;
+    path.reserve(listing.dir.size() + 1);
+    path = listing.dir;
+    path.push_back(name);
+    return path;
+}
+
+}  // namespace
+
 int delete_listed_file(const listed_dir& dir, const std::string& name, std::uint64_t device, std::uint64_t node) {
     stop_if_interrupted();
-    const listing_state* listing = dir.state.get();
-    if (listing == nullptr) return ERROR_INVALID_HANDLE;
-    // The drives may have been let go and mapped again since the listing.
-    drive* d = drive_at(listing->drive_index);
-    if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
+    const listing_state* listing = nullptr;
+    drive* d = nullptr;
+    if (int err = listing_of(dir, listing, d)) return err;
     if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
     if (listing->kept) return listing->kept->delete_file(name, device, node);
-    drive_path path;
-    path.reserve(listing->dir.size() + 1);
-    path = listing->dir;
-    path.push_back(name);
-    return d->delete_file(path);
+    return d->delete_file(listed_path(*listing, name));
 }
 
 int remove_listed_directory(const listed_dir& dir, const std::string& name, std::uint64_t device,
                             std::uint64_t node) {
     stop_if_interrupted();
-    const listing_state* listing = dir.state.get();
-    if (listing == nullptr) return ERROR_INVALID_HANDLE;
-    drive* d = drive_at(listing->drive_index);
-    if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
+    const listing_state* listing = nullptr;
+    drive* d = nullptr;
+    if (int err = listing_of(dir, listing, d)) return err;
     if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
     // The current directory and every directory that holds it stay, as
     // remove_directory keeps them.
@@ -200,18 +218,13 @@ int remove_listed_directory(const listed_dir& dir, const std::string& name, std:
         const int err = listing->kept->remove_directory(name, device, node);
         if (err != ERROR_INVALID_FUNCTION) return err;
     }
-    drive_path path;
-    path.reserve(listing->dir.size() + 1);
-    path = listing->dir;
-    path.push_back(name);
-    return d->remove_directory(path);
+    return d->remove_directory(listed_path(*listing, name));
 }
 
 int listed_directory_is_empty(const listed_dir& dir, bool& empty) {
-    const listing_state* listing = dir.state.get();
-    if (listing == nullptr) return ERROR_INVALID_HANDLE;
-    drive* d = drive_at(listing->drive_index);
-    if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
+    const listing_state* listing = nullptr;
+    drive* d = nullptr;
+    if (int err = listing_of(dir, listing, d)) return err;
     if (!listing->kept) return ERROR_INVALID_FUNCTION;
     return listing->kept->is_empty(empty);
 }
