@@ -84,17 +84,7 @@ while read -r label size opts; do
     fill "$img"
 
     # ---- listing
-    DOSDRIVE_X="$img" "$VLST" 'X:\...' /full /nopause > "$WORK/vlst.out"
-    check "$label: vlst runs" test $? -eq 0
-    mtools_view "$img" > "$WORK/want"
-    vlst_view "$WORK/vlst.out" > "$WORK/got"
-    check "$label: mdir sees the entries" test "$(wc -l < "$WORK/want")" -ge 55
-    if cmp -s "$WORK/want" "$WORK/got"; then
-        PASSED=$((PASSED + 1))
-    else
-        FAILED=$((FAILED + 1)); echo "FAIL: $label: vlst entries differ from mdir/mattrib"
-        diff "$WORK/want" "$WORK/got" | head -20
-    fi
+    listing_agrees_with_mtools "$label" "$img" 55
     free_bytes_agree "$label" "$img" "$WORK/vlst.out"
     clusters=$(fsck.fat -n "$img" | sed -n 's/.*, [0-9]*\/\([0-9]*\) clusters$/\1/p')
     cbytes=$(( $(minfo -i "$img" | sed -n 's/^cluster size: \([0-9]*\) sectors$/\1/p') *

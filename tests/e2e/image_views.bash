@@ -47,3 +47,20 @@ vlst_view() {  # LISTING
             print dir "|" name "|" size "|" p[3] "-" mon[p[2]] "-" sprintf("%02d", p[1]) " " t "|" a
         }' "$1" | sort
 }
+
+# vlst /full of IMAGE (mapped as X:) against what mtools shows of it: the
+# run's status, at least MIN entries that mdir sees, and the same entries.
+# The listing stays in $WORK/vlst.out.
+listing_agrees_with_mtools() {  # LABEL IMAGE MIN
+    DOSDRIVE_X="$2" "$VLST" 'X:\...' /full /nopause > "$WORK/vlst.out"
+    check "$1: vlst runs" test $? -eq 0
+    mtools_view "$2" > "$WORK/want"
+    vlst_view "$WORK/vlst.out" > "$WORK/got"
+    check "$1: mdir sees the entries" test "$(wc -l < "$WORK/want")" -ge "$3"
+    if cmp -s "$WORK/want" "$WORK/got"; then
+        PASSED=$((PASSED + 1))
+    else
+        FAILED=$((FAILED + 1)); echo "FAIL: $1: vlst entries differ from mdir/mattrib"
+        diff "$WORK/want" "$WORK/got" | head -20
+    fi
+}

@@ -40,17 +40,7 @@ for kind in floppy fat16; do
     img="$WORK/$kind.img"
     if [ $kind = floppy ]; then mkfs.fat -C "$img" 1440 >/dev/null; else mkfs.fat -F 16 -C "$img" 40000 >/dev/null; fi
     fill "$img"
-    DOSDRIVE_X="$img" "$VLST" 'X:\...' /full /nopause > "$WORK/vlst.out"
-    check "$kind: vlst runs" test $? -eq 0
-    mtools_view "$img" > "$WORK/want"
-    vlst_view "$WORK/vlst.out" > "$WORK/got"
-    check "$kind: mdir sees entries" test "$(wc -l < "$WORK/want")" -ge 28
-    if cmp -s "$WORK/want" "$WORK/got"; then
-        PASSED=$((PASSED + 1))
-    else
-        FAILED=$((FAILED + 1)); echo "FAIL: $kind: vlst entries differ from mdir/mattrib"
-        diff "$WORK/want" "$WORK/got" | head -20
-    fi
+    listing_agrees_with_mtools "$kind" "$img" 28
     # Free and total bytes.
     free_mdir=$(mdir -i "$img" ::/ | sed -n 's/ bytes free//p' | tr -d ' ')
     free_vlst=$(sed -n 's/^\([0-9,]*\) bytes free out of .*/\1/p' "$WORK/vlst.out" | tr -d ,)

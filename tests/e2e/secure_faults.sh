@@ -17,17 +17,9 @@
 # EIO the run says so and ends with status 2, a file whose overwrite
 # failed is still there, and a second run completes the job as well.
 source "$(dirname "$0")/lib.sh" "$1"
-HERE=$(cd "$(dirname "$0")" && pwd)
-export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
-for tool in mkfs.fat fsck.fat mcopy strace fls blkls istat fsstat perl; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, strace, sleuthkit, perl)"; exit 1; }
-done
+source "$(dirname "$0")/secure_helpers.bash"
 POINTS=${SECURE_FAULT_POINTS:-8}
-
-make_scratch
-WORK=$SCRATCH
-cd "$WORK" || exit 1
-source "$HERE/secure_helpers.bash"
+secure_scratch strace perl
 make_tree
 
 # The points 1 .. n, at most POINTS of them, spread evenly.

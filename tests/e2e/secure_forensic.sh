@@ -7,16 +7,8 @@
 # markers readable, which shows that the checks can fail.
 source "$(dirname "$0")/lib.sh" "$1"
 HERE=$(cd "$(dirname "$0")" && pwd)
-export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
-for tool in mkfs.fat fsck.fat mcopy fls blkls istat fsstat; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, sleuthkit)"; exit 1; }
-done
-
-make_scratch
-WORK=$SCRATCH
-cd "$WORK" || exit 1
-
 source "$HERE/secure_helpers.bash"
+secure_scratch
 
 SIZE_KB=1440 volume_test "FAT12 floppy"
 SIZE_KB=20480 volume_test "FAT16 20 MB" -F 16

@@ -1,7 +1,20 @@
-# Helpers of the secure delete tests, sourced after lib.sh with $WORK set:
-# a tree whose names and contents that must vanish hold the marker "ZQX",
-# FAT images made of it by mkfs.fat and mtools, and the forensic judges
-# (sleuthkit's fls, istat, fsstat and blkls) of what a delete left behind.
+# Helpers of the secure delete tests, sourced after lib.sh: a tree whose
+# names and contents that must vanish hold the marker "ZQX", FAT images made
+# of it by mkfs.fat and mtools, and the forensic judges (sleuthkit's fls,
+# istat, fsstat and blkls) of what a delete left behind.
+
+# Checks for the tools these tests use (and EXTRA ones), then makes the
+# scratch directory $WORK and goes there.
+secure_scratch() {  # [EXTRA_TOOL...]
+    export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
+    local tool
+    for tool in mkfs.fat fsck.fat mcopy fls blkls istat fsstat "$@"; do
+        command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, sleuthkit, $*)"; exit 1; }
+    done
+    make_scratch
+    WORK=$SCRATCH
+    cd "$WORK" || exit 1
+}
 
 # Every name and every content that must vanish holds "ZQX" (never as the
 # first character, which an ordinary delete replaces); nothing that stays does.
@@ -29,10 +42,16 @@ make_tree() {
     cd "$WORK" || exit 1
 }
 
+# Formats IMAGE of SIZE_KB kilobytes (a test may define it otherwise).
+format_image() {  # IMAGE MKFS_OPTIONS...
+    local img=$1; shift
+    mkfs.fat "$@" -C "$img" "$SIZE_KB" >/dev/null
+}
+
 make_image() {  # IMAGE MKFS_OPTIONS... ; FILLER_KB (environment, optional)
     local img=$1; shift
     rm -f "$img"
-    mkfs.fat "$@" -C "$img" "$SIZE_KB" >/dev/null || exit 1
+    format_image "$img" "$@" || exit 1
     if [ -n "${FILLER_KB:-}" ]; then
         head -c "${FILLER_KB}K" /dev/zero > "$WORK/filler.bin"
         mcopy -i "$img" "$WORK/filler.bin" ::/FILLER.BIN
