@@ -253,13 +253,19 @@ private:
 
 class host_drive;
 
-// A directory a host drive listed: its names and the descriptor the listing
-// read it with, so that a listed file is unlinked by its host name relative
-// to that very directory, whatever happened to the path leading to it.
+// A directory a host drive listed: its names, its path and its identity, so
+// that a listed file is unlinked by its host name relative to that very
+// directory, and to no other that its path may lead to now. It holds no
+// descriptor: a walk keeps the listings of a whole branch, as deep as the
+// tree goes.
 class host_listing : public drive_listing {
 public:
-    host_listing(host_drive& owner, std::shared_ptr<name_map> names, std::string host_dir, int dir_fd)
-        : owner_(owner), names_(std::move(names)), host_dir_(std::move(host_dir)), dir_fd_(dir_fd) {}
+    host_listing(host_drive& owner, std::shared_ptr<name_map> names, std::string host_dir, const struct stat& dir)
+        : owner_(owner),
+          names_(std::move(names)),
+          host_dir_(std::move(host_dir)),
+          dir_device_(static_cast<std::uint64_t>(dir.st_dev)),
+          dir_node_(static_cast<std::uint64_t>(dir.st_ino)) {}
 
     int delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) override;
     int remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) override;
@@ -270,11 +276,14 @@ public:
 
 private:
     void tell_owner();
+    // The listed directory open, or why it cannot be used.
+    int open_listed(int& fd);
 
     host_drive& owner_;
     std::shared_ptr<name_map> names_;
     std::string host_dir_;
-    unique_fd dir_fd_;
+    std::uint64_t dir_device_;
+    std::uint64_t dir_node_;
     bool told_ = false;  // the drive knows the directory changed
 };
 
@@ -285,17 +294,34 @@ public:
     std::string host_root() const override { return root_; }
 
     int list_directory(const drive_path& dir, std::vector<dir_item>& out) override {
-        std::shared_ptr<drive_listing> kept;
-        return list_directory_kept(dir, out, kept);
+        return list_into(dir, out, nullptr);
     }
 
     int list_directory_kept(const drive_path& dir, std::vector<dir_item>& out,
                             std::shared_ptr<drive_listing>& kept) override {
         kept.reset();
+        return list_into(dir, out, &kept);
+    }
+
+    // The directory host_dir open (the one kept open) when it is still the
+    // directory device/node a listing read: ERROR_ACCESS_DENIED when its
+    // path leads elsewhere now.
+    int listed_dir_fd(const std::string& host_dir, std::uint64_t device, std::uint64_t node, int& fd) {
+        fd = open_dir(host_dir);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == ENOTDIR) return ERROR_ACCESS_DENIED;
+            return dos_error_from_errno(errno, host_action::lookup);
+        }
+        if (open_dir_device_ != device || open_dir_node_ != node) return ERROR_ACCESS_DENIED;
+        return DOS_OK;
+    }
+
+    // A listing of dir into out and, when kept is given, what is kept of it
+    // to delete its files by.
+    int list_into(const drive_path& dir, std::vector<dir_item>& out, std::shared_ptr<drive_listing>* kept) {
         const std::string* host_dir = nullptr;
         name_map* names = nullptr;
         if (int err = locate_dir(dir, dir.size(), host_dir, names)) return err;
-        std::shared_ptr<name_map> held = shared_names(*host_dir);
         out.clear();
         out.reserve(names->size() + 2);
         if (!dir.empty()) {
@@ -327,7 +353,12 @@ public:
             // Made in its place in the list: no entry is moved on the way.
             fill_item(out.emplace_back(), names->dos_at(index), host_name, st, where);
         }
-        if (held) kept = std::make_shared<host_listing>(*this, std::move(held), *host_dir, dir_fd.release());
+        if (kept != nullptr) {
+            std::shared_ptr<name_map> held = shared_names(*host_dir);
+            struct stat self {};
+            if (held && ::fstat(dir_fd.get(), &self) == 0)
+                *kept = std::make_shared<host_listing>(*this, std::move(held), *host_dir, self);
+        }
         return DOS_OK;
     }
 
@@ -780,6 +811,15 @@ private:
             open_dir_path_.clear();
             open_dir_fd_.reset(::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (open_dir_fd_.get() < 0) return -1;
+            struct stat st {};
+            if (::fstat(open_dir_fd_.get(), &st) != 0) {
+                const int error = errno;
+                open_dir_fd_.reset();
+                errno = error;
+                return -1;
+            }
+            open_dir_device_ = static_cast<std::uint64_t>(st.st_dev);
+            open_dir_node_ = static_cast<std::uint64_t>(st.st_ino);
             open_dir_path_ = host_dir;
         }
         return open_dir_fd_.get();
@@ -795,6 +835,8 @@ private:
     std::size_t last_directory_size_ = 16;
     std::string open_dir_path_;
     unique_fd open_dir_fd_;
+    std::uint64_t open_dir_device_ = 0;  // what open_dir_fd_ designates
+    std::uint64_t open_dir_node_ = 0;
 
     std::string root_;
     std::unordered_map<std::string, cached_names> cache_;
@@ -807,11 +849,13 @@ private:
 // it goes: the listing showed a file of that type and identity, and only
 // that file is unlinked. The read-only rule is judged on what is there now.
 int host_listing::delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
+    int dir_fd = -1;
+    if (int err = open_listed(dir_fd)) return err;
     const std::size_t index = names_->find_dos(dos_name);
     if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
     const std::string& host_name = names_->host_at(index);
     struct stat st;  // filled by the call
-    if (::fstatat(dir_fd_.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::lookup);
     const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
     if (static_cast<std::uint64_t>(st.st_dev) != device || static_cast<std::uint64_t>(st.st_ino) != node ||
@@ -819,11 +863,15 @@ int host_listing::delete_file(const std::string& dos_name, std::uint64_t device,
         return ERROR_ACCESS_DENIED;
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
-    if (::unlinkat(dir_fd_.get(), host_name.c_str(), 0) != 0)
+    if (::unlinkat(dir_fd, host_name.c_str(), 0) != 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
     names_->remove_at(index);
     tell_owner();
     return DOS_OK;
+}
+
+int host_listing::open_listed(int& fd) {
+    return owner_.listed_dir_fd(host_dir_, dir_device_, dir_node_, fd);
 }
 
 void host_listing::tell_owner() {
@@ -837,17 +885,19 @@ void host_listing::tell_owner() {
 // link, and only the directory the listing showed is removed, by its name
 // relative to the directory listed. The host refuses one that is not empty.
 int host_listing::remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
+    int dir_fd = -1;
+    if (int err = open_listed(dir_fd)) return err;
     const std::size_t index = names_->find_dos(dos_name);
     if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
     const std::string& host_name = names_->host_at(index);
     struct stat st;  // filled by the call
-    if (::fstatat(dir_fd_.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return dos_error_from_errno(errno, host_action::lookup);
     const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
     if (static_cast<std::uint64_t>(st.st_dev) != device || static_cast<std::uint64_t>(st.st_ino) != node ||
         !S_ISDIR(st.st_mode) || (listed_mode != 0 && !S_ISDIR(listed_mode)))
         return ERROR_ACCESS_DENIED;
-    if (::unlinkat(dir_fd_.get(), host_name.c_str(), AT_REMOVEDIR) != 0) {
+    if (::unlinkat(dir_fd, host_name.c_str(), AT_REMOVEDIR) != 0) {
         const int error = errno;
         // Another program has put an entry in it since it was read: its
         // names are read again at its next listing, which shows that entry.

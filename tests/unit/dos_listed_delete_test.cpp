@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,15 +139,52 @@ TEST_F(ListedDelete, AnEntryReplacedAfterTheListingIsLeftAndReported) {
     }
 }
 
-TEST_F(ListedDelete, DeletesInTheDirectoryListedEvenWhenItsPathNowLeadsElsewhere) {
+TEST_F(ListedDelete, NothingIsDeletedWhereTheListedDirectorysPathNowLeads) {
+    // The listed directory moves away and its old path becomes a link to, or
+    // the name of, another directory holding a file of the same name.
+    for (const bool as_link : {true, false}) {
+        SCOPED_TRACE(as_link ? "a link" : "another directory");
+        fs::remove_all(root_ / "moved");
+        const listing l = list_work();
+        fs::rename(root_ / "work", root_ / "moved");
+        if (as_link) {
+            fs::create_directory_symlink(root_ / "elsewhere", root_ / "work");
+        } else {
+            fs::create_directory(root_ / "work");
+            write(root_ / "work" / "a.txt", "precious too");
+        }
+        EXPECT_EQ(remove(l, "A.TXT"), dos::ERROR_ACCESS_DENIED);
+        EXPECT_EQ(read(root_ / "moved" / "a.txt"), "a");
+        EXPECT_EQ(read(root_ / "elsewhere" / "a.txt"), "precious");
+        if (!as_link) {
+            EXPECT_EQ(read(root_ / "work" / "a.txt"), "precious too");
+        }
+        fs::remove_all(root_ / "work");  // a link goes, not what it leads to
+        fs::rename(root_ / "moved", root_ / "work");
+    }
+}
+
+// A walk holds the listings of a whole branch: they hold no descriptor, so
+// a branch deeper than the descriptors a process may open still works.
+TEST_F(ListedDelete, ListingsHoldNoDescriptor) {
+    // Few descriptors for this test, many listings held.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit few = saved;
+    few.rlim_cur = 128;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    struct restore {
+        rlimit limit;
+        ~restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore_at_end{saved};
+    std::vector<dos::find_record> held;
+    for (int k = 0; k < 500; ++k) {
+        dos::find_record r;
+        ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0x16, r), 0) << k;
+        held.push_back(r);
+    }
     const listing l = list_work();
-    // The listed directory moves away and its old path becomes a link to
-    // another directory holding a file of the same name.
-    fs::rename(root_ / "work", root_ / "moved");
-    fs::create_directory_symlink(root_ / "elsewhere", root_ / "work");
     EXPECT_EQ(remove(l, "A.TXT"), 0);
-    EXPECT_FALSE(fs::exists(root_ / "moved" / "a.txt"));
-    EXPECT_EQ(read(root_ / "elsewhere" / "a.txt"), "precious");
 }
 
 TEST_F(ListedDelete, WithoutAListingNothingIsDeleted) {
