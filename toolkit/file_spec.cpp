@@ -71,9 +71,10 @@ bool resolve_directory(const std::string& dir, std::string& out) {
     if (dos::full_path(path, dir) != dos::DOS_OK) return false;
     unsigned attributes = 0;
     const int found = dos::get_file_attributes(path, attributes);
-    if (found == dos::ERROR_READ_FAULT || found == dos::ERROR_WRITE_FAULT || found == dos::ERROR_GENERAL_FAILURE ||
-        found == dos::ERROR_SHARING_VIOLATION) {
-        // The directory may well be there: what failed is reading it.
+    if (found != dos::DOS_OK && found != dos::ERROR_FILE_NOT_FOUND && found != dos::ERROR_PATH_NOT_FOUND &&
+        found != dos::ERROR_INVALID_DRIVE) {
+        // The directory may well be there: what failed is reading it (a
+        // fault, a lock, a place without permission).
         report_error("Unable to read directory %s: %s\n", path.c_str(), dos_error_reason(found).c_str());
         dos::end_program(1);
     }

@@ -289,8 +289,15 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     }
     if (err != dos::DOS_OK) {
         // An entry made in the directory since it was found empty keeps it,
-        // as a file the pattern leaves does: that is no failure.
-        if (directory_is_empty(run, dir) == emptiness::not_empty) return removal::kept;
+        // as a file the pattern leaves does: that is no failure. One that
+        // cannot be read now has been reported and counted.
+        switch (directory_is_empty(run, dir)) {
+            case emptiness::not_empty:
+            case emptiness::unreadable:
+                return removal::kept;
+            case emptiness::empty:
+                break;
+        }
         toolkit::report_error("Unable to remove %s: %s\n", dir.c_str(), toolkit::dos_error_reason(err).c_str());
         ++run.counters.failures;
         return removal::kept;

@@ -118,6 +118,17 @@ check "the recursive listing enters it" grep -q '^Directory C:\\LOCKED$' listing
 check "and shows its file" grep -q 'in\.txt' listing
 chmod 755 LOCKED
 
+# A start directory that is there but cannot be reached is not missing.
+if [ "$(id -u)" != 0 ] || [ ${#AS_USER[@]} -gt 0 ]; then
+    make_scratch; cd "$SCRATCH" || exit 1
+    mkdir -p NOPERM/SUB; give "$SCRATCH"; chmod 000 NOPERM
+    for tool in VLST VREM; do
+        expect_streams_input "$tool in a directory behind one without permission" y 1 '' \
+            $'Unable to read directory C:\\NOPERM\\SUB: access denied\n' -- "${AS_USER[@]}" "${!tool}" 'NOPERM\SUB\*.*'
+    done
+    chmod 755 NOPERM
+fi
+
 # ------------------------------------------------------------ the layer's checks as an unprivileged user
 UNIT="$BUILD_DIR/tests/dos_unit_tests"
 if [ ! -x "$UNIT" ]; then
