@@ -118,11 +118,13 @@ private:
 };
 
 // One byte of fd, -1 at the end (or on an error). wait_ms < 0 waits for ever.
-// A signal recorded during a key read ends the program here.
+// A signal recorded during a key read, or held since a drive's first change
+// (which interrupts the read), ends the program here.
 int read_byte(int fd, int wait_ms) {
     unsigned char c = 0;
     for (;;) {
         if (signal_during_read != 0) end_by_signal(signal_during_read);
+        stop_if_interrupted();
         if (wait_ms >= 0) {
             struct pollfd p {fd, POLLIN, 0};
             const int ready = ::poll(&p, 1, wait_ms);
@@ -285,9 +287,11 @@ int read_answer_line() {
     std::fflush(stdout);
     std::fflush(stderr);
     (void)write_back_drives();  // nothing waits in memory while the user answers
-    const int first = std::getc(stdin);
-    if (first == EOF) return KEY_END_OF_INPUT;
-    for (int c = first; c != '\n' && c != EOF;) c = std::getc(stdin);
+    // Read a byte at a time, as keys are, so that nothing is read ahead of
+    // the line and a signal held meanwhile ends the program here.
+    const int first = read_byte(STDIN_FILENO, -1);
+    if (first < 0) return KEY_END_OF_INPUT;
+    for (int c = first; c != '\n' && c >= 0;) c = read_byte(STDIN_FILENO, -1);
     return first;
 }
 

@@ -38,4 +38,30 @@ check "every file listed before the signal is gone from the image" \
 clean() { fsck.fat -n "$1" > /dev/null 2>&1; }
 check "the volume is clean" clean disk.img
 check "the file outside the selection is intact" test "$(mtype -i disk.img ::/KEEP.TXT)" = keep
+# SIGTERM while vrem waits for an answer from a pipe (one that stays open):
+# the run ends by the signal at once, and the file answered "y" before it is
+# gone from the image.
+make_scratch
+cd "$SCRATCH" || exit 1
+mkfs.fat -C q.img 1440 > /dev/null
+for f in A B C; do echo "$f" > "$f.TXT"; done
+mcopy -i q.img A.TXT B.TXT C.TXT ::/
+mkfifo keys
+exec 8<> keys
+DOSDRIVE_X="$SCRATCH/q.img" "$VREM" 'X:\*.TXT' /verify=all < keys > q.out 2> q.err &
+pid=$!
+printf 'y\ny\ny\n' >&8
+for _ in $(seq 200); do grep -q 'Delete B\.TXT' q.err && break; sleep 0.05; done
+sleep 0.2
+kill -TERM "$pid"
+for _ in $(seq 60); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+if kill -0 "$pid" 2> /dev/null; then kill -KILL "$pid"; fi
+wait "$pid"
+status=$?
+exec 8>&-
+check "SIGTERM at a piped answer ends the run by the signal (status $status)" test "$status" -eq 143
+check "the file answered before the signal is gone, the others stay" \
+    test "$(mdir -b -i q.img ::/ | tr '\n' ' ')" = "::/B.TXT ::/C.TXT "
+check "the volume is clean after the signal" clean q.img
+
 finish
