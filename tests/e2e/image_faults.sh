@@ -156,7 +156,14 @@ for command in vrem topicin; do
             traced -e trace="$call" -e inject="$call:error=EIO:when=$k" -- "./run_$command" > fault.out 2> fault.err
             status=$?
             grep -v '^strace: ' fault.err >> fault.out
-            if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
+            # The statuses of a reported failure: vrem 1 (refused at the
+            # start) or 2; topicin 1 or the DOS code of the failed step. A
+            # crash, a timeout or a sanitizer's report is none of them.
+            case "$command:$status" in
+                vrem:1 | vrem:2 | topicin:1 | topicin:100 | topicin:101) ok_status=yes ;;
+                *) ok_status=no ;;
+            esac
+            if [ "$ok_status" = no ] || grep -q -e 'Sanitizer' -e 'runtime error:' fault.out; then
                 bad=$((bad + 1)); echo "$command, EIO on $call $k of $n: status $status"; tail -3 fault.out
             elif ! grep -q -i -e 'error' -e 'fault' -e 'cannot' -e 'unable' fault.out; then
                 bad=$((bad + 1)); echo "$command, EIO on $call $k of $n: no message"; tail -3 fault.out

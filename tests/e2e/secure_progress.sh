@@ -52,7 +52,9 @@ check "terminal: the line is erased at the end" eval "! grep -q Overwriting afte
 check "terminal: standard output is the same as redirected" cmp -s plain.out tty.out
 # Rewritten in place: carriage returns, never a line feed between two states.
 check "terminal: the line is rewritten with carriage returns" grep -q $'\rOverwriting A:' pane.log
-check "terminal: the progress never starts a new line" eval "! grep -a -q 'Overwriting A:.*%\$' pane.log"
+# The terminal's log holds a line feed as CR LF.
+ends_a_line() { grep -a -q "Overwriting A:.*%"$'\r'"\?\$" pane.log; }
+check "terminal: the progress never starts a new line" eval "! ends_a_line"
 
 # A short overwrite (no slowing down) shows no line at all.
 cp pristine.img run.img

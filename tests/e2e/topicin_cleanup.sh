@@ -23,11 +23,12 @@ fresh() {
     cp "$REF/new.hlp" "$SCRATCH/NEW.HLP"
     cd "$SCRATCH" || exit 1
 }
-intact() {  # NAME: the old text and the old backup, no working file
-    check "$1: DOSHELP.HLP untouched" cmp -s "$REF/old.hlp" DOSHELP.HLP
-    check "$1: DOSHELP.BAK is the old backup" cmp -s "$REF/old.bak" DOSHELP.BAK
-    check "$1: no DOSHELP.TMP left" test ! -e DOSHELP.TMP
-    check "$1: no partial backup left" test ! -e 'DOSHELP.$$$'
+intact() {  # NAME [DIR]: the old text and the old backup, no working file
+    local d=${2:-.}
+    check "$1: DOSHELP.HLP untouched" cmp -s "$REF/old.hlp" "$d/DOSHELP.HLP"
+    check "$1: DOSHELP.BAK is the old backup" cmp -s "$REF/old.bak" "$d/DOSHELP.BAK"
+    check "$1: no DOSHELP.TMP left" test ! -e "$d/DOSHELP.TMP"
+    check "$1: no partial backup left" test ! -e "$d/DOSHELP.\$\$\$"
 }
 
 # strace -e inject makes the Nth call of a system call fail as a full or
@@ -85,11 +86,11 @@ if mount -t tmpfs -o size=64k tmpfs SMALL 2> /dev/null; then
     head -c 20000 /dev/zero > SMALL/FILLER
     expect_streams "tmpfs full: the backup does not fit" 101 '' $'Runtime error 101 writing SMALL\\DOSHELP.$$$\n' \
         -- "$TOPICIN" new SMALL /q /w-
-    (cd SMALL && intact "tmpfs full")
+    intact "tmpfs full" SMALL
     rm SMALL/FILLER; head -c 40000 /dev/zero > SMALL/FILLER
     expect_streams "tmpfs full: DOSHELP.TMP does not fit" 101 '' $'Runtime error 101 writing SMALL\\DOSHELP.TMP\n' \
         -- "$TOPICIN" new SMALL /q /w-
-    (cd SMALL && intact "tmpfs full, no room for DOSHELP.TMP")
+    intact "tmpfs full, no room for DOSHELP.TMP" SMALL
     umount SMALL
 else
     echo "SKIP: no tmpfs can be mounted here: the full disk is simulated only"

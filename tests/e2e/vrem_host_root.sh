@@ -71,6 +71,6 @@ cd "$SCRATCH" || exit 1
 expect_input "a mapped directory: the whole disk is asked and deleted" "y" 0 \
     $'\nDelete  C:\\...*.*\n\nCAUTION:  Scope is the WHOLE DISK.\n\nRecursive delete:   Verify = NONE\n'"$Q"$'y\n\n2 files, 2 directories deleted.\n' \
     -- both "$VREM" 'C:\...'
-check "a mapped directory: it is empty and still there" [ -d "$SCRATCH" ] && [ -z "$(ls -A "$SCRATCH")" ]
+check "a mapped directory: it is empty and still there" test -d "$SCRATCH" -a -z "$(ls -A "$SCRATCH")"
 
 finish
