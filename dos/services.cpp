@@ -28,35 +28,8 @@ struct search_state {
 
 namespace {
 
-// The 11-character form of a name or pattern ("*" fills its field with "?").
-std::string padded_form(const std::string& name) {
-    if (name == "." || name == "..") return name + std::string(11 - name.size(), ' ');
-    const std::size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string ext;
-    if (dot != std::string::npos) {
-        ext = name.substr(dot + 1);
-    } else if (!base.empty() && base.back() == '*') {
-        ext = "*";  // a bare "*" stands for every extension too
-    }
-    auto field = [](const std::string& part, std::size_t width) {
-        std::string out;
-        for (char c : part) {
-            if (out.size() >= width) break;
-            if (c == '*') {
-                out.append(width - out.size(), '?');
-                break;
-            }
-            out += c;
-        }
-        out.append(width - out.size(), ' ');
-        return out;
-    };
-    return field(fold_upper(base), 8) + field(fold_upper(ext), 3);
-}
-
-// The 11-character form of name, as padded_form makes it, written into
-// form: the same fields without building any text.
+// The 11-character form of a name or pattern, written into form: "*"
+// fills its field with "?", letters are upper case.
 void padded_form_into(const std::string& name, char (&form)[11]) {
     std::fill(std::begin(form), std::end(form), ' ');
     if (name == "." || name == "..") {
@@ -83,6 +56,12 @@ void padded_form_into(const std::string& name, char (&form)[11]) {
     } else if (base_end > 0 && name[base_end - 1] == '*') {
         std::fill(form + 8, form + 11, '?');  // a bare "*" stands for every extension too
     }
+}
+
+std::string padded_form(const std::string& name) {
+    char form[11];
+    padded_form_into(name, form);
+    return std::string(form, sizeof form);
 }
 
 bool pattern_matches(const std::string& pattern, const std::string& name) {
@@ -357,11 +336,7 @@ int get_disk_free_space(const std::string& dir_path, disk_free& out) {
 int prepare_change(const std::string& dir_path) {
     resolved_path where;
     if (int err = resolve_text(dir_path, where)) return err;
-    drive* d = drive_at(where.drive_index);
-    // A drive that could not be opened has nothing to prepare: its first
-    // use reports why.
-    if (d == nullptr) return DOS_OK;
-    return d->prepare_change();
+    return drive_at(where.drive_index)->prepare_change();  // resolved: the drive is open
 }
 
 bool is_host_drive(int drive_number) {

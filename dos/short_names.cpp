@@ -30,25 +30,6 @@ std::string fold_upper(const std::string& text) {
 
 namespace {
 
-// True when text, with ASCII letters folded to upper case, is a valid 8.3
-// name. Looks at the bytes in place: no copy is made of a name that is not.
-bool folds_to_short_name(const std::string& text) {
-    const std::size_t dot = text.find('.');
-    const std::size_t base_length = dot == std::string::npos ? text.size() : dot;
-    if (base_length == 0 || base_length > 8) return false;
-    if (dot != std::string::npos) {
-        const std::size_t ext_length = text.size() - dot - 1;
-        if (ext_length == 0 || ext_length > 3) return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == dot) continue;
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-        if (!is_legal_name_char(c)) return false;
-    }
-    return true;
-}
-
 // For each byte: the byte it stands for in a DOS name (letters folded to
 // upper case), or 0 when it may not stand in one.
 struct short_name_table {
@@ -97,7 +78,8 @@ bool has_lower_case(const std::string& text) {
 }  // namespace
 
 bool is_valid_short_name(const std::string& text) {
-    return !has_lower_case(text) && folds_to_short_name(text);
+    std::string folded;
+    return !has_lower_case(text) && fold_short_name(text, folded);
 }
 
 std::uint32_t fnv1a_32(const std::string& text) {
@@ -403,10 +385,7 @@ std::string name_map::make_alias(const std::string& host) const {
 std::string name_map::add(const std::string& host) {
     if (const std::string* known = dos_name(host)) return *known;
     std::string dos;
-    if (folds_to_short_name(host)) {
-        dos = fold_upper(host);
-        if (dos_taken(dos)) dos.clear();
-    }
+    if (fold_short_name(host, dos) && dos_taken(dos)) dos.clear();
     if (dos.empty()) dos = make_alias(host);
     if (dos.empty()) return dos;  // every number of its alias taken: unnameable
     entries_.push_back(entry{host, dos, 0, false});
