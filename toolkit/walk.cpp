@@ -58,7 +58,7 @@ void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan
             walk_subdirectory(c, join_entry_path(dir, e.name), walk_origin{&scan, &e});
         }
     }
-    c.visitor.leave_listed(dir, scan, origin);
+    c.visitor.leave(dir, scan, origin);
 }
 
 }  // namespace

@@ -48,15 +48,11 @@ public:
     virtual ~walk_visitor() = default;
     // Before the subdirectories (the top directory first).
     virtual walk_step enter(const std::string& dir, const dir_list& entries) = 0;
-    // After every subdirectory has been walked (the top directory last).
-    virtual void leave(const std::string& dir, const dir_list& entries) = 0;
-    // leave, with the directory as its listing keeps it and where it was
-    // found (a visitor that deletes what it was shown takes the listings
-    // from scan.directory and origin.parent->directory).
-    virtual void leave_listed(const std::string& dir, const dir_scan& scan, const walk_origin& origin) {
-        (void)origin;
-        leave(dir, scan.entries);
-    }
+    // After every subdirectory has been walked (the top directory last),
+    // with the directory as its listing keeps it and where it was found (a
+    // visitor that deletes what it was shown takes the listings from
+    // scan.directory and origin.parent->directory).
+    virtual void leave(const std::string& dir, const dir_scan& scan, const walk_origin& origin) = 0;
     // A directory that could not be read or entered; it gets neither enter
     // nor leave. The walk goes on with the rest.
     virtual void failed(const walk_error& error) = 0;

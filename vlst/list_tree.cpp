@@ -15,7 +15,7 @@ public:
         list_directory(state_, entries, recursive_, dir);
         return toolkit::walk_step::descend;
     }
-    void leave(const std::string&, const toolkit::dir_list&) override {}
+    void leave(const std::string&, const toolkit::dir_scan&, const toolkit::walk_origin&) override {}
     void failed(const toolkit::walk_error& error) override {
         toolkit::report_error("Unable to read directory %s: %s\n", error.dir.c_str(),
                               error.reason().c_str());

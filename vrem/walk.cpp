@@ -86,9 +86,9 @@ private:
 // With its directory's listing the file is deleted as the entry listed,
 // else by its path. True when the file was deleted.
 bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& full_name,
-                const dos::listed_dir* listed, std::string& target, std::string& room) {
+                const dos::listed_dir& listed, std::string& target, std::string& room) {
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
-    const bool by_path = listed == nullptr || !listed->is_open();
+    const bool by_path = !listed.is_open();
     // The path is what the attribute change, the overwrite and a deletion
     // by path are given.
     if (read_only || run.secure != nullptr || by_path) service_name(full_name.text(), target);
@@ -108,7 +108,7 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
         if (by_path) {
             err = dos::delete_file(target);
         } else {
-            err = dos::delete_listed_file(*listed, listed_name(entry.name, room), entry.identity.device,
+            err = dos::delete_listed_file(listed, listed_name(entry.name, room), entry.identity.device,
                                           entry.identity.node);
         }
         if (err != dos::DOS_OK)
@@ -133,13 +133,8 @@ public:
         return toolkit::walk_step::descend;
     }
 
-    void leave(const std::string& dir, const toolkit::dir_list& entries) override {
-        finish(dir, delete_listed_files(run_, entries, dir));
-    }
-
-    void leave_listed(const std::string& dir, const toolkit::dir_scan& scan,
-                      const toolkit::walk_origin& origin) override {
-        const bool files_gone = delete_listed_files(run_, scan.entries, dir, &scan.directory);
+    void leave(const std::string& dir, const toolkit::dir_scan& scan, const toolkit::walk_origin& origin) override {
+        const bool files_gone = delete_listed_files(run_, scan.entries, dir, scan.directory);
         if (origin.parent == nullptr) {
             finish(dir, files_gone);
             return;
@@ -188,7 +183,7 @@ walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std
 }
 
 bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir,
-                         const dos::listed_dir* listed) {
+                         const dos::listed_dir& listed) {
     if (list.empty()) {
         // A directory left empty by an interrupted secure run may still hold
         // the entries it deleted: they are scrubbed all the same.

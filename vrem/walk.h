@@ -49,10 +49,10 @@ enum class file_answer { remove, leave, leave_rest };
 walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top);
 
 // Deletes the files of list that pass the selection and the questions:
-// as the entries of listed when it is given and open, else by their paths.
-// True when no listed file was kept back.
+// as the entries of listed when it is open, else by their paths. True when
+// no listed file was kept back.
 bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir,
-                         const dos::listed_dir* listed = nullptr);
+                         const dos::listed_dir& listed);
 
 // The per-directory question (or "Directory" line).
 directory_answer ask_directory(const delete_settings& settings, const std::string& dir);
