@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/drive_table.h"
+#include "dos/temporary_files.h"
 
 namespace dos {
 namespace {
@@ -83,6 +84,9 @@ void end_program(int status) {
         std::fprintf(stderr, "Error writing standard output: %s\n", reason.c_str());
         if (status == 0) status = 2;
     }
+    // Temporary files still held go first, so their removal is written back
+    // and checked with the rest.
+    remove_temporary_files();
     // Nothing claims success while changes may not be on the disk.
     for (int i = 0; i < DRIVE_COUNT; ++i) {
         drive* d = drive_at(i);
