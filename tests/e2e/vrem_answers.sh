@@ -9,11 +9,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 answers() {  # NAME KEYS STATUS OUTPUT -- COMMAND...
     local name=$1 keys=$2 want_status=$3 want=$4; shift 4
     [ "$1" = "--" ] && shift
-    local out; out=$(mktemp)
-    printf '%s' "$keys" | "$@" > "$out" 2>&1
-    local status=${PIPESTATUS[1]}
-    _compare "$name" "$want_status" "$want" "$status" "$out"
-    rm -f "$out"
+    expect_input "$name" "$keys" "$want_status" "$want" -- both "$@"
 }
 tree() { find . -mindepth 1 | sort | sed 's|^\./||' | tr '\n' ' '; }
 
