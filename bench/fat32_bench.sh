@@ -14,6 +14,9 @@
 # Each figure is the median of FAT32_BENCH_RUNS runs (default 5), the tools
 # taking turns: wall, user and system seconds and peak memory, side by side,
 # and the tool's over mtools' as ratios (below 1: the tool is faster).
+# vrem's deletes include its flushes (fdatasync between its ordered groups
+# and at its end, what makes them crash-safe); mdel and mdeltree flush
+# nothing, and their writes reach the disk after their time is taken.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd) || exit 1

@@ -13,6 +13,9 @@
 # the ratios are the tool's time over mtools' (below 1: faster). The last
 # line gives how the one-directory delete grows: time at 20,000 over time at
 # 2,000 (10 is linear).
+# vrem's deletes include its flushes (fdatasync between its ordered groups
+# and at its end, what makes them crash-safe); mdel and mdeltree flush
+# nothing, and their writes reach the disk after their time is taken.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd) || exit 1
