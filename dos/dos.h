@@ -65,9 +65,11 @@ constexpr int ERROR_NO_CURRENT_DIRECTORY = 0x1000;
 int start(int argc, char** argv);
 
 // Flushes standard output, writes back what the drives still hold, releases
-// every drive and ends the program. A drive that cannot be written back is
-// reported ("Error writing drive A:") and a status of 0 becomes 2.
-[[noreturn]] void end_program(int status);
+// every drive and ends the program. Standard output or a drive that cannot
+// be written is reported ("Error writing drive A:") and a status of 0
+// becomes failed (2 for vrem and vlst; topicin, whose statuses are DOS
+// codes, gives ERROR_WRITE_FAULT).
+[[noreturn]] void end_program(int status, int failed = 2);
 
 // Writes back what every drive holds in memory (before the program waits,
 // and at its end). Returns 0 or the first DOS error code; a drive that

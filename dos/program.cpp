@@ -72,7 +72,7 @@ int write_back_drives() {
     return first_error;
 }
 
-void end_program(int status) {
+void end_program(int status, int failed) {
     // Output that could not be written makes a run that went to its end a
     // failed one: it is said once, with the reason, and the status is 2.
     errno = 0;
@@ -82,7 +82,7 @@ void end_program(int status) {
         std::string reason = flush_error != 0 ? std::strerror(flush_error) : "write error";
         if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
         std::fprintf(stderr, "Error writing standard output: %s\n", reason.c_str());
-        if (status == 0) status = 2;
+        if (status == 0) status = failed;
     }
     // Temporary files still held go first, so their removal is written back
     // and checked with the rest.
@@ -92,7 +92,7 @@ void end_program(int status) {
         drive* d = drive_at(i);
         if (d == nullptr || d->flush() == DOS_OK) continue;
         std::fprintf(stderr, "Error writing drive %c:\n", 'A' + i);
-        if (status == 0) status = 2;
+        if (status == 0) status = failed;
     }
     release_drives();
     std::exit(status);

@@ -32,7 +32,8 @@ shell_option find_shell_option(int argc, char** argv) {
     return found;
 }
 
-void answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)()) {
+void answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)(),
+                         int failed) {
     const shell_option option = find_shell_option(argc, argv);
     if (option == shell_option::none) return;
     if (option == shell_option::help) {
@@ -40,8 +41,9 @@ void answer_shell_option(int argc, char** argv, const char* name, const char* ve
     } else {
         std::printf("%s %s\n", name, version);
     }
-    // No drive is open yet; the end reports a write error and makes it status 2.
-    end_program(0);
+    // No drive is open yet; the end reports a write error and makes the
+    // status failed.
+    end_program(0, failed);
 }
 
 }  // namespace dos

@@ -12,8 +12,10 @@ shell_option find_shell_option(int argc, char** argv);
 
 // Answers the option found on the command line and ends the program: --help
 // runs print_help, --version prints "<name> <version>" on a line of its own;
-// the status is 0, or 2 after a write error on standard output (reported on
-// standard error by end_program). Returns when neither option is given.
-void answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)());
+// the status is 0, or failed after a write error on standard output
+// (reported on standard error by end_program). Returns when neither option
+// is given.
+void answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)(),
+                         int failed = 2);
 
 }  // namespace dos

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
-    dos::answer_shell_option(argc, argv, "topicin", VTOOLS_VERSION, topicin::show_usage);
+    dos::answer_shell_option(argc, argv, "topicin", VTOOLS_VERSION, topicin::show_usage, dos::ERROR_WRITE_FAULT);
     if (dos::start(argc, argv) != 0) return 1;
     topicin::init_command_line(argc > 0 ? argv[0] : "", dos::command_tail());
 
@@ -20,5 +20,7 @@ int main(int argc, char** argv) {
     topicin::replace_help_file();
     topicin::say("New topic" + topicin::singular_or_plural(static_cast<long>(topicin::new_topic_count()), "", "s") +
                  " installed.");
-    dos::end_program(0);
+    // topicin's statuses are DOS codes: output that cannot be written is a
+    // write fault.
+    dos::end_program(0, dos::ERROR_WRITE_FAULT);
 }

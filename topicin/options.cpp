@@ -56,7 +56,7 @@ void show_usage() {
               "         /U-  Don't make program title uppercase\n"
               "         /W-  Don't warn of overwriting topics\n"
               "\n");
-    dos::end_program(0);
+    dos::end_program(0, dos::ERROR_WRITE_FAULT);
 }
 
 namespace {

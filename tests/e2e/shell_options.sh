@@ -54,12 +54,14 @@ expect "--help wins over --version" 0 "$USAGE_VLST" -- "$VLST" --version --help
 expect "--version with a faulty mapping" 0 "vlst $VERSION"$'\n' -- env DOSDRIVE_D=/nonexistent "$VLST" --version
 expect "--help outside every drive" 0 "$USAGE_VREM" -- env DOSDRIVE_C="$SCRATCH/DOS" "$VREM" --help
 
-# A write error reaches the exit status.
+# A write error reaches the exit status: 2 for vlst and vrem, a write fault
+# (101) for topicin, whose statuses are DOS codes.
 for tool in vlst vrem topicin; do
+    failed=2; [ "$tool" = topicin ] && failed=101
     for option in --version --help; do
         "$BUILD_DIR/$tool" $option > /dev/full 2> "$SCRATCH/../err$$"
         status=$?
-        check "$tool $option > /dev/full: status 2" test "$status" = 2
+        check "$tool $option > /dev/full: status $failed" test "$status" = "$failed"
         check "$tool $option > /dev/full: the reason on standard error" \
             grep -qx "Error writing standard output: no space left on device" "$SCRATCH/../err$$"
         rm -f "$SCRATCH/../err$$"
