@@ -3,7 +3,9 @@
 // from the left.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "vrem/progress_line.h"
 
@@ -34,14 +36,24 @@ TEST(ProgressLine, TextFitsTheWidth) {
     }
 }
 
-// Without a terminal nothing is ever written, however long the overwrite.
-TEST(ProgressLine, NothingWithoutATerminal) {
+// Past its first quiet second the line appears on a terminal, and without
+// one nothing is ever written, however long the overwrite.
+TEST(ProgressLine, ShownOnATerminalOnlyAfterTheQuietSecond) {
+    vrem::progress_line on_terminal(true, 80, "A:\\BIG.DAT", 3);
+    vrem::progress_line redirected(false, 80, "A:\\BIG.DAT", 3);
     ::testing::internal::CaptureStderr();
-    {
-        vrem::progress_line line(false, 80, "A:\\BIG.DAT", 3);
-        for (int k = 0; k < 3; ++k) line.update(k, 100, 100);
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    on_terminal.update(0, 10, 100);
+    redirected.update(0, 10, 100);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "within the quiet second";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ::testing::internal::CaptureStderr();
+    redirected.update(1, 50, 100);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "without a terminal";
+    ::testing::internal::CaptureStderr();
+    on_terminal.update(1, 50, 100);
+    on_terminal.erase();
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("Overwriting A:\\BIG.DAT  pass 2/3  50%"), std::string::npos) << shown;
 }
 
 }  // namespace
