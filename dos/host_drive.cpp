@@ -276,8 +276,8 @@ public:
 
 private:
     void tell_owner();
-    // The listed directory open, or why it cannot be used.
-    int open_listed(int& fd);
+    int look_again(const std::string& dos_name, std::uint64_t device, std::uint64_t node, int& dir_fd,
+                   std::size_t& index, struct stat& st);
 
     host_drive& owner_;
     std::shared_ptr<name_map> names_;
@@ -845,22 +845,30 @@ private:
     located_dir memo_;
 };
 
-// The entry is looked at once more, without following a link, right before
-// it goes: the listing showed a file of that type and identity, and only
-// that file is unlinked. The read-only rule is judged on what is there now.
-int host_listing::delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
-    int dir_fd = -1;
-    if (int err = open_listed(dir_fd)) return err;
-    const std::size_t index = names_->find_dos(dos_name);
+// An entry of the listing is looked at once more, without following a link,
+// right before it goes: only what is still the entry listed (its identity
+// and its type) is deleted or removed. ERROR_ACCESS_DENIED when it is not.
+int host_listing::look_again(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
+                             int& dir_fd, std::size_t& index, struct stat& st) {
+    if (int err = owner_.listed_dir_fd(host_dir_, dir_device_, dir_node_, dir_fd)) return err;
+    index = names_->find_dos(dos_name);
     if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
-    const std::string& host_name = names_->host_at(index);
-    struct stat st;  // filled by the call
-    if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::lookup);
+    if (::fstatat(dir_fd, names_->host_at(index).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return dos_error_from_errno(errno, host_action::lookup);
     const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
     if (static_cast<std::uint64_t>(st.st_dev) != device || static_cast<std::uint64_t>(st.st_ino) != node ||
         (listed_mode != 0 && (listed_mode & S_IFMT) != (st.st_mode & S_IFMT)))
         return ERROR_ACCESS_DENIED;
+    return DOS_OK;
+}
+
+// A listed file: the read-only rule is judged on what is there now.
+int host_listing::delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
+    int dir_fd = -1;
+    std::size_t index = 0;
+    struct stat st;  // filled by the call
+    if (int err = look_again(dos_name, device, node, dir_fd, index, st)) return err;
+    const std::string& host_name = names_->host_at(index);
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
     if (::unlinkat(dir_fd, host_name.c_str(), 0) != 0)
@@ -870,10 +878,6 @@ int host_listing::delete_file(const std::string& dos_name, std::uint64_t device,
     return DOS_OK;
 }
 
-int host_listing::open_listed(int& fd) {
-    return owner_.listed_dir_fd(host_dir_, dir_device_, dir_node_, fd);
-}
-
 void host_listing::tell_owner() {
     if (!told_) {
         owner_.listed_file_deleted(host_dir_, names_.get());
@@ -881,22 +885,15 @@ void host_listing::tell_owner() {
     }
 }
 
-// As for a file: the entry is looked at once more, without following a
-// link, and only the directory the listing showed is removed, by its name
-// relative to the directory listed. The host refuses one that is not empty.
+// A listed directory, removed by its name relative to the directory listed.
+// The host refuses one that is not empty.
 int host_listing::remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
     int dir_fd = -1;
-    if (int err = open_listed(dir_fd)) return err;
-    const std::size_t index = names_->find_dos(dos_name);
-    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
-    const std::string& host_name = names_->host_at(index);
+    std::size_t index = 0;
     struct stat st;  // filled by the call
-    if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return dos_error_from_errno(errno, host_action::lookup);
-    const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
-    if (static_cast<std::uint64_t>(st.st_dev) != device || static_cast<std::uint64_t>(st.st_ino) != node ||
-        !S_ISDIR(st.st_mode) || (listed_mode != 0 && !S_ISDIR(listed_mode)))
-        return ERROR_ACCESS_DENIED;
+    if (int err = look_again(dos_name, device, node, dir_fd, index, st)) return err;
+    const std::string& host_name = names_->host_at(index);
+    if (!S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     if (::unlinkat(dir_fd, host_name.c_str(), AT_REMOVEDIR) != 0) {
         const int error = errno;
         // Another program has put an entry in it since it was read: its
