@@ -15,7 +15,7 @@ check "first prompt after 24 lines" wait_for "-- More --"
 check "the 21st file is on the first page" wait_for "f21.txt"
 check "the prompt waits for a key" stays_off_screen "f22.txt"
 
-tmx send-keys -t t Up
+key_when_raw "-- More --" Up
 check "one page after the arrow key" wait_for "f45.txt"
 check "an arrow key is one key" stays_off_screen "f46.txt"
 check "no part of the escape sequence is echoed" bash -c "! tmux -L '$SOCKET' capture-pane -p -t t | grep -qE '\\[A|\\^\\['"
@@ -37,8 +37,7 @@ rm -f "$SCRATCH"/f*.txt
 : > "$SCRATCH/B3.BAK"
 for key in Escape C-n Down; do
     type_line "clear; '$VREM' '*.BAK'; echo \"rc=\$?\""
-    wait_for "Are you sure" >/dev/null
-    tmx send-keys -t t "$key"
+    key_when_raw "Are you sure" "$key"
     check "$key at a question is no" wait_for "rc=1"
     check "$key leaves the next line intact" bash -c "tmux -L '$SOCKET' capture-pane -p -t t | grep -qx 'rc=1'"
     check "$key echoes nothing" bash -c "tmux -L '$SOCKET' capture-pane -p -t t | grep -qxE '    Are you sure \\(Y or \\[N\\]\\)\\? ?'"
@@ -49,15 +48,13 @@ check "the file is still there" test -f "$SCRATCH/B3.BAK"
 LOG="$SCRATCH/../vrem-log$$"
 type_line "clear; '$VREM' '*.BAK' /list=all > '$LOG'; echo \"rc=\$?\""
 check "vrem '*.BAK' > log shows its scope on the screen" wait_for 'Delete  C:\*.BAK'
-check "vrem '*.BAK' > log shows its question on the screen" wait_for "Are you sure"
-tmx send-keys -t t n
+check "vrem '*.BAK' > log shows its question on the screen" key_when_raw "Are you sure" n
 check "n into a logged run is no" wait_for "rc=1"
 check "the log holds no question" bash -c "! grep -q 'Are you sure' '$LOG'"
 rm -f "$LOG"
 
 type_line "clear; '$VREM' '*.BAK'; echo \"rc=\$?\""
-wait_for "Are you sure" >/dev/null
-tmx send-keys -t t y
+key_when_raw "Are you sure" y
 check "y at a question is yes" wait_for "rc=0"
 check "y is echoed after the question" bash -c "tmux -L '$SOCKET' capture-pane -p -t t | grep -qx '    Are you sure (Y or \\[N\\])? y'"
 check "the file went" test ! -e "$SCRATCH/B3.BAK"

@@ -24,22 +24,7 @@ remaining() { mdir -b -i run.img ::/ 2> /dev/null | sed 's|^::/||' | tr '\n' ' '
 # The vrem started by the terminal's shell.
 vrem_pid() { pgrep -P "$(tmx display -p -t t '#{pane_pid}')" -x vrem; }
 
-# Answers KEY once the screen shows TEXT and vrem reads a key: the terminal
-# is in raw mode then (a key typed before would be dropped with the input
-# that preceded the question).
-answer() {  # TEXT KEY
-    wait_for "$1" || return 1
-    local tty i
-    tty=$(tmx display -p -t t '#{pane_tty}')
-    for i in $(seq 1 100); do
-        if stty -F "$tty" -a | grep -q -- '-icanon'; then
-            tmx send-keys -t t "$2"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
+answer() { key_when_raw "$@"; }
 
 # Starts vrem on a fresh image and answers yes to the scope and to the
 # directory, then no to F1.TXT and yes to F2.TXT and F3.TXT; returns when

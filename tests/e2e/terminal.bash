@@ -51,3 +51,20 @@ start_terminal() {
 }
 
 type_line() { tmx send-keys -t t "$1" Enter; }
+
+# Types KEY once the screen shows TEXT and the program reads a key: the
+# terminal is in raw mode then. A key typed before the question or pause is
+# dropped with what was typed ahead of it, on purpose: no blind answer.
+key_when_raw() {  # TEXT KEY
+    wait_for "$1" || return 1
+    local tty i
+    tty=$(tmx display -p -t t '#{pane_tty}')
+    for i in $(seq 1 100); do
+        if stty -F "$tty" -a | grep -q -- '-icanon'; then
+            tmx send-keys -t t "$2"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}

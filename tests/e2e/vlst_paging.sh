@@ -63,7 +63,7 @@ type_line "clear; '$VLST' /size"
 check "80x25: a prompt" wait_for "-- More --"
 check "80x25: the heading and 21 rows make the first page" wait_for "f30.txt"
 check "80x25: the 22nd row waits" stays_off_screen "f31.txt"
-tmx send-keys -t t x
+key_when_raw "-- More --" x
 check "80x25: any key shows the next page" wait_for "f54.txt"
 tmx send-keys -t t C-c
 sleep 0.3
@@ -92,10 +92,11 @@ start_terminal 80 25
 type_line "printf 'xxxx' | '$VLST' /size; echo \"rc=\$?\""
 check "input from a pipe: the pause still comes" wait_for "-- More --"
 check "input from a pipe: the pipe's bytes are no keys" stays_off_screen "f54.txt"
-tmx send-keys -t t Space
+key_when_raw "-- More --" Space
 check "input from a pipe: the terminal's key goes on" wait_for "f54.txt"
-tmx send-keys -t t Space
-tmx send-keys -t t Space
+# Each later key waits for its pause: keys typed ahead of a pause are dropped.
+check "input from a pipe: the third page's pause" key_when_raw "f54.txt" Space
+check "input from a pipe: the last page's pause" key_when_raw "f78.txt" Space
 check "input from a pipe: the listing ends" wait_for "rc=0"
 
 finish
