@@ -12,6 +12,9 @@
 # IMAGE_FAULT_FAT=32 runs the same trials on a FAT32 volume (64 MB of
 # 512-byte clusters); IMAGE_FAULT_EIO=no leaves out the I/O fault trials.
 source "$(dirname "$0")/lib.sh" "$1"
+# A sanitizer build's leak checker cannot run under ptrace (strace): it
+# would end every traced run with its own fatal error.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy strace fsck.fat; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, strace)"; exit 1; }
