@@ -55,6 +55,10 @@ constexpr int ERROR_WRITE_FAULT = 101;  // disk full, write fault
 // the current drive or directory cannot be resolved. No byte value, so it is
 // never an exit status or a "Runtime error" number.
 constexpr int ERROR_NO_CURRENT_DIRECTORY = 0x1000;
+// Not a DOS code either: a directory a walk was entering is no longer the
+// one its parent's listing showed (its name now leads to a link or another
+// directory), so nothing in it is touched.
+constexpr int ERROR_DIRECTORY_CHANGED = 0x1001;
 
 // ---------------------------------------------------------------- start-up
 
@@ -118,6 +122,17 @@ public:
 // The directory the search of record lists (empty when record holds no
 // search in progress).
 listed_dir listed_directory(const find_record& record);
+
+// find_first with "*.*" for the subdirectory the listing parent showed as
+// name, device and node (the record's name, without the "." of a name
+// without extension, and its device and node): the directory is reached
+// from the listed directory itself, never by a path, and must still be the
+// one listed. ERROR_DIRECTORY_CHANGED when its name leads elsewhere now (a
+// link or another directory swapped in), ERROR_PATH_NOT_FOUND when it has
+// gone, ERROR_READ_FAULT when it is damaged (an image directory whose "."
+// entry does not name it); otherwise as find_first.
+int find_first_in(const listed_dir& parent, const std::string& name, std::uint64_t device, std::uint64_t node,
+                  unsigned attr_mask, find_record& record);
 
 // Deletes the file the search of dir found as name, device and node (the
 // record's name, device and node). On a host drive it is unlinked by the

@@ -70,6 +70,18 @@ public:
         (void)empty;
         return ERROR_INVALID_FUNCTION;
     }
+    // Lists the subdirectory the listing showed as dos_name, device and
+    // node, reached from the listed directory itself and never by a path,
+    // as list_directory_kept lists a directory: ERROR_PATH_NOT_FOUND when
+    // the listed directory holds no such entry now, ERROR_DIRECTORY_CHANGED
+    // when the name leads to something else now (a link or another
+    // directory), ERROR_READ_FAULT when the directory is damaged.
+    // ERROR_INVALID_FUNCTION when the drive cannot: it is listed by its path.
+    virtual int list_child(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
+                           std::vector<dir_item>& out, std::shared_ptr<drive_listing>& kept) {
+        (void)dos_name, (void)device, (void)node, (void)out, (void)kept;
+        return ERROR_INVALID_FUNCTION;
+    }
 };
 
 class drive {

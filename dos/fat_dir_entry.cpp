@@ -26,7 +26,32 @@ std::uint8_t upper(std::uint8_t c) {
     return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }
 
+// Bytes that are path syntax, wildcards or control codes: never data of a name.
+constexpr std::array<bool, 256> make_data_table() {
+    std::array<bool, 256> t{};
+    for (unsigned c = 0x20; c <= 0xFF; ++c) t[c] = c != 0x7F;
+    for (const char c : std::string_view("\"*+,./:;<=>?[\\]|")) t[static_cast<unsigned char>(c)] = false;
+    return t;
+}
+constexpr std::array<bool, 256> DATA = make_data_table();
+
 }  // namespace
+
+bool is_name_data(unsigned char c) { return DATA[c]; }
+
+void shown_name11(const std::uint8_t* e, std::uint8_t out[11]) {
+    bool blank_base = true;
+    for (std::size_t i = 0; i < 11; ++i) {
+        const std::uint8_t c = e[i];
+        if (i == 0 && c == KANJI_E5) {
+            out[i] = c;
+        } else {
+            out[i] = DATA[c] ? upper(c) : static_cast<std::uint8_t>('_');
+        }
+        if (i < 8 && c != ' ') blank_base = false;
+    }
+    if (blank_base) out[0] = '_';
+}
 
 bool is_legal_name_char(unsigned char c) { return LEGAL[c]; }
 
@@ -70,12 +95,12 @@ bool make_name11(const std::string& name, std::uint8_t out[11], bool strict) {
     if (dot != std::string::npos && ext_size == 0 && strict) return false;
     for (std::size_t i = 0; i < base_size; ++i) {
         const auto c = upper(static_cast<std::uint8_t>(name[i]));
-        if (strict && !is_legal_name_char(c)) return false;
+        if (strict ? !is_legal_name_char(c) : !DATA[c]) return false;
         out[i] = c;
     }
     for (std::size_t i = 0; i < ext_size; ++i) {
         const auto c = upper(static_cast<std::uint8_t>(name[dot + 1 + i]));
-        if (strict && !is_legal_name_char(c)) return false;
+        if (strict ? !is_legal_name_char(c) : !DATA[c]) return false;
         out[8 + i] = c;
     }
     if (out[0] == DELETED) out[0] = KANJI_E5;  // stored so, to tell it from a deleted entry
@@ -83,22 +108,24 @@ bool make_name11(const std::string& name, std::uint8_t out[11], bool strict) {
 }
 
 bool name_matches(const std::uint8_t* e, const std::uint8_t* name11) {
-    for (std::size_t i = 0; i < 11; ++i)
-        if (upper(e[i]) != name11[i]) return false;
-    return true;
+    std::uint8_t shown[11];
+    shown_name11(e, shown);
+    return std::memcmp(shown, name11, 11) == 0;
 }
 
 std::string entry_name(const std::uint8_t* e) {
+    std::uint8_t shown[11];
+    shown_name11(e, shown);
     std::size_t base = 8, ext = 3;
-    while (base > 0 && e[base - 1] == ' ') --base;
-    while (ext > 0 && e[8 + ext - 1] == ' ') --ext;
+    while (base > 0 && shown[base - 1] == ' ') --base;
+    while (ext > 0 && shown[8 + ext - 1] == ' ') --ext;
     std::string name;
     name.reserve(12);
-    name.append(reinterpret_cast<const char*>(e), base);
-    if (!name.empty() && static_cast<std::uint8_t>(name[0]) == KANJI_E5) name[0] = static_cast<char>(DELETED);
+    name.append(reinterpret_cast<const char*>(shown), base);
+    if (static_cast<std::uint8_t>(name[0]) == KANJI_E5) name[0] = static_cast<char>(DELETED);
     if (ext > 0) {
         name.push_back('.');
-        name.append(reinterpret_cast<const char*>(e + 8), ext);
+        name.append(reinterpret_cast<const char*>(shown + 8), ext);
     }
     return name;
 }

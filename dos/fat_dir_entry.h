@@ -51,13 +51,26 @@ void set_entry_size(std::uint8_t* e, std::uint32_t size);
 // Sets the entry's time and date to now.
 void stamp(std::uint8_t* e);
 
+// Whether byte c of a stored name is name data: a byte that no 8.3 name
+// may hold (a control code, 7Fh, or one of "*+,./:;<=>?[\]|) is not. An
+// entry holding one is damaged; its name is shown with each such byte as
+// "_", so that no name from a volume is ever path syntax or terminal
+// control. The lead byte 05h (a name that starts with E5h) is data.
+bool is_name_data(unsigned char c);
+// The 11 bytes of a stored name as listings show them: letters in upper
+// case, each byte that is not name data as "_", a name whose base is all
+// blanks as "_" (never empty, so never taken for its directory). The lead
+// byte 05h stays as stored.
+void shown_name11(const std::uint8_t* e, std::uint8_t out[11]);
 // The 11-byte blank-padded form of an 8.3 name, letters in upper case.
 // strict: every character must be legal (names being created); otherwise
-// only the lengths count (names being looked up).
+// the lengths count and every byte must be name data (names being looked
+// up: a typed name that holds path syntax names nothing).
 bool make_name11(const std::string& name, std::uint8_t out[11], bool strict);
-// Whether the entry's stored name is name11, letters compared without case.
+// Whether the entry's name as shown is name11 (letters compared without case).
 bool name_matches(const std::uint8_t* e, const std::uint8_t* name11);
-// "NAME.EXT" of a stored name.
+// "NAME.EXT" of a stored name, as shown (see shown_name11); a lead 05h is
+// shown as the E5h it stands for.
 std::string entry_name(const std::uint8_t* e);
 // The checksum of a short name that its long-name slots carry.
 std::uint8_t short_name_checksum(const std::uint8_t* e);

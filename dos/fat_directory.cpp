@@ -8,13 +8,17 @@ namespace {
 
 bool is_named(const std::uint8_t* e) { return !ends_directory(e) && !is_deleted(e) && !is_long_name(e) && !is_label(e); }
 
+// The hash of a name in its shown form (shown_name11), as lookups give it.
 std::uint64_t name_hash(const std::uint8_t* name11) {
     std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < 11; ++i) {
-        const std::uint8_t c = name11[i];
-        h = (h ^ ((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c)) * 1099511628211ull;
-    }
+    for (std::size_t i = 0; i < 11; ++i) h = (h ^ name11[i]) * 1099511628211ull;
     return h ^ (h >> 29);
+}
+
+std::uint64_t entry_hash(const std::uint8_t* e) {
+    std::uint8_t shown[11];
+    shown_name11(e, shown);
+    return name_hash(shown);
 }
 
 void build_index(directory& d);
@@ -26,7 +30,7 @@ void insert(directory& d, std::size_t i) {
         return;
     }
     const std::size_t mask = d.slots.size() - 1;
-    for (std::size_t h = name_hash(d.entry(i)) & mask;; h = (h + 1) & mask) {
+    for (std::size_t h = entry_hash(d.entry(i)) & mask;; h = (h + 1) & mask) {
         if (d.slots[h] == i + 1) return;
         if (d.slots[h] == 0) {
             d.slots[h] = static_cast<std::uint32_t>(i + 1);
@@ -66,6 +70,21 @@ bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index) {
     for (std::size_t h = name_hash(name11) & mask; d.slots[h] != 0; h = (h + 1) & mask) {
         const std::size_t i = d.slots[h] - 1;
         if (i < d.end && is_named(d.entry(i)) && name_matches(d.entry(i), name11)) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool find_listed_entry(directory& d, const std::uint8_t* name11, std::uint32_t cluster, fat_type type,
+                       std::size_t& index) {
+    if (!d.indexed) build_index(d);
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t h = name_hash(name11) & mask; d.slots[h] != 0; h = (h + 1) & mask) {
+        const std::size_t i = d.slots[h] - 1;
+        if (i < d.end && is_named(d.entry(i)) && name_matches(d.entry(i), name11) &&
+            first_cluster(d.entry(i), type) == cluster) {
             index = i;
             return true;
         }

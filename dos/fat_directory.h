@@ -21,8 +21,8 @@ struct directory {
     std::uint32_t block_bytes = 0;
     bool whole = false;                    // every block of the directory was read
     // Name index (built at the first lookup, kept up to date by note_written):
-    // an open-addressing table, by the hash of the stored 11-byte name with
-    // letters in upper case, of each live entry before the end mark (slot
+    // an open-addressing table, by the hash of the 11-byte name as shown
+    // (shown_name11), of each live entry before the end mark (slot
     // value: entry index + 1, 0 = empty). A slot whose entry no longer holds
     // that name is passed over at lookup.
     bool indexed = false;
@@ -45,6 +45,11 @@ constexpr std::size_t MAX_DIRECTORY_ENTRIES = 65536;
 // a label) before the end mark; false when there is none. The first lookup
 // indexes the directory; later ones cost O(1).
 bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index);
+// find_entry for the entry a listing showed: of the entries shown as name11,
+// the one whose first cluster is cluster (two damaged entries may show one
+// name). False when none is.
+bool find_listed_entry(directory& d, const std::uint8_t* name11, std::uint32_t cluster, fat_type type,
+                       std::size_t& index);
 // Brings the index up to date after entries first..last of d changed.
 void note_written(directory& d, std::size_t first, std::size_t last);
 

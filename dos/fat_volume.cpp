@@ -255,12 +255,24 @@ int volume::list(const drive_path& path, std::vector<dir_item>& out, listed_plac
     where.reading = reading_;
     directory* d = nullptr;
     if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
+    list_entries(*d, cluster, out);
+    return DOS_OK;
+}
+
+// The live entries of d (at cluster) into out, "." and ".." first in a
+// subdirectory. Only the first two entries of a subdirectory may be its
+// "." and ".."; a dot entry anywhere else is a damaged one, shown by its
+// name as data ("_", "__"), so it never passes for the directory or its
+// parent.
+void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vector<dir_item>& out) {
+    const directory* d = &dir;
     out.reserve(std::min<std::size_t>(d->count(), 1u << 14));
     for (std::size_t i = 0; i < d->count(); ++i) {
         const std::uint8_t* e = d->entry(i);
         if (e[0] == 0) break;
         if (e[0] == DELETED || is_long_name(e)) continue;
-        out.push_back(item_of(e, g_.type()));
+        dir_item& item = out.emplace_back(item_of(e, g_.type()));
+        if (cluster != 0 && i < 2 && is_dot_entry(e)) item.name = e[1] == '.' ? ".." : ".";
     }
     if (cluster != 0) {
         // Every subdirectory shows "." and ".." first, even one whose own
@@ -278,6 +290,37 @@ int volume::list(const drive_path& path, std::vector<dir_item>& out, listed_plac
             out = std::move(fixed);
         }
     }
+}
+
+int volume::list_child(const listed_place& parent, const std::string& name, std::uint64_t node,
+                       std::vector<dir_item>& out, listed_place& where) {
+    out.clear();
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    // The entry the parent's listing showed, still in the parent's
+    // directory with the first cluster it had.
+    std::uint8_t name11[11];
+    if (!make_name11(name, name11, false)) return ERROR_PATH_NOT_FOUND;
+    directory* d = nullptr;
+    if (int rc = directory_at(parent.cluster, false, d); rc != DOS_OK) return rc;
+    std::size_t i = 0;
+    if (node > 0xFFFFFFFFu || !find_listed_entry(*d, name11, static_cast<std::uint32_t>(node), g_.type(), i))
+        return ERROR_PATH_NOT_FOUND;
+    if (!(d->entry(i)[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
+    const auto first = static_cast<std::uint32_t>(node);
+    if (first < 2 || first > g_.cluster_count + 1) return ERROR_READ_FAULT;
+    // A FAT32 directory that leads back to the root is the root (its walk
+    // sees the loop); any other is entered by its first cluster, and its
+    // "." entry must name that cluster: else it is damaged.
+    const std::uint32_t cluster = g_.fat32() && first == g_.root_cluster ? 0 : first;
+    if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
+    if (cluster != 0) {
+        if (d->count() == 0 || !is_dot_entry(d->entry(0)) || d->entry(0)[1] == '.' ||
+            first_cluster(d->entry(0), g_.type()) != first)
+            return ERROR_READ_FAULT;
+    }
+    where.cluster = cluster;
+    where.reading = reading_;
+    list_entries(*d, cluster, out);
     return DOS_OK;
 }
 
@@ -304,26 +347,50 @@ int volume::remove_file(const drive_path& path) {
     return remove_file_entry(*d, i, nullptr);
 }
 
-int volume::remove_listed_file(const listed_place& where, const drive_path& dir, const std::string& name,
-                               std::uint64_t node) {
+int volume::remove_listed_file(const listed_place& where, const std::string& name, std::uint64_t node) {
     if (int rc = use(true); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
-    if (where.reading == reading_) {
-        // The volume has not been read again since the listing (only this
-        // program has changed it): the directory is still at its cluster.
-        std::uint8_t name11[11];
-        if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
-        if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
-        if (!find_entry(*d, name11, i)) return ERROR_FILE_NOT_FOUND;
-    } else {
-        drive_path path;
-        path.reserve(dir.size() + 1);
-        path = dir;
-        path.push_back(name);
-        if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
-    }
+    if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc;
     return remove_file_entry(*d, i, &node);
+}
+
+// The entry a listing of the directory at where showed as name with first
+// cluster node: looked up in that directory, never by a path. Of two
+// entries shown as name, the one with that cluster; when none has it, the
+// first shown as name (whose cluster the caller then finds changed).
+int volume::find_listed(const listed_place& where, const std::string& name, std::uint64_t node, directory*& d,
+                        std::size_t& i) {
+    std::uint8_t name11[11];
+    if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
+    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    if (node <= 0xFFFFFFFFu && find_listed_entry(*d, name11, static_cast<std::uint32_t>(node), g_.type(), i))
+        return DOS_OK;
+    return find_entry(*d, name11, i) ? DOS_OK : ERROR_FILE_NOT_FOUND;
+}
+
+int volume::remove_listed_directory(const listed_place& where, const std::string& name, std::uint64_t node) {
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
+    if (first_cluster(d->entry(i), g_.type()) != node) return ERROR_ACCESS_DENIED;
+    return remove_directory_entry(where.cluster, *d, i);
+}
+
+int volume::listed_is_empty(const listed_place& where, bool& empty) {
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    empty = true;
+    for (std::size_t k = 0; k < d->count(); ++k) {
+        const std::uint8_t* x = d->entry(k);
+        if (x[0] == 0) break;
+        if (x[0] == DELETED || is_long_name(x) || (k < 2 && is_dot_entry(x))) continue;
+        empty = false;
+        break;
+    }
+    return DOS_OK;
 }
 
 int volume::remove_file_entry(directory& d, std::size_t i, const std::uint64_t* node) {
@@ -349,8 +416,16 @@ int volume::remove_directory(const drive_path& path) {
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
-    const std::uint32_t parent = d->first_cluster;
+    return remove_directory_entry(d->first_cluster, *d, i);
+}
+
+// Removes the subdirectory of entry i of d (the directory at parent) when
+// it is empty.
+int volume::remove_directory_entry(std::uint32_t parent, directory& parent_dir, std::size_t i) {
+    directory* d = &parent_dir;
     const std::uint8_t* e = d->entry(i);
+    entry_bytes listed{};
+    std::memcpy(listed.data(), e, ENTRY_SIZE);
     if (!(e[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
     if (e[OFF_ATTR] & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
     if (read_only()) return ERROR_ACCESS_DENIED;
@@ -364,16 +439,17 @@ int volume::remove_directory(const drive_path& path) {
         for (std::size_t k = 0; k < inner->count(); ++k) {
             const std::uint8_t* x = inner->entry(k);
             if (x[0] == 0) break;
-            if (x[0] == DELETED || is_long_name(x) || is_dot_entry(x)) continue;
+            if (x[0] == DELETED || is_long_name(x) || (k < 2 && is_dot_entry(x))) continue;
             return ERROR_ACCESS_DENIED;  // not empty
         }
     }
     std::vector<std::uint32_t> chain;
     if (int rc = fat_.chain_of(first, chain); rc != DOS_OK) return rc;
     dirs_.erase(first);
+    // Reading the directory may have let the parent's copy go: it is read
+    // again, and the entry must still be there, as it was.
     if (int rc = directory_at(parent, false, d); rc != DOS_OK) return rc;
-    std::uint8_t name11[11];
-    if (!make_name11(path.back(), name11, false) || !find_entry(*d, name11, i)) return ERROR_PATH_NOT_FOUND;
+    if (i >= d->count() || std::memcmp(d->entry(i), listed.data(), ENTRY_SIZE) != 0) return ERROR_PATH_NOT_FOUND;
     if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
     const std::size_t start = long_name_start(*d, i);
     for (std::size_t j = start; j <= i; ++j) d->entry(j)[0] = DELETED;

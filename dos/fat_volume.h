@@ -63,13 +63,25 @@ public:
     };
     // list, and where it read the directory.
     int list(const drive_path& dir, std::vector<dir_item>& out, listed_place& where);
-    // Deletes the file a listing of dir (read at where) showed as name whose
-    // first cluster was node: found in the directory at where while the
-    // volume has not been read again since the listing, else by dir's path.
-    // ERROR_ACCESS_DENIED when the entry there is no longer the one listed
-    // (its first cluster differs), as for a read-only file or a directory.
-    int remove_listed_file(const listed_place& where, const drive_path& dir, const std::string& name,
-                           std::uint64_t node);
+    // Deletes the file a listing of the directory at where showed as name
+    // whose first cluster was node, found in that directory (never by a
+    // path). ERROR_ACCESS_DENIED when the entry there is no longer the one
+    // listed (its first cluster differs), as for a read-only file or a
+    // directory.
+    int remove_listed_file(const listed_place& where, const std::string& name, std::uint64_t node);
+    // Lists the subdirectory a listing of the directory at parent showed as
+    // name with first cluster node, entered by that cluster (never by a
+    // path): ERROR_PATH_NOT_FOUND when the parent holds no such entry now,
+    // ERROR_READ_FAULT when the directory there is damaged (its "." entry
+    // does not name it).
+    int list_child(const listed_place& parent, const std::string& name, std::uint64_t node,
+                   std::vector<dir_item>& out, listed_place& where);
+    // Removes the empty subdirectory a listing of the directory at where
+    // showed as name with first cluster node, found there, never by a path.
+    int remove_listed_directory(const listed_place& where, const std::string& name, std::uint64_t node);
+    // Whether the directory a listing read at where holds no entry but its
+    // "." and "..", as it is now.
+    int listed_is_empty(const listed_place& where, bool& empty);
     int stat(const drive_path& path, dir_item& out);
     int remove_file(const drive_path& path);
     int remove_directory(const drive_path& path);
@@ -137,6 +149,10 @@ private:
     // Deletes entry index of d (a file), its long-name slots and its chain;
     // node, when given, is the first cluster the entry must still have.
     int remove_file_entry(directory& d, std::size_t index, const std::uint64_t* node);
+    int remove_directory_entry(std::uint32_t parent, directory& parent_dir, std::size_t index);
+    int find_listed(const listed_place& where, const std::string& name, std::uint64_t node, directory*& d,
+                    std::size_t& index);
+    void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out);
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
     int free_slot(directory& dir, std::size_t& index);
     int entry_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out) {

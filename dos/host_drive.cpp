@@ -20,6 +20,7 @@
 
 #include "dos/dos_time.h"
 #include "dos/drive.h"
+#include "dos/host_dir_handle.h"
 #include "dos/host_errors.h"
 #include "dos/short_names.h"
 
@@ -84,7 +85,7 @@ bool read_dos_attrib(const std::string& path, unsigned& bits) {
 // host path and, when open, its descriptor), a date converter and the room
 // for an entry's full path, reused from entry to entry.
 struct entry_context {
-    const std::string& host_dir;
+    const std::string& host_dir;  // "" for a directory reached by handle
     int dir_fd = -1;
     dos_time_converter times;
     std::string path;  // the directory's path and a "/", then the entry's name
@@ -124,7 +125,18 @@ bool read_dos_attrib_at(entry_context& where, const std::string& name, unsigned&
 #else
     (void)dir_fd;
 #endif
-    return read_dos_attrib(where.path_of(name), bits);
+    if (!where.host_dir.empty()) return read_dos_attrib(where.path_of(name), bits);
+    // A directory reached by handle has no path to give: the entry is
+    // opened by its name in it, never through a link (a link holds no user
+    // attributes), and read through the handle.
+    unique_fd entry_fd(::openat(dir_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry_fd.get() < 0) return false;
+    struct stat st {};
+    if (::fstat(entry_fd.get(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    char value[64];
+    const std::string handle = "/proc/self/fd/" + std::to_string(entry_fd.get());
+    const ssize_t n = ::getxattr(handle.c_str(), DOSATTRIB, value, sizeof value - 1);
+    return parse_dos_attrib(value, n, bits);
 }
 
 // The attributes the host itself gives an entry. A directory is a directory
@@ -187,6 +199,71 @@ int sync_directory(const std::string& dir) {
     unique_fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return dos_error_from_errno(errno, host_action::write);
     if (::fsync(fd.get()) != 0) return dos_error_from_errno(errno, host_action::write);
+    return DOS_OK;
+}
+
+// The host names of the directory open as dir_fd ("." and ".." left out),
+// read through a descriptor of its own. size_hint: the room to reserve. A
+// directory that cannot be read whole is an error, not a shorter one.
+int read_host_names(int dir_fd, std::size_t size_hint, std::vector<std::string>& out) {
+    out.clear();
+    const int read_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (read_fd < 0) return dos_error_from_errno(errno, host_action::read);
+    DIR* dir = ::fdopendir(read_fd);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(read_fd);
+        return dos_error_from_errno(error, host_action::read);
+    }
+    out.reserve(size_hint);
+    // readdir ends with errno unchanged at the end, set on a read fault.
+    int read_error = 0;
+    for (;;) {
+        errno = 0;
+        const struct dirent* d = ::readdir(dir);
+        if (d == nullptr) {
+            read_error = errno;
+            break;
+        }
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        out.emplace_back(name);
+    }
+    ::closedir(dir);
+    if (read_error != 0) return dos_error_from_errno(read_error, host_action::read);
+    return DOS_OK;
+}
+
+// The entries of the directory open as dir_fd (with identity self) into
+// out: "." and ".." first in a subdirectory, then each name of names that
+// is still there, looked up relative to the directory. One that has gone
+// meanwhile is left out (and no longer counted by names); one that cannot
+// be looked at makes the whole list fail, so that nothing unreadable passes
+// for absent. host_dir: the directory's path, "" when reached by handle.
+int list_entries(int dir_fd, const std::string& host_dir, const struct stat& self, bool subdirectory,
+                 name_map& names, std::vector<dir_item>& out) {
+    out.clear();
+    out.reserve(names.size() + 2);
+    if (subdirectory) {
+        out.push_back(directory_item(".", self));
+        out.push_back(directory_item("..", self));
+    }
+    entry_context where{host_dir, dir_fd, {}, {}};
+    for (const std::uint32_t index : names.dos_order()) {
+        if (!names.live_at(index)) continue;
+        const std::string& host_name = names.host_at(index);
+        struct stat st;  // filled by the call
+        if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                names.remove_at(index);
+                continue;
+            }
+            return dos_error_from_errno(errno, host_action::read);
+        }
+        names.set_mode_at(index, static_cast<unsigned>(st.st_mode));
+        // Made in its place in the list: no entry is moved on the way.
+        fill_item(out.emplace_back(), names.dos_at(index), host_name, st, where);
+    }
     return DOS_OK;
 }
 
@@ -253,19 +330,19 @@ private:
 
 class host_drive;
 
-// A directory a host drive listed: its names, its path and its identity, so
-// that a listed file is unlinked by its host name relative to that very
-// directory, and to no other that its path may lead to now. It holds no
-// descriptor: a walk keeps the listings of a whole branch, as deep as the
-// tree goes.
+// A directory a host drive listed: its names and its handle, so that a
+// listed file is unlinked by its host name relative to that very directory,
+// and a listed subdirectory is entered or removed from it, never through a
+// path that may lead elsewhere now. A walk keeps the listings of a whole
+// branch, as deep as the tree goes; the handles keep a bounded number of
+// descriptors open between them.
 class host_listing : public drive_listing {
 public:
-    host_listing(host_drive& owner, std::shared_ptr<name_map> names, std::string host_dir, const struct stat& dir)
-        : owner_(owner),
-          names_(std::move(names)),
-          host_dir_(std::move(host_dir)),
-          dir_device_(static_cast<std::uint64_t>(dir.st_dev)),
-          dir_node_(static_cast<std::uint64_t>(dir.st_ino)) {}
+    // cached_dir: the path under which the drive keeps names (the listing
+    // of a typed path), "" for a directory reached by handle.
+    host_listing(host_drive& owner, std::shared_ptr<name_map> names, std::shared_ptr<host_dir_handle> handle,
+                 std::string cached_dir)
+        : owner_(owner), names_(std::move(names)), handle_(std::move(handle)), cached_dir_(std::move(cached_dir)) {}
 
     int delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) override;
     int remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) override;
@@ -273,18 +350,20 @@ public:
         empty = names_->size() == 0;
         return DOS_OK;
     }
+    int list_child(const std::string& dos_name, std::uint64_t device, std::uint64_t node, std::vector<dir_item>& out,
+                   std::shared_ptr<drive_listing>& kept) override;
 
 private:
-    void tell_owner();
+    void note_change();
+    std::string entry_path(const std::string& host_name) const;
     int look_again(const std::string& dos_name, std::uint64_t device, std::uint64_t node, int& dir_fd,
                    std::size_t& index, struct stat& st);
 
     host_drive& owner_;
     std::shared_ptr<name_map> names_;
-    std::string host_dir_;
-    std::uint64_t dir_device_;
-    std::uint64_t dir_node_;
-    bool told_ = false;  // the drive knows the directory changed
+    std::shared_ptr<host_dir_handle> handle_;
+    std::string cached_dir_;
+    bool change_noted_ = false;  // the drive knows the directory changed
 };
 
 class host_drive : public drive {
@@ -303,64 +382,30 @@ public:
         return list_into(dir, out, &kept);
     }
 
-    // The directory host_dir open (the one kept open) when it is still the
-    // directory device/node a listing read: ERROR_ACCESS_DENIED when its
-    // path leads elsewhere now.
-    int listed_dir_fd(const std::string& host_dir, std::uint64_t device, std::uint64_t node, int& fd) {
-        fd = open_dir(host_dir);
-        if (fd < 0) {
-            if (errno == ELOOP || errno == ENOTDIR) return ERROR_ACCESS_DENIED;
-            return dos_error_from_errno(errno, host_action::lookup);
-        }
-        if (open_dir_device_ != device || open_dir_node_ != node) return ERROR_ACCESS_DENIED;
-        return DOS_OK;
-    }
-
     // A listing of dir into out and, when kept is given, what is kept of it
     // to delete its files by.
     int list_into(const drive_path& dir, std::vector<dir_item>& out, std::shared_ptr<drive_listing>* kept) {
         const std::string* host_dir = nullptr;
         name_map* names = nullptr;
         if (int err = locate_dir(dir, dir.size(), host_dir, names)) return err;
-        out.clear();
-        out.reserve(names->size() + 2);
-        if (!dir.empty()) {
-            struct stat st {};
-            if (::lstat(host_dir->c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
-            out.push_back(directory_item(".", st));
-            out.push_back(directory_item("..", st));
-        }
-        // Entries are looked up relative to the open directory. One that has
-        // gone meanwhile is left out; one that cannot be looked at makes the
-        // whole list fail, so that nothing unreadable passes for absent.
-        unique_fd dir_fd(::open(host_dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        unique_fd dir_fd(::open(host_dir->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
-        entry_context where{*host_dir, dir_fd.get(), {}, {}};
-        for (const std::uint32_t index : names->dos_order()) {
-            if (!names->live_at(index)) continue;
-            const std::string& host_name = names->host_at(index);
-            struct stat st;  // filled by the call
-            if (::fstatat(dir_fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) {
-                    // Gone since its name was read: the names no longer
-                    // count it, so an emptied directory is seen as empty.
-                    names->remove_at(index);
-                    continue;
-                }
-                return dos_error_from_errno(errno, host_action::read);
-            }
-            names->set_mode_at(index, static_cast<unsigned>(st.st_mode));
-            // Made in its place in the list: no entry is moved on the way.
-            fill_item(out.emplace_back(), names->dos_at(index), host_name, st, where);
-        }
+        struct stat self {};
+        if (::fstat(dir_fd.get(), &self) != 0) return dos_error_from_errno(errno, host_action::read);
+        if (int err = list_entries(dir_fd.get(), *host_dir, self, !dir.empty(), *names, out)) return err;
         if (kept != nullptr) {
-            std::shared_ptr<name_map> held = shared_names(*host_dir);
-            struct stat self {};
-            if (held && ::fstat(dir_fd.get(), &self) == 0)
-                *kept = std::make_shared<host_listing>(*this, std::move(held), *host_dir, self);
+            if (std::shared_ptr<name_map> held = shared_names(*host_dir)) {
+                auto handle = host_dir_handle::at_path(budget_, *host_dir, dir_fd.release(),
+                                                       static_cast<std::uint64_t>(self.st_dev),
+                                                       static_cast<std::uint64_t>(self.st_ino));
+                *kept = std::make_shared<host_listing>(*this, std::move(held), std::move(handle), *host_dir);
+            }
         }
         return DOS_OK;
     }
+
+    std::size_t directory_size_hint() const { return last_directory_size_; }
+    void note_directory_size(std::size_t n) { last_directory_size_ = n + n / 8 + 8; }
 
     // A file of a listing deleted: its directory's names are kept as they
     // are for the rest of the run.
@@ -708,28 +753,12 @@ private:
             out = names;
             return DOS_OK;
         }
-        DIR* dir = ::opendir(host_dir.c_str());
-        if (dir == nullptr) return dos_error_from_errno(errno, host_action::read);
+        unique_fd dir_fd(::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
         std::vector<std::string> host_names;
-        host_names.reserve(last_directory_size_);
-        // readdir ends with errno unchanged at the end, set on a read fault:
-        // a directory that cannot be read whole is not a shorter one.
-        int read_error = 0;
-        for (;;) {
-            errno = 0;
-            const struct dirent* d = ::readdir(dir);
-            if (d == nullptr) {
-                read_error = errno;
-                break;
-            }
-            const char* name = d->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-            host_names.emplace_back(name);
-        }
+        if (int err = read_host_names(dir_fd.get(), last_directory_size_, host_names)) return err;
         // The next directory is taken to be about as large.
-        last_directory_size_ = host_names.size() + host_names.size() / 8 + 8;
-        ::closedir(dir);
-        if (read_error != 0) return dos_error_from_errno(read_error, host_action::read);
+        note_directory_size(host_names.size());
         if (cached_entries_ > CACHE_LIMIT) {
             for (auto it = cache_.begin(); it != cache_.end();) {
                 if (!it->second.pinned) {
@@ -832,6 +861,9 @@ private:
     }
 
     static constexpr std::size_t CACHE_LIMIT = 65536;
+    // The descriptors the listings' handles hold open: a few dozen, however
+    // deep a walk goes.
+    std::shared_ptr<handle_budget> budget_ = std::make_shared<handle_budget>(32);
     std::size_t last_directory_size_ = 16;
     std::string open_dir_path_;
     unique_fd open_dir_fd_;
@@ -847,10 +879,11 @@ private:
 
 // An entry of the listing is looked at once more, without following a link,
 // right before it goes: only what is still the entry listed (its identity
-// and its type) is deleted or removed. ERROR_ACCESS_DENIED when it is not.
+// and its type) is deleted or removed. ERROR_ACCESS_DENIED when it is not,
+// or when the listed directory can no longer be reached as it was.
 int host_listing::look_again(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
                              int& dir_fd, std::size_t& index, struct stat& st) {
-    if (int err = owner_.listed_dir_fd(host_dir_, dir_device_, dir_node_, dir_fd)) return err;
+    if (int err = handle_->fd(dir_fd)) return err == ERROR_DIRECTORY_CHANGED ? ERROR_ACCESS_DENIED : err;
     index = names_->find_dos(dos_name);
     if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
     if (::fstatat(dir_fd, names_->host_at(index).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -874,15 +907,24 @@ int host_listing::delete_file(const std::string& dos_name, std::uint64_t device,
     if (::unlinkat(dir_fd, host_name.c_str(), 0) != 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
     names_->remove_at(index);
-    tell_owner();
+    note_change();
     return DOS_OK;
 }
 
-void host_listing::tell_owner() {
-    if (!told_) {
-        owner_.listed_file_deleted(host_dir_, names_.get());
-        told_ = true;
+// The names of a directory the drive keeps by its path are kept as they are
+// for the rest of the run once a file of it has gone through its listing.
+void host_listing::note_change() {
+    if (!change_noted_ && !cached_dir_.empty()) {
+        owner_.listed_file_deleted(cached_dir_, names_.get());
+        change_noted_ = true;
     }
+}
+
+// The host path of an entry, for the drive's path-keyed records: "" when
+// the directory has no path the host would accept.
+std::string host_listing::entry_path(const std::string& host_name) const {
+    const std::string dir = cached_dir_.empty() ? handle_->host_path() : cached_dir_;
+    return dir.empty() ? std::string() : join_host(dir, host_name);
 }
 
 // A listed directory, removed by its name relative to the directory listed.
@@ -892,18 +934,53 @@ int host_listing::remove_directory(const std::string& dos_name, std::uint64_t de
     std::size_t index = 0;
     struct stat st;  // filled by the call
     if (int err = look_again(dos_name, device, node, dir_fd, index, st)) return err;
-    const std::string& host_name = names_->host_at(index);
+    const std::string host_name = names_->host_at(index);
     if (!S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     if (::unlinkat(dir_fd, host_name.c_str(), AT_REMOVEDIR) != 0) {
         const int error = errno;
         // Another program has put an entry in it since it was read: its
         // names are read again at its next listing, which shows that entry.
-        if (error == ENOTEMPTY || error == EEXIST) owner_.forget_names_of(join_host(host_dir_, host_name));
+        if (error == ENOTEMPTY || error == EEXIST) {
+            if (const std::string path = entry_path(host_name); !path.empty()) owner_.forget_names_of(path);
+        }
         return dos_error_from_errno(error, host_action::write);
     }
-    owner_.listed_directory_removed(join_host(host_dir_, host_name));
+    if (const std::string path = entry_path(host_name); !path.empty()) owner_.listed_directory_removed(path);
     names_->remove_at(index);
-    tell_owner();
+    note_change();
+    return DOS_OK;
+}
+
+// A listed subdirectory, opened by its name from the listed directory
+// without following a link, must be the directory listed; its names are
+// read through that descriptor.
+int host_listing::list_child(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
+                             std::vector<dir_item>& out, std::shared_ptr<drive_listing>& kept) {
+    kept.reset();
+    out.clear();
+    int parent_fd = -1;
+    if (int err = handle_->fd(parent_fd)) return err;
+    const std::size_t index = names_->find_dos(dos_name);
+    if (index == name_map::npos) return ERROR_PATH_NOT_FOUND;
+    const std::string host_name = names_->host_at(index);
+    unique_fd child_fd(::openat(parent_fd, host_name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (child_fd.get() < 0) {
+        if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
+        if (errno == ELOOP || errno == ENOTDIR) return ERROR_DIRECTORY_CHANGED;
+        return dos_error_from_errno(errno, host_action::lookup);
+    }
+    struct stat self {};
+    if (::fstat(child_fd.get(), &self) != 0) return dos_error_from_errno(errno, host_action::read);
+    if (static_cast<std::uint64_t>(self.st_dev) != device || static_cast<std::uint64_t>(self.st_ino) != node)
+        return ERROR_DIRECTORY_CHANGED;
+    std::vector<std::string> host_names;
+    if (int err = read_host_names(child_fd.get(), owner_.directory_size_hint(), host_names)) return err;
+    owner_.note_directory_size(host_names.size());
+    auto names = std::make_shared<name_map>(std::move(host_names));
+    const int fd = child_fd.get();
+    auto handle = host_dir_handle::child(handle_, host_name, child_fd.release(), device, node);
+    if (int err = list_entries(fd, {}, self, true, *names, out)) return err;
+    kept = std::make_shared<host_listing>(owner_, std::move(names), std::move(handle), std::string());
     return DOS_OK;
 }
 

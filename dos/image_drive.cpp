@@ -159,23 +159,43 @@ private:
     bool written_ = false;
 };
 
-// A directory as a listing read it: its files are deleted by their entries
-// in it, without its path being resolved again.
+// A directory as a listing read it: its files are deleted, its
+// subdirectories removed and entered by their entries in it, without a
+// path being resolved again.
 class image_listing final : public drive_listing {
 public:
-    image_listing(const std::shared_ptr<fat::volume>& v, drive_path dir, const fat::volume::listed_place& where)
-        : vol_(v), dir_(std::move(dir)), where_(where) {}
+    image_listing(const std::shared_ptr<fat::volume>& v, const fat::volume::listed_place& where)
+        : vol_(v), where_(where) {}
     int delete_file(const std::string& dos_name, std::uint64_t, std::uint64_t node) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->remove_listed_file(where_, dir_, dos_name, node);
+        return v->remove_listed_file(where_, dos_name, node);
+    }
+    int remove_directory(const std::string& dos_name, std::uint64_t, std::uint64_t node) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->remove_listed_directory(where_, dos_name, node);
+    }
+    int is_empty(bool& empty) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->listed_is_empty(where_, empty);
+    }
+    int list_child(const std::string& dos_name, std::uint64_t, std::uint64_t node, std::vector<dir_item>& out,
+                   std::shared_ptr<drive_listing>& kept) override {
+        kept.reset();
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        fat::volume::listed_place child;
+        if (int rc = v->list_child(where_, dos_name, node, out, child); rc != DOS_OK) return rc;
+        kept = std::make_shared<image_listing>(v, child);
+        return DOS_OK;
     }
 
 private:
     // Not an owner: letting the drive go writes its volume back and closes
     // it, whatever listings are still held.
     std::weak_ptr<fat::volume> vol_;
-    drive_path dir_;
     fat::volume::listed_place where_;
 };
 
@@ -189,7 +209,7 @@ public:
         kept.reset();
         fat::volume::listed_place where;
         if (int rc = vol_->list(dir, out, where); rc != DOS_OK) return rc;
-        kept = std::make_shared<image_listing>(vol_, dir, where);
+        kept = std::make_shared<image_listing>(vol_, where);
         return DOS_OK;
     }
     int stat(const drive_path& path, dir_item& out) override { return vol_->stat(path, out); }

@@ -86,6 +86,18 @@ int locate(const std::string& text, resolved_path& where, drive*& d) {
     return DOS_OK;
 }
 
+// Starts the search of a listing read into state: its first entry that
+// matches pattern (the 11-character form) and attr_mask goes into record.
+int start_search(std::shared_ptr<search_state> state, std::shared_ptr<listing_state> listing, std::string pattern,
+                 unsigned attr_mask, find_record& record) {
+    state->listing = std::move(listing);
+    state->pattern = std::move(pattern);
+    state->any_name = state->pattern.find_first_not_of('?') == std::string::npos;
+    state->attr_mask = attr_mask;
+    record.search = std::move(state);
+    return find_next(record);
+}
+
 }  // namespace
 
 int find_next(find_record& record) {
@@ -131,12 +143,7 @@ int find_first(const std::string& pattern, unsigned attr_mask, find_record& reco
     listing->drive_index = where.drive_index;
     listing->owner = d;
     listing->dir = std::move(where.parts);
-    state->listing = std::move(listing);
-    state->pattern = padded_form(name);
-    state->any_name = state->pattern.find_first_not_of('?') == std::string::npos;
-    state->attr_mask = attr_mask;
-    record.search = std::move(state);
-    return find_next(record);
+    return start_search(std::move(state), std::move(listing), padded_form(name), attr_mask, record);
 }
 
 listed_dir listed_directory(const find_record& record) {
@@ -157,6 +164,33 @@ int listing_of(const listed_dir& dir, const listing_state*& listing, drive*& d) 
     if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
     return DOS_OK;
 }
+
+}  // namespace
+
+int find_first_in(const listed_dir& parent, const std::string& name, std::uint64_t device, std::uint64_t node,
+                  unsigned attr_mask, find_record& record) {
+    stop_if_interrupted();
+    record.search.reset();
+    const listing_state* above = nullptr;
+    drive* d = nullptr;
+    if (int err = listing_of(parent, above, d)) return err;
+    if (name.empty() || name[0] == '.') return ERROR_PATH_NOT_FOUND;  // "." and ".." alone begin with one
+    auto state = std::make_shared<search_state>();
+    auto listing = std::make_shared<listing_state>();
+    listing->drive_index = above->drive_index;
+    listing->owner = d;
+    listing->dir.reserve(above->dir.size() + 1);
+    listing->dir = above->dir;
+    listing->dir.push_back(name);
+    int err = ERROR_INVALID_FUNCTION;
+    if (above->kept) err = above->kept->list_child(name, device, node, state->items, listing->kept);
+    // A drive that keeps nothing of its listings is read by the path.
+    if (err == ERROR_INVALID_FUNCTION) err = d->list_directory_kept(listing->dir, state->items, listing->kept);
+    if (err != DOS_OK) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+    return start_search(std::move(state), std::move(listing), std::string(11, '?'), attr_mask, record);
+}
+
+namespace {
 
 // The path of entry name of the listed directory, for drives that keep
 // nothing of a listing.

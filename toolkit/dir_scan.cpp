@@ -63,16 +63,41 @@ bool known_sort_order(int sort_order) {
     dos::end_program(1);
 }
 
+dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, int sort_order,
+                      const name_pattern& pattern, dir_scan& out);
+
 }  // namespace
 
 dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order,
                    const name_pattern& pattern, dir_scan& out) {
     out = dir_scan{};
-    dir_list& entries = out.entries;
-    const std::string search = join_dos_path(dir_path, "*.*");
-
     dos::find_record record;
-    const int found = dos::find_first(search, attr_mask, record);
+    const int found = dos::find_first(join_dos_path(dir_path, "*.*"), attr_mask, record);
+    return scan_found(found, record, dir_path, sort_order, pattern, out);
+}
+
+dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
+                      int sort_order, const name_pattern& pattern, dir_scan& out) {
+    out = dir_scan{};
+    std::string room;
+    dos::find_record record;
+    const int found = dos::find_first_in(parent.directory, entry_dos_name(entry.name, room), entry.identity.device,
+                                         entry.identity.node, attr_mask, record);
+    return scan_found(found, record, dir_path, sort_order, pattern, out);
+}
+
+const std::string& entry_dos_name(const std::string& name, std::string& room) {
+    if (name.size() < 2 || name.back() != '.') return name;
+    room.assign(name, 0, name.size() - 1);
+    return room;
+}
+
+namespace {
+
+// The rest of get_dir once its search has begun (found: find_first's result).
+dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, int sort_order,
+                      const name_pattern& pattern, dir_scan& out) {
+    dir_list& entries = out.entries;
     // Nothing found is an empty directory; any other failure means the
     // directory could not be read, which its reader has to hear about.
     if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return {};
@@ -170,6 +195,8 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
     }
     return {};
 }
+
+}  // namespace
 
 std::string join_entry_path(const std::string& dir, const std::string& name) {
     std::string out = dir;

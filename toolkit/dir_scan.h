@@ -56,6 +56,18 @@ struct dir_scan {
 dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order,
                    const name_pattern& pattern, dir_scan& out);
 
+// get_dir for the subdirectory entry of the directory parent lists (a
+// plain directory get_dir put there): reached from that directory itself,
+// never by its path, and only while it is still the directory listed (see
+// dos::find_first_in). dir_path names it in messages.
+dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
+                      int sort_order, const name_pattern& pattern, dir_scan& out);
+
+// The DOS name a listed entry stands for: name without the "." that get_dir
+// appends to a name without extension ("README." is "README"). Written into
+// room when it differs; name itself otherwise.
+const std::string& entry_dos_name(const std::string& name, std::string& room);
+
 // The path of entry name in directory dir, upper case, without the "."
 // that get_dir appends ("C:\" + "TEMP." gives "C:\TEMP").
 std::string join_entry_path(const std::string& dir, const std::string& name);

@@ -42,6 +42,7 @@ std::string dos_error_reason(int code) {
     case dos::ERROR_FILE_EXISTS: return "file exists";
     case dos::ERROR_READ_FAULT: return "read fault";
     case dos::ERROR_WRITE_FAULT: return "write fault";
+    case dos::ERROR_DIRECTORY_CHANGED: return "changed while it was being read";
     default: return "error " + std::to_string(code);
     }
 }

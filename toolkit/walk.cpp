@@ -40,8 +40,13 @@ void walk_subdirectory(walk_context& c, const std::string& sub, const walk_origi
         c.visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, sub});
         return;
     }
+    // Entered from its parent's listing, never by its path: a name on the
+    // drive is never path syntax, and a directory swapped for a link or
+    // another one since the parent was read is refused, not followed.
     dir_scan scan;
-    if (dos_result r = get_dir(sub, c.request.attr_mask, c.request.sort_order, c.pattern, scan); !r.ok()) {
+    if (dos_result r = get_subdir(*origin.parent, *origin.entry, sub, c.request.attr_mask, c.request.sort_order,
+                                  c.pattern, scan);
+        !r.ok()) {
         c.visitor.failed(walk_error{walk_fault::unreadable, r.code, sub});
         return;
     }

@@ -46,14 +46,6 @@ bool listing_directories(const delete_settings& settings) {
     return settings.list_level == LIST_ALL || settings.list_level == LIST_DIRECTORIES;
 }
 
-// The DOS name a listed entry stands for: without the "." a name without
-// extension is listed with. The name itself when it has none (no copy).
-const std::string& listed_name(const std::string& name, std::string& room) {
-    if (name.size() < 2 || name.back() != '.') return name;
-    room.assign(name, 0, name.size() - 1);
-    return room;
-}
-
 // The full name of the file being deleted (its directory's prefix, kept in
 // a buffer reused for every file of the directory, and its name), made only
 // when something needs it: a message, a change of attributes, an overwrite
@@ -108,7 +100,7 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
         if (by_path) {
             err = dos::delete_file(target);
         } else {
-            err = dos::delete_listed_file(listed, listed_name(entry.name, room), entry.identity.device,
+            err = dos::delete_listed_file(listed, toolkit::entry_dos_name(entry.name, room), entry.identity.device,
                                           entry.identity.node);
         }
         if (err != dos::DOS_OK)
@@ -277,7 +269,7 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     int err = dos::DOS_OK;
     if (place != nullptr && place->parent.is_open()) {
         std::string room;
-        err = dos::remove_listed_directory(place->parent, listed_name(place->entry.name, room),
+        err = dos::remove_listed_directory(place->parent, toolkit::entry_dos_name(place->entry.name, room),
                                            place->entry.identity.device, place->entry.identity.node);
     } else {
         err = dos::remove_directory(dir);

@@ -163,7 +163,8 @@ TEST(FatDirEntryCodec, NamesRoundTrip) {
         {"12345678.123", true, true, "12345678123", "12345678.123"},
         {"{~}.$$$", true, true, "{~}     $$$", "{~}.$$$"},
         {"\xE5X.Y", true, true, "\x05X      Y  ", "\xE5X.Y"},
-        {"A+B", false, true, "A+B        ", "A+B"},
+        {"A+B", false, false, "", ""},  // path syntax names nothing
+        {"A_B", true, true, "A_B        ", "A_B"},
         {"NAME.", false, true, "NAME       ", "NAME"},
         {"123456789", false, false, "", ""},
         {"A.B.C", false, false, "", ""},
@@ -186,6 +187,51 @@ TEST(FatDirEntryCodec, NamesRoundTrip) {
     EXPECT_FALSE(dos::fat::is_legal_name_char('a'));
     EXPECT_FALSE(dos::fat::is_legal_name_char('*'));
     EXPECT_FALSE(dos::fat::is_legal_name_char(0));
+}
+
+// Stored names that no 8.3 name may hold are data: each byte that is path
+// syntax, a wildcard or a control code shows as "_", a blank name never
+// shows empty, and a lookup finds the entry by that shown form alone.
+TEST(FatDirEntryCodec, HostileStoredNamesShowAsData) {
+    struct row {
+        const char* what;
+        const char stored[12];  // the 11 bytes on the disk
+        const char* shown;
+    };
+    const row rows[] = {
+        {"path syntax", "A\\..\\..\\   ", "A_______"},
+        {"dot dot", "..         ", "__"},
+        {"dot", ".          ", "_"},
+        {"a slash and a colon", "C:/X    EXE", "C__X.EXE"},
+        {"an escape sequence", "\x1b]0;PWN\x07\x1b[A", "__0_PWN_.__A"},
+        {"a NUL and DEL", "A\0B\x7f    TXT", "A_B_.TXT"},
+        {"blanks only", "           ", "_"},
+        {"a blank base", "        TXT", "_.TXT"},
+        {"wildcards", "*?      \"|<", "__.___"},
+        {"lower case", "readme  txt", "README.TXT"},
+        {"a lead 05h", "\x05X      Y  ", "\xE5X.Y"},
+        {"05h inside", "X\x05      Y  ", "X_.Y"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        dos::fat::entry_bytes e{};
+        std::memcpy(e.data(), r.stored, 11);
+        const std::string shown = dos::fat::entry_name(e.data());
+        EXPECT_EQ(shown, r.shown);
+        for (const char c : shown) {
+            const auto u = static_cast<unsigned char>(c);
+            EXPECT_TRUE(u >= 0x20 && u != 0x7F && u != '\\' && u != '/' && u != ':');
+        }
+        // The shown name finds the entry; typed path syntax finds nothing.
+        std::uint8_t name11[11];
+        ASSERT_TRUE(dos::fat::make_name11(shown, name11, false));
+        EXPECT_TRUE(dos::fat::name_matches(e.data(), name11));
+    }
+    std::uint8_t name11[11];
+    for (const char* typed : {"A\\B", "A/B", "A:B", "A*", "A?", "A|B", "A\x1b"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_FALSE(dos::fat::make_name11(typed, name11, false));
+    }
 }
 
 TEST(FatDirEntryCodec, FieldsRoundTripIntoTheListedItem) {

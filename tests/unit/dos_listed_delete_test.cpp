@@ -139,33 +139,46 @@ TEST_F(ListedDelete, AnEntryReplacedAfterTheListingIsLeftAndReported) {
     }
 }
 
-TEST_F(ListedDelete, NothingIsDeletedWhereTheListedDirectorysPathNowLeads) {
+TEST_F(ListedDelete, TheListedDirectoryIsUsedWhereverItMoved) {
     // The listed directory moves away and its old path becomes a link to, or
-    // the name of, another directory holding a file of the same name.
+    // the name of, another directory holding a file of the same name: the
+    // file listed goes from the directory listed, held by its handle, and
+    // nothing where the old path leads now is touched.
+    // Both made before the first listing: a run keeps the names it has read.
+    for (const char* name : {"w1", "w2"}) {
+        fs::create_directory(root_ / name);
+        write(root_ / name / "a.txt", "a");
+    }
     for (const bool as_link : {true, false}) {
         SCOPED_TRACE(as_link ? "a link" : "another directory");
-        fs::remove_all(root_ / "moved");
-        const listing l = list_work();
-        fs::rename(root_ / "work", root_ / "moved");
+        const std::string name = as_link ? "w1" : "w2";
+        const fs::path dir = root_ / name;
+        listing l;
+        dos::find_record r;
+        int rc = dos::find_first("C:\\" + name + "\\*.*", 0x16, r);
+        ASSERT_EQ(rc, 0);
+        l.dir = dos::listed_directory(r);
+        for (; rc == 0; rc = dos::find_next(r)) l.records.push_back(r);
+        const fs::path moved = root_ / (name + ".moved");
+        fs::rename(dir, moved);
         if (as_link) {
-            fs::create_directory_symlink(root_ / "elsewhere", root_ / "work");
+            fs::create_directory_symlink(root_ / "elsewhere", dir);
         } else {
-            fs::create_directory(root_ / "work");
-            write(root_ / "work" / "a.txt", "precious too");
+            fs::create_directory(dir);
+            write(dir / "a.txt", "precious too");
         }
-        EXPECT_EQ(remove(l, "A.TXT"), dos::ERROR_ACCESS_DENIED);
-        EXPECT_EQ(read(root_ / "moved" / "a.txt"), "a");
+        EXPECT_EQ(remove(l, "A.TXT"), 0);
+        EXPECT_FALSE(fs::exists(moved / "a.txt"));
         EXPECT_EQ(read(root_ / "elsewhere" / "a.txt"), "precious");
         if (!as_link) {
-            EXPECT_EQ(read(root_ / "work" / "a.txt"), "precious too");
+            EXPECT_EQ(read(dir / "a.txt"), "precious too");
         }
-        fs::remove_all(root_ / "work");  // a link goes, not what it leads to
-        fs::rename(root_ / "moved", root_ / "work");
     }
 }
 
-// A walk holds the listings of a whole branch: they hold no descriptor, so
-// a branch deeper than the descriptors a process may open still works.
+// A walk holds the listings of a whole branch: between them they hold a few
+// dozen descriptors at most, so a branch deeper than the descriptors a
+// process may open still works.
 TEST_F(ListedDelete, ListingsHoldNoDescriptor) {
     // Few descriptors for this test, many listings held.
     struct rlimit saved {};
