@@ -155,6 +155,13 @@ int find_first_in(const listed_dir& parent, const std::string& name, std::uint64
 [[nodiscard]] int remove_listed_directory(const listed_dir& dir, const std::string& name, std::uint64_t device,
                                           std::uint64_t node);
 
+// set_file_attributes for the entry the search of dir found as name, device
+// and node: changed in the directory the listing read, never through a path
+// or a link, and only while it is still the entry listed
+// (ERROR_ACCESS_DENIED otherwise).
+[[nodiscard]] int set_listed_file_attributes(const listed_dir& dir, const std::string& name, std::uint64_t device,
+                                             std::uint64_t node, unsigned attributes);
+
 // Sets empty to whether the directory dir lists holds nothing but "." and
 // "..", as its listing read it less what was deleted or removed through it
 // since, without the directory being read again. ERROR_INVALID_FUNCTION when

@@ -62,6 +62,15 @@ public:
         (void)dos_name, (void)device, (void)node;
         return ERROR_INVALID_FUNCTION;
     }
+    // Sets the attributes of the entry the listing showed as dos_name,
+    // device and node, as drive::set_attributes does; refuses one that is
+    // no longer that entry. ERROR_INVALID_FUNCTION when the drive cannot:
+    // it is changed by its path.
+    virtual int set_attributes(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
+                               unsigned attributes) {
+        (void)dos_name, (void)device, (void)node, (void)attributes;
+        return ERROR_INVALID_FUNCTION;
+    }
     // Sets empty to whether the listed directory holds no entry any more
     // (but "." and ".."): what the listing read, less what was deleted or
     // removed through it. ERROR_INVALID_FUNCTION when the drive cannot

@@ -464,6 +464,21 @@ int volume::set_attributes(const drive_path& path, unsigned attributes) {
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    return set_entry_attributes(*d, i, attributes);
+}
+
+int volume::set_listed_attributes(const listed_place& where, const std::string& name, std::uint64_t node,
+                                  unsigned attributes) {
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc;
+    if (first_cluster(d->entry(i), g_.type()) != node) return ERROR_ACCESS_DENIED;
+    return set_entry_attributes(*d, i, attributes);
+}
+
+int volume::set_entry_attributes(directory& dir, std::size_t i, unsigned attributes) {
+    directory* d = &dir;
     if (attributes & ~unsigned{ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE})
         return ERROR_ACCESS_DENIED;
     if (read_only()) return ERROR_ACCESS_DENIED;

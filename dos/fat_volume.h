@@ -79,6 +79,10 @@ public:
     // Removes the empty subdirectory a listing of the directory at where
     // showed as name with first cluster node, found there, never by a path.
     int remove_listed_directory(const listed_place& where, const std::string& name, std::uint64_t node);
+    // set_attributes for the entry a listing of the directory at where
+    // showed as name with first cluster node, found there.
+    int set_listed_attributes(const listed_place& where, const std::string& name, std::uint64_t node,
+                              unsigned attributes);
     // Whether the directory a listing read at where holds no entry but its
     // "." and "..", as it is now.
     int listed_is_empty(const listed_place& where, bool& empty);
@@ -150,6 +154,7 @@ private:
     // node, when given, is the first cluster the entry must still have.
     int remove_file_entry(directory& d, std::size_t index, const std::uint64_t* node);
     int remove_directory_entry(std::uint32_t parent, directory& parent_dir, std::size_t index);
+    int set_entry_attributes(directory& d, std::size_t index, unsigned attributes);
     int find_listed(const listed_place& where, const std::string& name, std::uint64_t node, directory*& d,
                     std::size_t& index);
     void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out);

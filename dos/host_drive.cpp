@@ -202,6 +202,54 @@ int sync_directory(const std::string& dir) {
     return DOS_OK;
 }
 
+// Sets the DOS attributes of the entry host_name of the directory open as
+// dir_fd. The entry is opened once, by its name in its directory and
+// without following a link; its type, its mode and the change all go
+// through that one handle, so nothing swapped in meanwhile is touched.
+// expect, when given, is the identity (device, inode) the entry must have.
+// mode receives the new permission mode of a file whose mode was set (0
+// otherwise).
+int set_attributes_at(int dir_fd, const std::string& host_name, unsigned attributes, const struct stat* expect,
+                      unsigned& mode_set) {
+    mode_set = 0;
+    unique_fd fd(::openat(dir_fd, host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return dos_error_from_errno(errno, host_action::lookup);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
+    if (expect != nullptr && (st.st_dev != expect->st_dev || st.st_ino != expect->st_ino)) return ERROR_ACCESS_DENIED;
+    const std::string handle = "/proc/self/fd/" + std::to_string(fd.get());
+    // A link has no permission bits of its own to make it read-only.
+    if (S_ISLNK(st.st_mode) && (attributes & ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
+    if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        const mode_t mode = (attributes & ATTR_READ_ONLY) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
+        if ((mode & 07777) != (st.st_mode & 07777)) {
+            if (::chmod(handle.c_str(), mode & 07777) != 0) {
+                // Without /proc: by name, refusing to follow a link.
+                if (errno != ENOENT || ::fchmodat(dir_fd, host_name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) != 0)
+                    return dos_error_from_errno(errno, host_action::write);
+            }
+        }
+        mode_set = static_cast<unsigned>(mode);
+    }
+    const unsigned natural = natural_attributes(host_name, st) & STORED_BITS;
+    unsigned stored = 0;
+    char stored_text[64];
+    const ssize_t stored_length = ::getxattr(handle.c_str(), DOSATTRIB, stored_text, sizeof stored_text - 1);
+    const bool has_stored = parse_dos_attrib(stored_text, stored_length, stored);
+    const unsigned wanted = attributes & (S_ISDIR(st.st_mode) ? (ATTR_HIDDEN | ATTR_SYSTEM) : STORED_BITS);
+    if (has_stored || wanted != natural) {
+        if (S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;  // a link holds no user attributes
+        char value[16];
+        std::snprintf(value, sizeof value, "0x%x",
+                      wanted | (attributes & ATTR_READ_ONLY & (S_ISDIR(st.st_mode) ? 0u : ~0u)) |
+                          (S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : 0u));
+        // Through the handle: /proc/self/fd/N designates the entry opened above.
+        if (::setxattr(handle.c_str(), DOSATTRIB, value, std::strlen(value) + 1, 0) != 0)
+            return dos_error_from_errno(errno, host_action::write);
+    }
+    return DOS_OK;
+}
+
 // The host names of the directory open as dir_fd ("." and ".." left out),
 // read through a descriptor of its own. size_hint: the room to reserve. A
 // directory that cannot be read whole is an error, not a shorter one.
@@ -352,6 +400,8 @@ public:
     }
     int list_child(const std::string& dos_name, std::uint64_t device, std::uint64_t node, std::vector<dir_item>& out,
                    std::shared_ptr<drive_listing>& kept) override;
+    int set_attributes(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
+                       unsigned attributes) override;
 
 private:
     void note_change();
@@ -487,45 +537,12 @@ public:
         entry e;
         if (path.empty()) return ERROR_ACCESS_DENIED;
         if (int err = resolve_entry(path, e)) return err;
-        // The entry is opened once, by its name in its directory and without
-        // following a link; its type, its mode and the change all go through
-        // that one handle, so nothing swapped in meanwhile is touched.
         const int dir_fd = open_dir(e.host_dir);
         if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
-        unique_fd fd(::openat(dir_fd, e.host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.get() < 0) return dos_error_from_errno(errno, host_action::lookup);
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
-        const std::string handle = "/proc/self/fd/" + std::to_string(fd.get());
-        // A link has no permission bits of its own to make it read-only.
-        if (S_ISLNK(st.st_mode) && (attributes & ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
-        if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
-            const mode_t mode = (attributes & ATTR_READ_ONLY) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
-            if ((mode & 07777) != (st.st_mode & 07777)) {
-                if (::chmod(handle.c_str(), mode & 07777) != 0) {
-                    // Without /proc: by name, refusing to follow a link.
-                    if (errno != ENOENT ||
-                        ::fchmodat(dir_fd, e.host_name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) != 0)
-                        return dos_error_from_errno(errno, host_action::write);
-                }
-            }
-            if (name_map* names = cached(e.host_dir)) names->set_mode(e.dos_name, static_cast<unsigned>(mode));
-        }
-        const unsigned natural = natural_attributes(e.host_name, st) & STORED_BITS;
-        unsigned stored = 0;
-        char stored_text[64];
-        const ssize_t stored_length = ::getxattr(handle.c_str(), DOSATTRIB, stored_text, sizeof stored_text - 1);
-        const bool has_stored = parse_dos_attrib(stored_text, stored_length, stored);
-        const unsigned wanted = attributes & (S_ISDIR(st.st_mode) ? (ATTR_HIDDEN | ATTR_SYSTEM) : STORED_BITS);
-        if (has_stored || wanted != natural) {
-            if (S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;  // a link holds no user attributes
-            char value[16];
-            std::snprintf(value, sizeof value, "0x%x",
-                          wanted | (attributes & ATTR_READ_ONLY & (S_ISDIR(st.st_mode) ? 0u : ~0u)) |
-                              (S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : 0u));
-            // Through the handle: /proc/self/fd/N designates the entry opened above.
-            if (::setxattr(handle.c_str(), DOSATTRIB, value, std::strlen(value) + 1, 0) != 0)
-                return dos_error_from_errno(errno, host_action::write);
+        unsigned mode = 0;
+        if (int err = set_attributes_at(dir_fd, e.host_name, attributes, nullptr, mode)) return err;
+        if (mode != 0) {
+            if (name_map* names = cached(e.host_dir)) names->set_mode(e.dos_name, mode);
         }
         return DOS_OK;
     }
@@ -947,6 +964,24 @@ int host_listing::remove_directory(const std::string& dos_name, std::uint64_t de
     }
     if (const std::string path = entry_path(host_name); !path.empty()) owner_.listed_directory_removed(path);
     names_->remove_at(index);
+    note_change();
+    return DOS_OK;
+}
+
+// A listed entry's attributes, changed through the listed directory and
+// only while the name still designates the entry listed.
+int host_listing::set_attributes(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
+                                 unsigned attributes) {
+    int dir_fd = -1;
+    if (int err = handle_->fd(dir_fd)) return err == ERROR_DIRECTORY_CHANGED ? ERROR_ACCESS_DENIED : err;
+    const std::size_t index = names_->find_dos(dos_name);
+    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    struct stat expect {};
+    expect.st_dev = static_cast<dev_t>(device);
+    expect.st_ino = static_cast<ino_t>(node);
+    unsigned mode = 0;
+    if (int err = set_attributes_at(dir_fd, names_->host_at(index), attributes, &expect, mode)) return err;
+    if (mode != 0) names_->set_mode_at(index, mode);
     note_change();
     return DOS_OK;
 }

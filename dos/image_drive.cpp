@@ -176,6 +176,11 @@ public:
         if (!v) return ERROR_INVALID_HANDLE;
         return v->remove_listed_directory(where_, dos_name, node);
     }
+    int set_attributes(const std::string& dos_name, std::uint64_t, std::uint64_t node, unsigned attributes) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->set_listed_attributes(where_, dos_name, node, attributes);
+    }
     int is_empty(bool& empty) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;

@@ -234,6 +234,20 @@ int remove_listed_directory(const listed_dir& dir, const std::string& name, std:
     return d->remove_directory(listed_path(*listing, name));
 }
 
+int set_listed_file_attributes(const listed_dir& dir, const std::string& name, std::uint64_t device,
+                               std::uint64_t node, unsigned attributes) {
+    stop_if_interrupted();
+    const listing_state* listing = nullptr;
+    drive* d = nullptr;
+    if (int err = listing_of(dir, listing, d)) return err;
+    if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
+    if (listing->kept) {
+        const int err = listing->kept->set_attributes(name, device, node, attributes);
+        if (err != ERROR_INVALID_FUNCTION) return err;
+    }
+    return d->set_attributes(listed_path(*listing, name), attributes);
+}
+
 int listed_directory_is_empty(const listed_dir& dir, bool& empty) {
     const listing_state* listing = nullptr;
     drive* d = nullptr;

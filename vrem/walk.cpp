@@ -83,9 +83,16 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
     const bool by_path = !listed.is_open();
     // The path is what the attribute change, the overwrite and a deletion
     // by path are given.
-    if (read_only || run.secure != nullptr || by_path) service_name(full_name.text(), target);
+    if (run.secure != nullptr || by_path) service_name(full_name.text(), target);
+    // With the listing, the attribute changes go to the entry listed, found
+    // in the directory listed; else by the path.
+    const auto set_attributes = [&](unsigned attributes) {
+        if (by_path) return dos::set_file_attributes(target, attributes);
+        return dos::set_listed_file_attributes(listed, toolkit::entry_dos_name(entry.name, room), entry.identity.device,
+                                               entry.identity.node, attributes);
+    };
     if (read_only) {
-        if (int err = dos::set_file_attributes(target, entry.attributes & ~dos::ATTR_READ_ONLY)) {
+        if (int err = set_attributes(entry.attributes & ~dos::ATTR_READ_ONLY)) {
             toolkit::report_error("\nUnable to delete %s: %s\n", full_name.c_str(),
                                   toolkit::dos_error_reason(err).c_str());
             return false;
@@ -108,7 +115,7 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
                                   toolkit::dos_error_reason(err).c_str());
     }
     if (err == dos::DOS_OK) return true;
-    if (read_only && dos::set_file_attributes(target, entry.attributes) != dos::DOS_OK)
+    if (read_only && set_attributes(entry.attributes) != dos::DOS_OK)
         toolkit::report_error("Unable to set the read-only attribute of %s again\n", full_name.c_str());
     return false;
 }
