@@ -39,8 +39,11 @@ for variant in plain sanitize; do
         flags=(-DSANITIZE=ON)
     fi
     echo "=== $variant build ($dir)"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTOOLS_WERROR=ON "${flags[@]}" >/dev/null
+    # The tests are built whatever an earlier configure of the same build
+    # directory said (the README's first command turns them off), and a
+    # run that finds no test fails.
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTOOLS_WERROR=ON -DBUILD_TESTING=ON "${flags[@]}" >/dev/null
     cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest --output-on-failure -j"$jobs") || status=1
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs") || status=1
 done
 exit $status
