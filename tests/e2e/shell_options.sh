@@ -21,11 +21,15 @@ quiet() {
     rm -f "$err"
 }
 
+# topicin names the package's version and its own one (the one its /? screen shows).
+version_line() { if [ "$1" = topicin ]; then echo "topicin $VERSION (TOPICIN Version 1.02P)"; else echo "$1 $VERSION"; fi; }
 for tool in vlst vrem topicin; do
     prog="$BUILD_DIR/$tool"
-    quiet "$tool --version" 0 "$tool $VERSION"$'\n' -- "$prog" --version
-    quiet "$tool --VERSION in capitals" 0 "$tool $VERSION"$'\n' -- "$prog" --VERSION
+    quiet "$tool --version" 0 "$(version_line $tool)"$'\n' -- "$prog" --version
+    quiet "$tool --VERSION in capitals" 0 "$(version_line $tool)"$'\n' -- "$prog" --VERSION
 done
+check "topicin's /? shows the version --version names" \
+    bash -c '"$1" /? < /dev/null | head -1 | grep -q "Version 1.02P"' _ "$TOPICIN"
 
 USAGE_VLST=$("$VLST" -HELP < /dev/null; echo x); USAGE_VLST=${USAGE_VLST%x}
 USAGE_VREM=$("$VREM" -HELP < /dev/null; echo x); USAGE_VREM=${USAGE_VREM%x}
@@ -44,7 +48,7 @@ expect "vrem '*.*' /verify=disabled --version deletes nothing" 0 "vrem $VERSION"
     -- "$VREM" '*.*' /verify=disabled --version
 check "KEEP.TXT is still there after --version" test -f KEEP.TXT
 expect "vlst /size --help: the usage screen only" 0 "$USAGE_VLST" -- "$VLST" /size --help
-expect "topicin NEW 'C:\\DOS' --version touches no help file" 0 "topicin $VERSION"$'\n' \
+expect "topicin NEW 'C:\\DOS' --version touches no help file" 0 "$(version_line topicin)"$'\n' \
     -- "$TOPICIN" NEW 'C:\DOS' --version
 check "DOSHELP.HLP untouched, no backup" test "$(ls DOS)" = DOSHELP.HLP
 expect "--help wins over --version" 0 "$USAGE_VLST" -- "$VLST" --version --help
