@@ -133,6 +133,9 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
         entry.time = record.time;
         entry.size = static_cast<std::int64_t>(record.size);
         entry.identity = dir_identity{record.device, record.node};
+        entry.allocated_known = record.allocated_known;
+        entry.allocated = static_cast<std::int64_t>(record.allocated);
+        entry.long_name = std::move(record.long_name);
         // The list is kept in the order of the drive when the order is not
         // known; each entry after the first says so.
         if (!known_sort_order(sort_order) && entries.size() > 1) {

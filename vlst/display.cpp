@@ -70,6 +70,12 @@ std::int64_t allocation(std::int64_t size, std::uint64_t cluster_size) {
     return static_cast<std::int64_t>(clusters * cluster_size);
 }
 
+std::int64_t entry_allocation(const toolkit::dir_entry& e, std::uint64_t cluster_size) {
+    if (toolkit::is_plain_directory(e.attributes)) return 0;
+    if (e.allocated_known) return e.allocated;
+    return allocation(e.size, cluster_size);
+}
+
 bool entry_listed(const toolkit::dir_entry& e, const listing_settings& s) {
     if (e.unmatched) return false;
     const std::uint8_t a = e.attributes;
@@ -113,7 +119,7 @@ void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::u
             line += s.show_size ? "            " : "      <DIR>";
         } else {
             if (s.show_size) line += ' ';
-            const std::int64_t taken = allocation(e.size, cluster_size);
+            const std::int64_t taken = entry_allocation(e, cluster_size);
             if (!memo.has_allocated || memo.allocated != taken) {
                 memo.allocated_text = count_field(taken);
                 memo.allocated = taken;
@@ -199,8 +205,7 @@ void list_directory(listing_state& state, const toolkit::dir_list& entries, bool
             else
                 print_heading(state, path);
         }
-        const std::int64_t taken =
-            toolkit::is_plain_directory(e.attributes) ? 0 : allocation(e.size, state.disk.cluster_size);
+        const std::int64_t taken = entry_allocation(e, state.disk.cluster_size);
         if (show_entries) {
             format_entry(e, settings, state.disk.cluster_size, state.memo, line);
             toolkit::paged_print(line);

@@ -50,8 +50,21 @@ int main(int argc, char** argv) {
     }
     vlst::listing_state listing = vlst::prepare_display(settings, free_space);
 
-    const long unreadable =
-        vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing);
+    std::string top;
+    long unreadable =
+        vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing, top);
+    if (top != cl.spec.dir_path && (listing.settings.show_foot || listing.settings.grand_total_only)) {
+        // The file-spec named one directory without a final backslash
+        // ('C:\SMALL'): the free space shown is that of the directory
+        // listed, which may be another file system (a mount point).
+        dos::disk_free listed_free;
+        if (const int rc = dos::get_disk_free_space(top, listed_free); rc == dos::DOS_OK) {
+            listing.disk = vlst::compute_disk_figures(listed_free);
+        } else {
+            toolkit::report_error("\nError on drive %c: %s\n", top[0], toolkit::dos_error_reason(rc).c_str());
+            ++unreadable;
+        }
+    }
     vlst::print_summary(listing);
     // A listing that could not read every directory went to its end but is
     // not complete.
