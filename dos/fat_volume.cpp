@@ -261,6 +261,7 @@ int volume::list(const drive_path& path, std::vector<dir_item>& out, listed_plac
         if (e[0] == 0) break;
         if (e[0] == DELETED || is_long_name(e)) continue;
         out.push_back(item_of(e, g_.type()));
+        out.back().long_name = long_name_of(*d, i);
     }
     if (cluster != 0) {
         // Every subdirectory shows "." and ".." first, even one whose own

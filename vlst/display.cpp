@@ -8,6 +8,7 @@
 #include "toolkit/date_time.h"
 #include "toolkit/pager.h"
 #include "vlst/group_digits.h"
+#include "vlst/long_names.h"
 
 namespace vlst {
 
@@ -43,7 +44,9 @@ column_layout compute_layout(const listing_settings& s) {
     if (s.show_attributes) width += 13;
     out.entry_width = width;
     const int fitting = 81 / (width + 2);
-    if (s.columns_given) {
+    if (s.long_names) {
+        out.columns = 1;  // a long name follows each entry on its line
+    } else if (s.columns_given) {
         out.columns = s.columns > fitting ? fitting : static_cast<int>(s.columns);
     } else {
         out.columns = width > 12 ? 1 : fitting;
@@ -149,6 +152,10 @@ void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::u
         line += (e.attributes & BIT_READ_ONLY) ? " R" : "  ";
         line += (e.attributes & BIT_HIDDEN) ? " Hid" : "    ";
         line += (e.attributes & BIT_SYSTEM) ? " Sys" : "    ";
+    }
+    if (s.long_names && !e.long_name.empty()) {
+        line += "  ";
+        line += shown_long_name(e.long_name, s.long_names_utf8);
     }
 }
 

@@ -9,14 +9,22 @@
 #include "vlst/display.h"
 #include "vlst/help_text.h"
 #include "vlst/list_tree.h"
+#include "vlst/long_names.h"
 #include "vlst/settings.h"
 
 namespace {
 
+// --help: the usage screen, then the options a Unix shell adds.
 void print_usage() {
     int topics[vlst::HELP_TOPIC_COUNT] = {};
     topics[vlst::TOPIC_USAGE] = 1;
     toolkit::print_help_topics(vlst::help, topics);
+    toolkit::paged_print(
+        "Options outside the Command Modifiers:\n"
+        "    --long-names  Adds each entry's long name after the columns: the host\n"
+        "                  name on a host drive, the long name on a disk image.\n"
+        "    --help        This screen.\n"
+        "    --version     The version.\n\n");
 }
 
 }  // namespace
@@ -24,9 +32,14 @@ void print_usage() {
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
     dos::answer_shell_option(argc, argv, "vlst", VTOOLS_VERSION, print_usage);
+    const bool long_names = vlst::take_long_names_option(argc, argv);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
 
     vlst::listing_settings settings;
+    settings.long_names = long_names;
+    settings.long_names_utf8 =
+        long_names && vlst::utf8_locale(dos::get_environment("LC_ALL"), dos::get_environment("LC_CTYPE"),
+                                        dos::get_environment("LANG"));
     vlst::command_line cl;
     vlst::read_command_line(argc, argv, settings, cl);
 
