@@ -93,6 +93,9 @@ struct find_record {
     std::uint64_t size = 0;        // bytes (0 for a directory)
     std::uint64_t device = 0;      // what the entry designates, so a walk can
     std::uint64_t node = 0;        // tell a directory it entered: see dir_item
+    bool allocated_known = false;  // allocated holds the bytes the drive
+    std::uint64_t allocated = 0;   // allocated to it: see dir_item
+    std::string long_name;         // host name, or an image's long name ("" for none)
     std::shared_ptr<search_state> search;  // the search in progress
 };
 

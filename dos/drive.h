@@ -31,6 +31,13 @@ struct dir_item {
     // on an image drive 0 and the first cluster (0 for a FAT12/16 root).
     std::uint64_t device = 0;
     std::uint64_t node = 0;
+    // The bytes the drive allocated to the entry when it knows them (a host
+    // file: st_blocks x 512); otherwise the size in whole clusters counts.
+    bool allocated_known = false;
+    std::uint64_t allocated = 0;
+    // The entry's long name: the host name on a host drive, the text of the
+    // long-name slots on an image ("" when it has none).
+    std::string long_name{};
 };
 
 // An open file of a drive (the class is drive_file; open_file is the service).

@@ -48,11 +48,9 @@ bool parse_fat32_fields(const boot_sector& b, layout& g, std::string& why) {
               " is not supported";
         return false;
     }
-    if (g.cluster_count < FAT32_MIN_CLUSTERS) {
-        why = "a FAT32 boot sector on a volume of " + std::to_string(g.cluster_count) +
-              " clusters (FAT32 needs at least 65525)";
-        return false;
-    }
+    // The boot sector's own fields say FAT32 (no 16-bit FAT size, no fixed
+    // root directory), as the Linux kernel reads them: a small volume made
+    // FAT32 (an EFI system partition, say) is FAT32 whatever its cluster count.
     if (b.root_cluster < 2 || b.root_cluster > g.max_cluster()) {
         why = "the root directory's first cluster (" + std::to_string(b.root_cluster) + ") is not on the volume";
         return false;

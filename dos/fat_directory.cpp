@@ -1,6 +1,10 @@
 #include "dos/fat_directory.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/fat_bytes.h"
 
 namespace dos::fat {
 
@@ -130,6 +134,55 @@ std::size_t long_name_start(const directory& d, std::size_t index) {
         ++expected;
     }
     return j;
+}
+
+namespace {
+
+void append_utf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string long_name_of(const directory& d, std::size_t index) {
+    const std::size_t first = long_name_start(d, index);
+    if (first == index) return {};
+    // The slot next to the short entry holds the first 13 characters: the
+    // slots are read from there back to the first one on the disk.
+    static constexpr std::size_t unit_offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    std::vector<std::uint16_t> units;
+    for (std::size_t j = index; j > first; --j) {
+        const std::uint8_t* e = d.entry(j - 1);
+        for (std::size_t at : unit_offsets) units.push_back(le16(e + at));
+    }
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t u = units[i];
+        if (u == 0) break;  // the name ends; FFFFh pads the rest
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out += '_';
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    return out;
 }
 
 directory* directory_cache::find(std::uint32_t first_cluster) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "dos/fat_dir_entry.h"
@@ -56,6 +57,11 @@ void note_written(directory& d, std::size_t first, std::size_t last);
 // The first of the long-name slots that belong to the short entry at index
 // (index itself when it has none).
 std::size_t long_name_start(const directory& d, std::size_t index);
+
+// The long name that the slots of the short entry at index spell, from
+// UTF-16 to UTF-8 (a unit that is no character, such as a lone surrogate,
+// becomes "_"); "" when the entry has no long name.
+std::string long_name_of(const directory& d, std::size_t index);
 
 // Directories read, each kept exactly as it is on the disk, within a bound
 // on the bytes held (past it, everything is dropped).

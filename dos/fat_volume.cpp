@@ -273,6 +273,7 @@ void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vect
         if (e[0] == DELETED || is_long_name(e)) continue;
         dir_item& item = out.emplace_back(item_of(e, g_.type()));
         if (cluster != 0 && i < 2 && is_dot_entry(e)) item.name = e[1] == '.' ? ".." : ".";
+        item.long_name = long_name_of(*d, i);
     }
     if (cluster != 0) {
         // Every subdirectory shows "." and ".." first, even one whose own

@@ -156,14 +156,15 @@ unsigned natural_attributes(const std::string& host_name, const struct stat& st)
 constexpr unsigned STORED_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
 
 // A stored user.DOSATTRIB decides the hidden, system and archive bits of a
-// file; a directory keeps the directory bit alone and only gains hidden or
-// system from it (a dot-name directory stays hidden).
+// file, and the hidden and system bits of a directory, which never carries
+// archive (a dot-name directory whose attribute says 0x20 is not hidden).
 unsigned host_attributes(entry_context& where, const std::string& host_name, const struct stat& st) {
     unsigned attributes = natural_attributes(host_name, st);
     unsigned stored = 0;
     if (read_dos_attrib_at(where, host_name, stored)) {
         if (S_ISDIR(st.st_mode)) {
-            attributes |= stored & (ATTR_HIDDEN | ATTR_SYSTEM);
+            constexpr unsigned directory_bits = ATTR_HIDDEN | ATTR_SYSTEM;
+            attributes = (attributes & ~directory_bits) | (stored & directory_bits);
         } else {
             attributes = (attributes & ~STORED_BITS) | (stored & STORED_BITS);
         }
@@ -181,6 +182,11 @@ void fill_item(dir_item& item, const std::string& dos_name, const std::string& h
     item.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     item.device = static_cast<std::uint64_t>(st.st_dev);
     item.node = static_cast<std::uint64_t>(st.st_ino);
+    // What the file system allocated, as du counts it: a sparse file takes
+    // less than its size, a short symbolic link nothing. A directory takes 0.
+    item.allocated_known = true;
+    item.allocated = S_ISDIR(st.st_mode) || st.st_blocks <= 0 ? 0 : static_cast<std::uint64_t>(st.st_blocks) * 512u;
+    item.long_name = host_name;
 }
 
 // A directory as the "." and ".." entries and the root show it: the

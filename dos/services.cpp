@@ -114,6 +114,9 @@ int find_next(find_record& record) {
         record.size = item.size;
         record.device = item.device;
         record.node = item.node;
+        record.allocated_known = item.allocated_known;
+        record.allocated = item.allocated;
+        record.long_name = std::move(item.long_name);
         return DOS_OK;
     }
     record.search.reset();

@@ -158,6 +158,9 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
         entry.time = record.time;
         entry.size = static_cast<std::int64_t>(record.size);
         entry.identity = dir_identity{record.device, record.node};
+        entry.allocated_known = record.allocated_known;
+        entry.allocated = static_cast<std::int64_t>(record.allocated);
+        entry.long_name = std::move(record.long_name);
         // The list is kept in the order of the drive when the order is not
         // known; each entry after the first says so.
         if (!known_sort_order(sort_order) && entries.size() > 1) {

@@ -32,6 +32,9 @@ struct dir_entry {
     std::uint16_t time = 0;       // DOS packed time
     std::int64_t size = 0;        // bytes
     dir_identity identity;
+    bool allocated_known = false;  // allocated holds what the drive allocated
+    std::int64_t allocated = 0;    // (else the size in whole clusters counts)
+    std::string long_name;         // host name, or an image's long name ("" for none)
 };
 
 using dir_list = std::vector<dir_entry>;

@@ -71,6 +71,12 @@ bool resolve_directory(const std::string& dir, std::string& out) {
     if (dos::full_path(path, dir) != dos::DOS_OK) return false;
     unsigned attributes = 0;
     const int found = dos::get_file_attributes(path, attributes);
+    if (found == dos::ERROR_SHARING_VIOLATION) {
+        // Another program holds the drive (its image locked): the drive is
+        // refused as a whole, in the same words wherever the path points.
+        report_error("\nError on drive %c: %s\n", path[0], dos_error_reason(found).c_str());
+        dos::end_program(1);
+    }
     if (found != dos::DOS_OK && found != dos::ERROR_FILE_NOT_FOUND && found != dos::ERROR_PATH_NOT_FOUND &&
         found != dos::ERROR_INVALID_DRIVE) {
         // The directory may well be there: what failed is reading it (a

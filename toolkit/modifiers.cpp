@@ -63,6 +63,17 @@ std::int32_t read_wrapping_number(const std::string& text, std::size_t& pos) {
 
 }  // namespace
 
+std::string rest_of_argument(const argument_reader& args) {
+    if (args.first_call || args.arg_index < 1 || args.arg_index >= args.argc) return {};
+    const char* argument = args.argv[args.arg_index];
+    if (args.arg_cursor > std::strlen(argument)) return {};
+    return argument + args.arg_cursor;
+}
+
+std::string current_argument(const argument_reader& args) {
+    if (args.first_call || args.arg_index < 1 || args.arg_index >= args.argc) return {};
+    return args.argv[args.arg_index];
+}
 
 int get_modifier(argument_reader& args, const modifier_row* table, std::string& word, int& has_value) {
     word.clear();

@@ -33,6 +33,14 @@ struct argument_reader {
     std::size_t arg_cursor = 0;
 };
 
+// The text of the argument being read from the reading position to its end:
+// after a plain word, what was written against it in the same argument
+// ("/r" after "data" in "data/r"); empty when the word ended the argument.
+std::string rest_of_argument(const argument_reader& args);
+
+// The whole argument being read ("data/r").
+std::string current_argument(const argument_reader& args);
+
 // The empty table: every value comes back as a plain word.
 extern const modifier_row empty_table[];
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "dos/dos.h"
 #include "topicin/options.h"
@@ -138,6 +139,22 @@ std::vector<std::string> topic_lines(const help_topic& topic) {
     return lines;
 }
 
+std::string name_line_warning(const std::string& file, std::size_t line_number, const std::string& line) {
+    if (line.size() <= MAX_NAME) return "";
+    if (line.find_first_not_of(' ', MAX_NAME) == std::string::npos) return "";
+    auto shown = [](std::string text) {
+        for (char& c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F) c = '_';
+        }
+        return text;
+    };
+    return "Warning: " + shown(file) + " line " + std::to_string(line_number) +
+           ": text after the topic name is ignored (\"" + shown(line) + "\" is the topic \"" +
+           shown(line.substr(0, MAX_NAME)) + "\")\n" +
+           "         A topic name has at most 8 characters; its text goes on the lines below it.\n";
+}
+
 std::size_t new_topic_count() { return state().new_topics.size(); }
 
 void read_new_topics() {
@@ -147,8 +164,10 @@ void read_new_topics() {
 
     line_reader in;
     open_to_read(in, set.new_help_name);
-    auto next = [&in, &set](std::string& line) {
+    std::size_t line_number = 0;
+    auto next = [&in, &set, &line_number](std::string& line) {
         bool got = false;
+        ++line_number;
         if (const int rc = in.next(line, got); rc != 0) {
             runtime_error(rc, "reading " + set.new_help_name);
         }
@@ -164,6 +183,9 @@ void read_new_topics() {
         }
         help_topic topic;
         topic.topic_name = line.substr(0, MAX_NAME);
+        if (const std::string warning = name_line_warning(set.new_help_name, line_number, line);
+            !warning.empty())
+            write_err(warning);
         // The text runs to the next empty line or the end of the file.
         while (next(line) && !line.empty()) {
             const std::string part = trim(line);

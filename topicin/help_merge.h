@@ -35,6 +35,13 @@ void sort_topics(std::vector<help_topic>& topics);
 // (a piece without either is broken after its 70th character), further
 // lines indented by 9 blanks.
 std::vector<std::string> topic_lines(const help_topic& topic);
+// A topic's name is the first 8 characters of its name line, as they stand;
+// the line's text is on the lines that follow. For a name line that goes on
+// past them with anything but blanks, the warning that tells what is cut off
+// (file the new help file, line_number counted from 1), so that nothing is
+// lost without a word; "" for any other line. Control characters of the
+// line are shown as "_".
+std::string name_line_warning(const std::string& file, std::size_t line_number, const std::string& line);
 
 // The steps of a run, on the program-wide settings.
 void read_new_topics();

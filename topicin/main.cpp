@@ -1,5 +1,7 @@
 // TOPICIN: installs the topics of an application's help file into DOSHELP.HLP,
 // the help text file of MS-DOS 5.
+#include <string>
+
 #include "dos/dos.h"
 #include "dos/shell_options.h"
 #include "topicin/command_line.h"
@@ -9,7 +11,9 @@
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
-    dos::answer_shell_option(argc, argv, "topicin", VTOOLS_VERSION, topicin::show_usage, dos::ERROR_WRITE_FAULT);
+    // --version names the package's version and the installer's own.
+    const std::string version = std::string(VTOOLS_VERSION) + " (TOPICIN Version " + topicin::VERSION + ")";
+    dos::answer_shell_option(argc, argv, "topicin", version.c_str(), topicin::show_usage, dos::ERROR_WRITE_FAULT);
     if (dos::start(argc, argv) != 0) return 1;
     topicin::init_command_line(argc > 0 ? argv[0] : "", dos::command_tail());
 

@@ -8,6 +8,7 @@
 #include "toolkit/date_time.h"
 #include "toolkit/pager.h"
 #include "vlst/group_digits.h"
+#include "vlst/long_names.h"
 
 namespace vlst {
 
@@ -43,7 +44,9 @@ column_layout compute_layout(const listing_settings& s) {
     if (s.show_attributes) width += 13;
     out.entry_width = width;
     const int fitting = 81 / (width + 2);
-    if (s.columns_given) {
+    if (s.long_names) {
+        out.columns = 1;  // a long name follows each entry on its line
+    } else if (s.columns_given) {
         out.columns = s.columns > fitting ? fitting : static_cast<int>(s.columns);
     } else {
         out.columns = width > 12 ? 1 : fitting;
@@ -68,6 +71,12 @@ std::int64_t allocation(std::int64_t size, std::uint64_t cluster_size) {
     std::uint64_t clusters = bytes / cluster_size;
     if (bytes % cluster_size != 0) ++clusters;
     return static_cast<std::int64_t>(clusters * cluster_size);
+}
+
+std::int64_t entry_allocation(const toolkit::dir_entry& e, std::uint64_t cluster_size) {
+    if (toolkit::is_plain_directory(e.attributes)) return 0;
+    if (e.allocated_known) return e.allocated;
+    return allocation(e.size, cluster_size);
 }
 
 bool entry_listed(const toolkit::dir_entry& e, const listing_settings& s) {
@@ -113,7 +122,7 @@ void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::u
             line += s.show_size ? "            " : "      <DIR>";
         } else {
             if (s.show_size) line += ' ';
-            const std::int64_t taken = allocation(e.size, cluster_size);
+            const std::int64_t taken = entry_allocation(e, cluster_size);
             if (!memo.has_allocated || memo.allocated != taken) {
                 memo.allocated_text = count_field(taken);
                 memo.allocated = taken;
@@ -143,6 +152,10 @@ void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::u
         line += (e.attributes & BIT_READ_ONLY) ? " R" : "  ";
         line += (e.attributes & BIT_HIDDEN) ? " Hid" : "    ";
         line += (e.attributes & BIT_SYSTEM) ? " Sys" : "    ";
+    }
+    if (s.long_names && !e.long_name.empty()) {
+        line += "  ";
+        line += shown_long_name(e.long_name, s.long_names_utf8);
     }
 }
 
@@ -199,8 +212,7 @@ void list_directory(listing_state& state, const toolkit::dir_list& entries, bool
             else
                 print_heading(state, path);
         }
-        const std::int64_t taken =
-            toolkit::is_plain_directory(e.attributes) ? 0 : allocation(e.size, state.disk.cluster_size);
+        const std::int64_t taken = entry_allocation(e, state.disk.cluster_size);
         if (show_entries) {
             format_entry(e, settings, state.disk.cluster_size, state.memo, line);
             toolkit::paged_print(line);

@@ -31,6 +31,9 @@ disk_figures compute_disk_figures(const dos::disk_free& free);
 
 // Bytes an entry of this size takes on the disk: whole clusters.
 std::int64_t allocation(std::int64_t size, std::uint64_t cluster_size);
+// Bytes an entry takes: what its drive allocated when the drive tells (host
+// drives), else its size in whole clusters; 0 for a plain directory.
+std::int64_t entry_allocation(const toolkit::dir_entry& entry, std::uint64_t cluster_size);
 
 // Totals of the whole run.
 struct run_totals {

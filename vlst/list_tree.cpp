@@ -31,10 +31,11 @@ private:
 
 }  // namespace
 
-long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state) {
+long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state,
+               std::string& top) {
     listing_visitor visitor(spec.recursive, state);
     const toolkit::walk_request request{spec, attr_mask, state.settings.sort_order, state.settings.debug};
-    (void)toolkit::walk_tree(request, visitor);
+    top = toolkit::walk_tree(request, visitor);
     return visitor.failures();
 }
 

@@ -14,7 +14,9 @@ namespace vlst {
 // directory before its subdirectories, into state (entries in the sort order
 // of its settings). A directory that cannot be read is reported on standard
 // error with its reason and the walk goes on. Returns the number of such
-// directories.
-[[nodiscard]] long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state);
+// directories. top receives the directory the walk started in: the one the
+// file-spec names, also when it names it without a final backslash.
+[[nodiscard]] long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state,
+                             std::string& top);
 
 }  // namespace vlst

@@ -9,14 +9,22 @@
 #include "vlst/display.h"
 #include "vlst/help_text.h"
 #include "vlst/list_tree.h"
+#include "vlst/long_names.h"
 #include "vlst/settings.h"
 
 namespace {
 
+// --help: the usage screen, then the options a Unix shell adds.
 void print_usage() {
     int topics[vlst::HELP_TOPIC_COUNT] = {};
     topics[vlst::TOPIC_USAGE] = 1;
     toolkit::print_help_topics(vlst::help, topics);
+    toolkit::paged_print(
+        "Options outside the Command Modifiers:\n"
+        "    --long-names  Adds each entry's long name after the columns: the host\n"
+        "                  name on a host drive, the long name on a disk image.\n"
+        "    --help        This screen.\n"
+        "    --version     The version.\n\n");
 }
 
 }  // namespace
@@ -24,9 +32,14 @@ void print_usage() {
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
     dos::answer_shell_option(argc, argv, "vlst", VTOOLS_VERSION, print_usage);
+    const bool long_names = vlst::take_long_names_option(argc, argv);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
 
     vlst::listing_settings settings;
+    settings.long_names = long_names;
+    settings.long_names_utf8 =
+        long_names && vlst::utf8_locale(dos::get_environment("LC_ALL"), dos::get_environment("LC_CTYPE"),
+                                        dos::get_environment("LANG"));
     vlst::command_line cl;
     vlst::read_command_line(argc, argv, settings, cl);
 
@@ -50,8 +63,21 @@ int main(int argc, char** argv) {
     }
     vlst::listing_state listing = vlst::prepare_display(settings, free_space);
 
-    const long unreadable =
-        vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing);
+    std::string top;
+    long unreadable =
+        vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing, top);
+    if (top != cl.spec.dir_path && (listing.settings.show_foot || listing.settings.grand_total_only)) {
+        // The file-spec named one directory without a final backslash
+        // ('C:\SMALL'): the free space shown is that of the directory
+        // listed, which may be another file system (a mount point).
+        dos::disk_free listed_free;
+        if (const int rc = dos::get_disk_free_space(top, listed_free); rc == dos::DOS_OK) {
+            listing.disk = vlst::compute_disk_figures(listed_free);
+        } else {
+            toolkit::report_error("\nError on drive %c: %s\n", top[0], toolkit::dos_error_reason(rc).c_str());
+            ++unreadable;
+        }
+    }
     vlst::print_summary(listing);
     // A listing that could not read every directory went to its end but is
     // not complete.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "toolkit/date_time.h"
@@ -41,6 +42,20 @@ std::string build_scope_text(const toolkit::file_spec& spec) {
     return scope + spec.pattern.text();
 }
 
+std::string widened_scope_line(const delete_settings& settings) {
+    std::vector<std::string> kinds;
+    if (settings.include_readonly) kinds.emplace_back("read-only");
+    if (settings.include_hidden) kinds.emplace_back("hidden");
+    if (settings.include_system) kinds.emplace_back("system");
+    if (kinds.empty()) return {};
+    std::string line = "Including ";
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) line += i + 1 == kinds.size() ? " and " : ", ";
+        line += kinds[i];
+    }
+    return line + " files.\n";
+}
+
 void confirm_scope(const delete_settings& settings, const toolkit::file_spec& spec) {
     if (settings.verify_level == VERIFY_DISABLED) return;
     const std::string scope = build_scope_text(spec);
@@ -50,6 +65,7 @@ void confirm_scope(const delete_settings& settings, const toolkit::file_spec& sp
         text += toolkit::format_text("\n--------- Security Delete.  %d overwrite%s. ---------",
                                      settings.secure_passes, settings.secure_passes > 1 ? "s" : "");
     text += "\nDelete  " + scope + "\n";
+    text += widened_scope_line(settings);
     if (settings.window.since_given)
         text += "  Since = " + toolkit::format_calendar_time(settings.window.since_time) + "\n";
     if (settings.window.before_given)

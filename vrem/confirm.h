@@ -29,6 +29,11 @@ void widen_single_dot(toolkit::name_pattern& pattern);
 // The scope text: the directory, "..." or a backslash, and the name pattern.
 std::string build_scope_text(const toolkit::file_spec& spec);
 
+// The line under "Delete ..." that names what /readonly, /hidden and
+// /system add to the selection ("Including read-only, hidden and system
+// files.\n"); empty when none of them is given.
+std::string widened_scope_line(const delete_settings& settings);
+
 // Shows the scope of the request and asks "Are you sure"; ends the program
 // with status 1 unless the answer is yes. Asks nothing when verification is
 // disabled.

@@ -103,6 +103,27 @@ int read_level_value(toolkit::argument_reader& args, int has_value, const char* 
     return 0;
 }
 
+// On Linux "/" also separates path names, so a Command Modifier written
+// against the file-spec ("data/r") is far more likely a host path than a
+// request to delete read-only files too. It is refused, with the two ways to
+// say what was meant. Returns 1 when the file-spec word had one glued to it.
+int refuse_glued_modifier(toolkit::argument_reader& args, const std::string& word) {
+    const std::string rest = toolkit::rest_of_argument(args);
+    if (rest.empty() || rest.front() != '/') return 0;
+    const std::string argument = toolkit::current_argument(args);
+    std::string as_path = argument;
+    for (char& c : as_path)
+        if (c == '/') c = '\\';
+    toolkit::report_error("\n\"%s\": the Command Modifier \"%s\" is written against the file-spec \"%s\".\n"
+                          "A Command Modifier must be set apart by a blank:  %s %s\n"
+                          "and paths take \"\\\":  '%s'\n",
+                          argument.c_str(), rest.c_str(), word.c_str(), word.c_str(), rest.c_str(),
+                          as_path.c_str());
+    // What was glued on is not read as modifiers of its own.
+    args.arg_cursor += rest.size();
+    return 1;
+}
+
 }  // namespace
 
 const toolkit::modifier_row modifier_table[] = {
@@ -191,6 +212,10 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
         if (result == toolkit::MOD_WORD) {
             if (!request.given) {
                 request.given = true;
+                if (refuse_glued_modifier(args, word) != 0) {
+                    ++errors;
+                    continue;
+                }
                 toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec);
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n", word.c_str());

@@ -21,11 +21,15 @@ quiet() {
     rm -f "$err"
 }
 
+# topicin names the package's version and its own one (the one its /? screen shows).
+version_line() { if [ "$1" = topicin ]; then echo "topicin $VERSION (TOPICIN Version 1.02P)"; else echo "$1 $VERSION"; fi; }
 for tool in vlst vrem topicin; do
     prog="$BUILD_DIR/$tool"
-    quiet "$tool --version" 0 "$tool $VERSION"$'\n' -- "$prog" --version
-    quiet "$tool --VERSION in capitals" 0 "$tool $VERSION"$'\n' -- "$prog" --VERSION
+    quiet "$tool --version" 0 "$(version_line $tool)"$'\n' -- "$prog" --version
+    quiet "$tool --VERSION in capitals" 0 "$(version_line $tool)"$'\n' -- "$prog" --VERSION
 done
+check "topicin's /? shows the version --version names" \
+    bash -c '"$1" /? < /dev/null | head -1 | grep -q "Version 1.02P"' _ "$TOPICIN"
 
 USAGE_VLST=$("$VLST" -HELP < /dev/null; echo x); USAGE_VLST=${USAGE_VLST%x}
 USAGE_VREM=$("$VREM" -HELP < /dev/null; echo x); USAGE_VREM=${USAGE_VREM%x}
@@ -33,7 +37,13 @@ USAGE_TOPICIN=$("$TOPICIN" /? < /dev/null; echo x); USAGE_TOPICIN=${USAGE_TOPICI
 check "the usage screens are there" test ${#USAGE_VLST} -gt 200 -a ${#USAGE_VREM} -gt 200 -a ${#USAGE_TOPICIN} -gt 200
 check "vlst's usage screen is its own" grep -q 'vlst  \[file-spec\]' <<<"$USAGE_VLST"
 
-quiet "vlst --help is -HELP" 0 "$USAGE_VLST" -- "$VLST" --help
+# vlst's --help adds the options outside the Command Modifiers to -HELP.
+VLST_SHELL_OPTIONS=$'Options outside the Command Modifiers:\n'
+VLST_SHELL_OPTIONS+=$'    --long-names  Adds each entry\'s long name after the columns: the host\n'
+VLST_SHELL_OPTIONS+=$'                  name on a host drive, the long name on a disk image.\n'
+VLST_SHELL_OPTIONS+=$'    --help        This screen.\n'
+VLST_SHELL_OPTIONS+=$'    --version     The version.\n\n'
+quiet "vlst --help is -HELP and the shell's options" 0 "$USAGE_VLST$VLST_SHELL_OPTIONS" -- "$VLST" --help
 quiet "vrem --help is -HELP" 0 "$USAGE_VREM" -- "$VREM" --help
 quiet "topicin --help is /?" 0 "$USAGE_TOPICIN" -- "$TOPICIN" --help
 
@@ -43,11 +53,11 @@ check "KEEP.TXT is still there" test -f KEEP.TXT
 expect "vrem '*.*' /verify=disabled --version deletes nothing" 0 "vrem $VERSION"$'\n' \
     -- "$VREM" '*.*' /verify=disabled --version
 check "KEEP.TXT is still there after --version" test -f KEEP.TXT
-expect "vlst /size --help: the usage screen only" 0 "$USAGE_VLST" -- "$VLST" /size --help
-expect "topicin NEW 'C:\\DOS' --version touches no help file" 0 "topicin $VERSION"$'\n' \
+expect "vlst /size --help: the usage screen only" 0 "$USAGE_VLST$VLST_SHELL_OPTIONS" -- "$VLST" /size --help
+expect "topicin NEW 'C:\\DOS' --version touches no help file" 0 "$(version_line topicin)"$'\n' \
     -- "$TOPICIN" NEW 'C:\DOS' --version
 check "DOSHELP.HLP untouched, no backup" test "$(ls DOS)" = DOSHELP.HLP
-expect "--help wins over --version" 0 "$USAGE_VLST" -- "$VLST" --version --help
+expect "--help wins over --version" 0 "$USAGE_VLST$VLST_SHELL_OPTIONS" -- "$VLST" --version --help
 
 # No drive is opened: a faulty mapping or a directory outside every drive
 # does not stop them.

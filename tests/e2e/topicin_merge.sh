@@ -128,4 +128,24 @@ expect "trailing blanks: no question" 0 $'Modifying DOSHELP.HLP in \nInstalling 
 crlf "$REF/want" "${COMMENTS[@]}" "${APPEND[@]}" "$CHKDSK" "${DIR[@]}" "$EDIT" "$MEM" 'MEM      Another memory topic.'
 same_text "trailing blanks: added beside the old topic" "$REF/want" DOSHELP.HLP
 
+# ---- a name line that goes on past 8 characters: taken as it stands (its
+# first 8 characters are the name), with a warning naming the file and the line
+fresh
+crlf NEW.HLP '@ names with text after them' 'MYTOOL  Does my things.' 'Usage: MYTOOL' '' \
+    'verylongtopicname' 'A long name.' '' 'OK          ' 'Blanks after a name lose nothing.'
+warn() {  # line number, line, name
+    printf 'Warning: C:\\NEW.HLP line %s: text after the topic name is ignored ("%s" is the topic "%s")\n' "$1" "$2" "$3"
+    printf '         A topic name has at most 8 characters; its text goes on the lines below it.\n'
+}
+expect_streams "text after a name: taken as defined, warned" 0 \
+    $'Modifying DOSHELP.HLP in \nInstalling new topic: MYTOOL  \nNew topics installed.\n' \
+    "$(warn 2 'MYTOOL  Does my things.' 'MYTOOL  '; warn 5 verylongtopicname verylong)"$'\n' \
+    -- "$TOPICIN" NEW
+crlf "$REF/want" "${COMMENTS[@]}" "${APPEND[@]}" "$CHKDSK" "${DIR[@]}" "$EDIT" "$MEM" \
+    'MYTOOL   Usage: MYTOOL' 'OK       Blanks after a name lose nothing.' 'VERYLONG A long name.'
+same_text "text after a name: the topics as defined" "$REF/want" DOSHELP.HLP
+fresh
+crlf NEW.HLP 'LONGNAME1'
+expect_streams "quiet mode still warns" 0 '' "$(warn 1 LONGNAME1 LONGNAME)"$'\n' -- "$TOPICIN" NEW /q
+
 finish

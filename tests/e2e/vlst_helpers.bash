@@ -6,8 +6,15 @@ group() {
     while [ ${#n} -gt 3 ]; do s=",${n: -3}$s"; n=${n:0:${#n}-3}; done
     printf '%s' "$n$s"
 }
-# Bytes taken by a file of size $1 in whole clusters.
+# Bytes taken by a file of size $1 in whole clusters: what the host file
+# system allocates to a file written in full (not sparse), as du counts it.
 alloc() { echo $(( ($1 + CLUSTER - 1) / CLUSTER * CLUSTER )); }
+# Writes files of $1 bytes, every byte written (no hole), so that the host
+# allocates them in whole blocks.
+filled() { local size=$1 f; shift; for f in "$@"; do head -c "$size" /dev/zero > "$f"; done; }
+# The bytes du counts for the files given (a sparse file takes less than
+# its size).
+du_bytes() { du -B1 -c "$@" | tail -1 | cut -f1; }
 # A byte count in its 11-character listing field.
 fld() { printf '%11s' "$(group "$1")"; }
 # A name in its 12-character column.

@@ -7,10 +7,10 @@ source "$(dirname "$0")/vlst_helpers.bash"
 # ---------------------------------------------------------------- formats
 new_drive
 cd "$SCRATCH"
-truncate -s 100 A.C
-truncate -s 3000 B.C
+filled 100 A.C
+filled 3000 B.C
 mkdir SUB
-truncate -s 10 SUB/X.TXT
+filled 10 SUB/X.TXT
 touch -d '2023-05-06 07:08:09' A.C
 touch -d '2021-01-02 03:04:05' B.C
 touch -d '2022-02-02 10:00:00' SUB
@@ -173,7 +173,8 @@ truncate -s 123456789 BIG.DAT
 truncate -s 12345678901 HUGE.DAT
 printf 'hello\n' > 'long name file.txt'
 printf 'x' > README
-BIGAL=$(( $(alloc 123456789) + $(alloc 12345678901) + $(alloc 6) + $(alloc 1) ))
+# The two big files are sparse: they take what du counts, not their size.
+BIGAL=$(( $(du_bytes BIG.DAT HUGE.DAT) + $(alloc 6) + $(alloc 1) ))
 
 expect "sizes of 9 digits and beyond 32 bits" 0 \
     $'\nDirectory C:\\\n\n'"$(nm big.dat)  123,456,789"$'\n'"$(nm huge.dat)12,345,678,901"$'\n'"$(nm lo4992~1.txt)          6"$'\n'"$(nm readme.)          1"$'\n\nTotal of 4 files, 12,469,135,697 bytes, '"$(group $BIGAL) allocated."$'\n'"$FOOT" \

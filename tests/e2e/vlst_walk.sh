@@ -15,13 +15,13 @@ total_line() {
 # permission (a plain directory all the same).
 new_drive
 cd "$SCRATCH"
-truncate -s 10 ROOT.TXT
+filled 10 ROOT.TXT
 mkdir -p A/B/C .hdir RODIR
-truncate -s 20 A/A1.TXT
-truncate -s 30 A/B/B1.TXT
-truncate -s 40 A/B/C/C1.TXT
-truncate -s 1 .hdir/H.TXT
-truncate -s 2 RODIR/R.TXT
+filled 20 A/A1.TXT
+filled 30 A/B/B1.TXT
+filled 40 A/B/C/C1.TXT
+filled 1 .hdir/H.TXT
+filled 2 RODIR/R.TXT
 chmod u-w RODIR
 touch -d '2020-06-01 12:00:00' ROOT.TXT A/A1.TXT A/B/C/C1.TXT
 touch -d '2010-06-01 12:00:00' A/B/B1.TXT RODIR/R.TXT

@@ -171,4 +171,67 @@ expect "/verify=disabled asks nothing: a missing file deletes nothing" 0 \
     $'\n    No files or directories deleted.\n\n' -- both "$VREM" NONE.TXT /verify=disabled
 check "scope questions delete nothing" unchanged
 
+# ------------------------------------------------------------------ a modifier glued to the file-spec
+# On Linux "/" also separates path names: 'data/r' is a path to the user of
+# rm, where the Command Modifier grammar would read "/readonly". It is
+# refused, whatever the modifier, and nothing is asked or deleted.
+mkdir -p data
+echo r > data/r; echo a > data/a.txt; echo b > data/b.txt; chmod u-w data/b.txt
+BEFORE=$(snapshot)
+glued() {  # argument word rest
+    printf '\n"%s": the Command Modifier "%s" is written against the file-spec "%s".\n' "$1" "$3" "$2"
+    printf 'A Command Modifier must be set apart by a blank:  %s %s\n' "$2" "$3"
+    printf 'and paths take "\\":  '"'"'%s'"'"'\n' "${1//\//\\}"
+}
+while read -r argument word rest; do
+    expect_input "vrem $argument /list=all answered y is refused" "y" 1 "$(glued "$argument" "$word" "$rest")"$'\n' \
+        -- both "$VREM" "$argument" /list=all
+done <<'TABLE'
+data/r data /r
+data/h data /h
+data/v data /v
+data/d data /d
+data/l data /l
+data/xyz data /xyz
+nope/r nope /r
+*.*/since=today/list *.* /since=today/list
+TEMP.../verify=disabled TEMP... /verify=disabled
+TABLE
+expect "a glued modifier after a value read as the file-spec is refused" 1 \
+    "$(glued '/hidden=data/r' data /r)"$'\n' -- both "$VREM" '/hidden=data/r' /verify=disabled
+check "a glued modifier deletes nothing" unchanged
+expect "modifiers glued to each other after a blank still work" 0 \
+    $'\nDirectory C:\\DATA\n     A.TXT       \n\n1 files, 0 directories deleted.\n' \
+    -- both "$VREM" 'data\a.txt' /verify=disabled/list=all
+expect "a path with backslashes reaches the file" 0 \
+    $'\nDirectory C:\\DATA\n     R.          \n\n1 files, 0 directories deleted.\n' \
+    -- both "$VREM" 'data\r' /list=all /verify=disabled
+check "only data/a.txt and data/r are gone" test "$(ls data)" = b.txt
+chmod u+w data/b.txt; rm -r data
+BEFORE=$(snapshot)
+
+# ------------------------------------------------------------------ the question names what widens it
+while IFS='|' read -r line mods; do
+    want=$'\nDelete  C:\\A.TXT\n'
+    [ -n "$line" ] && want+="$line"$'\n'
+    # shellcheck disable=SC2086
+    expect "question with $mods" 1 "$want$Q"$'\n' -- both "$VREM" A.TXT $mods
+done <<'TABLE'
+Including read-only files.|/readonly
+Including hidden files.|/hidden
+Including system files.|/system
+Including read-only and hidden files.|/r /h
+Including hidden and system files.|/sy /hid
+Including read-only and system files.|/system /readonly
+Including read-only, hidden and system files.|/readonly /hidden /system
+Including read-only, hidden and system files.|/h/sy/r
+|/readonly /noreadonly
+|/modified
+TABLE
+expect "the widening line stands under Delete, before the dates and the recursion" 1 \
+    $'\nDelete  C:\\TEMP...*.*\nIncluding hidden files.\n  Since = Tue Jan 01 00:00:00 1991\n\nRecursive delete:   Verify = NONE\n'"$Q"$'\n' \
+    -- both "$VREM" 'TEMP...' /hidden /since=1-Jan-91
+expect "the question and its lines go to standard error alone" 1 "" -- bash -c '"$1" A.TXT /hidden 2> /dev/null' _ "$VREM"
+check "widened questions answered no delete nothing" unchanged
+
 finish

@@ -122,6 +122,27 @@ TEST(Fat32BootSector, FieldsAndRefusals) {
     }
 }
 
+// FAT32 by the boot sector's own fields, as the kernel reads it: a small
+// volume that mkfs.fat made FAT32 (it only warns) is FAT32 with fewer than
+// 65,525 clusters, and a FAT16 layout keeps the cluster-count rule.
+TEST(Fat32BootSector, SmallVolumeIsFat32ByItsFields) {
+    scratch tmp;
+    const fs::path image = tmp / "small.img";
+    ASSERT_EQ(run("truncate -s 200M '" + image.string() + "' && mkfs.fat -F 32 -s 8 '" + image.string() +
+                  "' > /dev/null 2>&1"),
+              0);
+    const std::string bytes = read_host(image);
+    const std::vector<std::uint8_t> sector(bytes.begin(), bytes.begin() + 512);
+    dos::fat::layout g;
+    std::string why;
+    ASSERT_TRUE(dos::fat::parse_boot_sector(sector.data(), g, why)) << why;
+    EXPECT_EQ(g.type(), fat_type::fat32);
+    EXPECT_LT(g.cluster_count, dos::fat::FAT32_MIN_CLUSTERS);
+    EXPECT_GT(g.cluster_count, 4086u);
+    EXPECT_EQ(g.root_cluster, 2u);
+    EXPECT_EQ(g.bytes_per_sector * g.sectors_per_cluster, 4096u);
+}
+
 // Files created in the root of 512-byte clusters (16 entries each) make the
 // root's chain grow; mtools reads every file back, fsck.fat is clean and
 // FSInfo's free count is true again once the drive is released.

@@ -94,9 +94,6 @@ TEST(FatMapping, ImagesThatAreNoUsableVolumeAreRefusedWithTheReason) {
     const fs::path floppy = tmp / "floppy.img";
     ASSERT_EQ(run("mkfs.fat -C '" + floppy.string() + "' 1440"), 0);
     const std::string floppy_bytes = read_host(floppy);
-    // A FAT32 volume of 32 KiB clusters: too few clusters for FAT32.
-    const fs::path fat32 = tmp / "fat32.img";
-    ASSERT_EQ(run("mkfs.fat -F 32 -s 64 -C '" + fat32.string() + "' 40000"), 0);
 
     struct row {
         const char* name;
@@ -114,7 +111,6 @@ TEST(FatMapping, ImagesThatAreNoUsableVolumeAreRefusedWithTheReason) {
         {"noise", noise, {}, 0, "neither a FAT volume nor a partition table"},
         {"tiny", "short", {}, 0, "too small"},
         {"empty", "", tmp / "empty.img", 0, "too small"},
-        {"fat32 of too few clusters", "", fat32, 0, "FAT32 needs at least 65525"},
         {"no fat partition", linux_only, {}, 0, "no FAT partition"},
         {"wrong type", disk, {}, 1, "type 83h"},
         {"missing partition", disk, {}, 3, "partition 3 does not exist"},

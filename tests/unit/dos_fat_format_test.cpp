@@ -302,4 +302,49 @@ TEST(FatDirEntryCodec, LongNameSlotsOfAShortEntry) {
     EXPECT_EQ(found, 4u);
 }
 
+// The text of the long-name slots, from UTF-16 to UTF-8: 13 units a slot,
+// the slot next to the short entry first, ended by 0000h (FFFFh pads);
+// a surrogate pair is one character, a lone surrogate "_".
+TEST(FatDirEntryCodec, LongNameTextOfTheSlots) {
+    dos::fat::directory d;
+    d.block_bytes = 512;
+    d.blocks = {0};
+    d.data.assign(512, 0);
+    std::uint8_t name11[11];
+    ASSERT_TRUE(dos::fat::make_name11("LONGNA~1.TXT", name11, true));
+    std::memcpy(d.entry(3), name11, 11);
+    const std::uint8_t sum = dos::fat::short_name_checksum(d.entry(3));
+    static constexpr std::size_t offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    // Slots at entries 1 (order 2, last) and 2 (order 1) for these units.
+    const auto fill = [&](const std::vector<std::uint16_t>& units) {
+        std::vector<std::uint16_t> all = units;
+        if (all.size() < 26) all.push_back(0);
+        while (all.size() < 26) all.push_back(0xFFFF);
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            std::uint8_t* e = d.entry(2 - slot);
+            std::memset(e, 0, 32);
+            e[0] = static_cast<std::uint8_t>((slot + 1) | (slot == 1 ? 0x40 : 0));
+            e[dos::fat::OFF_ATTR] = dos::fat::LONG_NAME;
+            e[dos::fat::OFF_LONG_CHECKSUM] = sum;
+            for (std::size_t k = 0; k < 13; ++k) {
+                const std::uint16_t u = all[slot * 13 + k];
+                e[offsets[k]] = static_cast<std::uint8_t>(u & 0xFF);
+                e[offsets[k] + 1] = static_cast<std::uint8_t>(u >> 8);
+            }
+        }
+    };
+    const auto units_of = [](const std::string& ascii) { return std::vector<std::uint16_t>(ascii.begin(), ascii.end()); };
+    fill(units_of("A long name of 21.txt"));
+    EXPECT_EQ(dos::fat::long_name_of(d, 3), "A long name of 21.txt");
+    fill({'R', 0xE9, 's', 0x20AC, 0xD83D, 0xDE00, '.', 't'});  // é, the euro sign, a surrogate pair
+    EXPECT_EQ(dos::fat::long_name_of(d, 3), "R\xC3\xA9s\xE2\x82\xAC\xF0\x9F\x98\x80.t");
+    fill({'x', 0xD800, 'y', 0xDC00, 0x0001});  // lone surrogates; a control is the display's concern
+    EXPECT_EQ(dos::fat::long_name_of(d, 3), "x_y_\x01");
+    fill(units_of("Exactly 26 units long.abcd"));  // fills both slots: no end mark
+    EXPECT_EQ(dos::fat::long_name_of(d, 3), "Exactly 26 units long.abcd");
+    d.entry(1)[0] = dos::fat::DELETED;  // the first slot gone: the second alone is no long name of it
+    d.entry(2)[0] = 0x05;
+    EXPECT_EQ(dos::fat::long_name_of(d, 3), "");
+}
+
 }  // namespace

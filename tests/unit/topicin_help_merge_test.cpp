@@ -89,3 +89,34 @@ TEST(TopicinMerge, LongTextsWrapWithinSeventyNineColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name line is taken as it stands (its first 8 characters); what stands
+// after them, blanks aside, is warned about with the file and the line.
+TEST(TopicinMerge, NameLineWarnings) {
+    const std::string tail = "\n         A topic name has at most 8 characters; its text goes on the lines below it.\n";
+    struct row {
+        const char* line;
+        std::string warning;  // "" for none
+    };
+    const row rows[] = {
+        {"MYTOOL", ""},
+        {"EIGHTCHR", ""},
+        {"MYTOOL          ", ""},  // only blanks past the name
+        {"MYTOOL  Does my things.",
+         "Warning: C:\\NEW.HLP line 7: text after the topic name is ignored (\"MYTOOL  Does my things.\" is the topic "
+         "\"MYTOOL  \")" + tail},
+        {"verylongtopicname",
+         "Warning: C:\\NEW.HLP line 7: text after the topic name is ignored (\"verylongtopicname\" is the topic "
+         "\"verylong\")" + tail},
+        {"NAME\x1B[2J more",
+         "Warning: C:\\NEW.HLP line 7: text after the topic name is ignored (\"NAME_[2J more\" is the topic "
+         "\"NAME_[2J\")" + tail},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(topicin::name_line_warning("C:\\NEW.HLP", 7, r.line), r.warning) << r.line;
+    }
+}
+
+}  // namespace
