@@ -9,7 +9,7 @@ source "$(dirname "$0")/terminal.bash"
 
 make_scratch
 cd "$SCRATCH" || exit 1
-for i in $(seq 10 39); do truncate -s 1 "F$i.TXT"; done   # 30 files
+for i in $(seq 10 39); do filled 1 "F$i.TXT"; done   # 30 files
 CLUSTER=$(stat -f -c %S "$SCRATCH")
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/vtest-out.XXXXXX")
 _SCRATCHES+=("$OUT")
@@ -44,7 +44,7 @@ check "the file holds the listing only" cmp -s <(sed '$d' "$OUT/list.txt") <(pri
 
 # ------------------------------------------------------------------ in a terminal
 
-for i in $(seq 40 99); do truncate -s 1 "F$i.TXT"; done   # now F10 to F99: 90 files
+for i in $(seq 40 99); do filled 1 "F$i.TXT"; done   # now F10 to F99: 90 files
 
 start_terminal 80 25
 type_line "'$VLST' /size > '$OUT/f'; echo \"rc=\$?\""
