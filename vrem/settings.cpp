@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
@@ -193,7 +194,8 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
                 request.given = true;
                 toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec);
             } else {
-                toolkit::report_error("\nMore than one file name specified:  \"%s\".\n", word.c_str());
+                toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
+                                      dos::shown(word, dos::text_source::host).c_str());
                 ++errors;
             }
             continue;
