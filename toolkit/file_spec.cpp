@@ -88,9 +88,7 @@ bool resolve_directory(const std::string& dir, std::string& out) {
 
 void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out) {
     bool recursive = false;
-    // The file-spec as typed, in the form its drive keeps names: on an
-    // image drive its characters in the volume's code page.
-    std::string text = upper_ascii(dos::typed_path(spec));
+    std::string text = upper_ascii(spec);
     std::string dir_part;
     std::string file_part;
     bool dir_given = false;

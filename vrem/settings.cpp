@@ -192,7 +192,7 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
         if (result == toolkit::MOD_WORD) {
             if (!request.given) {
                 request.given = true;
-                toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec);
+                toolkit::parse_file_spec(dos::typed_path(word), true, toolkit::debug_report::none, request.spec);
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
                                       dos::shown(word, dos::text_source::host).c_str());
