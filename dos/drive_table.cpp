@@ -170,7 +170,8 @@ int load_drive_table() {
             why = "not a directory, disk image or block device";
         }
         if (!slots[i].body) {
-            std::fprintf(stderr, "%s=%s: %s.\n", variable.c_str(), shown(target, text_source::host).c_str(), why.c_str());
+            std::fprintf(stderr, "%s=%s: %s.\n", variable.c_str(), shown(target, text_source::host).c_str(),
+                         why.c_str());
             ++faults;
         }
     }

@@ -295,7 +295,8 @@ std::string no_current_directory_message() {
     // Suggest the first letter from D on that is free for a mapping.
     char letter = 'D';
     while (letter < 'Z' && drive_at(letter - 'A') != nullptr) ++letter;
-    return "The current directory " + shown(place.host_path, text_source::host) + " is on no drive: map it with DOSDRIVE_" +
+    return "The current directory " + shown(place.host_path, text_source::host) +
+           " is on no drive: map it with DOSDRIVE_" +
            letter + "=<dir>,\nor name the drive and its root (C:\\...).";
 }
 

@@ -138,7 +138,8 @@ void read_columns(toolkit::argument_reader& args, int has_value, listing_setting
                                          &settings.columns, word);
     if (count < 0 && !cl.help_requested) ++cl.errors;
     if (settings.columns < 1) {
-        toolkit::report_error("\nIn \"/columns=n\", n must be positive, not \"%s\".\n", dos::shown(word, dos::text_source::host).c_str());
+        toolkit::report_error("\nIn \"/columns=n\", n must be positive, not \"%s\".\n",
+                              dos::shown(word, dos::text_source::host).c_str());
         ++cl.errors;
     }
 }
@@ -155,7 +156,8 @@ void read_debug(toolkit::argument_reader& args, listing_settings& settings, comm
     } else if (result == KEYWORD_PATH) {
         settings.debug = toolkit::debug_report::path;
     } else if (result == toolkit::MOD_WORD) {
-        if (!cl.help_requested) toolkit::report_error("\n  /debug=%s", dos::shown(word, dos::text_source::host).c_str());
+        if (!cl.help_requested)
+            toolkit::report_error("\n  /debug=%s", dos::shown(word, dos::text_source::host).c_str());
         bad = true;
     } else {
         bad = true;

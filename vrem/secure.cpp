@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/terminal.h"
 #include "dos/shown_text.h"
+#include "dos/terminal.h"
 #include "toolkit/messages.h"
 #include "vrem/fat_access.h"
 #include "vrem/progress_line.h"

@@ -249,7 +249,8 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
 
 directory_answer ask_directory(const delete_settings& settings, const std::string& dir) {
     if (settings.verify_level == VERIFY_DIRECTORIES || settings.verify_level == VERIFY_ALL) {
-        const int key = ask(toolkit::format_text("\nDelete files from %s  (Y or [N]) - ", dos::shown_path(dir).c_str()));
+        const int key =
+            ask(toolkit::format_text("\nDelete files from %s  (Y or [N]) - ", dos::shown_path(dir).c_str()));
         return is_yes(key) ? directory_answer::go_on : directory_answer::declined;
     }
     if (listing_directories(settings)) toolkit::paged_printf("\nDirectory %s\n", dos::shown_path(dir).c_str());
