@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dos/short_names.h"
+#include "dos/shown_text.h"
 #include "dos/temporary_files.h"
 
 namespace dos {
@@ -149,7 +150,8 @@ int load_drive_table() {
         }
         struct stat st {};
         if (::stat(target.c_str(), &st) != 0) {
-            std::fprintf(stderr, "%s=%s: %s.\n", variable.c_str(), target.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s=%s: %s.\n", variable.c_str(), shown(target, text_source::host).c_str(),
+                         std::strerror(errno));
             ++faults;
             continue;
         }
@@ -168,7 +170,8 @@ int load_drive_table() {
             why = "not a directory, disk image or block device";
         }
         if (!slots[i].body) {
-            std::fprintf(stderr, "%s=%s: %s.\n", variable.c_str(), target.c_str(), why.c_str());
+            std::fprintf(stderr, "%s=%s: %s.\n", variable.c_str(), shown(target, text_source::host).c_str(),
+                         why.c_str());
             ++faults;
         }
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/drive_table.h"
+#include "dos/shown_text.h"
 #include "dos/temporary_files.h"
 
 namespace dos {
@@ -59,7 +60,15 @@ int start(int argc, char** argv) {
     arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    return load_drive_table();
+    int faults = load_drive_table();
+    std::string code_page;
+    std::string why;
+    if (!code_page_setting(code_page, why)) {
+        std::fprintf(stderr, "DOSCODEPAGE=%s: %s.\n", shown(std::getenv("DOSCODEPAGE"), text_source::host).c_str(),
+                     why.c_str());
+        faults = 1;
+    }
+    return faults;
 }
 
 int write_back_drives() {

@@ -4,6 +4,7 @@
 
 #include "dos/drive_table.h"
 #include "dos/short_names.h"
+#include "dos/shown_text.h"
 
 namespace dos {
 
@@ -333,24 +334,6 @@ bool has_current_directory() { return start_place().known; }
 
 namespace {
 
-// A host path as text that is safe on a terminal: bytes outside printable
-// ASCII (and the backslash that introduces them) as \xNN.
-std::string printable(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c <= 0x7E && c != '\\') {
-            out += ch;
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string no_current_directory_message() {
@@ -363,7 +346,8 @@ std::string no_current_directory_message() {
     // Suggest the first letter from D on that is free for a mapping.
     char letter = 'D';
     while (letter < 'Z' && drive_at(letter - 'A') != nullptr) ++letter;
-    return "The current directory " + printable(place.host_path) + " is on no drive: map it with DOSDRIVE_" +
+    return "The current directory " + shown(place.host_path, text_source::host) +
+           " is on no drive: map it with DOSDRIVE_" +
            letter + "=<dir>,\nor name the drive and its root (C:\\...).";
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
@@ -252,7 +253,7 @@ int parse_date_time(const std::string& text, std::tm& tm, std::string& message) 
     if (!rejected && make_calendar_time(tm) == FAILED_TIME) rejected = true;
 
     if (rejected) {
-        message = text + "  Error in date/time string.\n";
+        message = dos::shown(text, dos::text_source::host) + "  Error in date/time string.\n";
         return 1;
     }
 

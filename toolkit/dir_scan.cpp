@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/dos_path.h"
 #include "toolkit/file_spec.h"
@@ -59,7 +60,7 @@ bool known_sort_order(int sort_order) {
 }
 
 [[noreturn]] void out_of_memory(const std::string& dir_path) {
-    report_error("Out of memory on scan of directory %s\n", dir_path.c_str());
+    report_error("Out of memory on scan of directory %s\n", dos::shown_path(dir_path).c_str());
     dos::end_program(1);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/messages.h"
 
@@ -61,7 +62,8 @@ bool resolve_directory(const std::string& dir, std::string& out) {
         const int wanted = letter - 64;
         std::string current;
         if (wanted < 1 || wanted > 26 || dos::get_current_directory(wanted, current) != dos::DOS_OK) {
-            report_error("Failure to select drive %c\n", letter);
+            report_error("Failure to select drive %s\n",
+                         dos::shown(std::string(1, letter), dos::text_source::host).c_str());
             return false;
         }
     }
@@ -81,7 +83,8 @@ bool resolve_directory(const std::string& dir, std::string& out) {
         found != dos::ERROR_INVALID_DRIVE) {
         // The directory may well be there: what failed is reading it (a
         // fault, a lock, a place without permission).
-        report_error("Unable to read directory %s: %s\n", path.c_str(), dos_error_reason(found).c_str());
+        report_error("Unable to read directory %s: %s\n", dos::shown_path(path).c_str(),
+                     dos_error_reason(found).c_str());
         dos::end_program(1);
     }
     if (found != dos::DOS_OK || (attributes & dos::ATTR_DIRECTORY) == 0) return false;
@@ -150,7 +153,7 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
 
     std::string dir_path;
     if (!resolve_directory(directory, dir_path)) {
-        report_error("Directory \"%s\" not found.\n", directory.c_str());
+        report_error("Directory \"%s\" not found.\n", dos::shown_path(directory).c_str());
         dos::end_program(1);
     }
 
@@ -168,8 +171,11 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
     if (debug == debug_report::path) {
         std::printf("\n");
         if (recursive) std::printf("Recursive flag set\n");
-        std::printf("dir_path = '%s'\n", dir_path.c_str());
-        std::printf("filename = '%s'\n", file_part.c_str());
+        // The name is shown by the rules of the directory's drive.
+        const std::string shown_dir = dos::shown_path(dir_path);
+        const std::string shown_name = dos::shown_path(dir_path + '\\' + file_part).substr(shown_dir.size() + 1);
+        std::printf("dir_path = '%s'\n", shown_dir.c_str());
+        std::printf("filename = '%s'\n", shown_name.c_str());
         dos::end_program(1);
     }
 

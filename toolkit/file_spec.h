@@ -24,9 +24,11 @@ struct file_spec {
 };
 
 // Parses spec into out: the absolute directory, the recursion flag and the
-// compiled file name. exact_name set: a name is taken literally. Ends the
-// program with status 1 when the directory does not exist (after its
-// message on standard error) or when debug is path (after the report).
+// compiled file name. spec is in the form its drive keeps names: a typed
+// file-spec goes through dos::typed_path first, once. exact_name set: a
+// name is taken literally. Ends the program with status 1 when the
+// directory does not exist (after its message on standard error) or when
+// debug is path (after the report).
 void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out);
 
 // Absolute path of directory text dir into out; true when it exists. Reads

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/shown_text.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
@@ -128,13 +129,14 @@ int get_modifier(argument_reader& args, const modifier_row* table, std::string& 
 
     if (candidates.empty()) {
         if (!word.empty() && word[0] == '/') {
-            report_error("\nUnknown Command Modifier \"%s\"\n", word.c_str());
+            report_error("\nUnknown Command Modifier \"%s\"\n",
+                         dos::shown(word, dos::text_source::host).c_str());
             return MOD_ERROR;
         }
         return MOD_WORD;
     }
     if (candidates.size() > 1) {
-        report_error("\nAmbiguous Command Modifier \"%s\"\n", word.c_str());
+        report_error("\nAmbiguous Command Modifier \"%s\"\n", dos::shown(word, dos::text_source::host).c_str());
         std::stable_sort(candidates.begin(), candidates.end(),
                          [table](int a, int b) { return name_less(table[a].name, table[b].name); });
         for (int row : candidates) report_error("        %s\n", table[row].name);
@@ -186,7 +188,7 @@ int get_number_list(argument_reader& args, int has_value, const char* display, i
         for (int i = 0; i < max_count - 1; ++i, ++letter) message += format_text("%c,", letter);
         message += format_text("%c\", ", letter);
     }
-    message += format_text(" not \"%s%s\".\n", display, word.c_str());
+    message += format_text(" not \"%s%s\".\n", display, dos::shown(word, dos::text_source::host).c_str());
     write_to_console(message);
     return -1;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "dos/terminal.h"
 
 namespace toolkit {
@@ -87,16 +88,21 @@ void more_prompt() {
 // if any. Returns the position after what was written.
 std::size_t write_piece(const std::string& text, std::size_t pos, std::size_t end) {
     for (std::size_t i = pos; i < end; ++i) {
+        // Text reaches the pager as printable ASCII or UTF-8: a character's
+        // continuation bytes take no column of their own.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
         if (text[i] == '\t') {
             while (pager.column % 8 != 0) ++pager.column;
         }
         int old_column = pager.column++;
         if (old_column % pager.columns == 0) {
-            write_bytes(text.data() + pos, i + 1 - pos);
+            std::size_t after = i + 1;  // the character whole
+            while (after < end && (static_cast<unsigned char>(text[after]) & 0xC0) == 0x80) ++after;
+            write_bytes(text.data() + pos, after - pos);
             pager.column = 1;
             pager.line_ended = 1;
             ++pager.line_count;
-            return i + 1;
+            return after;
         }
     }
     write_bytes(text.data() + pos, end - pos);
@@ -116,6 +122,21 @@ std::string vformat(const char* format, std::va_list args) {
     if (needed <= 0) return {};
     std::string out(static_cast<std::size_t>(needed), '\0');
     std::vsnprintf(out.data(), out.size() + 1, format, args);
+    return out;
+}
+
+// A help piece as the terminal shows it: its own line ends stay, its
+// characters are code page 437 (the E5h of a deleted name, say).
+std::string shown_help_piece(const std::string& piece) {
+    std::string out;
+    out.reserve(piece.size());
+    for (std::size_t start = 0;;) {
+        const std::size_t end = piece.find('\n', start);
+        dos::append_shown(out, std::string_view(piece).substr(start, end - start), dos::text_source::help);
+        if (end == std::string::npos) break;
+        out += '\n';
+        start = end + 1;
+    }
     return out;
 }
 
@@ -167,7 +188,7 @@ void print_help_topics(const help_table& table, const int* help_topics) {
                 line += *p;
                 if (p[0] == '%' && p[1] == '%') ++p;
             }
-            paged_print(line);
+            paged_print(shown_help_piece(line));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "topicin/options.h"
 #include "topicin/text_file.h"
 #include "topicin/text_helpers.h"
@@ -42,7 +43,7 @@ void next_pending_topic(bool first = false) {
     merge_state& s = state();
     if (!first) ++s.pending;
     if (!topic_pending()) return;
-    say("Installing new topic: " + s.new_topics[s.pending].topic_name);
+    say("Installing new topic: " + dos::shown(s.new_topics[s.pending].topic_name));
     s.pending_key = topic_key(s.new_topics[s.pending]);
 }
 
@@ -60,13 +61,13 @@ void open_to_read(line_reader& in, const std::string& name) {
         absent = dos::get_file_attributes(name, attributes) == dos::DOS_OK &&
                  (attributes & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME)) != 0;
     }
-    if (absent) fail(1, "File not found: " + name);
-    runtime_error(rc, "opening " + name);
+    if (absent) fail(1, "File not found: " + dos::shown_path(name));
+    runtime_error(rc, "opening " + dos::shown_path(name));
 }
 
 void write_line(const std::string& line) {
     if (const int rc = state().new_help.write_line(line); rc != 0) {
-        runtime_error(rc, "writing " + help_file(TMP_EXT));
+        runtime_error(rc, "writing " + dos::shown_path(help_file(TMP_EXT)));
     }
 }
 
@@ -77,7 +78,7 @@ void write_topic(const help_topic& topic) {
 bool next_old_line(std::string& line) {
     bool got = false;
     if (const int rc = state().old_help.next(line, got); rc != 0) {
-        runtime_error(rc, "reading " + help_file(HLP_EXT));
+        runtime_error(rc, "reading " + dos::shown_path(help_file(HLP_EXT)));
     }
     return got;
 }
@@ -87,8 +88,8 @@ bool next_old_line(std::string& line) {
 char ask_overwrite(const std::string& old_line, const help_topic& topic) {
     if (!settings().warn_overwrite) return 'Y';
     write_err("\a");
-    write_err("Warning: " + topic.topic_name + " already exists in DOS help file\n");
-    write_err(">" + old_line + "\n");
+    write_err("Warning: " + dos::shown(topic.topic_name) + " already exists in DOS help file\n");
+    write_err(">" + dos::shown(old_line) + "\n");
     write_err("Overwrite (Y/N)? ");
     // One answer line: its first character counts, the rest is discarded.
     // At the end of input the question counts as answered "no": a batch run
@@ -169,7 +170,7 @@ void read_new_topics() {
         bool got = false;
         ++line_number;
         if (const int rc = in.next(line, got); rc != 0) {
-            runtime_error(rc, "reading " + set.new_help_name);
+            runtime_error(rc, "reading " + dos::shown_path(set.new_help_name));
         }
         return got;
     };
@@ -192,13 +193,13 @@ void read_new_topics() {
             if (!topic.topic_text.empty()) topic.topic_text += ' ';
             if (part.size() + topic.topic_text.size() > MAX_TEXT) {
                 in.close();
-                fail(1, "Help text for " + topic.topic_name + " is too long (>255).");
+                fail(1, "Help text for " + dos::shown(topic.topic_name) + " is too long (>255).");
             }
             topic.topic_text += part;
         }
         topics.push_back(std::move(topic));
     }
-    if (const int rc = in.close(); rc != 0) runtime_error(rc, "closing " + set.new_help_name);
+    if (const int rc = in.close(); rc != 0) runtime_error(rc, "closing " + dos::shown_path(set.new_help_name));
 
     if (set.upper_names) {
         for (help_topic& topic : topics) topic.topic_name = upper_case(topic.topic_name);
@@ -211,7 +212,7 @@ void open_help_files() {
     merge_state& s = state();
     open_to_read(s.old_help, help_file(HLP_EXT));
     if (s.new_help.create(help_file(TMP_EXT)) != 0) {
-        fail(1, "Could not open " + help_file(TMP_EXT));
+        fail(1, "Could not open " + dos::shown_path(help_file(TMP_EXT)));
     }
     s.new_help_file = std::make_unique<dos::temporary_file>(help_file(TMP_EXT));
 }
@@ -232,7 +233,7 @@ void merge_topics() {
         if (topic_pending() && s.pending_key == key) {
             const help_topic& topic = s.new_topics[s.pending];
             if (ask_overwrite(line, topic) == 'N') {
-                write_out("NOT Adding " + s.pending_key + " to " + HELP_BASE + HLP_EXT + "\n");
+                write_out("NOT Adding " + dos::shown(s.pending_key) + " to " + HELP_BASE + HLP_EXT + "\n");
                 write_line(line);
                 have = next_old_line(line);
             } else {
@@ -249,7 +250,7 @@ void merge_topics() {
         write_line(line);
         have = next_old_line(line);
     }
-    if (const int rc = s.old_help.close(); rc != 0) runtime_error(rc, "closing " + help_file(HLP_EXT));
+    if (const int rc = s.old_help.close(); rc != 0) runtime_error(rc, "closing " + dos::shown_path(help_file(HLP_EXT)));
     // Topics that sort after every old one go at the end, in order.
     for (; topic_pending(); ++s.pending) write_topic(s.new_topics[s.pending]);
 }
@@ -259,7 +260,7 @@ void replace_help_file() {
     const std::string hlp = help_file(HLP_EXT);
     const std::string tmp = help_file(TMP_EXT);
     // The new text is complete and on the disk before anything else changes.
-    if (const int rc = s.new_help.finish(); rc != 0) runtime_error(rc, "writing " + tmp);
+    if (const int rc = s.new_help.finish(); rc != 0) runtime_error(rc, "writing " + dos::shown_path(tmp));
     if (settings().make_backup) {
         // The backup is a complete copy of the old text, on the disk under a
         // working name before one rename makes it DOSHELP.BAK: an earlier
@@ -270,14 +271,14 @@ void replace_help_file() {
         std::string what;
         if (const int rc = copy_file(hlp, partial, what); rc != 0) runtime_error(rc, what);
         if (const int rc = dos::rename_file(partial, bak); rc != 0) {
-            runtime_error(rc, "renaming " + partial + " to " + bak);
+            runtime_error(rc, "renaming " + dos::shown_path(partial) + " to " + dos::shown_path(bak));
         }
         s.backup_file->keep();
     }
     // One rename replaces the old file, so there is always a whole
     // DOSHELP.HLP: the old text until this moment, the new one after it.
     if (const int rc = dos::rename_file(tmp, hlp); rc != 0) {
-        runtime_error(rc, "renaming " + tmp + " to " + hlp);
+        runtime_error(rc, "renaming " + dos::shown_path(tmp) + " to " + dos::shown_path(hlp));
     }
     s.new_help_file->keep();
 }

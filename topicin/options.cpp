@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "topicin/command_line.h"
 #include "topicin/text_helpers.h"
 
@@ -74,7 +75,9 @@ void read_options() {
     if (arg_count() == 0) show_usage();
 
     for (int n = 1; n <= arg_count(); ++n) {
-        const std::string arg = get_arg(n);
+        // A name typed on an image drive is in the locale's characters:
+        // the drive keeps its names in its code page.
+        const std::string arg = dos::typed_path(get_arg(n));
         if (!arg.empty() && arg[0] == '/') {
             if (arg.size() < 2) continue;
             switch (upper_case(arg.substr(1, 1))[0]) {
@@ -118,9 +121,9 @@ void read_options() {
     if (rc == dos::ERROR_FILE_NOT_FOUND) fail(1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
     // A place that could not be looked at may hold the file: the search
     // cannot tell which DOSHELP.HLP is meant.
-    if (rc != dos::DOS_OK) runtime_error(rc, "looking for " + found);
+    if (rc != dos::DOS_OK) runtime_error(rc, "looking for " + dos::shown_path(found));
     s.help_dir = drive_and_dir(found);
-    say("Modifying " + HELP_BASE + HLP_EXT + " in " + s.help_dir);
+    say("Modifying " + HELP_BASE + HLP_EXT + " in " + dos::shown_path(s.help_dir));
 }
 
 }  // namespace topicin

@@ -1,5 +1,7 @@
 #include "topicin/text_file.h"
 
+#include "dos/shown_text.h"
+
 namespace topicin {
 
 namespace {
@@ -91,25 +93,25 @@ int line_writer::finish() {
 
 int copy_file(const std::string& from, const std::string& to, std::string& what) {
     dos::file in;
-    what = "opening " + from;
+    what = "opening " + dos::shown_path(from);
     if (const int rc = dos::open_file(from, dos::open_mode::read, in); rc != 0) return rc;
     dos::file out;
-    what = "creating " + to;
+    what = "creating " + dos::shown_path(to);
     if (const int rc = dos::create_file(to, out); rc != 0) return rc;
     std::vector<char> buffer(CHUNK);
     for (;;) {
         std::size_t got = 0;
-        what = "reading " + from;
+        what = "reading " + dos::shown_path(from);
         if (const int rc = in.read(buffer.data(), buffer.size(), got); rc != 0) return rc;
         if (got == 0) break;
-        what = "writing " + to;
+        what = "writing " + dos::shown_path(to);
         if (const int rc = out.write(buffer.data(), got); rc != 0) return rc;
     }
-    what = "writing " + to;
+    what = "writing " + dos::shown_path(to);
     if (const int rc = out.flush(); rc != 0) return rc;
-    what = "closing " + to;
+    what = "closing " + dos::shown_path(to);
     if (const int rc = out.close(); rc != 0) return rc;
-    what = "closing " + from;
+    what = "closing " + dos::shown_path(from);
     return in.close();
 }
 

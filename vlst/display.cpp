@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 
+#include "dos/shown_text.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/date_time.h"
 #include "toolkit/pager.h"
@@ -103,8 +104,11 @@ bool entry_listed(const toolkit::dir_entry& e, const listing_settings& s) {
 void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::uint64_t cluster_size,
                   field_memo& memo, std::string& line) {
     const bool is_dir = toolkit::is_plain_directory(e.attributes);
-    line = folded_name(e);
-    if (line.size() < 12) line.append(12 - line.size(), ' ');
+    // The name as the terminal shows it, padded to 12 characters.
+    line.clear();
+    dos::append_shown(line, folded_name(e));
+    const std::size_t name_width = dos::shown_width(line);
+    if (name_width < 12) line.append(12 - name_width, ' ');
     if (s.show_size) {
         if (is_dir) {
             line += "      <DIR>";
@@ -179,7 +183,7 @@ void print_heading(listing_state& state, const std::string& path) {
     const listing_settings& settings = state.settings;
     ++state.totals.dirs_listed;
     if (settings.show_foot) toolkit::paged_print("\n");
-    if (settings.show_heading) toolkit::paged_print("Directory " + path + "\n\n");
+    if (settings.show_heading) toolkit::paged_print("Directory " + dos::shown_path(path) + "\n\n");
 }
 
 void list_directory(listing_state& state, const toolkit::dir_list& entries, bool recursive,

@@ -1,6 +1,7 @@
 // Depth-first walk: each directory is shown before its subdirectories.
 #include "vlst/list_tree.h"
 
+#include "dos/shown_text.h"
 #include "toolkit/messages.h"
 
 namespace vlst {
@@ -17,7 +18,7 @@ public:
     }
     void leave(const std::string&, const toolkit::dir_scan&, const toolkit::walk_origin&) override {}
     void failed(const toolkit::walk_error& error) override {
-        toolkit::report_error("Unable to read directory %s: %s\n", error.dir.c_str(),
+        toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(error.dir).c_str(),
                               error.reason().c_str());
         ++failures_;
     }

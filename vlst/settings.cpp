@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "dos/shown_text.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
@@ -137,7 +138,8 @@ void read_columns(toolkit::argument_reader& args, int has_value, listing_setting
                                          &settings.columns, word);
     if (count < 0 && !cl.help_requested) ++cl.errors;
     if (settings.columns < 1) {
-        toolkit::report_error("\nIn \"/columns=n\", n must be positive, not \"%s\".\n", word.c_str());
+        toolkit::report_error("\nIn \"/columns=n\", n must be positive, not \"%s\".\n",
+                              dos::shown(word, dos::text_source::host).c_str());
         ++cl.errors;
     }
 }
@@ -154,7 +156,8 @@ void read_debug(toolkit::argument_reader& args, listing_settings& settings, comm
     } else if (result == KEYWORD_PATH) {
         settings.debug = toolkit::debug_report::path;
     } else if (result == toolkit::MOD_WORD) {
-        if (!cl.help_requested) toolkit::report_error("\n  /debug=%s", word.c_str());
+        if (!cl.help_requested)
+            toolkit::report_error("\n  /debug=%s", dos::shown(word, dos::text_source::host).c_str());
         bad = true;
     } else {
         bad = true;
@@ -250,9 +253,10 @@ void read_command_line(int argc, char** argv, listing_settings& settings, comman
         if (result == toolkit::MOD_NO_VALUE) continue;
         if (result == toolkit::MOD_WORD) {
             if (cl.file_specs++ == 0) {
-                toolkit::parse_file_spec(word, false, settings.debug, cl.spec);
+                toolkit::parse_file_spec(dos::typed_path(word), false, settings.debug, cl.spec);
             } else {
-                toolkit::report_error("\nMore than one file name specified:  \"%s\".\n", word.c_str());
+                toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
+                                      dos::shown(word, dos::text_source::host).c_str());
                 ++cl.errors;
             }
             continue;

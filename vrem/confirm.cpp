@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
@@ -64,7 +65,7 @@ void confirm_scope(const delete_settings& settings, const toolkit::file_spec& sp
     if (settings.secure_passes > 0)
         text += toolkit::format_text("\n--------- Security Delete.  %d overwrite%s. ---------",
                                      settings.secure_passes, settings.secure_passes > 1 ? "s" : "");
-    text += "\nDelete  " + scope + "\n";
+    text += "\nDelete  " + dos::shown_path(scope) + "\n";
     text += widened_scope_line(settings);
     if (settings.window.since_given)
         text += "  Since = " + toolkit::format_calendar_time(settings.window.since_time) + "\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "dos/shown_text.h"
 #include "toolkit/messages.h"
 
 namespace vrem {
@@ -19,11 +20,18 @@ std::string progress_text(const std::string& name, int pass, int passes, int per
     const std::string tail = "  pass " + std::to_string(pass) + "/" + std::to_string(passes) + "  " +
                              std::to_string(percent) + "%";
     const std::size_t room = width > 0 ? static_cast<std::size_t>(width) : 0;
-    std::string shown = name;
-    if (head.size() + shown.size() + tail.size() > room) {
+    std::string shown = dos::shown_path(name);
+    const std::size_t length = dos::shown_width(shown);
+    if (head.size() + length + tail.size() > room) {
+        // The end of the name is kept, whole characters of it.
         const std::size_t fixed = head.size() + tail.size() + 3;
-        const std::size_t keep = room > fixed ? room - fixed : 0;
-        shown = "..." + name.substr(name.size() - std::min(keep, name.size()));
+        std::size_t drop = length - std::min(room > fixed ? room - fixed : 0, length);
+        std::size_t cut = 0;
+        while (cut < shown.size() && (drop > 0 || (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)) {
+            if ((static_cast<unsigned char>(shown[cut]) & 0xC0) != 0x80) --drop;
+            ++cut;
+        }
+        shown = "..." + shown.substr(cut);
     }
     return head + shown + tail;
 }
@@ -50,7 +58,9 @@ void progress_line::update(int k, std::uint64_t done, std::uint64_t total) {
     // A shorter line than the one on the screen is padded over its tail.
     std::string out(1, '\r');  // appended, never "\r" + text: g++ 12 -O3 warns falsely
     out += text;
-    if (text.size() < drawn_.size()) out += std::string(drawn_.size() - text.size(), ' ');
+    const std::size_t width = dos::shown_width(text);
+    const std::size_t drawn_width = dos::shown_width(drawn_);
+    if (width < drawn_width) out += std::string(drawn_width - width, ' ');
     toolkit::write_to_console(out);
     drawn_ = std::move(text);
 }
@@ -58,7 +68,7 @@ void progress_line::update(int k, std::uint64_t done, std::uint64_t total) {
 void progress_line::erase() {
     if (drawn_.empty()) return;
     std::string out(1, '\r');
-    out.append(drawn_.size(), ' ');
+    out.append(dos::shown_width(drawn_), ' ');
     out += '\r';
     toolkit::write_to_console(out);
     drawn_.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "dos/terminal.h"
 #include "toolkit/messages.h"
 #include "vrem/fat_access.h"
@@ -122,12 +123,13 @@ int mark_entries_pass(secure_state& state, int k) {
 }
 
 toolkit::dos_result report_file(const std::string& name, int code) {
-    toolkit::report_error("Error overwriting file %s: %s\n", name.c_str(), toolkit::dos_error_reason(code).c_str());
+    toolkit::report_error("Error overwriting file %s: %s\n", dos::shown_path(name).c_str(),
+                          toolkit::dos_error_reason(code).c_str());
     return {code};
 }
 
 toolkit::dos_result report_directory(const std::string& dir) {
-    toolkit::report_error("Error overwriting directory %s\n", dir.c_str());
+    toolkit::report_error("Error overwriting directory %s\n", dos::shown_path(dir).c_str());
     return {dos::ERROR_WRITE_FAULT};
 }
 
@@ -136,7 +138,7 @@ toolkit::dos_result report_directory(const std::string& dir) {
 // an error was reported.
 int scrub_directory_sector(secure_state& state, const std::string& dir, toolkit::dos_result& result) {
     if (read_sectors(state.letter, state.sector_buffer.data(), 1, state.current_sector) != 0) {
-        toolkit::report_error("Error overwriting directory %s at sector %lu\n", dir.c_str(),
+        toolkit::report_error("Error overwriting directory %s at sector %lu\n", dos::shown_path(dir).c_str(),
                               static_cast<unsigned long>(state.current_sector));
         result = {dos::ERROR_READ_FAULT};
         return 1;
@@ -156,7 +158,7 @@ int scrub_directory_sector(secure_state& state, const std::string& dir, toolkit:
     for (int k = 0;; ++k) {
         const int more = mark_entries_pass(state, k);
         if (write_sectors(state.letter, state.sector_buffer.data(), 1, state.current_sector) != 0) {
-            toolkit::report_error("Error overwriting directory %s at sector %lu\n", dir.c_str(),
+            toolkit::report_error("Error overwriting directory %s at sector %lu\n", dos::shown_path(dir).c_str(),
                                   static_cast<unsigned long>(state.current_sector));
             result = {dos::ERROR_WRITE_FAULT};
             return 1;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
@@ -108,6 +109,7 @@ int read_level_value(toolkit::argument_reader& args, int has_value, const char* 
 // request to delete read-only files too. It is refused, with the two ways to
 // say what was meant. Returns 1 when the file-spec word had one glued to it.
 int refuse_glued_modifier(toolkit::argument_reader& args, const std::string& word) {
+    const auto shown = [](const std::string& text) { return dos::shown(text, dos::text_source::host); };
     const std::string rest = toolkit::rest_of_argument(args);
     if (rest.empty() || rest.front() != '/') return 0;
     const std::string argument = toolkit::current_argument(args);
@@ -117,8 +119,8 @@ int refuse_glued_modifier(toolkit::argument_reader& args, const std::string& wor
     toolkit::report_error("\n\"%s\": the Command Modifier \"%s\" is written against the file-spec \"%s\".\n"
                           "A Command Modifier must be set apart by a blank:  %s %s\n"
                           "and paths take \"\\\":  '%s'\n",
-                          argument.c_str(), rest.c_str(), word.c_str(), word.c_str(), rest.c_str(),
-                          as_path.c_str());
+                          shown(argument).c_str(), shown(rest).c_str(), shown(word).c_str(), shown(word).c_str(),
+                          shown(rest).c_str(), shown(as_path).c_str());
     // What was glued on is not read as modifiers of its own.
     args.arg_cursor += rest.size();
     return 1;
@@ -216,9 +218,10 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
                     ++errors;
                     continue;
                 }
-                toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec);
+                toolkit::parse_file_spec(dos::typed_path(word), true, toolkit::debug_report::none, request.spec);
             } else {
-                toolkit::report_error("\nMore than one file name specified:  \"%s\".\n", word.c_str());
+                toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
+                                      dos::shown(word, dos::text_source::host).c_str());
                 ++errors;
             }
             continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/shown_text.h"
 #include "toolkit/date_time.h"
 #include "toolkit/dos_path.h"
 #include "toolkit/messages.h"
@@ -71,6 +72,13 @@ private:
     bool made_ = false;
 };
 
+// A name in its column: as the terminal shows it, padded to 12 characters.
+std::string name_column(const std::string& name) {
+    std::string out;
+    dos::append_padded(out, dos::shown(name), 12);
+    return out;
+}
+
 // Deletes one selected file: clears its read-only bit when it has one,
 // overwrites it with "/secure", deletes it. A file whose overwrite failed
 // is not deleted, so that what could not be overwritten is not left behind
@@ -93,7 +101,7 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
     };
     if (read_only) {
         if (int err = set_attributes(entry.attributes & ~dos::ATTR_READ_ONLY)) {
-            toolkit::report_error("\nUnable to delete %s: %s\n", full_name.c_str(),
+            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text()).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
             return false;
         }
@@ -111,12 +119,13 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
                                           entry.identity.node);
         }
         if (err != dos::DOS_OK)
-            toolkit::report_error("\nUnable to delete %s: %s\n", full_name.c_str(),
+            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text()).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
     }
     if (err == dos::DOS_OK) return true;
     if (read_only && set_attributes(entry.attributes) != dos::DOS_OK)
-        toolkit::report_error("Unable to set the read-only attribute of %s again\n", full_name.c_str());
+        toolkit::report_error("Unable to set the read-only attribute of %s again\n",
+                              dos::shown_path(full_name.text()).c_str());
     return false;
 }
 
@@ -143,7 +152,8 @@ public:
     }
 
     void failed(const toolkit::walk_error& error) override {
-        toolkit::report_error("Unable to read directory %s: %s\n", error.dir.c_str(), error.reason().c_str());
+        toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(error.dir).c_str(),
+                              error.reason().c_str());
         ++run_.counters.failures;
         if (!kept_subdirectories_.empty()) ++kept_subdirectories_.back();
     }
@@ -238,21 +248,22 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
 
 directory_answer ask_directory(const delete_settings& settings, const std::string& dir) {
     if (settings.verify_level == VERIFY_DIRECTORIES || settings.verify_level == VERIFY_ALL) {
-        const int key = ask(toolkit::format_text("\nDelete files from %s  (Y or [N]) - ", dir.c_str()));
+        const int key =
+            ask(toolkit::format_text("\nDelete files from %s  (Y or [N]) - ", dos::shown_path(dir).c_str()));
         return is_yes(key) ? directory_answer::go_on : directory_answer::declined;
     }
-    if (listing_directories(settings)) toolkit::paged_printf("\nDirectory %s\n", dir.c_str());
+    if (listing_directories(settings)) toolkit::paged_printf("\nDirectory %s\n", dos::shown_path(dir).c_str());
     return directory_answer::go_on;
 }
 
 file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& entry) {
     if (settings.verify_level == VERIFY_ALL) {
-        const int key = ask(toolkit::format_text("Delete %-12s  (Y, [N], or (S)kip) - ", entry.name.c_str()));
+        const int key = ask(toolkit::format_text("Delete %s  (Y, [N], or (S)kip) - ", name_column(entry.name).c_str()));
         if (is_skip(key)) return file_answer::leave_rest;
         if (is_yes(key)) return file_answer::remove;
         return file_answer::leave;
     }
-    if (settings.list_level == LIST_ALL) toolkit::paged_printf("     %-12s\n", entry.name.c_str());
+    if (settings.list_level == LIST_ALL) toolkit::paged_printf("     %s\n", name_column(entry.name).c_str());
     return file_answer::remove;
 }
 
@@ -269,7 +280,7 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     if (dos::get_current_directory(current) == dos::DOS_OK && current == dir) return removal::kept;
     if (dir.size() >= 2 && dir.compare(1, std::string::npos, ":\\") == 0) return removal::kept;
     if (settings.verify_level == VERIFY_ALL) {
-        if (!is_yes(ask(toolkit::format_text("Remove directory  %s  (Y or [N]) - ", dir.c_str()))))
+        if (!is_yes(ask(toolkit::format_text("Remove directory  %s  (Y or [N]) - ", dos::shown_path(dir).c_str()))))
             return removal::kept;
     }
     if (run.secure != nullptr && !record_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
@@ -292,13 +303,14 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
             case emptiness::empty:
                 break;
         }
-        toolkit::report_error("Unable to remove %s: %s\n", dir.c_str(), toolkit::dos_error_reason(err).c_str());
+        toolkit::report_error("Unable to remove %s: %s\n", dos::shown_path(dir).c_str(),
+                              toolkit::dos_error_reason(err).c_str());
         ++run.counters.failures;
         return removal::kept;
     }
     if (run.secure != nullptr && !overwrite_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
     if (listing_directories(settings) && settings.verify_level == VERIFY_NONE)
-        toolkit::paged_printf("Removed directory %s\n", dir.c_str());
+        toolkit::paged_printf("Removed directory %s\n", dos::shown_path(dir).c_str());
     ++run.counters.directories_removed;
     return removal::removed;
 }
@@ -308,7 +320,7 @@ emptiness directory_is_empty(delete_run& run, const std::string& dir) {
     const int found = dos::find_first(toolkit::join_dos_path(dir, "*.*"), WALK_ATTRIBUTE_MASK, record);
     if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return emptiness::empty;
     if (found != dos::DOS_OK) {
-        toolkit::report_error("Unable to read directory %s: %s\n", dir.c_str(),
+        toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(dir).c_str(),
                               toolkit::dos_error_reason(found).c_str());
         ++run.counters.failures;
         return emptiness::unreadable;

@@ -107,6 +107,8 @@ TEST_F(PagerTest, CountsScreenLines) {
         {"tab in column 9", "12345678\t", 0, 17, 0},
         {"tab reaching column 80", std::string(75, 'x') + "\tz", 1, 2, 0},
         {"several lines in one text", "a\nb\n\nc", 3, 2, 0},
+        {"UTF-8 characters take one column each", repeat("\xc3\x84", 79) + "\n", 1, 1, 1},
+        {"a UTF-8 character in column 80 wraps", repeat("\xc3\x84", 81), 1, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

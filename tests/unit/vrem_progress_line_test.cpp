@@ -26,6 +26,8 @@ TEST(ProgressLine, TextFitsTheWidth) {
          "Overwriting ..." + deep.substr(deep.size() - (79 - 12 - 3 - 20)) + "  pass 12/32767  99%"},
         // A terminal too narrow for the fixed parts: only "..." of the name.
         {"A:\\BIG.DAT", 2, 3, 45, 20, "Overwriting ...  pass 2/3  45%"},
+        // Control bytes of a name never reach the terminal.
+        {"A:\\E\x1b]0;X\x07.DAT", 1, 2, 50, 79, "Overwriting A:\\E_]0;X_.DAT  pass 1/2  50%"},
     };
     for (const row& r : rows) {
         const std::string text = vrem::progress_text(r.name, r.pass, r.passes, r.percent, r.width);

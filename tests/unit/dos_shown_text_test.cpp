@@ -1,0 +1,109 @@
+// Text on its way to the terminal and typed text on its way to a drive.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dos/shown_text.h"
+
+namespace {
+
+using dos::text_source;
+
+struct shown_case {
+    const char* what;
+    bool utf8;
+    const char* code_page;
+    text_source source;
+    std::string in;
+    std::string out;
+};
+
+TEST(ShownText, EachByteAsTheTerminalMayShowIt) {
+    const shown_case cases[] = {
+        {"a plain name stays", true, "850", text_source::dos, "README.TXT", "README.TXT"},
+        {"title and cursor escapes", true, "850", text_source::dos, "\x1b]0;PWN\x07\x1b[A", "_]0;PWN__[A"},
+        {"tab, newline, return, DEL", true, "850", text_source::dos, "A\tB\nC\rD\x7f", "A_B_C_D_"},
+        {"NUL inside", true, "850", text_source::dos, std::string("A\0B", 3), "A_B"},
+        {"code page 850 letters", true, "850", text_source::dos, "\x8eNDERUNG.TXT", "\xc3\x84NDERUNG.TXT"},
+        {"E5h in 850", true, "850", text_source::dos, "\xe5", "\xc3\x95"},
+        {"E5h in the help texts' 437", true, "850", text_source::help, "\xe5", "\xcf\x83"},
+        {"another code page", true, "866", text_source::dos, "\x80", "\xd0\x90"},
+        {"a code page iconv does not know", true, "99999", text_source::dos, "\x8e" "A", "_A"},
+        {"not UTF-8: high bytes as _", false, "850", text_source::dos, "\x8eNDERUNG", "_NDERUNG"},
+        {"not UTF-8: help text too", false, "850", text_source::help, "\xe5", "_"},
+        {"host UTF-8 stays", true, "850", text_source::host, "j\xc3\xbcrgen", "j\xc3\xbcrgen"},
+        {"host C1 control (CSI)", true, "850", text_source::host, "a\xc2\x9b" "2J", "a_2J"},
+        {"host invalid byte", true, "850", text_source::host, "a\xff" "b", "a_b"},
+        {"host cut sequence", true, "850", text_source::host, "a\xe2\x82", "a__"},
+        {"host overlong slash", true, "850", text_source::host, "\xc0\xaf", "__"},
+        {"host surrogate", true, "850", text_source::host, "\xed\xa0\x80", "___"},
+        {"host in a C locale", false, "850", text_source::host, "j\xc3\xbcrgen\x1b", "j__rgen_"},
+    };
+    for (const shown_case& c : cases) {
+        const dos::text_view view(c.utf8, c.code_page);
+        EXPECT_EQ(view.shown(c.in, c.source), c.out) << c.what;
+    }
+}
+
+TEST(ShownText, TypedTextInTheCodePage) {
+    struct typed_case {
+        const char* what;
+        bool utf8;
+        const char* code_page;
+        std::string in;
+        std::string out;
+    };
+    const typed_case cases[] = {
+        {"ASCII stays", true, "850", "A:\\SUB\\*.TXT", "A:\\SUB\\*.TXT"},
+        {"a letter of 850", true, "850", "A:\\\xc3\x84NDERUNG.TXT", "A:\\\x8eNDERUNG.TXT"},
+        {"lower case stays lower", true, "850", "\xc3\xa4", "\x84"},
+        {"a letter 850 lacks", true, "850", "\xce\xa9.TXT", "\x7f.TXT"},
+        {"the same letter in 437", true, "437", "\xce\xa9.TXT", "\xea.TXT"},
+        {"an invalid byte", true, "850", "A\xff", "A\x7f"},
+        {"not UTF-8: every high byte", false, "850", "\xc3\x84", "\x7f\x7f"},
+        {"control bytes are matched as typed", true, "850", "A\x1b" "B", "A\x1b" "B"},
+    };
+    for (const typed_case& c : cases) {
+        const dos::text_view view(c.utf8, c.code_page);
+        EXPECT_EQ(view.typed_to_code_page(c.in), c.out) << c.what;
+    }
+}
+
+TEST(ShownText, WidthCountsCharacters) {
+    EXPECT_EQ(dos::shown_width("abc"), 3u);
+    EXPECT_EQ(dos::shown_width("\xc3\x84nderung.txt"), 12u);
+    EXPECT_EQ(dos::shown_width("\xe2\x95\x92"), 1u);
+    std::string out = "[";
+    dos::append_padded(out, "\xc3\x84" "b", 5);
+    EXPECT_EQ(out, "[\xc3\x84" "b   ");
+    out.clear();
+    dos::append_padded(out, "LONGERNAME.TXT", 12);
+    EXPECT_EQ(out, "LONGERNAME.TXT");
+}
+
+TEST(ShownText, CodePageSetting) {
+    struct setting_case {
+        const char* value;  // nullptr: unset
+        bool ok;
+        const char* code_page;
+    };
+    const setting_case cases[] = {
+        {nullptr, true, "850"}, {"", true, "850"},     {"437", true, "437"},   {"866", true, "866"},
+        {"CP437", false, "850"}, {"99999", false, "850"}, {"123456", false, "850"}, {"8 5", false, "850"},
+    };
+    for (const setting_case& c : cases) {
+        if (c.value == nullptr)
+            ::unsetenv("DOSCODEPAGE");
+        else
+            ::setenv("DOSCODEPAGE", c.value, 1);
+        std::string code_page;
+        std::string why;
+        EXPECT_EQ(dos::code_page_setting(code_page, why), c.ok) << (c.value ? c.value : "unset");
+        EXPECT_EQ(code_page, c.code_page) << (c.value ? c.value : "unset");
+        EXPECT_EQ(why.empty(), c.ok) << (c.value ? c.value : "unset");
+    }
+    ::unsetenv("DOSCODEPAGE");
+}
+
+}  // namespace
