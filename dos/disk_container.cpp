@@ -18,7 +18,9 @@ const char* other_container(const std::uint8_t* first) {
     if (std::memcmp(first, "QED\0", 4) == 0) return "QED";
     if (std::memcmp(first, "KDMV", 4) == 0 || std::memcmp(first, "COWD", 4) == 0) return "VMDK";
     if (std::memcmp(first, "# Disk DescriptorFile", 21) == 0) return "VMDK (descriptor)";
-    if (std::memcmp(first + 64, "\x7F\x10\xDA\xBE", 4) == 0) return "VDI";
+    // A VDI opens with a line of text ("<<< ... Disk Image >>>") and has its
+    // signature at 40h.
+    if (std::memcmp(first, "<<< ", 4) == 0 && std::memcmp(first + 64, "\x7F\x10\xDA\xBE", 4) == 0) return "VDI";
     if (std::memcmp(first, "vhdxfile", 8) == 0) return "VHDX";
     return nullptr;
 }
