@@ -31,13 +31,18 @@ std::unique_ptr<sector_device> open_container(std::unique_ptr<sector_device> fil
     const std::uint64_t size = file->host_size();
     if (size < vhd::FOOTER_BYTES) return file;  // too small for any container: refused as a volume
     std::uint8_t head[vhd::FOOTER_BYTES], tail[vhd::FOOTER_BYTES];
-    // An unreadable file is reported where its first sector is read for the volume.
-    if (file->read(0, head, sizeof head) != DOS_OK) return file;
+    if (file->read(0, head, sizeof head) != DOS_OK) {
+        why = "cannot read its first sector";
+        return nullptr;
+    }
     if (const char* kind = other_container(head)) {
         why = std::string("a ") + kind + " image, which drives do not read: qemu-img convert -O raw makes a raw image of it";
         return nullptr;
     }
-    if (file->read(size - vhd::FOOTER_BYTES, tail, sizeof tail) != DOS_OK) return file;
+    if (file->read(size - vhd::FOOTER_BYTES, tail, sizeof tail) != DOS_OK) {
+        why = "cannot read its last sector";
+        return nullptr;
+    }
     if (!vhd::has_footer_cookie(tail) && !vhd::has_footer_cookie(head)) return file;
     return vhd::open(std::move(file), head, tail, why);
 }
