@@ -95,6 +95,29 @@ for kind in fixed dynamic; do
     check "$kind: the files are the raw copy's" diff -r ref.out $kind.out
 done
 
+# ---------------------------------------------------------------- locks and permissions
+# An image without the owner's write bit is read-only, and one another
+# program holds is refused: the same on the VHDs as on the raw disk.
+guarded() {  # FILE LABEL
+    chmod u-w "$1"
+    DOSDRIVE_D="$1" "$VREM" 'D:\README.TXT' /verify=disabled > "$2.ro" 2>&1
+    echo "status $?" >> "$2.ro"
+    chmod u+w "$1"
+    flock -x "$1" env DOSDRIVE_D="$1" "$VREM" 'D:\README.TXT' /verify=disabled > "$2.locked" 2>&1
+    echo "status $?" >> "$2.locked"
+}
+cp raw.img guard.img
+guarded "$WORK/guard.img" raw
+check "raw: a read-only image refuses the delete" grep -q 'access denied' raw.ro
+check "raw: a locked image is refused" grep -q 'sharing violation' raw.locked
+for kind in fixed dynamic; do
+    qemu-img convert -f raw -O vpc -o subformat=$kind raw.img guard.vhd
+    guarded "$WORK/guard.vhd" $kind
+    sed -i "s|guard.vhd|guard.img|g" $kind.ro $kind.locked
+    check "$kind: read-only as the raw disk is" cmp -s raw.ro $kind.ro
+    check "$kind: locked as the raw disk is" cmp -s raw.locked $kind.locked
+done
+
 # ---------------------------------------------------------------- refusals
 for format in qcow2 vmdk vdi; do
     qemu-img convert -f raw -O $format raw.img disk.$format
