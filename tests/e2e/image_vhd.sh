@@ -165,6 +165,14 @@ put_be32 bad.vhd $((END + 100)) 1
 DOSDRIVE_D="$WORK/bad.vhd" "$VLST" 'D:\...' /full /nopause > bad.lst 2>&1
 check "the copy at the start stands in for a damaged footer at the end" cmp -s raw.lst bad.lst
 
+# A differencing VHD: its footers say so, its header names the parent.
+fresh
+for at in 0 $END; do put_be32 bad.vhd $((at + 60)) 4; reseal bad.vhd $at 512 64; done
+printf '\0B\0A\0S\0E\0.\0V\0H\0D' | dd of=bad.vhd bs=1 seek=$((512 + 64)) conv=notrunc status=none
+reseal bad.vhd 512 1024 36
+refused "a differencing VHD names its parent" \
+    'a differencing VHD, whose disk is completed by its parent image "BASE.VHD": qemu-img convert -O raw makes a raw image of the two'
+
 # A block table of 2^32 entries of one sector each, over a disk of 2000 GiB:
 # refused at once, in little memory.
 fresh
