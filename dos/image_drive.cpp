@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/disk_container.h"
 #include "dos/drive.h"
 #include "dos/fat_volume.h"
 #include "dos/partition_table.h"
@@ -260,6 +261,9 @@ std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partit
     // A block device's own sector size, asked before this drive opens it.
     const std::uint32_t device_sector_size = part::block_device_sector_size(host_file);
     auto dev = fat::sector_device::open(host_file, why);
+    if (!dev) return nullptr;
+    // A VHD's disk, or the file itself when it is a raw image.
+    dev = fat::open_container(std::move(dev), why);
     if (!dev) return nullptr;
     // The caller names the variable and the file; why says what is wrong.
     int placed = 0;

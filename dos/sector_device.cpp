@@ -85,6 +85,18 @@ int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size
     return write_at(offset_ + pos, buffer, size);
 }
 
+int sector_device::write_extending(std::uint64_t pos, const void* buffer, std::size_t size) {
+    if (read_only_) return ERROR_ACCESS_DENIED;
+    if (offset_ != 0 || pos > UINT64_MAX / 2 || size > UINT64_MAX / 2 - pos) return ERROR_WRITE_FAULT;
+    if (const int rc = write_at(pos, buffer, size); rc != DOS_OK) return rc;
+    const std::uint64_t end = pos + size;
+    if (end > host_size_) {
+        if (length_ == host_size_) length_ = end;  // a window over the whole file follows it
+        host_size_ = end;
+    }
+    return DOS_OK;
+}
+
 int sector_device::sync() {
     if (read_only_) return DOS_OK;
     return flush_device();

@@ -37,6 +37,11 @@ public:
     // to a read-only device).
     int read(std::uint64_t pos, void* buffer, std::size_t size);
     int write(std::uint64_t pos, const void* buffer, std::size_t size);
+    // Writes size bytes at pos of a device whose window starts at byte 0,
+    // where the range may reach past the end of the host file: the file
+    // grows (a container that allocates at its end). What lies between the
+    // old end and pos reads as zeros.
+    int write_extending(std::uint64_t pos, const void* buffer, std::size_t size);
     // Pushes written data to the device (fdatasync).
     int sync();
 

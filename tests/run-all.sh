@@ -21,6 +21,7 @@ command -v less >/dev/null || need+=(less)
 command -v mandoc >/dev/null || need+=(mandoc)
 command -v strace >/dev/null || need+=(strace)
 command -v sfdisk >/dev/null || need+=(fdisk)
+command -v qemu-img >/dev/null || need+=(qemu-utils)
 if [ ${#need[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo=sudo
