@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dos/fat_bytes.h"
+#include "dos/utf8.h"
 
 namespace dos::fat {
 
@@ -136,27 +137,6 @@ std::size_t long_name_start(const directory& d, std::size_t index) {
     return j;
 }
 
-namespace {
-
-void append_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
 
 std::string long_name_of(const directory& d, std::size_t index) {
     const std::size_t first = long_name_start(d, index);

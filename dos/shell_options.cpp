@@ -22,6 +22,23 @@ bool same_ignoring_case(std::string_view text, std::string_view lower) {
 
 }  // namespace
 
+bool take_shell_option(int& argc, char** argv, std::string_view option) {
+    bool found = false;
+    int kept = argc > 0 ? 1 : 0;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] != nullptr && same_ignoring_case(argv[i], option)) {
+            found = true;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    if (argc > 0) {
+        argv[kept] = nullptr;
+        argc = kept;
+    }
+    return found;
+}
+
 shell_option find_shell_option(int argc, char** argv) {
     shell_option found = shell_option::none;
     for (int i = 1; i < argc; ++i) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/utf8.h"
 
 namespace dos::fat::vhd {
 
@@ -40,23 +41,11 @@ constexpr std::size_t HEADER_CHECKSUM_AT = 0x24;
 std::uint64_t round_up(std::uint64_t v, std::uint64_t unit) { return (v + unit - 1) / unit * unit; }
 
 // Appends code point c as UTF-8; a control character becomes '_'.
-void append_utf8(std::string& out, std::uint32_t c) {
+void append_name_character(std::string& out, std::uint32_t c) {
     if (c < 0x20 || c == 0x7F) {
         out += '_';
-    } else if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        append_utf8(out, c);
     }
 }
 
@@ -395,7 +384,7 @@ dynamic_header decode_dynamic_header(const std::uint8_t* bytes) {
             }
         }
         if (c >= 0xD800 && c < 0xE000) c = '_';  // an unpaired half
-        append_utf8(h.parent_name, c);
+        append_name_character(h.parent_name, c);
     }
     return h;
 }

@@ -159,7 +159,7 @@ void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::u
     }
     if (s.long_names && !e.long_name.empty()) {
         line += "  ";
-        line += shown_long_name(e.long_name, s.long_names_utf8);
+        line += shown_long_name(e.long_name);
     }
 }
 

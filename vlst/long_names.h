@@ -14,14 +14,10 @@ constexpr const char* LONG_NAMES_OPTION = "--long-names";
 // whether one was there.
 bool take_long_names_option(int& argc, char** argv);
 
-// True when the locale named by the first non-empty of LC_ALL, LC_CTYPE and
-// LANG uses UTF-8 ("C.UTF-8", "en_US.utf8").
-bool utf8_locale(const std::string& lc_all, const std::string& lc_ctype, const std::string& lang);
-
-// A long name (UTF-8 text, or a host name's raw bytes) as the screen may show
-// it: printable ASCII as it is; in a UTF-8 locale every other complete UTF-8
-// character too, except control characters; everything else (controls, an
-// invalid byte, in another locale any character outside ASCII) as one "_".
-std::string shown_long_name(const std::string& text, bool utf8);
+// A long name (UTF-8 text, or a host name's raw bytes) as the screen may
+// show it: as host text is shown (see dos/shown_text.h): printable ASCII as
+// it is; in a UTF-8 locale every other complete UTF-8 character too, but
+// control characters; everything else as "_".
+std::string shown_long_name(const std::string& text);
 
 }  // namespace vlst

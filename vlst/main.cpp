@@ -37,9 +37,6 @@ int main(int argc, char** argv) {
 
     vlst::listing_settings settings;
     settings.long_names = long_names;
-    settings.long_names_utf8 =
-        long_names && vlst::utf8_locale(dos::get_environment("LC_ALL"), dos::get_environment("LC_CTYPE"),
-                                        dos::get_environment("LANG"));
     vlst::command_line cl;
     vlst::read_command_line(argc, argv, settings, cl);
 

@@ -37,9 +37,8 @@ struct listing_settings {
     bool columns_given = false;
     toolkit::debug_report debug = toolkit::debug_report::none;  // "/debug"
     // "--long-names": each entry's long name after the defined columns, one
-    // entry a line; long_names_utf8 when the locale shows UTF-8 characters.
+    // entry a line.
     bool long_names = false;
-    bool long_names_utf8 = false;
 };
 
 // The modifier table of vlst and the keywords of "/debug".

@@ -1,11 +1,11 @@
 // The long-name column of vlst: the option taken out of the command line,
-// the locale that decides whether characters outside ASCII are shown, and
-// the text shown for a long name.
+// and the text shown for a long name in a UTF-8 locale and in another.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dos/shown_text.h"
 #include "vlst/long_names.h"
 
 namespace {
@@ -37,38 +37,30 @@ TEST(LongNamesOption, TakenOutWhereverItStands) {
     }
 }
 
-TEST(LongNamesLocale, FirstSetVariableDecides) {
-    EXPECT_TRUE(vlst::utf8_locale("C.UTF-8", "", ""));
-    EXPECT_TRUE(vlst::utf8_locale("", "en_US.utf8", "C"));
-    EXPECT_TRUE(vlst::utf8_locale("", "", "de_DE.UTF-8@euro"));
-    EXPECT_FALSE(vlst::utf8_locale("C", "en_US.UTF-8", "en_US.UTF-8"));  // LC_ALL wins
-    EXPECT_FALSE(vlst::utf8_locale("", "", ""));
-    EXPECT_FALSE(vlst::utf8_locale("", "en_US.ISO-8859-1", ""));
-    EXPECT_FALSE(vlst::utf8_locale("POSIX", "", ""));
-}
-
 TEST(LongNamesText, ControlsInvalidBytesAndLocale) {
     struct row {
         std::string text;
         std::string utf8;   // shown in a UTF-8 locale
-        std::string other;  // shown in any other
+        std::string other;  // shown in any other: each byte outside ASCII as "_"
     };
     const row rows[] = {
         {"Keep Long Name.document", "Keep Long Name.document", "Keep Long Name.document"},
-        {"r\xC3\xA9sum\xC3\xA9.txt", "r\xC3\xA9sum\xC3\xA9.txt", "r_sum_.txt"},
+        {"r\xC3\xA9sum\xC3\xA9.txt", "r\xC3\xA9sum\xC3\xA9.txt", "r__sum__.txt"},
         {"ctl\x01\x1B[31m\x7F", "ctl__[31m_", "ctl__[31m_"},
         {"bad\xFF\xFEname", "bad__name", "bad__name"},
-        {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5", "_ 5"},                    // a 3-byte character
-        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!", "_!"},               // a 4-byte character
-        {"c1\xC2\x85" "end", "c1_end", "c1_end"},                      // U+0085, a C1 control
+        {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5", "___ 5"},                  // a 3-byte character
+        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!", "____!"},             // a 4-byte character
+        {"c1\xC2\x85" "end", "c1_end", "c1__end"},                      // U+0085, a C1 control
         {"cut\xE2\x82", "cut__", "cut__"},                             // a character cut short
         {"long\xC0\xAF", "long__", "long__"},                          // an overlong "/"
         {"sur\xED\xA0\x80", "sur___", "sur___"},                       // an encoded surrogate
         {"", "", ""},
     };
     for (const row& r : rows) {
-        EXPECT_EQ(vlst::shown_long_name(r.text, true), r.utf8) << r.text;
-        EXPECT_EQ(vlst::shown_long_name(r.text, false), r.other) << r.text;
+        // As host text is shown: the long-name column goes through the
+        // one filter every outside text takes to the terminal.
+        EXPECT_EQ(dos::text_view(true, "850").shown(r.text, dos::text_source::host), r.utf8) << r.text;
+        EXPECT_EQ(dos::text_view(false, "850").shown(r.text, dos::text_source::host), r.other) << r.text;
     }
 }
 
