@@ -222,10 +222,14 @@ int volume::free_slot(directory& d, std::size_t& index) {
         }
         if (e[0] == 0) {
             // Everything after the end mark counts as free; make sure the
-            // next entry ends the directory once this one is taken.
+            // next entry ends the directory once this one is taken. The new
+            // end mark is on the disk before the entry is written: were only
+            // the entry to survive a power cut, the stale entries after it
+            // would become live, their clusters free or someone else's.
             if (i + 1 < d.count() && d.entry(i + 1)[0] != 0) {
                 d.entry(i + 1)[0] = 0;
                 if (int rc = write_entries(d, i + 1, i + 1); rc != DOS_OK) return rc;
+                if (int rc = commit(); rc != DOS_OK) return rc;
             }
             index = i;
             return DOS_OK;
