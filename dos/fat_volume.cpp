@@ -699,11 +699,17 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
     if (int rc = use(true); rc != DOS_OK) return rc;
-    // Pending changes go first, so the sector write has the last word;
-    // directories are read afresh after it.
-    if (int rc = commit(); rc != DOS_OK) return rc;
-    dirs_.clear();
     const std::size_t bps = g_.bytes_per_sector;
+    // Pending changes go first when they concern these sectors: changes of
+    // the sectors themselves or of the FAT (so the sector write has the last
+    // word), and the freeing of their clusters (a removed directory's
+    // clusters are overwritten only once its removal is on the disk).
+    // Other changes, such as the delete of the file overwritten before, wait
+    // for their own write-back. Directories are read afresh after it.
+    if (pending() && touches_pending(first, count)) {
+        if (int rc = commit(); rc != DOS_OK) return rc;
+    }
+    dirs_.clear();
     if (int rc = dev_->write(sector_position(first), buffer, std::size_t{count} * bps); rc != DOS_OK) {
         failed_ = rc;
         return rc;
@@ -714,6 +720,18 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
     // the caller flushes a whole pass at once (flush_sectors): the secure
     // overwrite relies on each pass being there before the next one.
     return flush ? flush_sectors() : DOS_OK;
+}
+
+bool volume::touches_pending(std::uint32_t first, std::uint32_t count) {
+    if (first < g_.data_start) return true;
+    if (cache_->overlaps(sector_position(first), std::uint64_t{count} * g_.bytes_per_sector)) return true;
+    const std::uint64_t lo = 2 + (first - g_.data_start) / g_.sectors_per_cluster;
+    const std::uint64_t hi = 2 + (std::uint64_t{first} + count - 1 - g_.data_start) / g_.sectors_per_cluster;
+    for (std::uint64_t c = lo; c <= hi && c <= g_.max_cluster(); ++c) {
+        std::uint32_t value = 0;
+        if (fat_.entry(static_cast<std::uint32_t>(c), value) != DOS_OK || value == 0) return true;
+    }
+    return false;
 }
 
 int volume::flush_sectors() {

@@ -154,6 +154,9 @@ private:
     // publish, FSInfo's true figures follow (see the definition).
     int commit(bool publish = false);
     bool pending() const { return !cache_->empty() || fat_.dirty(); }
+    // Whether pending changes concern logical sectors [first, first + count):
+    // they lie there, in the FAT, or free a cluster there.
+    bool touches_pending(std::uint32_t first, std::uint32_t count);
 
     // The kept copy of a directory (at least up to its end mark; whole: all
     // of it), valid until the next directory is read or the cache emptied.

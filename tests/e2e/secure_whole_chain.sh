@@ -37,7 +37,7 @@ for letter in A M N Q Z; do
     expect "drive $letter: /secure deletes the file" 0 $'\n1 files, 0 directories deleted.\n' -- \
         both "$VREM" "$letter:\\SECRET.TXT" /secure /verify=disabled
     check "drive $letter: no secret line is left in the image" test "$(grep -ac 'SECRET LINE' "$img")" -eq 0
-    check "drive $letter: all three clusters hold F6h" test "$(tr -d '\366' < "$img" | wc -c)" -lt "$(stat -c %s "$img")"
+    check "drive $letter: all three clusters hold F6h" test "$(tr -cd '\366' < "$img" | wc -c)" -ge 6144
     fsck.fat -n "$img" > fsck.out 2>&1
     check "drive $letter: fsck.fat finds the volume clean" test $? -eq 0
     unset "DOSDRIVE_$letter"
