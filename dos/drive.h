@@ -12,6 +12,10 @@
 
 #include "dos/dos.h"
 
+namespace dos::fat {
+struct layout;
+}
+
 namespace dos {
 
 // A path inside one drive: its components from the root, each an upper-case
@@ -153,6 +157,26 @@ public:
         (void)first, (void)count, (void)buffer;
         return ERROR_SECTOR_NOT_FOUND;
     }
+
+    // The volume below the file system, for overwrites in place; host
+    // drives have none (ERROR_SECTOR_NOT_FOUND). See volume_services.h.
+    virtual int volume_layout(fat::layout& out) {
+        (void)out;
+        return ERROR_SECTOR_NOT_FOUND;
+    }
+    virtual int fat_entry(std::uint32_t cluster, std::uint32_t& value) {
+        (void)cluster, (void)value;
+        return ERROR_SECTOR_NOT_FOUND;
+    }
+    virtual int allocation(const drive_path& path, std::vector<std::uint32_t>& clusters) {
+        (void)path, (void)clusters;
+        return ERROR_SECTOR_NOT_FOUND;
+    }
+    virtual int write_sectors_unflushed(std::uint32_t first, std::uint32_t count, const void* buffer) {
+        (void)first, (void)count, (void)buffer;
+        return ERROR_SECTOR_NOT_FOUND;
+    }
+    virtual int flush_sectors() { return ERROR_SECTOR_NOT_FOUND; }
 
     // For host drives: the host directory that is the drive's root, used to
     // place the start-up current directory and to translate PATH. Other drives

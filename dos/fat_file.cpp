@@ -12,7 +12,9 @@ namespace dos::fat {
 
 int volume::file_chain(file_state& f) {
     if (f.chain_generation == fat_.generation()) return DOS_OK;
-    if (int rc = chain_of(first_cluster(f.entry.data(), g_.type()), f.chain); rc != DOS_OK) return rc;
+    if (int rc = file_chain_of(first_cluster(f.entry.data(), g_.type()), entry_size(f.entry.data()), f.chain);
+        rc != DOS_OK)
+        return rc;
     f.chain_generation = fat_.generation();
     return DOS_OK;
 }

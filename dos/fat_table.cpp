@@ -291,13 +291,15 @@ void fat_table::absorb(std::uint64_t first, std::uint64_t count) {
     ++generation_;
 }
 
-int fat_table::chain_of(std::uint32_t first, std::vector<std::uint32_t>& out) {
+int fat_table::chain_of(std::uint32_t first, std::vector<std::uint32_t>& out, std::uint32_t max_clusters) {
     out.clear();
     if (first == 0) return DOS_OK;
+    // No chain holds more clusters than the volume has.
+    const std::uint32_t bound = std::min(max_clusters, g_.cluster_count);
     std::uint32_t c = first;
     for (;;) {
-        if (c < 2 || c > g_.max_cluster()) return ERROR_READ_FAULT;   // leaves the volume
-        if (out.size() >= g_.cluster_count) return ERROR_READ_FAULT;  // loops
+        if (c < 2 || c > g_.max_cluster()) return ERROR_READ_FAULT;  // leaves the volume
+        if (out.size() >= bound) return ERROR_READ_FAULT;            // too long, or loops
         out.push_back(c);
         std::uint32_t next = 0;
         if (int rc = entry(c, next); rc != DOS_OK) return rc;

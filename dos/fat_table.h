@@ -77,9 +77,12 @@ public:
     std::uint32_t end_of_chain() const { return codec_->end_of_chain(); }
     cluster_kind classify(std::uint32_t value) const { return codec_->classify(value); }
 
-    // The chain from first (0 = empty); ERROR_READ_FAULT when it loops,
-    // leaves the volume or ends in a free, bad or reserved entry.
-    [[nodiscard]] int chain_of(std::uint32_t first, std::vector<std::uint32_t>& out);
+    // The chain from first (0 = empty), of at most max_clusters clusters;
+    // ERROR_READ_FAULT when it is longer (a loop is endless, so it is found
+    // there too), leaves the volume or ends in a free, bad or reserved entry.
+    // The walk stops at the bound: its time and memory follow the bound the
+    // caller gives, not the size of the volume.
+    [[nodiscard]] int chain_of(std::uint32_t first, std::vector<std::uint32_t>& out, std::uint32_t max_clusters);
     // Free clusters: kept from FSInfo (when valid) or from one scan of the
     // FAT, made at the first call, and followed on every change since.
     [[nodiscard]] int free_count(std::uint32_t& out);

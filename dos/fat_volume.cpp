@@ -26,6 +26,15 @@ std::unique_ptr<volume> volume::mount(std::unique_ptr<sector_device> device, std
         why = "the volume is larger than its partition";
         return nullptr;
     }
+    // An image or device cut short would read as zeros or fail past its
+    // end, and writes there would extend or miss it: the whole volume must
+    // be there before anything is listed or changed.
+    const std::uint64_t held = v->dev_->host_size() - std::min(v->dev_->host_size(), v->dev_->window_offset());
+    if (bytes > held) {
+        why = "the image is shorter than its volume: " + std::to_string(held) + " bytes held, " +
+              std::to_string(bytes) + " described by its boot sector (truncated?)";
+        return nullptr;
+    }
     // From here on nothing can be read or written beyond the volume.
     v->dev_->set_window(v->dev_->window_offset(), bytes);
     v->cache_ = std::make_unique<write_back>(*v->dev_, v->g_.bytes_per_sector);
@@ -61,6 +70,16 @@ int volume::use(bool change) {
     // held until they are written.
     if (change) hold_signals_for_changes();
     return reload_fat();
+}
+
+std::uint32_t volume::directory_chain_limit() const {
+    const std::uint64_t bytes = std::uint64_t{MAX_DIRECTORY_ENTRIES} * ENTRY_SIZE;
+    return static_cast<std::uint32_t>((bytes + cluster_bytes() - 1) / cluster_bytes());
+}
+
+std::uint32_t volume::file_chain_limit(std::uint64_t size) const {
+    const std::uint64_t clusters = (size + CHAIN_SLACK_BYTES + cluster_bytes() - 1) / cluster_bytes();
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, g_.cluster_count));
 }
 
 // ---------------------------------------------------------------- directories
@@ -104,7 +123,7 @@ int volume::read_directory_from_disk(std::uint32_t first, bool whole, directory&
     }
     // The FAT32 root is kept under 0 like the fixed root, read from its chain.
     const std::uint32_t start = first == 0 ? g_.root_cluster : first;
-    if (int rc = fat_.chain_of(start, d.clusters); rc != DOS_OK) return rc;
+    if (int rc = directory_chain_of(start, d.clusters); rc != DOS_OK) return rc;
     d.block_bytes = cluster_bytes();
     if (d.clusters.size() * std::uint64_t{d.block_bytes} > MAX_DIRECTORY_ENTRIES * ENTRY_SIZE) return ERROR_READ_FAULT;
     d.data.reserve(std::size_t{d.block_bytes} * (whole ? d.clusters.size() : 1));
@@ -203,10 +222,14 @@ int volume::free_slot(directory& d, std::size_t& index) {
         }
         if (e[0] == 0) {
             // Everything after the end mark counts as free; make sure the
-            // next entry ends the directory once this one is taken.
+            // next entry ends the directory once this one is taken. The new
+            // end mark is on the disk before the entry is written: were only
+            // the entry to survive a power cut, the stale entries after it
+            // would become live, their clusters free or someone else's.
             if (i + 1 < d.count() && d.entry(i + 1)[0] != 0) {
                 d.entry(i + 1)[0] = 0;
                 if (int rc = write_entries(d, i + 1, i + 1); rc != DOS_OK) return rc;
+                if (int rc = commit(); rc != DOS_OK) return rc;
             }
             index = i;
             return DOS_OK;
@@ -445,7 +468,7 @@ int volume::remove_directory_entry(std::uint32_t parent, directory& parent_dir, 
         }
     }
     std::vector<std::uint32_t> chain;
-    if (int rc = fat_.chain_of(first, chain); rc != DOS_OK) return rc;
+    if (int rc = directory_chain_of(first, chain); rc != DOS_OK) return rc;
     dirs_.erase(first);
     // Reading the directory may have let the parent's copy go: it is read
     // again, and the entry must still be there, as it was.
@@ -763,29 +786,66 @@ int volume::read_sectors(std::uint32_t first, std::uint32_t count, void* buffer)
     return dev_->read(sector_position(first), buffer, std::size_t{count} * g_.bytes_per_sector);
 }
 
-int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) {
+int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush) {
     if (read_only()) return ERROR_ACCESS_DENIED;
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
     if (int rc = use(true); rc != DOS_OK) return rc;
-    // Pending changes go first, so the sector write has the last word;
-    // directories are read afresh after it.
-    if (int rc = commit(); rc != DOS_OK) return rc;
-    dirs_.clear();
     const std::size_t bps = g_.bytes_per_sector;
+    // Pending changes go first when they concern these sectors: changes of
+    // the sectors themselves or of the FAT (so the sector write has the last
+    // word), and the freeing of their clusters (a removed directory's
+    // clusters are overwritten only once its removal is on the disk).
+    // Other changes, such as the delete of the file overwritten before, wait
+    // for their own write-back. Directories are read afresh after it.
+    if (pending() && touches_pending(first, count)) {
+        if (int rc = commit(); rc != DOS_OK) return rc;
+    }
+    dirs_.clear();
     if (int rc = dev_->write(sector_position(first), buffer, std::size_t{count} * bps); rc != DOS_OK) {
         failed_ = rc;
         return rc;
     }
     // Keep the memory copy of the first FAT what the disk now holds.
     fat_.absorb(first, count);
-    // A logical sector write is on the device before it returns: the secure
+    // A logical sector write is on the device before it returns, unless
+    // the caller flushes a whole pass at once (flush_sectors): the secure
     // overwrite relies on each pass being there before the next one.
+    return flush ? flush_sectors() : DOS_OK;
+}
+
+bool volume::touches_pending(std::uint32_t first, std::uint32_t count) {
+    if (first < g_.data_start) return true;
+    if (cache_->overlaps(sector_position(first), std::uint64_t{count} * g_.bytes_per_sector)) return true;
+    const std::uint64_t lo = 2 + (first - g_.data_start) / g_.sectors_per_cluster;
+    const std::uint64_t hi = 2 + (std::uint64_t{first} + count - 1 - g_.data_start) / g_.sectors_per_cluster;
+    for (std::uint64_t c = lo; c <= hi && c <= g_.max_cluster(); ++c) {
+        std::uint32_t value = 0;
+        if (fat_.entry(static_cast<std::uint32_t>(c), value) != DOS_OK || value == 0) return true;
+    }
+    return false;
+}
+
+int volume::flush_sectors() {
+    if (failed_ != DOS_OK) return failed_;
     if (int rc = dev_->sync(); rc != DOS_OK) {
         failed_ = rc;
         return rc;
     }
     return DOS_OK;
+}
+
+int volume::allocation(const drive_path& path, std::vector<std::uint32_t>& clusters) {
+    clusters.clear();
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    if (path.empty()) return g_.fat32() ? directory_chain_of(g_.root_cluster, clusters) : DOS_OK;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    // The entry is copied: reading the chain may not keep the directory.
+    entry_bytes e{};
+    std::memcpy(e.data(), d->entry(i), ENTRY_SIZE);
+    return entry_chain(e.data(), clusters);
 }
 
 }  // namespace dos::fat

@@ -106,13 +106,42 @@ public:
     int prepare_change() { return use(true); }
 
     int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer);
-    int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer);
+    // Writes logical sectors below the file system; with flush they are on
+    // the device before it returns, without it at the next flush_sectors.
+    int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush = true);
+    // Pushes logical sector writes to the device.
+    int flush_sectors();
+
+    // The clusters the file or directory at path holds, in chain order, as
+    // the FAT gives them: every cluster of a file, whatever its size says
+    // (see file_chain_limit), every cluster of a directory (the FAT32 root
+    // included). The fixed root of FAT12/16 has none. ERROR_READ_FAULT for
+    // a chain that loops, leaves the volume or is longer than its object may be.
+    int allocation(const drive_path& path, std::vector<std::uint32_t>& clusters);
 
     // FAT access (exposed for tests and checks).
     int fat_entry(std::uint32_t cluster, std::uint32_t& value) { return fat_.entry(cluster, value); }
-    // The chain from first (0 = empty); ERROR_READ_FAULT when it loops, leaves
-    // the volume or ends in a free, bad or reserved entry.
-    int chain_of(std::uint32_t first, std::vector<std::uint32_t>& out) { return fat_.chain_of(first, out); }
+    // The chain from first (0 = empty) of a file of size bytes, or of a
+    // directory; ERROR_READ_FAULT when it loops, leaves the volume, ends in
+    // a free, bad or reserved entry, or holds more clusters than such an
+    // object may have.
+    int file_chain_of(std::uint32_t first, std::uint64_t size, std::vector<std::uint32_t>& out) {
+        return fat_.chain_of(first, out, file_chain_limit(size));
+    }
+    int directory_chain_of(std::uint32_t first, std::vector<std::uint32_t>& out) {
+        return fat_.chain_of(first, out, directory_chain_limit());
+    }
+
+    // The most clusters a directory may have: what MAX_DIRECTORY_ENTRIES
+    // entries need.
+    std::uint32_t directory_chain_limit() const;
+    // The most clusters a file of size bytes may have: its size rounded up
+    // to clusters, and the clusters a crash may leave on its chain beyond
+    // that (a chain longer than its file is an outcome the write-back order
+    // allows): what one write-back batch can allocate before the entry
+    // that covers it is written, CHAIN_SLACK_BYTES.
+    std::uint32_t file_chain_limit(std::uint64_t size) const;
+    static constexpr std::uint64_t CHAIN_SLACK_BYTES = 16u << 20;
     // Bytes of the FAT read since the volume was (last) read in.
     std::uint64_t fat_bytes_read() const { return fat_.bytes_read(); }
 
@@ -141,6 +170,9 @@ private:
     // publish, FSInfo's true figures follow (see the definition).
     int commit(bool publish = false);
     bool pending() const { return !cache_->empty() || fat_.dirty(); }
+    // Whether pending changes concern logical sectors [first, first + count):
+    // they lie there, in the FAT, or free a cluster there.
+    bool touches_pending(std::uint32_t first, std::uint32_t count);
 
     // The kept copy of a directory (at least up to its end mark; whole: all
     // of it), valid until the next directory is read or the cache emptied.
@@ -160,8 +192,10 @@ private:
     void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out);
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
     int free_slot(directory& dir, std::size_t& index);
+    // The chain of an entry, bounded as its kind (file or directory) allows.
     int entry_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out) {
-        return fat_.chain_of(first_cluster(entry, g_.type()), out);
+        if (entry[OFF_ATTR] & ATTR_DIRECTORY) return directory_chain_of(first_cluster(entry, g_.type()), out);
+        return file_chain_of(first_cluster(entry, g_.type()), entry_size(entry), out);
     }
     // Returns the clusters of chain to the free pool (in memory).
     int free_chain(const std::vector<std::uint32_t>& chain);

@@ -80,6 +80,12 @@ bool write_back::has(write_group group) const {
     return std::any_of(sectors_.begin(), sectors_.end(), [&](const auto& s) { return s.second.group == group; });
 }
 
+bool write_back::overlaps(std::uint64_t pos, std::uint64_t size) const {
+    if (size == 0) return false;
+    const auto it = sectors_.lower_bound(pos / sector_bytes_);
+    return it != sectors_.end() && it->first <= (pos + size - 1) / sector_bytes_;
+}
+
 int write_back::write_out(write_group group) {
     constexpr std::size_t RUN_LIMIT = 1u << 20;
     std::vector<std::uint8_t> run;

@@ -46,6 +46,8 @@ public:
                             const known_bytes& around);
 
     bool has(write_group group) const;
+    // Whether a changed sector lies within size bytes at pos.
+    bool overlaps(std::uint64_t pos, std::uint64_t size) const;
     bool empty() const { return sectors_.empty(); }
     std::size_t dirty_bytes() const { return sectors_.size() * std::size_t{sector_bytes_}; }
     // Writes the group's sectors in ascending order, runs of neighbours in

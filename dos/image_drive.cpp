@@ -246,6 +246,21 @@ public:
     int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) override {
         return vol_->write_sectors(first, count, buffer);
     }
+    int volume_layout(fat::layout& out) override {
+        out = vol_->geometry();
+        return DOS_OK;
+    }
+    int fat_entry(std::uint32_t cluster, std::uint32_t& value) override {
+        if (cluster < 2 || cluster > vol_->geometry().max_cluster()) return ERROR_SECTOR_NOT_FOUND;
+        return vol_->fat_entry(cluster, value);
+    }
+    int allocation(const drive_path& path, std::vector<std::uint32_t>& clusters) override {
+        return vol_->allocation(path, clusters);
+    }
+    int write_sectors_unflushed(std::uint32_t first, std::uint32_t count, const void* buffer) override {
+        return vol_->write_sectors(first, count, buffer, false);
+    }
+    int flush_sectors() override { return vol_->flush_sectors(); }
 
 private:
     std::shared_ptr<fat::volume> vol_;

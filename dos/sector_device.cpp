@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,19 @@ namespace dos::fat {
 namespace {
 
 std::string errno_text(int err) { return std::strerror(err); }
+
+// Bytes the host file holds, or a block device's own size as the device
+// reports it; -1 with errno set when neither can be had.
+long long host_bytes(int fd, bool block) {
+    if (block) {
+        std::uint64_t bytes = 0;
+        if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0) return static_cast<long long>(bytes);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}
 
 }  // namespace
 
@@ -51,7 +66,7 @@ std::unique_ptr<sector_device> sector_device::open(const std::string& path, std:
     }
     dev->fd_ = fd;
     dev->read_only_ = !want_write;
-    const off_t end = ::lseek(fd, 0, SEEK_END);
+    const long long end = host_bytes(fd, block);
     if (end < 0) {
         why = "cannot determine its size: " + errno_text(errno);
         return nullptr;

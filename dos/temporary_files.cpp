@@ -63,6 +63,15 @@ void unregister(const std::string& path) {
     if (registered.empty() && held_signal == 0 && !held_for_changes) restore_handlers();
 }
 
+// Says that a temporary file could not be removed. It is left as it is (on
+// an image drive whose write-back failed, the drive refuses every later
+// change); the next run of the same command replaces it and removes it.
+void report_left_behind(const std::string& path, int rc) {
+    if (rc == DOS_OK || rc == ERROR_FILE_NOT_FOUND) return;
+    std::fprintf(stderr, "Temporary file %s could not be removed (DOS error %d): the next run removes it.\n",
+                 path.c_str(), rc);
+}
+
 }  // namespace
 
 void remove_temporary_files() {
@@ -70,7 +79,7 @@ void remove_temporary_files() {
     while (!registered.empty()) {
         const std::string path = registered.back();
         registered.pop_back();
-        (void)delete_file(path);  // nothing more can be done about a failure here
+        report_left_behind(path, delete_file(path));
     }
 }
 
@@ -81,7 +90,7 @@ temporary_file::temporary_file(std::string dos_path) : path_(std::move(dos_path)
 }
 
 temporary_file::~temporary_file() {
-    if (registered_) (void)remove();
+    if (registered_) report_left_behind(path_, remove());
 }
 
 void temporary_file::keep() {
@@ -93,6 +102,9 @@ void temporary_file::keep() {
 int temporary_file::remove() {
     if (!registered_) return DOS_OK;
     registered_ = false;
+    // The program's end removes what is still registered (and reports what
+    // it cannot): a file no longer in the list has been dealt with.
+    if (std::find(registered.begin(), registered.end(), path_) == registered.end()) return DOS_OK;
     unregister(path_);
     const int rc = delete_file(path_);
     return rc == ERROR_FILE_NOT_FOUND ? DOS_OK : rc;

@@ -1,7 +1,10 @@
-// Access to a FAT12, FAT16 or FAT32 volume below the file system: the volume layout
-// from the free-space figures and the boot sector, logical sector reads and
-// writes, cluster arithmetic, FAT entries and directory lookup. Used by the
-// secure overwrite.
+// Access to a FAT12, FAT16 or FAT32 volume below the file system, for the
+// secure overwrite: the volume's layout, logical sector reads and writes,
+// cluster arithmetic, FAT entries and the clusters of files and
+// directories. Everything comes from the drive's own FAT module (through
+// the services of dos/volume_services.h): one reading of the boot sector,
+// one FAT cache, one directory cache. The layout is a value the caller
+// keeps; nothing here is global.
 #pragma once
 
 #include <cstdint>
@@ -18,48 +21,52 @@ constexpr int FAT_END = 1;       // last cluster of the chain
 constexpr int FAT_BAD = 2;
 constexpr int FAT_RESERVED = 3;
 constexpr int FAT_FREE = 4;
-constexpr int FAT_ERROR = 5;     // cluster below 2, unusable drive, read failure
-
-constexpr int GEOMETRY_DRIVES = 13;  // A to M
+constexpr int FAT_ERROR = 5;     // cluster below 2 or past the volume, unusable drive, read failure
 
 // The volume's layout as its boot sector gives it (checked and derived by
-// the FAT format module), with what the sector calls need besides.
+// the FAT module at mount), and the drive it belongs to.
 struct drive_geometry : dos::fat::layout {
-    bool valid = false;
-    bool large_volume = false;           // over 1FFFE00h bytes: 32-bit sector numbers
-    std::uint32_t fat_start = 0;         // first sector of the FAT copy that is read (the first, unless
-                                         // FAT32 mirroring is off)
-    std::uint64_t total_clusters = 0;    // the free-space call's count (the layout's cluster_count)
+    char letter = 0;                     // upper case, A to Z
+    int drive = -1;                      // 0 = A
+    std::uint32_t fat_start = 0;         // first sector of the FAT copy that is read
 };
 
-// The layout of drive letter's volume, filled on first use; nullptr for a
-// letter outside A to M or a volume that cannot be read.
-const drive_geometry* geometry_of(char letter);
+// Fills geometry for the drive of letter (either case): 0 done, 1 the drive
+// is unmapped, a host drive or its volume unusable, 2 the letter is not one
+// of A to Z.
+[[nodiscard]] int load_drive_geometry(char letter, drive_geometry& out);
 
-// 0 done, 1 the drive is invalid, its boot sector unreadable or not a usable
-// FAT12, FAT16 or FAT32 boot sector that agrees with the free-space figures, 2 the
-// letter is outside A to M.
-int load_drive_geometry(char letter);
+// 0 done, or the DOS error code (e.g. 100 read fault, 101 write fault, 27
+// sector not found beyond the volume, 5 a read-only image).
+[[nodiscard]] int read_sectors(const drive_geometry& g, void* buffer, std::uint32_t count, std::uint32_t sector);
+// Written and flushed to the device before it returns.
+[[nodiscard]] int write_sectors(const drive_geometry& g, const void* buffer, std::uint32_t count,
+                                std::uint32_t sector);
+// Written, left for flush_sectors (one flush per pass of an overwrite).
+[[nodiscard]] int write_sectors_unflushed(const drive_geometry& g, const void* buffer, std::uint32_t count,
+                                          std::uint32_t sector);
+[[nodiscard]] int flush_sectors(const drive_geometry& g);
 
-// 0 done, the DOS error code the operating system reported (e.g. 100 read
-// fault, 101 write fault, 27 sector not found), 2 a bad letter, or the result
-// of load_drive_geometry.
-int read_sectors(char letter, void* buffer, std::uint32_t count, std::uint32_t sector);
-int write_sectors(char letter, const void* buffer, std::uint32_t count, std::uint32_t sector);
-
-// First logical sector of a cluster; 0, 2 for a bad letter, or the result of
-// load_drive_geometry.
-int cluster_to_sector(char letter, std::uint32_t cluster, std::uint32_t& sector);
+// First logical sector of a cluster: 0, or 27 (sector not found) for a
+// cluster outside the volume.
+[[nodiscard]] int cluster_to_sector(const drive_geometry& g, std::uint32_t cluster, std::uint32_t& sector);
 
 // The FAT entry of cluster, classified (FAT_*); value receives the entry
 // except for FAT_ERROR.
-int next_cluster(char letter, std::uint32_t cluster, std::uint32_t& value);
+int next_cluster(const drive_geometry& g, std::uint32_t cluster, std::uint32_t& value);
+
+// The clusters of the file at path in chain order, every one the FAT gives
+// it whatever its size says; 0 or the DOS error (100 for a damaged chain).
+[[nodiscard]] int file_clusters(const std::string& path, std::vector<std::uint32_t>& clusters);
+
+// The clusters of the directory at path; the fixed root of FAT12/16 has
+// none (fixed_root is then true). 0, ERROR_PATH_NOT_FOUND for a path that
+// names no directory, or the DOS error.
+[[nodiscard]] int directory_clusters(const std::string& path, std::vector<std::uint32_t>& clusters,
+                                     bool& fixed_root);
 
 // 0 when the directory cannot be resolved, 1 for the fixed root directory
 // of FAT12/16, else its first cluster (the FAT32 root's included).
 std::uint32_t find_directory_cluster(const std::string& path);
-
-// Forgets every layout and cache (for tests that map another volume).
-void reset_fat_access();
 
 }  // namespace vrem

@@ -137,7 +137,7 @@ toolkit::dos_result report_directory(const std::string& dir) {
 // all entry passes. Returns 1 when the directory's end was in this sector or
 // an error was reported.
 int scrub_directory_sector(secure_state& state, const std::string& dir, toolkit::dos_result& result) {
-    if (read_sectors(state.letter, state.sector_buffer.data(), 1, state.current_sector) != 0) {
+    if (read_sectors(state.volume, state.sector_buffer.data(), 1, state.current_sector) != 0) {
         toolkit::report_error("Error overwriting directory %s at sector %lu\n", dos::shown_path(dir).c_str(),
                               static_cast<unsigned long>(state.current_sector));
         result = {dos::ERROR_READ_FAULT};
@@ -157,7 +157,7 @@ int scrub_directory_sector(secure_state& state, const std::string& dir, toolkit:
     // reaches the device before the next.
     for (int k = 0;; ++k) {
         const int more = mark_entries_pass(state, k);
-        if (write_sectors(state.letter, state.sector_buffer.data(), 1, state.current_sector) != 0) {
+        if (write_sectors(state.volume, state.sector_buffer.data(), 1, state.current_sector) != 0) {
             toolkit::report_error("Error overwriting directory %s at sector %lu\n", dos::shown_path(dir).c_str(),
                                   static_cast<unsigned long>(state.current_sector));
             result = {dos::ERROR_WRITE_FAULT};
@@ -168,6 +168,25 @@ int scrub_directory_sector(secure_state& state, const std::string& dir, toolkit:
     return ended ? 1 : 0;
 }
 
+// Consecutive clusters of a chain as runs of logical sectors.
+struct sector_run {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+std::vector<sector_run> sector_runs(const drive_geometry& g, const std::vector<std::uint32_t>& clusters) {
+    std::vector<sector_run> runs;
+    for (std::size_t k = 0; k < clusters.size();) {
+        std::size_t n = 1;
+        while (k + n < clusters.size() && clusters[k + n] == clusters[k + n - 1] + 1) ++n;
+        std::uint32_t first = 0;
+        (void)cluster_to_sector(g, clusters[k], first);  // the FAT module checked every cluster
+        runs.push_back({first, static_cast<std::uint32_t>(n * g.sectors_per_cluster)});
+        k += n;
+    }
+    return runs;
+}
+
 }  // namespace
 
 secure_state secure_setup(char letter, const delete_settings& settings) {
@@ -175,17 +194,13 @@ secure_state secure_setup(char letter, const delete_settings& settings) {
     state.passes = settings.secure_passes;
     state.pattern_count = settings.pattern_count;
     state.patterns = settings.patterns;
-    if (load_drive_geometry(letter) != 0) {
+    if (load_drive_geometry(letter, state.volume) != 0) {
         toolkit::report_error("\nDrive error reading boot sector on drive %c:.\n", letter);
         dos::end_program(1);
     }
-    const drive_geometry* g = geometry_of(letter);
-    state.letter = letter;
-    state.bytes_per_sector = g->bytes_per_sector;
-    state.sectors_per_cluster = g->sectors_per_cluster;
-    state.entries_per_sector = g->bytes_per_sector / 32;
+    state.entries_per_sector = state.volume.bytes_per_sector / 32;
     try {
-        state.sector_buffer.assign(g->bytes_per_sector, 0);
+        state.sector_buffer.assign(state.volume.bytes_per_sector, 0);
         state.entry_flags.assign(state.entries_per_sector, 0);
     } catch (const std::bad_alloc&) {
         toolkit::report_error("Memory allocation error.\n");
@@ -202,20 +217,34 @@ secure_state secure_setup(char letter, const delete_settings& settings) {
 
 namespace {
 
-// Writes every pass over the file's whole allocation; 0 or the DOS error.
-// The progress line is updated after each run of bytes.
-int overwrite_passes(secure_state& state, dos::file& f, std::uint64_t total, progress_line& progress) {
-    std::vector<std::uint8_t> run(static_cast<std::size_t>(std::min<std::uint64_t>(total, DATA_RUN)));
+// Writes every pass over the runs; 0 or the DOS error. Each pass is flushed
+// to the device before the next one begins. The progress line is updated
+// after each write; interrupted is set, and the passes stop, when a signal
+// arrived.
+int overwrite_passes(secure_state& state, const std::vector<sector_run>& runs, std::uint64_t total,
+                     progress_line& progress, bool& interrupted) {
+    const std::uint32_t bps = state.volume.bytes_per_sector;
+    const std::uint32_t run_sectors =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(total, DATA_RUN) / bps));
+    std::vector<std::uint8_t> run(std::size_t{run_sectors} * bps);
     for (int k = 0; k < state.passes; ++k) {
-        if (int err = f.seek(0)) return err;
-        for (std::uint64_t done = 0; done < total;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), total - done));
-            fill_data_pass(state, k, run.data(), n);
-            if (int err = f.write(run.data(), n)) return err;
-            done += n;
-            progress.update(k, done, total);
+        std::uint64_t done = 0;
+        for (const sector_run& r : runs) {
+            for (std::uint32_t at = 0; at < r.count;) {
+                if (dos::interrupted()) {
+                    interrupted = true;
+                    return dos::DOS_OK;
+                }
+                const std::uint32_t n = std::min(run_sectors, r.count - at);
+                const std::size_t bytes = std::size_t{n} * bps;
+                fill_data_pass(state, k, run.data(), bytes);
+                if (int err = write_sectors_unflushed(state.volume, run.data(), n, r.first + at)) return err;
+                at += n;
+                done += bytes;
+                progress.update(k, done, total);
+            }
         }
-        if (int err = f.flush()) return err;
+        if (int err = flush_sectors(state.volume)) return err;
     }
     return dos::DOS_OK;
 }
@@ -223,82 +252,74 @@ int overwrite_passes(secure_state& state, dos::file& f, std::uint64_t total, pro
 }  // namespace
 
 toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_name) {
-    dos::file f;
-    if (int err = dos::open_file(full_name, dos::open_mode::read_write, f)) return report_file(full_name, err);
-    std::uint64_t length = 0;
-    if (int err = f.size(length)) return report_file(full_name, err);
-    // The whole allocation, up to the end of the file's last cluster.
-    const std::uint64_t cluster = static_cast<std::uint64_t>(state.bytes_per_sector) * state.sectors_per_cluster;
-    const std::uint64_t total = (length + cluster - 1) / cluster * cluster;
-    if (total == 0) return {};
+    std::vector<std::uint32_t> clusters;
+    if (int err = file_clusters(full_name, clusters)) return report_file(full_name, err);
+    if (clusters.empty()) return {};
+    const std::vector<sector_run> runs = sector_runs(state.volume, clusters);
+    const std::uint64_t total = std::uint64_t{clusters.size()} * state.volume.cluster_bytes();
     int err = dos::DOS_OK;
+    bool interrupted = false;
     {
         progress_line progress(state.show_progress, state.screen_columns, full_name, state.passes);
-        err = overwrite_passes(state, f, total, progress);
+        err = overwrite_passes(state, runs, total, progress, interrupted);
     }  // the line is gone before any message
-    if (err == dos::DOS_OK) err = f.close();
+    if (interrupted) {
+        toolkit::report_error("Overwrite of %s interrupted: run the same command again to finish it.\n",
+                              full_name.c_str());
+        dos::stop_if_interrupted();
+    }
     if (err != dos::DOS_OK) return report_file(full_name, err);
     return {};
 }
 
 toolkit::dos_result scrub_directory(secure_state& state, const std::string& dir) {
-    const std::uint32_t first = find_directory_cluster(dir);
-    if (first == 0) return report_directory(dir);
-    const drive_geometry* g = geometry_of(state.letter);
-    if (first == 1) {
-        for (std::uint32_t s = 0; s < g->root_sectors; ++s) {
-            state.current_sector = g->root_start + s;
+    std::vector<std::uint32_t> clusters;
+    bool fixed_root = false;
+    if (directory_clusters(dir, clusters, fixed_root) != 0) return report_directory(dir);
+    const drive_geometry& g = state.volume;
+    if (fixed_root) {
+        for (std::uint32_t s = 0; s < g.root_sectors; ++s) {
+            state.current_sector = g.root_start + s;
             toolkit::dos_result result;
             if (scrub_directory_sector(state, dir, result)) return result;
         }
         return {};
     }
-    std::uint32_t cluster = first;
-    // A chain longer than the volume has clusters loops: it is not followed further.
-    for (std::uint64_t steps = 0;; ++steps) {
-        if (steps > g->total_clusters || cluster_to_sector(state.letter, cluster, state.current_sector) != 0)
-            return report_directory(dir);
-        for (std::uint32_t s = 0; s < state.sectors_per_cluster; ++s) {
+    for (const std::uint32_t cluster : clusters) {
+        if (cluster_to_sector(g, cluster, state.current_sector) != 0) return report_directory(dir);
+        for (std::uint32_t s = 0; s < g.sectors_per_cluster; ++s) {
             toolkit::dos_result result;
             if (scrub_directory_sector(state, dir, result)) return result;
             ++state.current_sector;
         }
-        std::uint32_t next = 0;
-        const int result = next_cluster(state.letter, cluster, next);
-        if (result == FAT_ERROR) return report_directory(dir);
-        if (result != FAT_NEXT || next < 2) return {};
-        cluster = next;
     }
+    return {};
 }
 
 toolkit::dos_result record_directory_clusters(secure_state& state, const std::string& dir) {
     state.removed_clusters.clear();
-    std::uint32_t cluster = find_directory_cluster(dir);
-    if (cluster < 2) return report_directory(dir);
-    const drive_geometry* g = geometry_of(state.letter);
+    bool fixed_root = false;
     // Every cluster of the directory is noted, however many: clusters left
     // out would keep names readable.
-    for (;;) {
-        state.removed_clusters.push_back(cluster);
-        std::uint32_t next = 0;
-        const int result = next_cluster(state.letter, cluster, next);
-        if (result == FAT_ERROR) return report_directory(dir);
-        if (result != FAT_NEXT || next < 2) return {};
-        if (state.removed_clusters.size() > g->total_clusters) return report_directory(dir);  // the chain loops
-        cluster = next;
+    if (directory_clusters(dir, state.removed_clusters, fixed_root) != 0 || fixed_root) {
+        state.removed_clusters.clear();
+        return report_directory(dir);
     }
+    return {};
 }
 
 toolkit::dos_result overwrite_directory_clusters(secure_state& state, const std::string& dir) {
     if (state.removed_clusters.empty()) return {};
-    std::vector<std::uint8_t> cluster_data(static_cast<std::size_t>(state.bytes_per_sector) * state.sectors_per_cluster);
+    const drive_geometry& g = state.volume;
+    std::vector<std::uint8_t> cluster_data(g.cluster_bytes());
     for (int k = 0; k < state.passes; ++k) {
         for (std::uint32_t cluster : state.removed_clusters) {
-            if (cluster_to_sector(state.letter, cluster, state.current_sector) != 0) return report_directory(dir);
+            if (cluster_to_sector(g, cluster, state.current_sector) != 0) return report_directory(dir);
             fill_data_pass(state, k, cluster_data.data(), cluster_data.size());
-            if (write_sectors(state.letter, cluster_data.data(), state.sectors_per_cluster, state.current_sector) != 0)
+            if (write_sectors_unflushed(g, cluster_data.data(), g.sectors_per_cluster, state.current_sector) != 0)
                 return report_directory(dir);
         }
+        if (flush_sectors(g) != 0) return report_directory(dir);
     }
     return {};
 }

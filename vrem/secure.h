@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/messages.h"
+#include "vrem/fat_access.h"
 #include "vrem/settings.h"
 
 namespace vrem {
@@ -17,12 +18,10 @@ namespace vrem {
 // The working state of the overwrite, made by secure_setup and owned by the
 // run.
 struct secure_state {
-    char letter = 0;
+    drive_geometry volume;  // the drive's volume, as its FAT module gives it
     int passes = 0;
     int pattern_count = 0;
     std::array<std::uint8_t, MAX_PATTERNS> patterns{};
-    std::uint32_t bytes_per_sector = 0;
-    std::uint32_t sectors_per_cluster = 0;
     std::uint32_t entries_per_sector = 0;
     std::vector<std::uint8_t> sector_buffer;
     std::vector<std::uint8_t> entry_flags;
@@ -40,7 +39,11 @@ struct secure_state {
 // before anything is deleted.
 secure_state secure_setup(char letter, const delete_settings& settings);
 
-// Overwrites the allocated space of a file just before it is deleted.
+// Overwrites every cluster of a file's chain, whatever its size says, just
+// before it is deleted; the file's entry is left as it is. Each pass is on
+// the device before the next. A Ctrl-C (or SIGTERM, SIGHUP) during it takes
+// the progress line off, says which file was being overwritten and that the
+// same command finishes the job, and ends the program by that signal.
 toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_name);
 // Blanks the deleted entries of a directory the walk worked in.
 toolkit::dos_result scrub_directory(secure_state& state, const std::string& dir);

@@ -234,6 +234,9 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
         }
         full_name_of name(full_name, prefix, entry.name);
         if (delete_one(run, entry, name, listed, target, room)) {
+            // "/list" names a file once it is gone, never one that stayed.
+            if (settings.list_level == LIST_ALL && settings.verify_level != VERIFY_ALL)
+                toolkit::paged_printf("     %-12s\n", entry.name.c_str());
             ++deleted;
         } else {
             ++kept;
@@ -263,7 +266,6 @@ file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& 
         if (is_yes(key)) return file_answer::remove;
         return file_answer::leave;
     }
-    if (settings.list_level == LIST_ALL) toolkit::paged_printf("     %s\n", name_column(entry.name).c_str());
     return file_answer::remove;
 }
 

@@ -57,7 +57,8 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
 // The per-directory question (or "Directory" line).
 directory_answer ask_directory(const delete_settings& settings, const std::string& dir);
 
-// The per-file question (or listing line).
+// The per-file question (with "/verify=all"); "/list" names a file only
+// once it is deleted.
 file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& entry);
 
 // A directory as the walk listed it: its own listing, its parent's and its

@@ -40,4 +40,34 @@ for kind in floppy fat16; do
     check "$kind: three files and a directory in use" grep -q ': 4 files, ' fsck.out
 done
 
+# A write error while the merge is written back: the drive then refuses
+# every change, so DOSHELP.TMP cannot be removed. topicin says so, naming
+# the file and that the next run removes it; the next run does, and puts
+# the new text in place.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+if command -v strace > /dev/null && strace -o /dev/null -e inject=pwrite64:error=EIO:when=99 true 2> /dev/null; then
+    img="$SCRATCH/eio.img"
+    mkfs.fat -F 16 -C "$img" 20480 > /dev/null
+    printf 'T000002\r\nOld.\r\n' > eio_old.hlp
+    mcopy -i "$img" eio_old.hlp ::/DOSHELP.HLP
+    printf 'T000001\r\nA topic.\r\n' > EIO.HLP
+    DOSDRIVE_X="$img" strace -f -o /dev/null -P "$img" -e trace=pwrite64 -e inject=pwrite64:error=EIO:when=8 \
+        "$TOPICIN" 'C:\EIO.HLP' 'X:\' /W- /Q+ > eio.out 2> eio.err
+    status=$?
+    check "write error: status 101 ($status)" test "$status" -eq 101
+    check "write error: DOSHELP.TMP is named as left, for the next run to remove" \
+        grep -qxF 'Temporary file X:\DOSHELP.TMP could not be removed (DOS error 101): the next run removes it.' eio.err
+    expect "write error: the next run completes" 0 '' -- env DOSDRIVE_X="$img" "$TOPICIN" 'C:\EIO.HLP' 'X:\' /W- /Q+
+    check "write error: the next run put the new text in place" \
+        sh -c "mtype -i '$img' ::/DOSHELP.HLP | grep -q 'A topic'"
+    check "write error: no temporary file is left after it" \
+        sh -c "! mdir -i '$img' ::/DOSHELP.TMP ::/DOSHELP.\\\$\\\$\\\$ 2>/dev/null | grep -q DOSHELP"
+    # The failed write-back may leave a lost cluster, as a crash may.
+    fsck.fat -n "$img" > fsck.out
+    check "write error: fsck.fat finds at worst lost clusters" \
+        sh -c "! grep -v -e '^fsck.fat ' -e '^Reclaimed [0-9]* unused cluster' -e '^Leaving filesystem unchanged' -e '^\$' -e ': [0-9]* files, ' fsck.out"
+else
+    echo "SKIP: strace cannot inject faults here: the write-error case is not run"
+fi
+
 finish

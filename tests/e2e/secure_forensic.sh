@@ -38,13 +38,12 @@ beyond_test() {  # LABEL SIZE_KB FILLER_KB MKFS_OPTIONS...
 beyond_test "FAT16 64 MB" 65536 40960 -F 16
 beyond_test "FAT16 65439 clusters of one sector" 33000 32500 -F 16 -s 1
 
-# ---- a drive letter beyond M cannot be written below the file system: the
-# secure delete is refused before anything is deleted.
-make_tree
-SIZE_KB=1440 make_image "$WORK/n.img"
-before=$(md5sum < "$WORK/n.img")
-DOSDRIVE_N="$WORK/n.img" expect "drive N: refused" 1 $'\nDrive error reading boot sector on drive N:.\n' \
-    -- both "$VREM" 'N:\X...' /secure /verify=disabled
-check "drive N: the image is unchanged" test "$(md5sum < "$WORK/n.img")" = "$before"
+# ---- every drive letter from A to Z: N and Z as well as A.
+for LETTER in N Z; do
+    make_tree
+    SIZE_KB=1440 make_image "$WORK/letter.img"
+    secure_run "FAT12 floppy as drive $LETTER" "$WORK/letter.img" /secure
+done
+unset LETTER
 
 finish

@@ -102,9 +102,9 @@ kept_files_identical() {  # IMAGE
 # made by make_image: every schedule of passes, then the ordinary-delete control.
 DONE=$'\n4 files, 4 directories deleted.\n'
 
-secure_run() {  # LABEL IMAGE OPTIONS...
-    local label=$1 img=$2; shift 2
-    DOSDRIVE_A="$img" expect "$label: vrem $*" 0 "$DONE" -- both "$VREM" 'A:\X...' "$@" /verify=disabled
+secure_run() {  # LABEL IMAGE OPTIONS... (the drive: $LETTER, A by default)
+    local label=$1 img=$2 letter=${LETTER:-A}; shift 2
+    expect "$label: vrem $*" 0 "$DONE" -- both env "DOSDRIVE_$letter=$img" "$VREM" "$letter:\\X..." "$@" /verify=disabled
     deleted_listing "$img"
     check "$label: fls lists no deleted entry with a marker name" test "$(count_markers "$WORK/fls.out")" -eq 0
     check "$label: fls lists no deleted entry with a size or a cluster" test "$(entries_with_content "$img")" -eq 0

@@ -56,6 +56,30 @@ check "terminal: the line is rewritten with carriage returns" grep -q $'\rOverwr
 ends_a_line() { grep -a -q "Overwriting A:.*%"$'\r'"\?\$" pane.log; }
 check "terminal: the progress never starts a new line" eval "! ends_a_line"
 
+# Ctrl-C during the overwrite: the progress line is erased, one line names
+# the file and says that the same command finishes the job, and the run
+# ends by the signal. The same command then does finish it.
+cp pristine.img run.img
+tmx send-keys -t t clear Enter
+# (A line typed after the command: the shell drops the rest of a command
+# line whose command a Ctrl-C ended.)
+type_line "ASAN_OPTIONS='$ASAN_OPTIONS' DOSDRIVE_A='$SCRATCH/run.img' $SLOW '$VREM' $COMMAND > int.out"
+check "Ctrl-C: the overwrite is under way" wait_for "pass 2/3"
+tmx send-keys -t t C-c
+check "Ctrl-C: the message" wait_for "run the same command again"
+type_line "echo interrupted=\$?"
+check "Ctrl-C: the run ends by the signal" wait_for "interrupted=130"
+screen > interrupted.txt
+check "Ctrl-C: the progress line is erased" eval "! grep -q '^Overwriting' interrupted.txt"
+check "Ctrl-C: one line says what to do" \
+    grep -qx 'Overwrite of A:\\BIG.DAT interrupted: run the same command again to finish it.' interrupted.txt
+check "Ctrl-C: nothing on standard output" test ! -s int.out
+eval "DOSDRIVE_A='$SCRATCH/run.img' '$VREM' $COMMAND" > again.out 2> again.err
+check "Ctrl-C: the same command again finishes the job" test "$(cat again.out)" = $'\n1 files, 0 directories deleted.'
+check "Ctrl-C: nothing of the file is left" test "$(grep -c -a -F -f <(head -c 64 big.bin) run.img)" -eq 0
+fsck.fat -n run.img > fsck.out 2>&1
+check "Ctrl-C: fsck.fat finds the volume clean" test $? -eq 0
+
 # A short overwrite (no slowing down) shows no line at all.
 cp pristine.img run.img
 : > pane.log

@@ -266,6 +266,27 @@ check "an entry made after the emptiness test: no error" test -z "$(grep -i 'una
 check "an entry made after the emptiness test: the count" test "$(cat race.out)" = $'\n1 files, 0 directories deleted.'
 check "the directory stays with the new file" [ "$(tree)" = "T T/SUB T/SUB/NEW.TXT keys race.err race.out " ]
 
+# ------------------------------------------------------------------ /list
+
+# "/list" names a file once it is gone: a file that cannot be deleted (its
+# directory not writable) is reported on standard error only, and the count
+# holds only what was deleted. As the user nobody when run by root.
+if unprivileged_prefix; then
+    make_scratch; cd "$SCRATCH" || exit 1
+    mkdir -p TREE/LOCKED TREE/OPEN; touch TREE/LOCKED/X.TMP TREE/OPEN/Y.TMP
+    [ ${#AS_USER[@]} -gt 0 ] && chown -R 65534:65534 "$SCRATCH"
+    chmod 555 TREE/LOCKED
+    printf 'y\n' | "${AS_USER[@]}" "$VREM" 'TREE...\*.tmp' /list=all > list.out 2> list.err
+    status=$?
+    check "/list with a file that stays: status 2 ($status)" test "$status" -eq 2
+    check "/list with a file that stays: only what went is listed" test "$(cat list.out; echo x)" = $'\nDirectory C:\\TREE\\LOCKED\n\nDirectory C:\\TREE\\OPEN\n     Y.TMP       \nRemoved directory C:\\TREE\\OPEN\n\n1 files, 1 directories deleted.\nx'
+    check "/list with a file that stays: the failure on standard error" grep -qx 'Unable to delete C:.TREE.LOCKED.X.TMP: access denied' list.err
+    check "/list with a file that stays: X.TMP is still there" test -e TREE/LOCKED/X.TMP
+    chmod 755 TREE/LOCKED
+else
+    echo "SKIP: cannot run as an unprivileged user: the /list case with a file that stays"
+fi
+
 # ------------------------------------------------------------------ paging
 
 make_scratch; cd "$SCRATCH" || exit 1

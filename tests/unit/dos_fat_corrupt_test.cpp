@@ -264,21 +264,29 @@ TEST_F(DamagedFloppy, DirectoryChainFaults) {
     }
 }
 
-TEST_F(DamagedFloppy, TruncatedImageFailsPastItsEndAndIsNeverExtended) {
-    bytes_.resize(33 * 512 + 3 * 512);  // FATs, root, and the first clusters
-    save_and_map();
-    std::string data;
-    EXPECT_EQ(read_file("X:\\A.TXT", data), 0);
-    EXPECT_EQ(data, "alpha");
-    EXPECT_EQ(read_file("X:\\BIG.BIN", data), dos::ERROR_READ_FAULT);
-    dos::find_record r;
-    EXPECT_EQ(dos::find_first("X:\\SUB\\*.*", 0x16, r), dos::ERROR_READ_FAULT);
-    EXPECT_EQ(write_file("X:\\NEW.BIN", pattern_text(20000, 8)), dos::ERROR_WRITE_FAULT);
-    std::string sector(512, '\0');
-    EXPECT_NE(dos::absolute_read(SECTOR_DRIVE_X, 2000, 1, sector.data()), 0);
-    EXPECT_NE(dos::absolute_write(SECTOR_DRIVE_X, 2000, 1, sector.data()), 0);
-    unmap_x();
-    EXPECT_EQ(fs::file_size(image_), bytes_.size());
+// An image cut short of the volume its boot sector describes is refused
+// when it is mapped, with the reason, before anything is read from or
+// written to it; one byte short is enough. The image is never extended.
+TEST_F(DamagedFloppy, TruncatedImageIsRefusedAndNeverExtended) {
+    const std::size_t whole = bytes_.size();
+    for (const std::size_t kept : {std::size_t{33 * 512 + 3 * 512}, whole - 1}) {
+        SCOPED_TRACE(kept);
+        std::string cut = bytes_;
+        cut.resize(kept);
+        write_host(image_, cut);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(map_x(image_), 1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("DOSDRIVE_X=" + image_.string() + ": the image is shorter than its volume: " +
+                            std::to_string(kept) + " bytes held, " + std::to_string(whole) +
+                            " described by its boot sector (truncated?)."),
+                  std::string::npos)
+            << said;
+        std::string data;
+        EXPECT_EQ(read_file("X:\\A.TXT", data), dos::ERROR_PATH_NOT_FOUND);
+        unmap_x();
+        EXPECT_EQ(read_host(image_), cut);
+    }
 }
 
 }  // namespace

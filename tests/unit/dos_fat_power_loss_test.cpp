@@ -400,4 +400,89 @@ TEST(FatPowerLoss, WithoutBarriersTheReplaysFindDamage) {
     EXPECT_GT(damaged_replays(tmp, t, pristine, c.help_replaced, record.events, false, 30, report), 0);
 }
 
+// A directory whose end mark is the last entry of its first cluster, with
+// stale entries after it in its second cluster (their clusters free, as a
+// delete elsewhere left them). A new file takes the end mark's slot, and
+// the end mark moves one slot on. Whatever subset of the run's writes since
+// its last barrier a power cut keeps, no stale entry is ever live: the end
+// mark reaches the disk before the entry that takes its place. Without the
+// barriers the replays do find stale entries live, so the check can fail.
+TEST(FatPowerLoss, EndMarkReachesTheDiskBeforeTheEntryThatTakesItsPlace) {
+    scratch tmp;
+    const fs::path img = tmp / "end.img";
+    ASSERT_EQ(run("mkfs.fat -F 16 -s 1 -C '" + img.string() + "' 16384"), 0);
+    fs::create_directories(tmp / "sub");
+    for (int f = 1; f <= 20; ++f) write_host(tmp / "sub" / ("F" + std::to_string(f) + ".TXT"), "file " + std::to_string(f));
+    ASSERT_EQ(run("mcopy -s -i '" + img.string() + "' '" + (tmp / "sub").string() + "' ::/SUB"), 0);
+    std::string bytes = read_host(img);
+    const auto u16 = [&](std::size_t at) {
+        return unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8;
+    };
+    const std::size_t fat = u16(14) * SECTOR, fats = std::uint8_t(bytes[16]), spf = u16(22);
+    const std::size_t data = (u16(14) + fats * spf + u16(17) * 32 / SECTOR) * SECTOR;
+    const auto set_fat = [&](unsigned c, unsigned v) {
+        for (std::size_t k = 0; k < fats; ++k) {
+            bytes[fat + k * spf * SECTOR + 2 * c] = char(v & 0xFF);
+            bytes[fat + k * spf * SECTOR + 2 * c + 1] = char(v >> 8);
+        }
+    };
+    // SUB is the first thing on the volume: cluster 2, then one more.
+    const unsigned second = u16(fat + 4);
+    ASSERT_GE(second, 3u);
+    ASSERT_LT(second, 0xFFF8u);
+    const auto entry_at = [&](std::size_t i) { return data + (i < 16 ? 0 : (second - 2) * SECTOR) + 32 * (i % 16); };
+    std::vector<std::string> stale;
+    for (std::size_t i = 15; i < 22; ++i) {
+        const std::size_t e = entry_at(i);
+        if (i > 15) stale.push_back(upper_case(bytes.substr(e, 11)));
+        for (unsigned c = u16(e + 26); c >= 2 && c < 0xFFF8;) {
+            const unsigned next = u16(fat + 2 * c);
+            set_fat(c, 0);
+            c = next;
+        }
+    }
+    bytes[entry_at(15)] = 0;  // the end mark, with stale entries after it
+    const std::string pristine = bytes;
+
+    device_record record;
+    {
+        auto v = mount(pristine, record);
+        ASSERT_NE(v, nullptr);
+        dos::fat::file_state f;
+        ASSERT_EQ(v->create({"SUB", "NEW.TXT"}, f), 0);
+        ASSERT_EQ(v->file_write(f, "new", 3), 0);
+        ASSERT_EQ(v->sync(), 0);
+    }
+    const auto pieces = pieces_of(record.events);
+    // The stale names live in the DOS view of a replayed image.
+    const auto live_stale = [&](const std::string& image) {
+        device_record none;
+        std::string why;
+        auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, none), why);
+        std::vector<dos::dir_item> items;
+        if (v == nullptr || v->list({"SUB"}, items) != 0) return 0;
+        int live = 0;
+        for (const auto& it : items) {
+            std::string name11 = it.name.substr(0, it.name.find('.'));
+            name11.resize(8, ' ');
+            if (it.name.find('.') != std::string::npos) name11 += it.name.substr(it.name.find('.') + 1);
+            name11.resize(11, ' ');
+            live += static_cast<int>(std::count(stale.begin(), stale.end(), name11));
+        }
+        return live;
+    };
+    const auto damaged = [&](bool barriers) {
+        std::mt19937 random(777);
+        int found = 0;
+        for (int trial = 0; trial < 8; ++trial)
+            for (std::size_t cut = 0; cut <= pieces.size(); ++cut)
+                found += live_stale(replay(pristine, pieces, cut, barriers, random)) > 0 ? 1 : 0;
+        return found;
+    };
+    std::mt19937 whole(1);
+    EXPECT_EQ(live_stale(replay(pristine, pieces, pieces.size(), true, whole)), 0);
+    EXPECT_EQ(damaged(true), 0);
+    EXPECT_GT(damaged(false), 0);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // FAT volume access below the file system, on image drives mapped as A:
-// the FAT type by cluster count, the two forms of sector addressing, FAT
-// entries (a 12-bit entry across two sectors included), the directory lookup
-// with its path cache, and the refusal of drive letters beyond M.
+// the FAT type by cluster count, sector addressing up to the volume's last
+// sector, FAT entries (a 12-bit entry across two sectors included), the
+// clusters of files and directories as the FAT gives them, the directory
+// lookup, and drive letters A to Z.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +22,13 @@
 using namespace fat_test;
 
 namespace {
+
+// The geometry of a mapped drive, loaded as the overwrite loads it.
+vrem::drive_geometry geometry(char letter) {
+    vrem::drive_geometry g;
+    EXPECT_EQ(vrem::load_drive_geometry(letter, g), 0) << letter;
+    return g;
+}
 
 struct volume_shape {
     std::uint32_t bytes_per_sector = 512;
@@ -161,9 +169,9 @@ TEST(FatAccessEntries, ChainsAndEntryKindsByFatType) {
         poke_fat(img, shape, g, last - 1, r.bits == 16 ? 0xFFF0 : 0xFF0);
 
         map_a(img);
-        ASSERT_EQ(vrem::load_drive_geometry('A'), 0);
-        const vrem::drive_geometry* geo = vrem::geometry_of('A');
-        ASSERT_NE(geo, nullptr);
+        vrem::drive_geometry A;
+        ASSERT_EQ(vrem::load_drive_geometry('A', A), 0);
+        const vrem::drive_geometry* geo = &A;
         EXPECT_EQ(geo->fat_bits, r.bits);
         EXPECT_EQ(geo->fat_start, 1u);
         EXPECT_EQ(geo->root_start, g.root_start);
@@ -173,26 +181,26 @@ TEST(FatAccessEntries, ChainsAndEntryKindsByFatType) {
         std::uint32_t value = 0;
         for (const auto* chain : {&b, &c}) {
             for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
-                EXPECT_EQ(vrem::next_cluster('A', (*chain)[i], value), vrem::FAT_NEXT) << (*chain)[i];
+                EXPECT_EQ(vrem::next_cluster(A, (*chain)[i], value), vrem::FAT_NEXT) << (*chain)[i];
                 EXPECT_EQ(value, (*chain)[i + 1]);
             }
-            EXPECT_EQ(vrem::next_cluster('A', chain->back(), value), vrem::FAT_END);
+            EXPECT_EQ(vrem::next_cluster(A, chain->back(), value), vrem::FAT_END);
             EXPECT_GE(value, r.bits == 16 ? 0xFFF8u : 0xFF8u);
         }
-        EXPECT_EQ(vrem::next_cluster('A', last, value), vrem::FAT_BAD);
-        EXPECT_EQ(vrem::next_cluster('A', last - 1, value), vrem::FAT_RESERVED);
-        EXPECT_EQ(vrem::next_cluster('A', last - 2, value), vrem::FAT_FREE);
+        EXPECT_EQ(vrem::next_cluster(A, last, value), vrem::FAT_BAD);
+        EXPECT_EQ(vrem::next_cluster(A, last - 1, value), vrem::FAT_RESERVED);
+        EXPECT_EQ(vrem::next_cluster(A, last - 2, value), vrem::FAT_FREE);
         EXPECT_EQ(value, 0u);
         // Cluster numbers outside the volume, and 0 and 1, are no cluster.
         for (std::uint32_t bad : {0u, 1u, last + 1, 0xFFFFu}) {
-            EXPECT_EQ(vrem::next_cluster('A', bad, value), vrem::FAT_ERROR) << bad;
+            EXPECT_EQ(vrem::next_cluster(A, bad, value), vrem::FAT_ERROR) << bad;
         }
         unmap_all();
     }
 }
 
 // Cluster 341's 12-bit entry starts at byte 511 of the first FAT sector: its
-// high nibble lies in the next sector. The two-sector cache reads it whole,
+// high nibble lies in the next sector. The FAT module reads it whole,
 // whatever was read before.
 TEST(FatAccessEntries, Fat12EntryAcrossTwoSectors) {
     scratch tmp;
@@ -206,43 +214,40 @@ TEST(FatAccessEntries, Fat12EntryAcrossTwoSectors) {
     ASSERT_EQ(341u + 341u / 2u, 511u);
 
     map_a(img);
+    const vrem::drive_geometry A = geometry('A');
     std::uint32_t value = 0;
-    // First read of all: the cache starts at the entry's sector.
-    EXPECT_EQ(vrem::next_cluster('A', 341, value), vrem::FAT_NEXT);
+    // First read of all: the FAT cache starts at the entry's sector.
+    EXPECT_EQ(vrem::next_cluster(A, 341, value), vrem::FAT_NEXT);
     EXPECT_EQ(value, 342u);
-    vrem::reset_fat_access();
+    unmap_all();
+    map_a(img);
     // From a cache filled for an earlier sector, then walking across.
-    EXPECT_EQ(vrem::next_cluster('A', 2, value), vrem::FAT_NEXT);
+    EXPECT_EQ(vrem::next_cluster(A, 2, value), vrem::FAT_NEXT);
     for (std::uint32_t c = 2; c < 401; ++c) {
-        ASSERT_EQ(vrem::next_cluster('A', c, value), vrem::FAT_NEXT) << c;
+        ASSERT_EQ(vrem::next_cluster(A, c, value), vrem::FAT_NEXT) << c;
         ASSERT_EQ(value, c + 1) << c;
     }
-    EXPECT_EQ(vrem::next_cluster('A', 401, value), vrem::FAT_END);
-    EXPECT_EQ(vrem::next_cluster('A', 340, value), vrem::FAT_NEXT);
+    EXPECT_EQ(vrem::next_cluster(A, 401, value), vrem::FAT_END);
+    EXPECT_EQ(vrem::next_cluster(A, 340, value), vrem::FAT_NEXT);
     EXPECT_EQ(value, 341u);
-    EXPECT_EQ(vrem::next_cluster('A', 342, value), vrem::FAT_NEXT);
+    EXPECT_EQ(vrem::next_cluster(A, 342, value), vrem::FAT_NEXT);
     EXPECT_EQ(value, 343u);
     unmap_all();
 }
 
-// ---------------------------------------------------------------- the two sector forms
+// ---------------------------------------------------------------- sectors
 
-// The classic form (16-bit sector numbers) serves volumes of up to 1FFFE00h
-// bytes of clusters, the packet form anything larger. A FAT16 volume cannot
-// hold exactly 1FFFE00h bytes (65535 clusters of 512 bytes is beyond FAT16),
-// so the boundary is shown by the largest volume below it and the smallest
-// above it; the product is taken in 64 bits, so 4 GiB of clusters (0 in 32
-// bits) is large too.
-TEST(FatAccessSectors, LargeVolumeByBytesOfClusters) {
+// The last sector of the volume, beyond 65535 on the larger ones, round-trips
+// through the sector calls and lands where it belongs, on volumes of several
+// sector and cluster sizes (4 GiB of clusters included).
+TEST(FatAccessSectors, LastSectorRoundTrips) {
     struct row {
         std::uint32_t bytes_per_sector, sectors_per_cluster, clusters;
-        bool large;
     };
     const row rows[] = {
-        {512, 1, 65524, false},   // 33,548,288 bytes
-        {512, 2, 32768, true},    // 33,554,432 bytes: 512 above 1FFFE00h
-        {512, 4, 16384, true},
-        {4096, 32, 32768, true},  // 4 GiB: 0 as a 32-bit product
+        {512, 1, 65524},
+        {512, 2, 32768},
+        {4096, 32, 32768},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::to_string(r.clusters) + " clusters of " + std::to_string(r.sectors_per_cluster) + " x " +
@@ -255,20 +260,14 @@ TEST(FatAccessSectors, LargeVolumeByBytesOfClusters) {
         shape.clusters = r.clusters;
         const volume_layout g = make_volume(img, shape);
         map_a(img);
-        ASSERT_EQ(vrem::load_drive_geometry('A'), 0);
-        const vrem::drive_geometry* geo = vrem::geometry_of('A');
-        ASSERT_NE(geo, nullptr);
-        EXPECT_EQ(geo->large_volume, r.large);
-        EXPECT_EQ(geo->total_clusters, r.clusters);
-        EXPECT_EQ(geo->bytes_per_sector, r.bytes_per_sector);
-
-        // The last sector of the volume, beyond 65535 on the large ones,
-        // round-trips through the sector calls and lands where it belongs.
+        const vrem::drive_geometry A = geometry('A');
+        EXPECT_EQ(A.cluster_count, r.clusters);
+        EXPECT_EQ(A.bytes_per_sector, r.bytes_per_sector);
         const std::uint32_t last = static_cast<std::uint32_t>(g.total_sectors - 1);
         std::string data = pattern_text(r.bytes_per_sector, last);
-        ASSERT_EQ(vrem::write_sectors('A', data.data(), 1, last), 0);
+        ASSERT_EQ(vrem::write_sectors(A, data.data(), 1, last), 0);
         std::string back(r.bytes_per_sector, '\0');
-        ASSERT_EQ(vrem::read_sectors('A', back.data(), 1, last), 0);
+        ASSERT_EQ(vrem::read_sectors(A, back.data(), 1, last), 0);
         EXPECT_EQ(back, data);
         unmap_all();
         std::ifstream in(img, std::ios::binary);
@@ -290,11 +289,15 @@ TEST(FatAccessSectors, ClusterToSector) {
     shape.clusters = 5000;
     const volume_layout g = make_volume(img, shape);
     map_a(img);
+    const vrem::drive_geometry A = geometry('a');
     std::uint32_t sector = 0;
-    ASSERT_EQ(vrem::cluster_to_sector('A', 2, sector), 0);
+    ASSERT_EQ(vrem::cluster_to_sector(A, 2, sector), 0);
     EXPECT_EQ(sector, g.data_start);
-    ASSERT_EQ(vrem::cluster_to_sector('a', 5001, sector), 0);
+    ASSERT_EQ(vrem::cluster_to_sector(A, 5001, sector), 0);
     EXPECT_EQ(sector, g.data_start + 4999u * 4u);
+    // Clusters 0, 1 and past the last map to no sector.
+    for (std::uint32_t bad : {0u, 1u, 5002u})
+        EXPECT_EQ(vrem::cluster_to_sector(A, bad, sector), dos::ERROR_SECTOR_NOT_FOUND) << bad;
     unmap_all();
 }
 
@@ -316,17 +319,18 @@ protected:
     // Rewrites the 11-byte name of the entry named old_name in the directory
     // at first_sector (one sector), through the sector calls.
     void rename_on_disk(std::uint32_t first_sector, const std::string& old_name, const std::string& new_name) {
+        const vrem::drive_geometry A = geometry('A');
         std::string sector(512, '\0');
-        ASSERT_EQ(vrem::read_sectors('A', sector.data(), 1, first_sector), 0);
+        ASSERT_EQ(vrem::read_sectors(A, sector.data(), 1, first_sector), 0);
         const std::size_t at = sector.find(old_name);
         ASSERT_NE(at, std::string::npos) << old_name;
         ASSERT_EQ(at % 32, 0u);
         sector.replace(at, 11, new_name);
-        ASSERT_EQ(vrem::write_sectors('A', sector.data(), 1, first_sector), 0);
+        ASSERT_EQ(vrem::write_sectors(A, sector.data(), 1, first_sector), 0);
     }
     std::uint32_t sector_of(std::uint32_t cluster) {
         std::uint32_t s = 0;
-        EXPECT_EQ(vrem::cluster_to_sector('A', cluster, s), 0);
+        EXPECT_EQ(vrem::cluster_to_sector(geometry('A'), cluster, s), 0);
         return s;
     }
 
@@ -366,76 +370,100 @@ TEST_F(FatAccessLookup, FindsDirectoriesOnly) {
 }
 
 // The search stops at the end-of-directory entry: a directory whose entry
-// lies after it is not found.
+// lies after it is not found. The lookup reads what the sector calls wrote.
 TEST_F(FatAccessLookup, StopsAtTheEndOfTheDirectory) {
     map_a(img_);
-    const vrem::drive_geometry* geo = vrem::geometry_of('A');
-    ASSERT_NE(geo, nullptr);
+    const vrem::drive_geometry A = geometry('A');
     std::string root(512, '\0');
-    ASSERT_EQ(vrem::read_sectors('A', root.data(), 1, geo->root_start), 0);
+    ASSERT_EQ(vrem::read_sectors(A, root.data(), 1, A.root_start), 0);
     const std::size_t at = root.find("LONGNAMEEXT");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(vrem::find_directory_cluster("A:\\LATER"), cluster_.at("::/LATER"));
     root[at] = '\0';  // LONGNAME.EXT's entry becomes the end of the directory
-    ASSERT_EQ(vrem::write_sectors('A', root.data(), 1, geo->root_start), 0);
-    vrem::reset_fat_access();
+    ASSERT_EQ(vrem::write_sectors(A, root.data(), 1, A.root_start), 0);
     EXPECT_EQ(vrem::find_directory_cluster("A:\\LATER"), 0u);
     EXPECT_EQ(vrem::find_directory_cluster("A:\\A"), cluster_.at("::/A"));
 }
 
-// After A:\A\B, resolving A:\A\C takes A from the cache (found even after its
-// entry was renamed on the disk) and searches C on the disk; the cache then
-// holds A and C, so B is searched on the disk again.
-TEST_F(FatAccessLookup, PathCacheKeepsTheCommonPart) {
+// Lookups go through the volume's own directories, which a sector write
+// renews: after A and then C are renamed on the disk, the old names are
+// gone and the new ones found at once.
+TEST_F(FatAccessLookup, LookupsSeeSectorWrites) {
     map_a(img_);
-    const vrem::drive_geometry* geo = vrem::geometry_of('A');
-    ASSERT_NE(geo, nullptr);
+    const vrem::drive_geometry A = geometry('A');
     ASSERT_EQ(vrem::find_directory_cluster("A:\\A\\B"), cluster_.at("::/A/B"));
-    rename_on_disk(geo->root_start, "A          ", "Q          ");
-    EXPECT_EQ(vrem::find_directory_cluster("A:\\A\\C"), cluster_.at("::/A/C"));
-    // C now comes from the cache as well.
-    rename_on_disk(sector_of(cluster_.at("::/A")), "C          ", "Z          ");
-    EXPECT_EQ(vrem::find_directory_cluster("a:\\a\\c"), cluster_.at("::/A/C"));
-    // B is no longer cached: its renamed entry is not found.
-    rename_on_disk(sector_of(cluster_.at("::/A")), "B          ", "Y          ");
-    EXPECT_EQ(vrem::find_directory_cluster("A:\\A\\B"), 0u);
-    // Without the cache, A itself is gone.
-    vrem::reset_fat_access();
+    rename_on_disk(A.root_start, "A          ", "Q          ");
     EXPECT_EQ(vrem::find_directory_cluster("A:\\A\\C"), 0u);
-    EXPECT_EQ(vrem::find_directory_cluster("A:\\Q\\Z"), cluster_.at("::/A/C"));
+    EXPECT_EQ(vrem::find_directory_cluster("A:\\Q\\C"), cluster_.at("::/A/C"));
+    rename_on_disk(sector_of(cluster_.at("::/A")), "C          ", "Z          ");
+    EXPECT_EQ(vrem::find_directory_cluster("a:\\q\\c"), 0u);
+    EXPECT_EQ(vrem::find_directory_cluster("a:\\q\\z"), cluster_.at("::/A/C"));
+}
+
+// A file's clusters are its chain as the FAT gives it, also when the chain
+// is longer than the size says (three clusters, 100 bytes: what a crash
+// while the file grew may leave); a chain that loops is refused, and so is
+// one longer than a file of that size may have, without walking the volume.
+TEST(FatAccessClusters, FileChainsAsTheFatGivesThem) {
+    scratch tmp;
+    const fs::path img = tmp / "v.img";
+    volume_shape shape;
+    shape.clusters = 5000;
+    const volume_layout g = make_volume(img, shape);
+    write_host(tmp / "s", pattern_text(3 * 512, 5));
+    ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "s") + " ::/LONG.DAT"), 0);
+    ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "s") + " ::/LOOP.DAT"), 0);
+    const auto chain = chain_by_mtools(img, "::/LONG.DAT");
+    ASSERT_EQ(chain.size(), 3u);
+    const auto loop = chain_by_mtools(img, "::/LOOP.DAT");
+    poke_fat(img, shape, g, loop[2], loop[0]);
+    {
+        // LONG.DAT's size becomes 100: its entry is the first of the root.
+        std::fstream io(img, std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(static_cast<std::streamoff>(std::uint64_t{g.root_start} * 512 + 28));
+        io.put(100).put(0).put(0).put(0);
+    }
+    map_a(img);
+    std::vector<std::uint32_t> clusters;
+    ASSERT_EQ(vrem::file_clusters("A:\\LONG.DAT", clusters), 0);
+    EXPECT_EQ(clusters, chain);
+    EXPECT_EQ(vrem::file_clusters("A:\\LOOP.DAT", clusters), dos::ERROR_READ_FAULT);
+    EXPECT_EQ(vrem::file_clusters("A:\\NONE.DAT", clusters), dos::ERROR_FILE_NOT_FOUND);
+    unmap_all();
 }
 
 // ---------------------------------------------------------------- drive letters
 
-// Letters beyond M are refused by every operation, even when the letter is
-// mapped to a usable image; lower case is the same drive.
-TEST(FatAccessLetters, BeyondMIsRefused) {
+// Every letter from A to Z reaches its drive (N and Z as well as A, in either
+// case); a character that is no letter is refused, an unmapped letter is
+// an unusable drive.
+TEST(FatAccessLetters, AToZ) {
     scratch tmp;
     const fs::path img = tmp / "floppy.img";
     ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
     ASSERT_EQ(run("mmd -i " + quoted(img) + " ::/D"), 0);
-    fs::copy_file(img, tmp / "other.img");
-    ::setenv("DOSDRIVE_N", (tmp / "other.img").c_str(), 1);
+    const std::uint32_t d_cluster = chain_by_mtools(img, "::/D").at(0);
+    fs::copy_file(img, tmp / "n.img");
+    fs::copy_file(img, tmp / "z.img");
+    ::setenv("DOSDRIVE_N", (tmp / "n.img").c_str(), 1);
+    ::setenv("DOSDRIVE_Z", (tmp / "z.img").c_str(), 1);
     map_a(img);
     std::string buffer(512, '\0');
     std::uint32_t value = 0;
-    for (char letter : {'N', 'n', 'Z'}) {
+    for (char letter : {'A', 'N', 'n', 'Z'}) {
         SCOPED_TRACE(letter);
-        EXPECT_EQ(vrem::load_drive_geometry(letter), 2);
-        EXPECT_EQ(vrem::read_sectors(letter, buffer.data(), 1, 0), 2);
-        EXPECT_EQ(vrem::write_sectors(letter, buffer.data(), 1, 0), 2);
-        EXPECT_EQ(vrem::cluster_to_sector(letter, 2, value), 2);
-        EXPECT_EQ(vrem::next_cluster(letter, 2, value), vrem::FAT_ERROR);
-        EXPECT_EQ(vrem::geometry_of(letter), nullptr);
+        vrem::drive_geometry g;
+        ASSERT_EQ(vrem::load_drive_geometry(letter, g), 0);
+        EXPECT_EQ(g.drive, (letter & ~0x20) - 'A');
+        ASSERT_EQ(vrem::read_sectors(g, buffer.data(), 1, 0), 0);
+        EXPECT_EQ(static_cast<unsigned char>(buffer[510]), 0x55);
+        EXPECT_EQ(vrem::next_cluster(g, d_cluster, value), vrem::FAT_END);
+        EXPECT_EQ(vrem::find_directory_cluster(std::string(1, letter) + ":\\D"), d_cluster);
     }
-    EXPECT_EQ(vrem::find_directory_cluster("N:\\D"), 0u);
-    // A lower-case letter within A to M is the same drive; an unmapped one fails to load.
-    EXPECT_EQ(vrem::load_drive_geometry('a'), 0);
-    EXPECT_EQ(vrem::read_sectors('a', buffer.data(), 1, 0), 0);
-    EXPECT_EQ(static_cast<unsigned char>(buffer[510]), 0x55);
-    EXPECT_EQ(vrem::load_drive_geometry('B'), 1);
-    EXPECT_EQ(vrem::read_sectors('B', buffer.data(), 1, 0), 1);
-    EXPECT_NE(vrem::find_directory_cluster("A:\\D"), 0u);
+    vrem::drive_geometry g;
+    for (char letter : {'@', '[', '1'}) EXPECT_EQ(vrem::load_drive_geometry(letter, g), 2) << letter;
+    EXPECT_EQ(vrem::load_drive_geometry('B', g), 1);
+    ::unsetenv("DOSDRIVE_Z");
     unmap_all();
 }
 
@@ -448,13 +476,15 @@ TEST(FatAccessSectors, FailuresKeepTheDosCode) {
     ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
     map_a(img);
     std::string buffer(512, '\0');
-    EXPECT_EQ(vrem::read_sectors('A', buffer.data(), 1, 2880), dos::ERROR_SECTOR_NOT_FOUND);
-    EXPECT_EQ(vrem::write_sectors('A', buffer.data(), 1, 2880), dos::ERROR_SECTOR_NOT_FOUND);
+    vrem::drive_geometry A = geometry('A');
+    EXPECT_EQ(vrem::read_sectors(A, buffer.data(), 1, 2880), dos::ERROR_SECTOR_NOT_FOUND);
+    EXPECT_EQ(vrem::write_sectors(A, buffer.data(), 1, 2880), dos::ERROR_SECTOR_NOT_FOUND);
     unmap_all();
     fs::permissions(img, fs::perms::owner_write, fs::perm_options::remove);
     map_a(img);
-    ASSERT_EQ(vrem::read_sectors('A', buffer.data(), 1, 0), 0);
-    EXPECT_EQ(vrem::write_sectors('A', buffer.data(), 1, 0), dos::ERROR_ACCESS_DENIED);
+    A = geometry('A');
+    ASSERT_EQ(vrem::read_sectors(A, buffer.data(), 1, 0), 0);
+    EXPECT_EQ(vrem::write_sectors(A, buffer.data(), 1, 0), dos::ERROR_ACCESS_DENIED);
     unmap_all();
 }
 

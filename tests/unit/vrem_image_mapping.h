@@ -13,14 +13,13 @@
 #include "tests/unit/dos_fat_image.h"
 #include "vrem/fat_access.h"
 
-// Maps drive A: to image and forgets every layout and cache of FAT access.
+// Maps drive A: to image (every drive is mounted anew).
 inline void map_a(const std::filesystem::path& image) {
     ::unsetenv("DOSDRIVE_C");
     ::setenv("DOSDRIVE_A", image.c_str(), 1);
     char name[] = "test";
     char* argv[] = {name, nullptr};
     ASSERT_EQ(dos::start(1, argv), 0);
-    vrem::reset_fat_access();
 }
 
 // Releases the image (and its lock) for mtools and direct reads.
@@ -29,7 +28,6 @@ inline void unmap_all() {
     char name[] = "test";
     char* argv[] = {name, nullptr};
     dos::start(1, argv);
-    vrem::reset_fat_access();
 }
 
 inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }

@@ -54,7 +54,8 @@ std::uint32_t data_start_of(const fs::path& image) {
 // ---------------------------------------------------------------- files
 
 // A file of 1 byte on a volume of 2048-byte clusters is overwritten as a
-// whole cluster: it is 2048 bytes long afterwards, all of the last pass's byte.
+// whole cluster: all 2048 bytes hold the last pass's byte, and the file
+// keeps its size until it is deleted.
 TEST(SecureFile, OneByteFileIsOverwrittenAsAWholeCluster) {
     struct row {
         int passes;
@@ -71,18 +72,23 @@ TEST(SecureFile, OneByteFileIsOverwrittenAsAWholeCluster) {
         write_host(tmp / "next", pattern_text(2048, 5));
         ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "one") + " ::/ONE.TXT"), 0);
         ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "next") + " ::/NEXT.TXT"), 0);
+        const auto chain = chain_by_mtools(img, "::/ONE.TXT");
+        ASSERT_EQ(chain.size(), 1u);
         map_a(img);
         vrem::secure_state state = vrem::secure_setup('A', set_passes(r.passes, r.patterns));
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(vrem::overwrite_file(state, "A:\\ONE.TXT").ok());
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        // The entry is left as it was: the file keeps its size.
         std::string data;
         ASSERT_EQ(read_file("A:\\ONE.TXT", data), 0);
-        EXPECT_EQ(data, std::string(2048, r.last));
+        EXPECT_EQ(data, std::string(1, r.last));
         // The file in the next cluster is untouched.
         ASSERT_EQ(read_file("A:\\NEXT.TXT", data), 0);
         EXPECT_EQ(data, pattern_text(2048, 5));
         unmap_all();
+        // The whole cluster, not only the byte the size covers.
+        EXPECT_EQ(raw_cluster(img, data_start_of(img), 2048, chain[0]), std::string(2048, r.last));
         EXPECT_EQ(fsck(img), 0);
     }
 }
