@@ -12,6 +12,7 @@
 
 #include "dos/dos.h"
 #include "dos/drive_table.h"
+#include "dos/shown_text.h"
 #include "dos/temporary_files.h"
 
 namespace dos {
@@ -69,7 +70,7 @@ void unregister(const std::string& path) {
 void report_left_behind(const std::string& path, int rc) {
     if (rc == DOS_OK || rc == ERROR_FILE_NOT_FOUND) return;
     std::fprintf(stderr, "Temporary file %s could not be removed (DOS error %d): the next run removes it.\n",
-                 path.c_str(), rc);
+                 shown_path(path).c_str(), rc);
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_
     }  // the line is gone before any message
     if (interrupted) {
         toolkit::report_error("Overwrite of %s interrupted: run the same command again to finish it.\n",
-                              full_name.c_str());
+                              dos::shown_path(full_name).c_str());
         dos::stop_if_interrupted();
     }
     if (err != dos::DOS_OK) return report_file(full_name, err);

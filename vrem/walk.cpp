@@ -236,7 +236,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
         if (delete_one(run, entry, name, listed, target, room)) {
             // "/list" names a file once it is gone, never one that stayed.
             if (settings.list_level == LIST_ALL && settings.verify_level != VERIFY_ALL)
-                toolkit::paged_printf("     %-12s\n", entry.name.c_str());
+                toolkit::paged_printf("     %s\n", name_column(entry.name).c_str());
             ++deleted;
         } else {
             ++kept;
