@@ -35,22 +35,30 @@ constexpr std::array<bool, 256> make_data_table() {
 }
 constexpr std::array<bool, 256> DATA = make_data_table();
 
+// The byte a stored byte is shown as: upper case, or "_" when it is not
+// name data.
+constexpr std::array<std::uint8_t, 256> make_shown_table() {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned c = 0; c <= 0xFF; ++c) {
+        const bool data = DATA[c];
+        t[c] = !data ? std::uint8_t{'_'} : (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A')
+                                                                  : static_cast<std::uint8_t>(c);
+    }
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> SHOWN = make_shown_table();
+
+// Whether the 8 bytes of a stored base are all blanks.
+bool blank_base(const std::uint8_t* e) { return std::memcmp(e, "        ", 8) == 0; }
+
 }  // namespace
 
 bool is_name_data(unsigned char c) { return DATA[c]; }
 
 void shown_name11(const std::uint8_t* e, std::uint8_t out[11]) {
-    bool blank_base = true;
-    for (std::size_t i = 0; i < 11; ++i) {
-        const std::uint8_t c = e[i];
-        if (i == 0 && c == KANJI_E5) {
-            out[i] = c;
-        } else {
-            out[i] = DATA[c] ? upper(c) : static_cast<std::uint8_t>('_');
-        }
-        if (i < 8 && c != ' ') blank_base = false;
-    }
-    if (blank_base) out[0] = '_';
+    for (std::size_t i = 0; i < 11; ++i) out[i] = SHOWN[e[i]];
+    if (e[0] == KANJI_E5) out[0] = KANJI_E5;
+    else if (e[0] == ' ' && blank_base(e)) out[0] = '_';
 }
 
 bool is_legal_name_char(unsigned char c) { return LEGAL[c]; }
@@ -108,9 +116,12 @@ bool make_name11(const std::string& name, std::uint8_t out[11], bool strict) {
 }
 
 bool name_matches(const std::uint8_t* e, const std::uint8_t* name11) {
-    std::uint8_t shown[11];
-    shown_name11(e, shown);
-    return std::memcmp(shown, name11, 11) == 0;
+    for (std::size_t i = 1; i < 11; ++i)
+        if (SHOWN[e[i]] != name11[i]) return false;
+    std::uint8_t first = SHOWN[e[0]];
+    if (e[0] == KANJI_E5) first = KANJI_E5;
+    else if (e[0] == ' ' && blank_base(e)) first = '_';
+    return first == name11[0];
 }
 
 std::string entry_name(const std::uint8_t* e) {

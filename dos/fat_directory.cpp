@@ -139,6 +139,9 @@ std::size_t long_name_start(const directory& d, std::size_t index) {
 
 
 std::string long_name_of(const directory& d, std::size_t index) {
+    // Most entries have no long-name slot before them: told without the
+    // checksum.
+    if (index == 0 || is_deleted(d.entry(index - 1)) || !is_long_name(d.entry(index - 1))) return {};
     const std::size_t first = long_name_start(d, index);
     if (first == index) return {};
     // The slot next to the short entry holds the first 13 characters: the
