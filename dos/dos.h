@@ -152,9 +152,10 @@ int find_first_in(const listed_dir& parent, const std::string& name, std::uint64
 // never the current directory or one that holds it. On a host drive it is
 // removed by the host name that DOS name stood for, relative to the
 // directory the listing read, and never through a link: ERROR_ACCESS_DENIED
-// when it is not empty, the host refuses, or it is no longer the directory
-// listed (replaced by a link, a file or another directory). Image drives
-// remove it by its path.
+// when it is not empty or the host refuses, ERROR_DIRECTORY_CHANGED when it
+// is no longer the directory listed (replaced by a link, a file or another
+// directory). Image drives remove it from the directory the listing read,
+// by its name and first cluster.
 [[nodiscard]] int remove_listed_directory(const listed_dir& dir, const std::string& name, std::uint64_t device,
                                           std::uint64_t node);
 

@@ -956,7 +956,11 @@ int host_listing::remove_directory(const std::string& dos_name, std::uint64_t de
     int dir_fd = -1;
     std::size_t index = 0;
     struct stat st;  // filled by the call
-    if (int err = look_again(dos_name, device, node, dir_fd, index, st)) return err;
+    if (int err = look_again(dos_name, device, node, dir_fd, index, st)) {
+        // A name that leads to something else now (a link, a file or
+        // another directory) is not the directory the walk emptied.
+        return err == ERROR_ACCESS_DENIED ? ERROR_DIRECTORY_CHANGED : err;
+    }
     const std::string host_name = names_->host_at(index);
     if (!S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     if (::unlinkat(dir_fd, host_name.c_str(), AT_REMOVEDIR) != 0) {

@@ -294,6 +294,13 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     } else {
         err = dos::remove_directory(dir);
     }
+    if (err == dos::ERROR_DIRECTORY_CHANGED) {
+        // Its name leads elsewhere now: what is there is not looked at.
+        toolkit::report_error("Unable to remove %s: %s\n", dos::shown_path(dir).c_str(),
+                              toolkit::dos_error_reason(err).c_str());
+        ++run.counters.failures;
+        return removal::kept;
+    }
     if (err != dos::DOS_OK) {
         // An entry made in the directory since it was found empty keeps it,
         // as a file the pattern leaves does: that is no failure. One that

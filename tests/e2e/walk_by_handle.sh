@@ -105,7 +105,16 @@ race "the directory above swapped for a link" 'mv T/A T/A.real; ln -s "$SCRATCH/
 check "swap above: the victim keeps its files" test -f victim/B2/precious.txt -a -f victim/keep.txt
 check "swap above: the link is not followed" test -L T/A
 check "swap above: the tree's files went, by the directories reached" test ! -e T/A.real/B2/two.txt
+check "swap above: the link is reported, not read" \
+    grep -q 'Unable to remove C:\\T\\A: changed while it was being read' race.err
 check "swap above: status 2" test "$RACE_STATUS" = 2
+
+race "the directory above swapped for another" 'mv T/A T/A.real; mkdir T/A; echo n > T/A/new.txt'
+check "other above: its file is kept" test -f T/A/new.txt
+check "other above: the tree's files went" test ! -e T/A.real/B2/two.txt -a ! -e T/A.real/B1/one.txt
+check "other above: reported, not taken for the emptied one" \
+    grep -q 'Unable to remove C:\\T\\A: changed while it was being read' race.err
+check "other above: status 2" test "$RACE_STATUS" = 2
 
 race "the next directory swapped for a link" 'mv T/A/B2 T/B2.real; ln -s "$SCRATCH/victim/B2" T/A/B2'
 check "swap of the next: the victim keeps its files" test -f victim/B2/precious.txt

@@ -293,7 +293,7 @@ TEST_F(ListedRemove, AnEntryThatIsNoLongerTheListedDirectoryIsLeft) {
         const listing l = list_work();
         fs::rename(sub, root_ / "aside");
         c.make();
-        EXPECT_EQ(remove_dir(l, "SUB"), dos::ERROR_ACCESS_DENIED);
+        EXPECT_EQ(remove_dir(l, "SUB"), dos::ERROR_DIRECTORY_CHANGED);
         EXPECT_TRUE(c.still_there());
         EXPECT_TRUE(fs::is_directory(target));
         EXPECT_TRUE(fs::is_directory(root_ / "aside"));
