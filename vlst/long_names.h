@@ -1,5 +1,5 @@
 // "--long-names": a GNU-style option outside the Command Modifier grammar
-// that adds each entry's long name after the defined columns (the host name
+// that adds each entry's long name after the usual columns (the host name
 // on a host drive, the text of the long-name slots on an image).
 #pragma once
 

@@ -36,7 +36,7 @@ struct listing_settings {
     std::int32_t columns = 0;
     bool columns_given = false;
     toolkit::debug_report debug = toolkit::debug_report::none;  // "/debug"
-    // "--long-names": each entry's long name after the defined columns, one
+    // "--long-names": each entry's long name after the usual columns, one
     // entry a line.
     bool long_names = false;
 };

@@ -137,13 +137,13 @@ warn() {  # line number, line, name
     printf 'Warning: C:\\NEW.HLP line %s: text after the topic name is ignored ("%s" is the topic "%s")\n' "$1" "$2" "$3"
     printf '         A topic name has at most 8 characters; its text goes on the lines below it.\n'
 }
-expect_streams "text after a name: taken as defined, warned" 0 \
+expect_streams "text after a name: taken as written, warned" 0 \
     $'Modifying DOSHELP.HLP in \nInstalling new topic: MYTOOL  \nNew topics installed.\n' \
     "$(warn 2 'MYTOOL  Does my things.' 'MYTOOL  '; warn 5 verylongtopicname verylong)"$'\n' \
     -- "$TOPICIN" NEW
 crlf "$REF/want" "${COMMENTS[@]}" "${APPEND[@]}" "$CHKDSK" "${DIR[@]}" "$EDIT" "$MEM" \
     'MYTOOL   Usage: MYTOOL' 'OK       Blanks after a name lose nothing.' 'VERYLONG A long name.'
-same_text "text after a name: the topics as defined" "$REF/want" DOSHELP.HLP
+same_text "text after a name: the topics as written" "$REF/want" DOSHELP.HLP
 fresh
 crlf NEW.HLP 'LONGNAME1'
 expect_streams "quiet mode still warns" 0 '' "$(warn 1 LONGNAME1 LONGNAME)"$'\n' -- "$TOPICIN" NEW /q

@@ -1,5 +1,5 @@
 #!/bin/bash
-# vlst --long-names: after the defined columns, each entry's long name: the
+# vlst --long-names: after the usual columns, each entry's long name: the
 # host name on a host drive (which file an alias stands for), the text of
 # the long-name slots on an image made by mcopy, as mdir shows it; in a
 # UTF-8 locale non-ASCII characters as they are, else "_"; controls and
@@ -40,7 +40,7 @@ expect "the option may stand anywhere, in any letter case" 0 "$want" \
 utf8_want=${want//a________.txt/aéééé.txt}
 utf8_vlst_nf() { LC_ALL=C.UTF-8 vlst_nf "$@"; }
 expect "host drive, UTF-8 locale: the characters themselves" 0 "$utf8_want" -- utf8_vlst_nf --long-names /nopause
-# With the defined columns: the long name comes after them.
+# With the usual columns: the long name comes after them.
 SIZE_LINE=$("$VLST" 'README.TXT' /size --long-names /nopause < /dev/null | grep '^readme')
 check "after /size: name, size, two blanks, long name" test "$SIZE_LINE" = "$(nm readme.txt)$(fld 0)  README.txt"
 # Without the option the listing is the one it always was.
