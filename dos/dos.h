@@ -18,47 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/base/codes.h"
+
 namespace dos {
-
-// DOS attribute byte.
-constexpr unsigned ATTR_READ_ONLY = 0x01;
-constexpr unsigned ATTR_HIDDEN = 0x02;
-constexpr unsigned ATTR_SYSTEM = 0x04;
-constexpr unsigned ATTR_VOLUME = 0x08;
-constexpr unsigned ATTR_DIRECTORY = 0x10;
-constexpr unsigned ATTR_ARCHIVE = 0x20;
-
-// DOS error codes (the numbers DOS and its runtime libraries report).
-constexpr int DOS_OK = 0;
-constexpr int ERROR_INVALID_FUNCTION = 1;
-constexpr int ERROR_FILE_NOT_FOUND = 2;
-constexpr int ERROR_PATH_NOT_FOUND = 3;
-constexpr int ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr int ERROR_ACCESS_DENIED = 5;
-constexpr int ERROR_INVALID_HANDLE = 6;
-constexpr int ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr int ERROR_INVALID_ACCESS = 12;
-constexpr int ERROR_INVALID_DRIVE = 15;
-constexpr int ERROR_CURRENT_DIRECTORY = 16;
-constexpr int ERROR_NOT_SAME_DEVICE = 17;
-constexpr int ERROR_NO_MORE_FILES = 18;
-constexpr int ERROR_WRITE_PROTECT = 19;
-constexpr int ERROR_SECTOR_NOT_FOUND = 27;
-constexpr int ERROR_GENERAL_FAILURE = 31;
-constexpr int ERROR_SHARING_VIOLATION = 32;  // another program holds the image
-constexpr int ERROR_FILE_EXISTS = 80;
-constexpr int ERROR_READ_FAULT = 100;   // read past end, read fault, corrupt volume
-constexpr int ERROR_WRITE_FAULT = 101;  // disk full, write fault
-
-// Not a DOS code (DOS always has a current directory): the shell's working
-// directory lies on no drive or cannot be determined, so a path that needs
-// the current drive or directory cannot be resolved. No byte value, so it is
-// never an exit status or a "Runtime error" number.
-constexpr int ERROR_NO_CURRENT_DIRECTORY = 0x1000;
-// Not a DOS code either: a directory a walk was entering is no longer the
-// one its parent's listing showed (its name now leads to a link or another
-// directory), so nothing in it is touched.
-constexpr int ERROR_DIRECTORY_CHANGED = 0x1001;
 
 // ---------------------------------------------------------------- start-up
 
@@ -204,12 +166,6 @@ bool has_current_directory();
 // where the shell is and how to map it. "" when there is a current directory.
 std::string no_current_directory_message();
 
-struct disk_free {
-    std::uint64_t total_clusters = 0;
-    std::uint64_t free_clusters = 0;
-    std::uint32_t sectors_per_cluster = 0;
-    std::uint32_t bytes_per_sector = 0;
-};
 int get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
 // The free space of the file system that holds the directory dir_path (a
 // DOS path such as "C:\TMP\SUB"): what a listing of that directory shows.
@@ -229,8 +185,6 @@ bool is_host_drive(int drive);
 bool is_host_root(const std::string& dir_path);
 
 // ---------------------------------------------------------------- files
-
-enum class open_mode { read, write, read_write };
 
 // An open file; closed when it goes out of scope.
 class file {
@@ -308,13 +262,15 @@ int absolute_write(int drive, std::uint32_t first_sector, std::uint32_t count, c
 
 // ---------------------------------------------------------------- console
 
+// Every read below first writes back what the drives hold, so that nothing
+// waits in memory while the user thinks (a drive that fails keeps failing,
+// and the program's end reports it).
 // Extended keys arrive as two codes: 0 (or E0h), then the scan code.
 // At the end of input both return KEY_END_OF_INPUT.
 // read_key and read_key_echo read standard input: a terminal's keys, or the
 // bytes of a pipe or file, where the line ending after an answer belongs to
 // it and an empty line is Enter (13). The echo goes to standard error and
 // shows printable characters only.
-constexpr int KEY_END_OF_INPUT = -1;
 int read_key();        // without echo
 int read_key_echo();   // echoes the key
 

@@ -1,4 +1,6 @@
 #include "dos/drive_table.h"
+#include "dos/fat/image_drive.h"
+#include "dos/host/host_drive.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/short_names.h"
-#include "dos/shown_text.h"
+#include "dos/base/short_names.h"
+#include "dos/base/shown_text.h"
 #include "dos/temporary_files.h"
 
 namespace dos {

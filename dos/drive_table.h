@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "dos/drive.h"
+#include "dos/base/drive.h"
+#include "dos/dos.h"
 
 namespace dos {
 

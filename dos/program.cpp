@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/base/shown_text.h"
+#include "dos/console/signals.h"
 #include "dos/drive_table.h"
-#include "dos/shown_text.h"
 #include "dos/temporary_files.h"
 
 namespace dos {
@@ -58,6 +59,9 @@ std::string dos_path_list(const std::string& host_list) {
 
 int start(int argc, char** argv) {
     arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // A held signal ends the program after the temporary files are removed
+    // and the drives written back (release_drives does both).
+    signals::set_clean_up(release_drives);
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     int faults = load_drive_table();

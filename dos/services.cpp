@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "dos/drive_table.h"
-#include "dos/short_names.h"
-#include "dos/shown_text.h"
+#include "dos/base/short_names.h"
+#include "dos/base/shown_text.h"
 
 namespace dos {
 

@@ -2,7 +2,7 @@
 // volume_services.h): each one is the drive's own operation.
 #include "dos/volume_services.h"
 
-#include "dos/drive.h"
+#include "dos/base/drive.h"
 #include "dos/drive_table.h"
 
 namespace dos {

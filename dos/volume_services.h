@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/fat_boot_sector.h"
+#include "dos/fat/boot_sector.h"
 
 namespace dos {
 

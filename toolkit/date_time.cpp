@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"

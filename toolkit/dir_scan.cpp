@@ -11,7 +11,8 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/dos_path.h"
 #include "toolkit/file_spec.h"

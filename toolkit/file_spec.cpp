@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/messages.h"
 

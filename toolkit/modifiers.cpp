@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "dos/shown_text.h"
-#include "dos/terminal.h"
+#include "dos/base/shown_text.h"
+#include "dos/console/terminal.h"
 
 namespace toolkit {
 

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
 #include "topicin/options.h"
 #include "topicin/text_file.h"
 #include "topicin/text_helpers.h"

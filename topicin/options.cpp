@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "dos/dos.h"
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
 #include "topicin/command_line.h"
 #include "topicin/text_helpers.h"
 

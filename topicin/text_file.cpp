@@ -1,6 +1,7 @@
 #include "topicin/text_file.h"
 
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
 
 namespace topicin {
 

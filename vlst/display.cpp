@@ -4,7 +4,8 @@
 
 #include <cinttypes>
 
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
 #include "toolkit/ascii_case.h"
 #include "toolkit/date_time.h"
 #include "toolkit/pager.h"

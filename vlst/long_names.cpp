@@ -3,7 +3,7 @@
 #include "vlst/long_names.h"
 
 #include "dos/shell_options.h"
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
 
 namespace vlst {
 

@@ -15,7 +15,7 @@ constexpr const char* LONG_NAMES_OPTION = "--long-names";
 bool take_long_names_option(int& argc, char** argv);
 
 // A long name (UTF-8 text, or a host name's raw bytes) as the screen may
-// show it: as host text is shown (see dos/shown_text.h): printable ASCII as
+// show it: as host text is shown (see dos/base/shown_text.h): printable ASCII as
 // it is; in a UTF-8 locale every other complete UTF-8 character too, but
 // control characters; everything else as "_".
 std::string shown_long_name(const std::string& text);

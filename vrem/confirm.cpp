@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"

@@ -1,7 +1,7 @@
 #include "vrem/fat_access.h"
 
 #include "dos/dos.h"
-#include "dos/fat_table.h"
+#include "dos/fat/fat_table.h"
 #include "dos/volume_services.h"
 #include "toolkit/ascii_case.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/fat_boot_sector.h"
+#include "dos/fat/boot_sector.h"
 
 namespace vrem {
 

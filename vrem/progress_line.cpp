@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
 #include "toolkit/messages.h"
 
 namespace vrem {

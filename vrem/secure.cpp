@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/shown_text.h"
-#include "dos/terminal.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
+#include "dos/console/terminal.h"
 #include "toolkit/messages.h"
 #include "vrem/fat_access.h"
 #include "vrem/progress_line.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
+#include "dos/shown_paths.h"
 #include "toolkit/date_time.h"
 #include "toolkit/dos_path.h"
 #include "toolkit/messages.h"

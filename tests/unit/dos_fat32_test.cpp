@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/fat_boot_sector.h"
-#include "dos/fat_table.h"
-#include "dos/fat_volume.h"
-#include "dos/sector_device.h"
+#include "dos/fat/boot_sector.h"
+#include "dos/fat/fat_table.h"
+#include "dos/fat/volume.h"
+#include "dos/disk/sector_device.h"
 #include "tests/unit/dos_fat_image.h"
 
 namespace {
@@ -230,7 +230,7 @@ TEST(Fat32Volume, ListingReadsLittleOfALargeFat) {
                       0);
         }
         std::string why;
-        auto dev = dos::fat::sector_device::open(image.string(), why);
+        auto dev = dos::disk::sector_device::open(image.string(), why);
         ASSERT_TRUE(dev) << why;
         auto v = dos::fat::volume::mount(std::move(dev), why);
         ASSERT_TRUE(v) << why;

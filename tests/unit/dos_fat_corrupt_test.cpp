@@ -5,8 +5,9 @@
 
 #include <cstring>
 
-#include "dos/drive.h"
-#include "dos/fat_volume.h"
+#include "dos/fat/image_drive.h"
+#include "dos/base/drive.h"
+#include "dos/fat/volume.h"
 #include "tests/unit/dos_fat_image.h"
 
 using namespace fat_test;

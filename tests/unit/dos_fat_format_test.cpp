@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/fat_boot_sector.h"
-#include "dos/fat_dir_entry.h"
-#include "dos/fat_directory.h"
-#include "dos/fat_table.h"
+#include "dos/fat/boot_sector.h"
+#include "dos/fat/dir_entry.h"
+#include "dos/fat/directory.h"
+#include "dos/fat/fat_table.h"
 
 namespace {
 

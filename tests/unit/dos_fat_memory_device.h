@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/sector_device.h"
+#include "dos/disk/sector_device.h"
 
 namespace fat_test {
 
@@ -29,7 +29,7 @@ struct device_record {
     long fail_read = 0, fail_write = 0, fail_flush = 0;
 };
 
-class memory_device final : public dos::fat::sector_device {
+class memory_device final : public dos::disk::sector_device {
 public:
     memory_device(std::string image, device_record& record)
         : sector_device(image.size(), false), image_(std::move(image)), record_(record) {}

@@ -16,7 +16,7 @@
 #include <regex>
 #include <sstream>
 
-#include "dos/fat_volume.h"
+#include "dos/fat/volume.h"
 #include "tests/unit/dos_fat_image.h"
 #include "tests/unit/dos_fat_memory_device.h"
 

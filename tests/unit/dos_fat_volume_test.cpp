@@ -6,7 +6,8 @@
 #include <cstring>
 #include <map>
 
-#include "dos/drive.h"
+#include "dos/fat/image_drive.h"
+#include "dos/base/drive.h"
 #include "tests/unit/dos_fat_image.h"
 
 using namespace fat_test;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dos/fat_volume.h"
+#include "dos/fat/volume.h"
 #include "tests/unit/dos_fat_image.h"
 #include "tests/unit/dos_fat_memory_device.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "dos/dos.h"
-#include "dos/short_names.h"
+#include "dos/base/short_names.h"
 
 namespace fs = std::filesystem;
 

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "dos/crc32.h"
-#include "dos/drive.h"
-#include "dos/partition_table.h"
-#include "dos/sector_device.h"
+#include "dos/fat/image_drive.h"
+#include "dos/disk/crc32.h"
+#include "dos/fat/boot_sector.h"
+#include "dos/base/drive.h"
+#include "dos/disk/partition_table.h"
+#include "dos/disk/sector_device.h"
 #include "tests/unit/dos_fat_image.h"
 
 using namespace fat_test;
@@ -99,11 +101,11 @@ struct expected_part {
     bool fat;
 };
 
-std::unique_ptr<dos::fat::sector_device> open_bytes(const scratch& tmp, const std::string& name,
+std::unique_ptr<dos::disk::sector_device> open_bytes(const scratch& tmp, const std::string& name,
                                                     const std::string& bytes) {
     write_host(tmp / name, bytes);
     std::string why;
-    auto dev = dos::fat::sector_device::open((tmp / name).string(), why);
+    auto dev = dos::disk::sector_device::open((tmp / name).string(), why);
     EXPECT_TRUE(dev) << why;
     return dev;
 }
@@ -228,7 +230,7 @@ TEST(PartitionTable, TablesAreReadAndNumberedAsLinuxNumbersThem) {
         ASSERT_TRUE(dev);
         part::partition_table t;
         std::string why;
-        ASSERT_EQ(part::read_partition_table(*dev, 0, t, why), r.status) << why;
+        ASSERT_EQ(part::read_partition_table(*dev, 0, dos::fat::boot_sector_size, t, why), r.status) << why;
         if (r.status != st::ok) {
             EXPECT_NE(why.find(r.why), std::string::npos) << why;
             continue;
@@ -285,7 +287,7 @@ TEST(PartitionTable, PartitionsOutsideTheDiskOrOverlappingAreRefused) {
         ASSERT_TRUE(dev);
         part::partition_table t;
         std::string why;
-        ASSERT_EQ(part::read_partition_table(*dev, 0, t, why), part::table_status::ok) << why;
+        ASSERT_EQ(part::read_partition_table(*dev, 0, dos::fat::boot_sector_size, t, why), part::table_status::ok) << why;
         const part::partition* p = t.find(r.number);
         ASSERT_NE(p, nullptr);
         why.clear();

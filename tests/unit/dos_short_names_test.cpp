@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dos/short_names.h"
+#include "dos/base/short_names.h"
 
 namespace {
 

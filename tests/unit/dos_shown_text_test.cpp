@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
 
 namespace {
 

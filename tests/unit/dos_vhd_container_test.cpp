@@ -11,9 +11,9 @@
 #include <cstring>
 #include <random>
 
-#include "dos/disk_container.h"
-#include "dos/fat_volume.h"
-#include "dos/vhd_container.h"
+#include "dos/disk/disk_container.h"
+#include "dos/fat/volume.h"
+#include "dos/disk/vhd_container.h"
 #include "tests/unit/dos_fat_image.h"
 
 using namespace fat_test;
@@ -99,13 +99,13 @@ void reseal(std::string& s) {
 }
 
 // The disk of the container in file, or nullptr with why.
-std::unique_ptr<dos::fat::sector_device> open_file(const fs::path& file, std::string& why) {
-    auto dev = dos::fat::sector_device::open(file.string(), why);
+std::unique_ptr<dos::disk::sector_device> open_file(const fs::path& file, std::string& why) {
+    auto dev = dos::disk::sector_device::open(file.string(), why);
     if (!dev) return nullptr;
-    return dos::fat::open_container(std::move(dev), why);
+    return dos::disk::open_container(std::move(dev), why);
 }
 
-std::string read_disk(dos::fat::sector_device& d, std::uint64_t at, std::size_t size) {
+std::string read_disk(dos::disk::sector_device& d, std::uint64_t at, std::size_t size) {
     std::string out(size, '\0');
     EXPECT_EQ(d.read(at, out.data(), size), 0) << "read at " << at;
     return out;
@@ -182,7 +182,7 @@ struct event {
     std::string bytes;
 };
 
-class recording_file final : public dos::fat::sector_device {
+class recording_file final : public dos::disk::sector_device {
 public:
     recording_file(std::string bytes, std::vector<event>& log)
         : sector_device(bytes.size(), false), bytes_(std::move(bytes)), log_(log) {}
@@ -210,8 +210,8 @@ private:
     std::vector<event>& log_;
 };
 
-std::unique_ptr<dos::fat::sector_device> open_recorded(const std::string& bytes, std::vector<event>& log, std::string& why) {
-    return dos::fat::open_container(std::make_unique<recording_file>(bytes, log), why);
+std::unique_ptr<dos::disk::sector_device> open_recorded(const std::string& bytes, std::vector<event>& log, std::string& why) {
+    return dos::disk::open_container(std::make_unique<recording_file>(bytes, log), why);
 }
 
 // The file as the logged writes leave it.
@@ -462,7 +462,7 @@ TEST(VhdContainer, FuzzedHeadersNeverReadOutsideWhatTheyCheck) {
             continue;
         }
         ++opened;
-        ASSERT_LE(d->host_size(), dos::fat::vhd::MAX_DYNAMIC_DISK);
+        ASSERT_LE(d->host_size(), dos::disk::vhd::MAX_DYNAMIC_DISK);
         // Reads within the first 8 MiB of the disk, and its last sector.
         std::string buf(SECTOR * 64, '\0');
         for (std::uint64_t at = 0; at + buf.size() <= std::min<std::uint64_t>(d->host_size(), 8u << 20); at += buf.size()) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/shown_text.h"
+#include "dos/base/shown_text.h"
 #include "vlst/long_names.h"
 
 namespace {

@@ -1,0 +1,90 @@
+// Text from outside the program on its way to the terminal, and typed text on
+// its way to a DOS drive.
+//
+// Names on a drive, arguments, environment values and the lines of a help
+// file are data: whatever bytes they hold, none of them may act on the
+// terminal. Every byte below 20h and 7Fh becomes "_". Bytes 80h-FFh are
+// characters of the text's own character set:
+//  - DOS text (names and paths of image drives, help files) is in the OEM
+//    code page: 850 unless DOSCODEPAGE names another (437, 852, 866, ...);
+//  - the tools' own help texts are code page 437;
+//  - host text (arguments, environment values, host paths) is in the
+//    locale's character set.
+// When the locale's character set is UTF-8 they are shown as their
+// characters in UTF-8 (a byte the code page leaves undefined, an invalid
+// UTF-8 sequence or a C1 control as "_"); in any other locale as "_".
+// Text written this way is printable ASCII or UTF-8, so its width on the
+// screen is its count of characters (shown_width, pad_shown).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+enum class text_source {
+    dos,   // the OEM code page
+    help,  // code page 437
+    host,  // the locale's character set
+};
+
+// The character the terminal gets for a byte that may not reach it.
+constexpr char SHOWN_INSTEAD = '_';
+// What a typed character the code page lacks becomes: a byte no name
+// on a drive holds, so that it matches nothing.
+constexpr char UNMATCHABLE = 0x7F;
+
+// How one terminal shows text: whether its locale is UTF-8, and what the
+// code pages' bytes 80h-FFh are in UTF-8 (read from iconv when made).
+class text_view {
+public:
+    // code_page: the OEM code page's number ("850"). A code page iconv does
+    // not know leaves code_page_known() false and its bytes shown as "_".
+    text_view(bool utf8_locale, const std::string& code_page);
+
+    bool utf8_locale() const { return utf8_; }
+    bool code_page_known() const { return oem_known_; }
+
+    // Appends text, as the terminal may show it, to out.
+    void append(std::string& out, std::string_view text, text_source source) const;
+    std::string shown(std::string_view text, text_source source) const;
+
+    // Typed text (the locale's character set) in the OEM code page: ASCII
+    // stays, every other character becomes its code page byte, or
+    // UNMATCHABLE when the code page lacks it or the locale is not UTF-8.
+    std::string typed_to_code_page(std::string_view typed) const;
+
+private:
+    using byte_table = std::array<std::string, 128>;  // UTF-8 of 80h-FFh, "" when undefined
+    static bool load(const std::string& code_page, byte_table& table);
+
+    bool utf8_ = false;
+    bool oem_known_ = false;
+    std::string code_page_;
+    byte_table oem_;
+    byte_table help_;
+};
+
+// The view of this run's terminal: the locale of LC_ALL, LC_CTYPE or LANG
+// and the code page of DOSCODEPAGE, read when first needed.
+const text_view& terminal_view();
+
+// The OEM code page DOSCODEPAGE names ("850" when unset). Returns false and
+// sets why when it is not a code page number iconv knows.
+bool code_page_setting(std::string& code_page, std::string& why);
+
+// text as this run's terminal may show it.
+std::string shown(std::string_view text, text_source source = text_source::dos);
+void append_shown(std::string& out, std::string_view text, text_source source = text_source::dos);
+
+// True when text is printable ASCII only: every terminal shows it as it is.
+bool all_printable_ascii(std::string_view text);
+
+// The screen width of shown text: its count of characters.
+std::size_t shown_width(std::string_view shown_text);
+// Appends shown_text to out and blanks up to width characters.
+void append_padded(std::string& out, std::string_view shown_text, std::size_t width);
+
+}  // namespace dos

@@ -1,0 +1,207 @@
+#include "dos/fat/directory.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/base/bytes.h"
+#include "dos/base/utf8.h"
+
+namespace dos::fat {
+
+namespace {
+
+bool is_named(const std::uint8_t* e) { return !ends_directory(e) && !is_deleted(e) && !is_long_name(e) && !is_label(e); }
+
+// The hash of a name in its shown form (shown_name11), as lookups give it.
+std::uint64_t name_hash(const std::uint8_t* name11) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < 11; ++i) h = (h ^ name11[i]) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+std::uint64_t entry_hash(const std::uint8_t* e) {
+    std::uint8_t shown[11];
+    shown_name11(e, shown);
+    return name_hash(shown);
+}
+
+void build_index(directory& d);
+
+// Enters entry i (a live entry before the end mark) in the table.
+void insert(directory& d, std::size_t i) {
+    if ((d.used + 1) * 2 > d.slots.size()) {
+        build_index(d);  // sized afresh for every live entry, i included
+        return;
+    }
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t h = entry_hash(d.entry(i)) & mask;; h = (h + 1) & mask) {
+        if (d.slots[h] == i + 1) return;
+        if (d.slots[h] == 0) {
+            d.slots[h] = static_cast<std::uint32_t>(i + 1);
+            ++d.used;
+            return;
+        }
+    }
+}
+
+void build_index(directory& d) {
+    d.end = d.count();
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < d.count(); ++i) {
+        const std::uint8_t* e = d.entry(i);
+        if (ends_directory(e)) {
+            d.end = i;
+            break;
+        }
+        if (is_named(e)) ++live;
+    }
+    std::size_t size = 16;
+    while (size < 4 * (live + 1)) size *= 2;
+    d.slots.assign(size, 0);
+    d.used = 0;
+    d.indexed = true;
+    // In directory order, so that of two equal names (a damaged directory)
+    // the first is found first, as a scan would.
+    for (std::size_t i = 0; i < d.end; ++i)
+        if (is_named(d.entry(i))) insert(d, i);
+}
+
+}  // namespace
+
+bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index) {
+    if (!d.indexed) build_index(d);
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t h = name_hash(name11) & mask; d.slots[h] != 0; h = (h + 1) & mask) {
+        const std::size_t i = d.slots[h] - 1;
+        if (i < d.end && is_named(d.entry(i)) && name_matches(d.entry(i), name11)) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool find_listed_entry(directory& d, const std::uint8_t* name11, std::uint32_t cluster, fat_type type,
+                       std::size_t& index) {
+    if (!d.indexed) build_index(d);
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t h = name_hash(name11) & mask; d.slots[h] != 0; h = (h + 1) & mask) {
+        const std::size_t i = d.slots[h] - 1;
+        if (i < d.end && is_named(d.entry(i)) && name_matches(d.entry(i), name11) &&
+            first_cluster(d.entry(i), type) == cluster) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void note_written(directory& d, std::size_t first, std::size_t last) {
+    if (!d.indexed) return;
+    for (std::size_t i = first; i <= last && i < d.count(); ++i) {
+        const std::uint8_t* e = d.entry(i);
+        if (ends_directory(e)) {
+            if (i < d.end) {
+                // Entries after a new end mark are no longer part of the directory.
+                build_index(d);
+                return;
+            }
+            continue;
+        }
+        if (i == d.end) {
+            // The end mark moved on: the entries up to the next one join.
+            std::size_t j = i;
+            while (j < d.count() && !ends_directory(d.entry(j))) ++j;
+            d.end = j;
+            for (std::size_t k = i; k < j; ++k)
+                if (is_named(d.entry(k))) insert(d, k);
+            continue;
+        }
+        if (i < d.end && is_named(e)) insert(d, i);
+    }
+}
+
+std::size_t long_name_start(const directory& d, std::size_t index) {
+    const std::uint8_t sum = short_name_checksum(d.entry(index));
+    std::size_t j = index;
+    unsigned expected = 1;
+    while (j > 0) {
+        const std::uint8_t* e = d.entry(j - 1);
+        if (is_deleted(e) || !is_long_name(e) || long_slot_checksum(e) != sum || long_slot_order(e) != expected)
+            break;
+        --j;
+        if (is_last_long_slot(e)) break;
+        ++expected;
+    }
+    return j;
+}
+
+
+std::string long_name_of(const directory& d, std::size_t index) {
+    // Most entries have no long-name slot before them: told without the
+    // checksum.
+    if (index == 0 || is_deleted(d.entry(index - 1)) || !is_long_name(d.entry(index - 1))) return {};
+    const std::size_t first = long_name_start(d, index);
+    if (first == index) return {};
+    // The slot next to the short entry holds the first 13 characters: the
+    // slots are read from there back to the first one on the disk.
+    static constexpr std::size_t unit_offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    std::vector<std::uint16_t> units;
+    for (std::size_t j = index; j > first; --j) {
+        const std::uint8_t* e = d.entry(j - 1);
+        for (std::size_t at : unit_offsets) units.push_back(le16(e + at));
+    }
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t u = units[i];
+        if (u == 0) break;  // the name ends; FFFFh pads the rest
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            out += '_';
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    return out;
+}
+
+directory* directory_cache::find(std::uint32_t first_cluster) {
+    auto it = dirs_.find(first_cluster);
+    return it == dirs_.end() ? nullptr : &it->second;
+}
+
+directory& directory_cache::store(const directory& d) {
+    erase(d.first_cluster);
+    if (bytes_ + d.data.size() > LIMIT) clear();
+    bytes_ += d.data.size();
+    return dirs_.insert_or_assign(d.first_cluster, d).first->second;
+}
+
+void directory_cache::update(const directory& d, std::size_t first, std::size_t last) {
+    directory* kept = find(d.first_cluster);
+    if (kept == &d) {
+        note_written(*kept, first, last);
+    } else if (kept != nullptr && kept->blocks == d.blocks) {
+        std::memcpy(kept->entry(first), d.entry(first), (last - first + 1) * ENTRY_SIZE);
+        note_written(*kept, first, last);
+    } else {
+        note_written(store(d), first, last);
+    }
+}
+
+void directory_cache::erase(std::uint32_t first_cluster) {
+    auto it = dirs_.find(first_cluster);
+    if (it == dirs_.end()) return;
+    bytes_ -= it->second.data.size();
+    dirs_.erase(it);
+}
+
+void directory_cache::clear() {
+    dirs_.clear();
+    bytes_ = 0;
+}
+
+}  // namespace dos::fat

@@ -1,0 +1,88 @@
+// Directories of a FAT volume in memory: the entries of one directory with
+// where each block lies on the volume, lookups in it, and the cache of the
+// directories read so far.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dos/fat/dir_entry.h"
+
+namespace dos::fat {
+
+// A directory read into memory: its entries and where each block lies.
+struct directory {
+    std::uint32_t first_cluster = 0;       // 0 = the root directory (also on FAT32)
+    std::vector<std::uint8_t> data;        // entries, ENTRY_SIZE bytes each
+    std::vector<std::uint64_t> blocks;     // byte position of each block on the volume
+    std::vector<std::uint32_t> clusters;   // the chain (subdirectories, the FAT32 root)
+    std::uint32_t block_bytes = 0;
+    bool whole = false;                    // every block of the directory was read
+    // Name index (built at the first lookup, kept up to date by note_written):
+    // an open-addressing table, by the hash of the 11-byte name as shown
+    // (shown_name11), of each live entry before the end mark (slot
+    // value: entry index + 1, 0 = empty). A slot whose entry no longer holds
+    // that name is passed over at lookup.
+    bool indexed = false;
+    std::size_t end = 0;                   // index of the end mark (count() when none)
+    std::vector<std::uint32_t> slots;
+    std::size_t used = 0;                  // slots taken
+    std::size_t count() const { return data.size() / ENTRY_SIZE; }
+    std::uint8_t* entry(std::size_t i) { return data.data() + i * ENTRY_SIZE; }
+    const std::uint8_t* entry(std::size_t i) const { return data.data() + i * ENTRY_SIZE; }
+    std::uint64_t position(std::size_t i) const {
+        const std::uint64_t at = i * ENTRY_SIZE;
+        return blocks[at / block_bytes] + at % block_bytes;
+    }
+};
+
+// Most entries a directory may have (2 MB); a longer one is damaged.
+constexpr std::size_t MAX_DIRECTORY_ENTRIES = 65536;
+
+// The index of the entry named name11 (not deleted, not a long-name slot, not
+// a label) before the end mark; false when there is none. The first lookup
+// indexes the directory; later ones cost O(1).
+bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index);
+// find_entry for the entry a listing showed: of the entries shown as name11,
+// the one whose first cluster is cluster (two damaged entries may show one
+// name). False when none is.
+bool find_listed_entry(directory& d, const std::uint8_t* name11, std::uint32_t cluster, fat_type type,
+                       std::size_t& index);
+// Brings the index up to date after entries first..last of d changed.
+void note_written(directory& d, std::size_t first, std::size_t last);
+
+// The first of the long-name slots that belong to the short entry at index
+// (index itself when it has none).
+std::size_t long_name_start(const directory& d, std::size_t index);
+
+// The long name that the slots of the short entry at index spell, from
+// UTF-16 to UTF-8 (a unit that is no character, such as a lone surrogate,
+// becomes "_"); "" when the entry has no long name.
+std::string long_name_of(const directory& d, std::size_t index);
+
+// Directories read, each kept exactly as it is on the disk, within a bound
+// on the bytes held (past it, everything is dropped).
+class directory_cache {
+public:
+    directory* find(std::uint32_t first_cluster);
+    // Keeps a copy of d (replacing the one of the same directory) and returns it.
+    directory& store(const directory& d);
+    // Copies entries first..last of d into the kept copy of the same
+    // directory (d may be that copy), or keeps d when the kept copy has
+    // other blocks; the kept copy's index follows.
+    void update(const directory& d, std::size_t first, std::size_t last);
+    void erase(std::uint32_t first_cluster);
+    void clear();
+    // A kept directory grew in place by bytes.
+    void note_growth(std::size_t bytes) { bytes_ += bytes; }
+
+private:
+    static constexpr std::size_t LIMIT = 8u << 20;
+    std::map<std::uint32_t, directory> dirs_;  // by first cluster, 0 = root
+    std::size_t bytes_ = 0;
+};
+
+}  // namespace dos::fat

@@ -1,0 +1,168 @@
+// File data of a FAT volume: reading, writing (with allocation) and cutting
+// files through their cluster chains.
+#include <algorithm>
+#include <cstring>
+
+#include "dos/base/codes.h"
+#include "dos/fat/volume.h"
+
+namespace dos::fat {
+
+// ---------------------------------------------------------------- file data
+
+int volume::file_chain(file_state& f) {
+    if (f.chain_generation == fat_.generation()) return DOS_OK;
+    if (int rc = file_chain_of(first_cluster(f.entry.data(), g_.type()), entry_size(f.entry.data()), f.chain);
+        rc != DOS_OK)
+        return rc;
+    f.chain_generation = fat_.generation();
+    return DOS_OK;
+}
+
+// Reads or writes size bytes at offset of the file's clusters, one device
+// access per run of consecutive clusters.
+int volume::data_io(const file_state& f, std::uint64_t offset, void* buffer, std::size_t size, bool writing) {
+    const std::uint32_t cb = cluster_bytes();
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    while (size > 0) {
+        std::size_t k = static_cast<std::size_t>(offset / cb);
+        const std::uint32_t within = static_cast<std::uint32_t>(offset % cb);
+        if (k >= f.chain.size()) return writing ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
+        const std::uint32_t start = f.chain[k];
+        std::size_t len = std::min<std::size_t>(size, cb - within);
+        while (len < size && k + 1 < f.chain.size() && f.chain[k + 1] == f.chain[k] + 1) {
+            ++k;
+            len += std::min<std::size_t>(size - len, cb);
+        }
+        const std::uint64_t at = cluster_position(start) + within;
+        if (writing) dirs_.clear();  // file data never lies in a directory, unless the volume is damaged
+        const int rc = writing ? cache_->write(at, p, len, write_group::data) : cache_->read(at, p, len);
+        if (rc != DOS_OK) return rc;
+        p += len;
+        offset += len;
+        size -= len;
+    }
+    return DOS_OK;
+}
+
+int volume::file_size(const file_state& f, std::uint64_t& out) const {
+    out = entry_size(f.entry.data());
+    return DOS_OK;
+}
+
+int volume::file_read(file_state& f, void* buffer, std::size_t size, std::size_t& got) {
+    got = 0;
+    const std::uint64_t length = entry_size(f.entry.data());
+    if (f.position >= length || size == 0) return DOS_OK;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - f.position));
+    if (int rc = file_chain(f); rc != DOS_OK) return rc;
+    if (int rc = data_io(f, f.position, buffer, n, false); rc != DOS_OK) return rc;
+    f.position += n;
+    got = n;
+    return DOS_OK;
+}
+
+int volume::update_entry(file_state& f) {
+    f.entry[OFF_ATTR] = static_cast<std::uint8_t>(f.entry[OFF_ATTR] | ATTR_ARCHIVE);
+    stamp(f.entry.data());
+    if (f.entry == f.on_disk) return DOS_OK;  // same size, clusters and time
+    dirs_.clear();  // the entry lies in some directory read earlier
+    if (int rc = cache_->write(f.entry_position, f.entry.data(), ENTRY_SIZE, write_group::entries); rc != DOS_OK)
+        return rc;
+    f.on_disk = f.entry;
+    return DOS_OK;
+}
+
+int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
+    if (!f.writable) return ERROR_ACCESS_DENIED;
+    if (size == 0) return DOS_OK;
+    const std::uint64_t length = entry_size(f.entry.data());
+    const std::uint64_t end = f.position + size;
+    if (end > 0xFFFFFFFFu) return ERROR_WRITE_FAULT;
+    if (int rc = file_chain(f); rc != DOS_OK) return rc;
+    const std::uint32_t cb = cluster_bytes();
+    const std::uint64_t new_length = std::max(length, end);
+    const auto needed = static_cast<std::uint32_t>((new_length + cb - 1) / cb);
+    // New clusters are taken in memory and filled; the write-back puts the
+    // data first, then the FAT copies, then the entry that covers them (see
+    // volume::commit). A crash before the FAT write leaves only data in
+    // free clusters.
+    std::vector<std::uint32_t> fresh;
+    const std::size_t old_count = f.chain.size();
+    if (int rc = begin_change(needed > old_count ? change_kind::allocating : change_kind::neutral); rc != DOS_OK)
+        return rc;
+    if (needed > old_count) {
+        if (int rc = fat_.allocate(needed - static_cast<std::uint32_t>(old_count), fresh); rc != DOS_OK) return rc;
+        if (old_count > 0) {
+            if (int rc = fat_.set(f.chain.back(), fresh[0]); rc != DOS_OK) return rc;
+        }
+        f.chain.insert(f.chain.end(), fresh.begin(), fresh.end());
+        f.chain_generation = fat_.generation();
+    }
+    const auto undo = [&](int rc) {
+        if (!fresh.empty()) {
+            // These entries were all just set, so their sectors are held
+            // changed in memory: setting them back cannot fail.
+            for (auto c : fresh) (void)fat_.set(c, 0);
+            f.chain.resize(old_count);
+            if (old_count > 0) (void)fat_.set(f.chain.back(), fat_.end_of_chain());
+            f.chain_generation = fat_.generation();
+        }
+        return rc;
+    };
+    if (f.position > length) {
+        // A write past the end fills the gap with zeros.
+        std::vector<std::uint8_t> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(f.position - length, 65536)), 0);
+        for (std::uint64_t at = length; at < f.position;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), f.position - at));
+            if (int rc = data_io(f, at, zeros.data(), n, true); rc != DOS_OK) return undo(rc);
+            at += n;
+        }
+    }
+    if (int rc = data_io(f, f.position, const_cast<void*>(buffer), size, true); rc != DOS_OK) return undo(rc);
+    if (!fresh.empty()) {
+        if (old_count == 0) set_first_cluster(f.entry.data(), fresh[0], g_.type());
+    }
+    set_entry_size(f.entry.data(), static_cast<std::uint32_t>(new_length));
+    f.position = end;
+    if (int rc = update_entry(f); rc != DOS_OK) return rc;
+    return finish_change();
+}
+
+int volume::file_truncate(file_state& f) {
+    if (!f.writable) return ERROR_ACCESS_DENIED;
+    const std::uint64_t length = entry_size(f.entry.data());
+    if (f.position == length) return DOS_OK;
+    if (f.position > length) {
+        // Cutting beyond the end extends the file, as a write of nothing
+        // there does on DOS: with zeros.
+        const std::uint64_t target = f.position;
+        f.position = length;
+        std::vector<std::uint8_t> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(target - length, 65536)), 0);
+        while (f.position < target) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), target - f.position));
+            if (int rc = file_write(f, zeros.data(), n); rc != DOS_OK) return rc;
+        }
+        return DOS_OK;
+    }
+    if (int rc = file_chain(f); rc != DOS_OK) return rc;
+    if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+    const std::uint32_t cb = cluster_bytes();
+    const auto keep = static_cast<std::size_t>((f.position + cb - 1) / cb);
+    set_entry_size(f.entry.data(), static_cast<std::uint32_t>(f.position));
+    if (keep == 0) set_first_cluster(f.entry.data(), 0, g_.type());
+    if (int rc = update_entry(f); rc != DOS_OK) return rc;
+    if (keep < f.chain.size()) {
+        if (keep > 0) {
+            if (int rc = fat_.set(f.chain[keep - 1], fat_.end_of_chain()); rc != DOS_OK) return rc;
+        }
+        for (std::size_t k = keep; k < f.chain.size(); ++k)
+            if (int rc = fat_.set(f.chain[k], 0); rc != DOS_OK) return rc;
+        // The freed clusters reach the FAT copies with the next flush.
+        f.chain.resize(keep);
+        f.chain_generation = fat_.generation();
+    }
+    return finish_change();
+}
+
+}  // namespace dos::fat

@@ -1,0 +1,295 @@
+// Image drives: a FAT12, FAT16 or FAT32 volume in a host file or block device, either
+// at the start of it or in a partition of its MBR or GPT.
+#include <cstring>
+#include <vector>
+
+#include "dos/fat/image_drive.h"
+#include "dos/disk/disk_container.h"
+#include "dos/base/drive.h"
+#include "dos/fat/volume.h"
+#include "dos/disk/partition_table.h"
+#include "dos/disk/sector_device.h"
+
+namespace dos {
+
+namespace {
+
+// Whether the bytes at offset hold a FAT volume this drive can use that fits
+// in length bytes; why says why not.
+bool usable_volume_at(disk::sector_device& dev, std::uint64_t offset, std::uint64_t length, std::string& why) {
+    std::uint8_t s[fat::BOOT_SECTOR_BYTES];
+    if (dev.read(offset, s, sizeof s) != DOS_OK) {
+        why = "cannot read its first sector";
+        return false;
+    }
+    fat::layout g;
+    if (!fat::parse_boot_sector(s, g, why)) return false;
+    if (g.volume_bytes() > length) {
+        why = "the volume is larger than its partition";
+        return false;
+    }
+    return true;
+}
+
+// Finds the volume: the image itself (partition 0 and a boot sector at byte
+// 0), or a partition of its MBR or GPT (placed: its number). Sets the
+// device's window.
+// device_sector_size: what a block device reports, 0 for an image file.
+bool place_volume(disk::sector_device& dev, std::uint32_t device_sector_size, int partition, int& placed,
+                  std::string& why) {
+    placed = 0;
+    if (dev.host_size() < 512) {
+        why = "too small to hold a FAT volume";
+        return false;
+    }
+    std::uint8_t s[512];
+    if (dev.read(0, s, sizeof s) != DOS_OK) {
+        why = "cannot read its first sector";
+        return false;
+    }
+    const bool boot = fat::looks_like_boot_sector(s);
+    if (partition == 0 && boot) {
+        // The volume's own size bounds it; a truncated image still mounts,
+        // and what lies past the file's end fails to read.
+        dev.set_window(0, std::uint64_t{1} << 62);
+        return true;
+    }
+    if (boot) {
+        why = "holds a FAT volume, not a partitioned disk (no partition " + std::to_string(partition) + ")";
+        return false;
+    }
+    part::partition_table table;
+    switch (part::read_partition_table(dev, device_sector_size, fat::boot_sector_size, table, why)) {
+        case part::table_status::ok:
+            break;
+        case part::table_status::none:
+            why = "holds neither a FAT volume nor a partition table";
+            return false;
+        case part::table_status::damaged:
+        case part::table_status::unreadable:
+            return false;
+    }
+    const auto place = [&](const part::partition& p) {
+        dev.set_window(p.first_sector * table.sector_size, p.sector_count * table.sector_size);
+        placed = p.number;
+    };
+    if (partition != 0) {
+        const part::partition* p = table.find(partition);
+        if (p == nullptr) {
+            why = "partition " + std::to_string(partition) + " does not exist";
+            return false;
+        }
+        if (!p->fat_type) {
+            why = "partition " + std::to_string(partition) +
+                  (table.kind == part::table_kind::gpt ? " is not a basic-data partition (" : " is not a FAT partition (") +
+                  p->type + ")";
+            return false;
+        }
+        if (!part::check_extent(table, *p, dev.host_size(), why)) return false;
+        place(*p);
+        return true;
+    }
+    // The first partition, in number order, that holds a usable FAT volume;
+    // when there is none, the reason the first FAT partition is unusable.
+    std::string first_why;
+    for (const auto& p : table.partitions) {
+        if (!p.fat_type) continue;
+        std::string reason;
+        if (!part::check_extent(table, p, dev.host_size(), reason)) {
+            if (first_why.empty()) first_why = reason;
+            continue;
+        }
+        if (!usable_volume_at(dev, p.first_sector * table.sector_size, p.sector_count * table.sector_size, reason)) {
+            if (first_why.empty()) first_why = "partition " + std::to_string(p.number) + ": " + reason;
+            continue;
+        }
+        place(p);
+        return true;
+    }
+    if (!first_why.empty())
+        why = first_why;
+    else if (table.kind == part::table_kind::gpt)
+        why = "its GPT holds no basic-data partition";
+    else
+        why = "its partition table holds no FAT partition";
+    return false;
+}
+
+class image_file final : public drive_file {
+public:
+    image_file(std::shared_ptr<fat::volume> v, const fat::file_state& s) : vol_(std::move(v)), st_(s) {}
+    int read(void* buffer, std::size_t size, std::size_t& got) override {
+        got = 0;
+        if (!vol_) return ERROR_INVALID_HANDLE;
+        return vol_->file_read(st_, buffer, size, got);
+    }
+    int write(const void* buffer, std::size_t size) override {
+        if (!vol_) return ERROR_INVALID_HANDLE;
+        written_ = true;
+        return vol_->file_write(st_, buffer, size);
+    }
+    int seek(std::uint64_t offset) override {
+        if (!vol_) return ERROR_INVALID_HANDLE;
+        st_.position = offset;
+        return DOS_OK;
+    }
+    int size(std::uint64_t& out) override {
+        if (!vol_) return ERROR_INVALID_HANDLE;
+        return vol_->file_size(st_, out);
+    }
+    int truncate() override {
+        if (!vol_) return ERROR_INVALID_HANDLE;
+        written_ = true;
+        return vol_->file_truncate(st_);
+    }
+    int flush() override {
+        if (!vol_) return ERROR_INVALID_HANDLE;
+        return vol_->sync();
+    }
+    int close() override {
+        if (!vol_) return ERROR_INVALID_HANDLE;
+        // Every write was already written through; a written file also
+        // reaches the device before close returns.
+        const int rc = written_ ? vol_->sync() : DOS_OK;
+        vol_.reset();
+        return rc;
+    }
+
+private:
+    std::shared_ptr<fat::volume> vol_;
+    fat::file_state st_;
+    bool written_ = false;
+};
+
+// A directory as a listing read it: its files are deleted, its
+// subdirectories removed and entered by their entries in it, without a
+// path being resolved again.
+class image_listing final : public drive_listing {
+public:
+    image_listing(const std::shared_ptr<fat::volume>& v, const fat::volume::listed_place& where)
+        : vol_(v), where_(where) {}
+    int delete_file(const std::string& dos_name, std::uint64_t, std::uint64_t node) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->remove_listed_file(where_, dos_name, node);
+    }
+    int remove_directory(const std::string& dos_name, std::uint64_t, std::uint64_t node) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->remove_listed_directory(where_, dos_name, node);
+    }
+    int set_attributes(const std::string& dos_name, std::uint64_t, std::uint64_t node, unsigned attributes) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->set_listed_attributes(where_, dos_name, node, attributes);
+    }
+    int is_empty(bool& empty) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->listed_is_empty(where_, empty);
+    }
+    int list_child(const std::string& dos_name, std::uint64_t, std::uint64_t node, std::vector<dir_item>& out,
+                   std::shared_ptr<drive_listing>& kept) override {
+        kept.reset();
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        fat::volume::listed_place child;
+        if (int rc = v->list_child(where_, dos_name, node, out, child); rc != DOS_OK) return rc;
+        kept = std::make_shared<image_listing>(v, child);
+        return DOS_OK;
+    }
+
+private:
+    // Not an owner: letting the drive go writes its volume back and closes
+    // it, whatever listings are still held.
+    std::weak_ptr<fat::volume> vol_;
+    fat::volume::listed_place where_;
+};
+
+class image_drive final : public drive {
+public:
+    explicit image_drive(std::shared_ptr<fat::volume> v) : vol_(std::move(v)) {}
+
+    int list_directory(const drive_path& dir, std::vector<dir_item>& out) override { return vol_->list(dir, out); }
+    int list_directory_kept(const drive_path& dir, std::vector<dir_item>& out,
+                            std::shared_ptr<drive_listing>& kept) override {
+        kept.reset();
+        fat::volume::listed_place where;
+        if (int rc = vol_->list(dir, out, where); rc != DOS_OK) return rc;
+        kept = std::make_shared<image_listing>(vol_, where);
+        return DOS_OK;
+    }
+    int stat(const drive_path& path, dir_item& out) override { return vol_->stat(path, out); }
+    int delete_file(const drive_path& path) override { return vol_->remove_file(path); }
+    int remove_directory(const drive_path& path) override { return vol_->remove_directory(path); }
+    int set_attributes(const drive_path& path, unsigned attributes) override {
+        return vol_->set_attributes(path, attributes);
+    }
+    int free_space(disk_free& out) override { return vol_->free_space(out); }
+    int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) override {
+        fat::file_state st;
+        if (int rc = vol_->open(path, mode, st); rc != DOS_OK) return rc;
+        out = std::make_unique<image_file>(vol_, st);
+        return DOS_OK;
+    }
+    int create(const drive_path& path, std::unique_ptr<drive_file>& out) override {
+        fat::file_state st;
+        if (int rc = vol_->create(path, st); rc != DOS_OK) return rc;
+        out = std::make_unique<image_file>(vol_, st);
+        return DOS_OK;
+    }
+    int rename(const drive_path& from, const drive_path& to) override { return vol_->rename(from, to); }
+    int flush() override { return vol_->sync(); }
+    int prepare_change() override { return vol_->prepare_change(); }
+    int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) override {
+        return vol_->read_sectors(first, count, buffer);
+    }
+    int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) override {
+        return vol_->write_sectors(first, count, buffer);
+    }
+    int volume_layout(fat::layout& out) override {
+        out = vol_->geometry();
+        return DOS_OK;
+    }
+    int fat_entry(std::uint32_t cluster, std::uint32_t& value) override {
+        if (cluster < 2 || cluster > vol_->geometry().max_cluster()) return ERROR_SECTOR_NOT_FOUND;
+        return vol_->fat_entry(cluster, value);
+    }
+    int allocation(const drive_path& path, std::vector<std::uint32_t>& clusters) override {
+        return vol_->allocation(path, clusters);
+    }
+    int write_sectors_unflushed(std::uint32_t first, std::uint32_t count, const void* buffer) override {
+        return vol_->write_sectors(first, count, buffer, false);
+    }
+    int flush_sectors() override { return vol_->flush_sectors(); }
+
+private:
+    std::shared_ptr<fat::volume> vol_;
+};
+
+}  // namespace
+
+std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partition, std::string& why) {
+    if (partition < 0) {
+        why = "partition numbers start at 1";
+        return nullptr;
+    }
+    // A block device's own sector size, asked before this drive opens it.
+    const std::uint32_t device_sector_size = part::block_device_sector_size(host_file);
+    auto dev = disk::sector_device::open(host_file, why);
+    if (!dev) return nullptr;
+    // A VHD's disk, or the file itself when it is a raw image.
+    dev = disk::open_container(std::move(dev), why);
+    if (!dev) return nullptr;
+    // The caller names the variable and the file; why says what is wrong.
+    int placed = 0;
+    if (!place_volume(*dev, device_sector_size, partition, placed, why)) return nullptr;
+    auto vol = fat::volume::mount(std::move(dev), why);
+    if (!vol) {
+        if (placed != 0) why = "partition " + std::to_string(placed) + ": " + why;
+        return nullptr;
+    }
+    return std::make_unique<image_drive>(std::shared_ptr<fat::volume>(std::move(vol)));
+}
+
+}  // namespace dos

@@ -1,0 +1,851 @@
+// FAT12, FAT16 and FAT32 volumes for image drives: mounting, directories, and the
+// operations on names (lookup, listing, delete, create, rename).
+#include "dos/fat/volume.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "dos/base/codes.h"
+#include "dos/console/signals.h"
+
+namespace dos::fat {
+
+// ---------------------------------------------------------------- mounting
+
+std::unique_ptr<volume> volume::mount(std::unique_ptr<disk::sector_device> device, std::string& why) {
+    std::unique_ptr<volume> v(new volume(std::move(device)));
+    std::vector<std::uint8_t> boot(BOOT_SECTOR_BYTES);
+    if (v->dev_->read(0, boot.data(), boot.size()) != DOS_OK) {
+        why = "cannot read the boot sector (file too short?)";
+        return nullptr;
+    }
+    if (!parse_boot_sector(boot.data(), v->g_, why)) return nullptr;
+    const std::uint64_t bytes = v->g_.volume_bytes();
+    if (bytes > v->dev_->window_length()) {
+        why = "the volume is larger than its partition";
+        return nullptr;
+    }
+    // An image or device cut short would read as zeros or fail past its
+    // end, and writes there would extend or miss it: the whole volume must
+    // be there before anything is listed or changed.
+    const std::uint64_t held = v->dev_->host_size() - std::min(v->dev_->host_size(), v->dev_->window_offset());
+    if (bytes > held) {
+        why = "the image is shorter than its volume: " + std::to_string(held) + " bytes held, " +
+              std::to_string(bytes) + " described by its boot sector (truncated?)";
+        return nullptr;
+    }
+    // From here on nothing can be read or written beyond the volume.
+    v->dev_->set_window(v->dev_->window_offset(), bytes);
+    v->cache_ = std::make_unique<write_back>(*v->dev_, v->g_.bytes_per_sector);
+    if (int rc = v->reload_fat(); rc != DOS_OK) {
+        why = "cannot read the file allocation table (truncated image?)";
+        return nullptr;
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- FAT
+
+int volume::reload_fat() {
+    dirs_.clear();
+    ++reading_;
+    return fat_.load(*dev_, g_);
+}
+
+int volume::free_chain(const std::vector<std::uint32_t>& chain) {
+    for (auto c : chain)
+        if (int rc = fat_.set(c, 0); rc != DOS_OK) return rc;
+    return DOS_OK;
+}
+
+int volume::use(bool change) {
+    if (dev_->locked(change)) return DOS_OK;
+    if (pending()) {
+        // Never the case: changes are made only under the exclusive lock.
+        if (int rc = commit(); rc != DOS_OK) return rc;
+    }
+    if (int rc = dev_->lock(change); rc != DOS_OK) return rc;
+    // Changes wait in memory for their write-back: a Ctrl-C from now on is
+    // held until they are written.
+    if (change) signals::hold_until_end();
+    return reload_fat();
+}
+
+std::uint32_t volume::directory_chain_limit() const {
+    const std::uint64_t bytes = std::uint64_t{MAX_DIRECTORY_ENTRIES} * ENTRY_SIZE;
+    return static_cast<std::uint32_t>((bytes + cluster_bytes() - 1) / cluster_bytes());
+}
+
+std::uint32_t volume::file_chain_limit(std::uint64_t size) const {
+    const std::uint64_t clusters = (size + CHAIN_SLACK_BYTES + cluster_bytes() - 1) / cluster_bytes();
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, g_.cluster_count));
+}
+
+// ---------------------------------------------------------------- directories
+
+// Directories this program has read are kept, each exactly as it is on the
+// disk: every entry write of this volume goes through write_entries, which
+// updates the kept copy; anything else that could change a directory's
+// bytes (file data and entry writes, logical sector writes, a failed write)
+// empties the cache.
+int volume::directory_at(std::uint32_t first, bool whole, directory*& out) {
+    out = dirs_.find(first);
+    if (out != nullptr && (out->whole || !whole)) return DOS_OK;
+    directory d;
+    if (int rc = read_directory_from_disk(first, whole, d); rc != DOS_OK) {
+        out = nullptr;
+        return rc;
+    }
+    out = &dirs_.store(d);
+    return DOS_OK;
+}
+
+int volume::read_directory(std::uint32_t first, bool whole, directory& d) {
+    directory* kept = nullptr;
+    if (int rc = directory_at(first, whole, kept); rc != DOS_OK) return rc;
+    d = *kept;
+    return DOS_OK;
+}
+
+// A directory is read through the write-back cache, so it shows this
+// program's changes. Its size is bounded before anything is allocated: a
+// chain of more than MAX_DIRECTORY_ENTRIES entries is a damaged directory.
+int volume::read_directory_from_disk(std::uint32_t first, bool whole, directory& d) {
+    d = directory();
+    d.first_cluster = first;
+    if (first == 0 && !g_.fat32()) {
+        d.block_bytes = g_.root_sectors * g_.bytes_per_sector;
+        d.data.resize(d.block_bytes);
+        d.blocks.push_back(sector_position(g_.root_start));
+        d.whole = true;
+        return cache_->read(d.blocks[0], d.data.data(), d.data.size());
+    }
+    // The FAT32 root is kept under 0 like the fixed root, read from its chain.
+    const std::uint32_t start = first == 0 ? g_.root_cluster : first;
+    if (int rc = directory_chain_of(start, d.clusters); rc != DOS_OK) return rc;
+    d.block_bytes = cluster_bytes();
+    if (d.clusters.size() * std::uint64_t{d.block_bytes} > MAX_DIRECTORY_ENTRIES * ENTRY_SIZE) return ERROR_READ_FAULT;
+    d.data.reserve(std::size_t{d.block_bytes} * (whole ? d.clusters.size() : 1));
+    for (std::size_t k = 0; k < d.clusters.size();) {
+        // Clusters that follow each other on the volume are read in one go
+        // (up to RUN_BYTES at a time).
+        constexpr std::size_t RUN_BYTES = 64u << 10;
+        std::size_t n = 1;
+        while (k + n < d.clusters.size() && d.clusters[k + n] == d.clusters[k + n - 1] + 1 &&
+               (n + 1) * d.block_bytes <= RUN_BYTES)
+            ++n;
+        const std::size_t at = d.data.size();
+        d.data.resize(at + n * d.block_bytes);
+        if (int rc = cache_->read(cluster_position(d.clusters[k]), d.data.data() + at, n * d.block_bytes); rc != DOS_OK)
+            return rc;
+        for (std::size_t m = 0; m < n; ++m) {
+            d.blocks.push_back(cluster_position(d.clusters[k + m]));
+            if (whole) continue;
+            // Read no further than the block that holds the end mark.
+            const std::size_t block = at + m * d.block_bytes;
+            for (std::size_t i = block; i < block + d.block_bytes; i += ENTRY_SIZE)
+                if (d.data[i] == 0) {
+                    d.clusters.resize(k + m + 1);
+                    d.data.resize(block + d.block_bytes);
+                    return DOS_OK;
+                }
+        }
+        k += n;
+    }
+    d.whole = true;
+    return DOS_OK;
+}
+
+// The first cluster of the directory named by the first `components` parts
+// of path (0 for the root).
+int volume::resolve_directory(const drive_path& path, std::size_t components, std::uint32_t& cluster) {
+    cluster = 0;
+    for (std::size_t k = 0; k < components; ++k) {
+        std::uint8_t name11[11];
+        if (!make_name11(path[k], name11, false)) return ERROR_PATH_NOT_FOUND;
+        directory* d = nullptr;
+        if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
+        std::size_t i = 0;
+        if (!find_entry(*d, name11, i)) return ERROR_PATH_NOT_FOUND;
+        const std::uint8_t* e = d->entry(i);
+        if (!(e[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
+        const std::uint32_t next = first_cluster(e, g_.type());
+        if (next < 2 || next > g_.cluster_count + 1) return ERROR_READ_FAULT;
+        // A FAT32 directory that leads back to the root is the root (one
+        // kept copy of it, under 0).
+        cluster = g_.fat32() && next == g_.root_cluster ? 0 : next;
+    }
+    return DOS_OK;
+}
+
+int volume::locate(const drive_path& path, directory*& d, std::size_t& index, bool whole) {
+    std::uint32_t parent = 0;
+    if (int rc = resolve_directory(path, path.size() - 1, parent); rc != DOS_OK) return rc;
+    std::uint8_t name11[11];
+    if (!make_name11(path.back(), name11, false)) return ERROR_FILE_NOT_FOUND;
+    if (int rc = directory_at(parent, whole, d); rc != DOS_OK) return rc;
+    return find_entry(*d, name11, index) ? DOS_OK : ERROR_FILE_NOT_FOUND;
+}
+
+// Writes entries first..last of d, in ascending order, one write per run of
+// entries that lie together on the volume.
+int volume::write_entries(const directory& d, std::size_t first, std::size_t last) {
+    std::size_t i = first;
+    while (i <= last) {
+        std::size_t j = i;
+        while (j < last && d.position(j + 1) == d.position(j) + ENTRY_SIZE) ++j;
+        // The kept block holds what reads return, so the sectors around the
+        // entries need not be read from the device again.
+        const std::size_t block = i * ENTRY_SIZE / d.block_bytes;
+        const write_back::known_bytes around{d.blocks[block], d.data.data() + block * d.block_bytes, d.block_bytes};
+        if (int rc = cache_->write(d.position(i), d.entry(i), (j - i + 1) * ENTRY_SIZE, write_group::entries, around);
+            rc != DOS_OK) {
+            dirs_.clear();
+            return rc;
+        }
+        i = j + 1;
+    }
+    // The kept copy takes the same bytes (whole, when it has other blocks).
+    dirs_.update(d, first, last);
+    return DOS_OK;
+}
+
+// A free entry of a directory read whole, growing a subdirectory by a
+// zeroed cluster when it is full. The root is fixed: full means denied.
+int volume::free_slot(directory& d, std::size_t& index) {
+    for (std::size_t i = 0; i < d.count(); ++i) {
+        std::uint8_t* e = d.entry(i);
+        if (e[0] == DELETED) {
+            index = i;
+            return DOS_OK;
+        }
+        if (e[0] == 0) {
+            // Everything after the end mark counts as free; make sure the
+            // next entry ends the directory once this one is taken. The new
+            // end mark is on the disk before the entry is written: were only
+            // the entry to survive a power cut, the stale entries after it
+            // would become live, their clusters free or someone else's.
+            if (i + 1 < d.count() && d.entry(i + 1)[0] != 0) {
+                d.entry(i + 1)[0] = 0;
+                if (int rc = write_entries(d, i + 1, i + 1); rc != DOS_OK) return rc;
+                if (int rc = commit(); rc != DOS_OK) return rc;
+            }
+            index = i;
+            return DOS_OK;
+        }
+    }
+    // The root of FAT12/16 is fixed: full means denied. The FAT32 root is a
+    // chain like any other directory and grows.
+    if (d.clusters.empty()) return ERROR_ACCESS_DENIED;
+    if (d.count() + cluster_bytes() / ENTRY_SIZE > 65536) return ERROR_ACCESS_DENIED;
+    if (int rc = begin_change(change_kind::allocating); rc != DOS_OK) return rc;
+    std::vector<std::uint32_t> fresh;
+    if (int rc = fat_.allocate(1, fresh); rc != DOS_OK) return ERROR_ACCESS_DENIED;
+    std::vector<std::uint8_t> zeros(cluster_bytes(), 0);
+    if (int rc = cache_->write(cluster_position(fresh[0]), zeros.data(), zeros.size(), write_group::data); rc != DOS_OK) {
+        (void)fat_.set(fresh[0], 0);  // back to what the disk holds (its sector is in memory)
+        return rc;
+    }
+    if (int rc = fat_.set(d.clusters.back(), fresh[0]); rc != DOS_OK) return rc;
+    // The zeroed cluster and its place in the chain reach the disk before an
+    // entry is written into it.
+    if (int rc = commit(); rc != DOS_OK) return rc;
+    index = d.count();
+    d.clusters.push_back(fresh[0]);
+    d.blocks.push_back(cluster_position(fresh[0]));
+    d.data.resize(d.data.size() + zeros.size(), 0);
+    if (dirs_.find(d.first_cluster) == &d)
+        dirs_.note_growth(zeros.size());
+    else
+        dirs_.store(d);
+    return DOS_OK;
+}
+
+// ---------------------------------------------------------------- operations
+
+int volume::list(const drive_path& path, std::vector<dir_item>& out) {
+    listed_place where;
+    return list(path, out, where);
+}
+
+int volume::list(const drive_path& path, std::vector<dir_item>& out, listed_place& where) {
+    out.clear();
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    std::uint32_t cluster = 0;
+    if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
+    where.cluster = cluster;
+    where.reading = reading_;
+    directory* d = nullptr;
+    if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
+    list_entries(*d, cluster, out);
+    return DOS_OK;
+}
+
+// The live entries of d (at cluster) into out, "." and ".." first in a
+// subdirectory. Only the first two entries of a subdirectory may be its
+// "." and ".."; a dot entry anywhere else is a damaged one, shown by its
+// name as data ("_", "__"), so it never passes for the directory or its
+// parent.
+void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vector<dir_item>& out) {
+    const directory* d = &dir;
+    out.reserve(std::min<std::size_t>(d->count(), 1u << 14));
+    for (std::size_t i = 0; i < d->count(); ++i) {
+        const std::uint8_t* e = d->entry(i);
+        if (e[0] == 0) break;
+        if (e[0] == DELETED || is_long_name(e)) continue;
+        dir_item& item = out.emplace_back(item_of(e, g_.type()));
+        if (cluster != 0 && i < 2 && is_dot_entry(e)) item.name = e[1] == '.' ? ".." : ".";
+        item.long_name = long_name_of(*d, i);
+    }
+    if (cluster != 0) {
+        // Every subdirectory shows "." and ".." first, even one whose own
+        // entries for them are damaged.
+        const bool has_dot = !out.empty() && out[0].name == ".";
+        const bool has_dotdot = out.size() > 1 && out[1].name == "..";
+        if (!has_dot || !has_dotdot) {
+            std::vector<dir_item> fixed;
+            const dir_item dot{".", ATTR_DIRECTORY};
+            const dir_item dotdot{"..", ATTR_DIRECTORY};
+            fixed.push_back(has_dot ? out[0] : dot);
+            fixed.push_back(dotdot);
+            for (auto& it : out)
+                if (it.name != "." && it.name != "..") fixed.push_back(std::move(it));
+            out = std::move(fixed);
+        }
+    }
+}
+
+int volume::list_child(const listed_place& parent, const std::string& name, std::uint64_t node,
+                       std::vector<dir_item>& out, listed_place& where) {
+    out.clear();
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    // The entry the parent's listing showed, still in the parent's
+    // directory with the first cluster it had.
+    std::uint8_t name11[11];
+    if (!make_name11(name, name11, false)) return ERROR_PATH_NOT_FOUND;
+    directory* d = nullptr;
+    if (int rc = directory_at(parent.cluster, false, d); rc != DOS_OK) return rc;
+    std::size_t i = 0;
+    if (node > 0xFFFFFFFFu || !find_listed_entry(*d, name11, static_cast<std::uint32_t>(node), g_.type(), i))
+        return ERROR_PATH_NOT_FOUND;
+    if (!(d->entry(i)[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
+    const auto first = static_cast<std::uint32_t>(node);
+    if (first < 2 || first > g_.cluster_count + 1) return ERROR_READ_FAULT;
+    // A FAT32 directory that leads back to the root is the root (its walk
+    // sees the loop); any other is entered by its first cluster, and its
+    // "." entry must name that cluster: else it is damaged.
+    const std::uint32_t cluster = g_.fat32() && first == g_.root_cluster ? 0 : first;
+    if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
+    if (cluster != 0) {
+        if (d->count() == 0 || !is_dot_entry(d->entry(0)) || d->entry(0)[1] == '.' ||
+            first_cluster(d->entry(0), g_.type()) != first)
+            return ERROR_READ_FAULT;
+    }
+    where.cluster = cluster;
+    where.reading = reading_;
+    list_entries(*d, cluster, out);
+    return DOS_OK;
+}
+
+int volume::stat(const drive_path& path, dir_item& out) {
+    if (path.empty()) {
+        out = dir_item();
+        out.attributes = ATTR_DIRECTORY;
+        return DOS_OK;
+    }
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    out = item_of(d->entry(i), g_.type());
+    return DOS_OK;
+}
+
+int volume::remove_file(const drive_path& path) {
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    return remove_file_entry(*d, i, nullptr);
+}
+
+int volume::remove_listed_file(const listed_place& where, const std::string& name, std::uint64_t node) {
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc;
+    return remove_file_entry(*d, i, &node);
+}
+
+// The entry a listing of the directory at where showed as name with first
+// cluster node: looked up in that directory, never by a path. Of two
+// entries shown as name, the one with that cluster; when none has it, the
+// first shown as name (whose cluster the caller then finds changed).
+int volume::find_listed(const listed_place& where, const std::string& name, std::uint64_t node, directory*& d,
+                        std::size_t& i) {
+    std::uint8_t name11[11];
+    if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
+    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    if (node <= 0xFFFFFFFFu && find_listed_entry(*d, name11, static_cast<std::uint32_t>(node), g_.type(), i))
+        return DOS_OK;
+    return find_entry(*d, name11, i) ? DOS_OK : ERROR_FILE_NOT_FOUND;
+}
+
+int volume::remove_listed_directory(const listed_place& where, const std::string& name, std::uint64_t node) {
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
+    if (first_cluster(d->entry(i), g_.type()) != node) return ERROR_ACCESS_DENIED;
+    return remove_directory_entry(where.cluster, *d, i);
+}
+
+int volume::listed_is_empty(const listed_place& where, bool& empty) {
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    empty = true;
+    for (std::size_t k = 0; k < d->count(); ++k) {
+        const std::uint8_t* x = d->entry(k);
+        if (x[0] == 0) break;
+        if (x[0] == DELETED || is_long_name(x) || (k < 2 && is_dot_entry(x))) continue;
+        empty = false;
+        break;
+    }
+    return DOS_OK;
+}
+
+int volume::remove_file_entry(directory& d, std::size_t i, const std::uint64_t* node) {
+    std::uint8_t* e = d.entry(i);
+    if (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
+    if (node != nullptr && first_cluster(e, g_.type()) != *node) return ERROR_ACCESS_DENIED;
+    if (read_only()) return ERROR_ACCESS_DENIED;
+    std::vector<std::uint32_t> chain;
+    if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
+    if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+    // The long-name slots and the entry are marked deleted (written back
+    // before the FAT that frees the chain: see commit).
+    const std::size_t start = long_name_start(d, i);
+    for (std::size_t j = start; j <= i; ++j) d.entry(j)[0] = DELETED;
+    if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
+    if (int rc = free_chain(chain); rc != DOS_OK) return rc;
+    return finish_change();
+}
+
+int volume::remove_directory(const drive_path& path) {
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
+    return remove_directory_entry(d->first_cluster, *d, i);
+}
+
+// Removes the subdirectory of entry i of d (the directory at parent) when
+// it is empty.
+int volume::remove_directory_entry(std::uint32_t parent, directory& parent_dir, std::size_t i) {
+    directory* d = &parent_dir;
+    const std::uint8_t* e = d->entry(i);
+    entry_bytes listed{};
+    std::memcpy(listed.data(), e, ENTRY_SIZE);
+    if (!(e[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
+    if (e[OFF_ATTR] & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+    if (read_only()) return ERROR_ACCESS_DENIED;
+    const std::uint32_t first = first_cluster(e, g_.type());
+    if (first < 2 || first > g_.max_cluster()) return ERROR_READ_FAULT;
+    {
+        // Reading the directory may make room in the cache: the parent is
+        // looked up again after it.
+        directory* inner = nullptr;
+        if (int rc = directory_at(first, false, inner); rc != DOS_OK) return rc;
+        for (std::size_t k = 0; k < inner->count(); ++k) {
+            const std::uint8_t* x = inner->entry(k);
+            if (x[0] == 0) break;
+            if (x[0] == DELETED || is_long_name(x) || (k < 2 && is_dot_entry(x))) continue;
+            return ERROR_ACCESS_DENIED;  // not empty
+        }
+    }
+    std::vector<std::uint32_t> chain;
+    if (int rc = directory_chain_of(first, chain); rc != DOS_OK) return rc;
+    dirs_.erase(first);
+    // Reading the directory may have let the parent's copy go: it is read
+    // again, and the entry must still be there, as it was.
+    if (int rc = directory_at(parent, false, d); rc != DOS_OK) return rc;
+    if (i >= d->count() || std::memcmp(d->entry(i), listed.data(), ENTRY_SIZE) != 0) return ERROR_PATH_NOT_FOUND;
+    if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+    const std::size_t start = long_name_start(*d, i);
+    for (std::size_t j = start; j <= i; ++j) d->entry(j)[0] = DELETED;
+    if (int rc = write_entries(*d, start, i); rc != DOS_OK) return rc;
+    if (int rc = free_chain(chain); rc != DOS_OK) return rc;
+    return finish_change();
+}
+
+int volume::set_attributes(const drive_path& path, unsigned attributes) {
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    return set_entry_attributes(*d, i, attributes);
+}
+
+int volume::set_listed_attributes(const listed_place& where, const std::string& name, std::uint64_t node,
+                                  unsigned attributes) {
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc;
+    if (first_cluster(d->entry(i), g_.type()) != node) return ERROR_ACCESS_DENIED;
+    return set_entry_attributes(*d, i, attributes);
+}
+
+int volume::set_entry_attributes(directory& dir, std::size_t i, unsigned attributes) {
+    directory* d = &dir;
+    if (attributes & ~unsigned{ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE})
+        return ERROR_ACCESS_DENIED;
+    if (read_only()) return ERROR_ACCESS_DENIED;
+    if (int rc = begin_change(change_kind::neutral); rc != DOS_OK) return rc;
+    std::uint8_t* e = d->entry(i);
+    e[OFF_ATTR] = static_cast<std::uint8_t>((e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME)) | attributes);
+    if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
+    return finish_change();
+}
+
+int volume::free_space(disk_free& out) {
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    out.total_clusters = g_.cluster_count;
+    std::uint32_t free = 0;
+    if (int rc = fat_.free_count(free); rc != DOS_OK) return rc;
+    out.free_clusters = free;
+    out.sectors_per_cluster = g_.sectors_per_cluster;
+    out.bytes_per_sector = g_.bytes_per_sector;
+    return DOS_OK;
+}
+
+int volume::open(const drive_path& path, open_mode mode, file_state& f) {
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    const std::uint8_t* e = d->entry(i);
+    if (e[OFF_ATTR] & ATTR_DIRECTORY) return ERROR_ACCESS_DENIED;
+    const bool writing = mode != open_mode::read;
+    if (writing && ((e[OFF_ATTR] & ATTR_READ_ONLY) || read_only())) return ERROR_ACCESS_DENIED;
+    if (writing && !dev_->locked(true)) {
+        // Locking for the change reads the volume again: look the file up anew.
+        if (int rc = use(true); rc != DOS_OK) return rc;
+        return open(path, mode, f);
+    }
+    f = file_state();
+    f.entry_position = d->position(i);
+    std::memcpy(f.entry.data(), e, ENTRY_SIZE);
+    f.on_disk = f.entry;
+    f.writable = writing;
+    return DOS_OK;
+}
+
+int volume::create(const drive_path& path, file_state& f) {
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    std::uint32_t parent = 0;
+    if (int rc = resolve_directory(path, path.size() - 1, parent); rc != DOS_OK) return rc;
+    std::uint8_t name11[11];
+    if (!make_name11(path.back(), name11, true)) return ERROR_PATH_NOT_FOUND;
+    if (read_only()) return ERROR_ACCESS_DENIED;
+    directory* d = nullptr;
+    if (int rc = directory_at(parent, true, d); rc != DOS_OK) return rc;
+    std::size_t i = 0;
+    if (find_entry(*d, name11, i)) {
+        std::uint8_t* e = d->entry(i);
+        if (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
+        std::vector<std::uint32_t> chain;
+        if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
+        if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+        // The entry lets go of the chain before the chain is freed.
+        set_first_cluster(e, 0, g_.type());
+        set_entry_size(e, 0);
+        e[OFF_ATTR] = static_cast<std::uint8_t>(e[OFF_ATTR] | ATTR_ARCHIVE);
+        stamp(e);
+        if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
+        if (int rc = free_chain(chain); rc != DOS_OK) return rc;
+    } else {
+        if (int rc = free_slot(*d, i); rc != DOS_OK) return rc;
+        if (int rc = begin_change(change_kind::neutral); rc != DOS_OK) return rc;
+        std::uint8_t* e = d->entry(i);
+        std::memset(e, 0, ENTRY_SIZE);
+        std::memcpy(e, name11, 11);
+        e[OFF_ATTR] = ATTR_ARCHIVE;
+        stamp(e);
+        if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
+    }
+    f = file_state();
+    f.entry_position = d->position(i);
+    std::memcpy(f.entry.data(), d->entry(i), ENTRY_SIZE);
+    f.on_disk = f.entry;
+    f.writable = true;
+    return finish_change();
+}
+
+int volume::rename(const drive_path& from, const drive_path& to) {
+    if (from.empty() || to.empty()) return ERROR_ACCESS_DENIED;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    std::uint32_t from_parent = 0, to_parent = 0;
+    if (int rc = resolve_directory(from, from.size() - 1, from_parent); rc != DOS_OK) return rc;
+    if (int rc = resolve_directory(to, to.size() - 1, to_parent); rc != DOS_OK) return rc;
+    std::uint8_t from11[11], to11[11];
+    if (!make_name11(from.back(), from11, false)) return ERROR_FILE_NOT_FOUND;
+    directory src;
+    if (int rc = read_directory(from_parent, true, src); rc != DOS_OK) return rc;
+    std::size_t si = 0;
+    if (!find_entry(src, from11, si)) return ERROR_FILE_NOT_FOUND;
+    if (!make_name11(to.back(), to11, true)) return ERROR_PATH_NOT_FOUND;
+    if (read_only()) return ERROR_ACCESS_DENIED;
+    // Each step of a rename is written back before the next (see commit).
+    if (int rc = commit(); rc != DOS_OK) return rc;
+    const bool same_dir = from_parent == to_parent;
+    directory other;
+    if (!same_dir) {
+        if (int rc = read_directory(to_parent, true, other); rc != DOS_OK) return rc;
+    }
+    directory& dst = same_dir ? src : other;
+    const bool moving_directory = (src.entry(si)[OFF_ATTR] & ATTR_DIRECTORY) != 0;
+    if (moving_directory && !same_dir) return ERROR_ACCESS_DENIED;
+    const std::size_t src_start = long_name_start(src, si);
+
+    std::size_t ti = 0;
+    if (find_entry(dst, to11, ti)) {
+        if (same_dir && ti == si) {
+            // The same entry, perhaps in other letter case: the stored name
+            // is kept as it is.
+            return DOS_OK;
+        }
+        std::uint8_t* t = dst.entry(ti);
+        if (moving_directory || (t[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY))) return ERROR_ACCESS_DENIED;
+        std::vector<std::uint32_t> old_chain;
+        if (int rc = entry_chain(t, old_chain); rc != DOS_OK) return rc;
+        entry_bytes moved{};
+        std::memcpy(moved.data(), src.entry(si), ENTRY_SIZE);
+        // 1. The source entry goes: a crash now leaves the old target whole.
+        for (std::size_t j = src_start; j <= si; ++j) src.entry(j)[0] = DELETED;
+        if (int rc = write_entries(src, src_start, si); rc != DOS_OK) return rc;
+        if (int rc = sync(); rc != DOS_OK) return rc;
+        // 2. The target entry takes the source's data in one write, keeping
+        //    its own name (and so its long name stays valid).
+        std::memcpy(moved.data(), t, 11);
+        moved[OFF_CASE] = t[OFF_CASE];
+        std::memcpy(t, moved.data(), ENTRY_SIZE);
+        if (int rc = write_entries(dst, ti, ti); rc != DOS_OK) return rc;
+        if (int rc = sync(); rc != DOS_OK) return rc;
+        // 3. Only now is the old target's chain freed.
+        if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+        if (int rc = free_chain(old_chain); rc != DOS_OK) return rc;
+        return commit();
+    }
+
+    if (same_dir) {
+        // In place: the long-name parts (which would no longer match) and the
+        // short name change in one write where they lie together.
+        for (std::size_t j = src_start; j < si; ++j) src.entry(j)[0] = DELETED;
+        std::memcpy(src.entry(si), to11, 11);
+        src.entry(si)[OFF_CASE] = 0;
+        if (int rc = write_entries(src, src_start, si); rc != DOS_OK) return rc;
+        return commit();
+    }
+    // To another directory: the old entry is removed before the new one is
+    // written, so a crash leaves at worst lost clusters, never a cross-link.
+    std::size_t slot = 0;
+    if (int rc = free_slot(dst, slot); rc != DOS_OK) return rc;
+    entry_bytes moved{};
+    std::memcpy(moved.data(), src.entry(si), ENTRY_SIZE);
+    for (std::size_t j = src_start; j <= si; ++j) src.entry(j)[0] = DELETED;
+    if (int rc = write_entries(src, src_start, si); rc != DOS_OK) return rc;
+    if (int rc = commit(); rc != DOS_OK) return rc;
+    std::memcpy(moved.data(), to11, 11);
+    moved[OFF_CASE] = 0;
+    std::memcpy(dst.entry(slot), moved.data(), ENTRY_SIZE);
+    if (int rc = write_entries(dst, slot, slot); rc != DOS_OK) return rc;
+    return commit();
+}
+
+int volume::sync() { return commit(true); }
+
+int volume::begin_change(change_kind kind) {
+    if (failed_ != DOS_OK) return failed_;
+    if (kind == change_kind::neutral) return DOS_OK;
+    if (mode_ != kind && mode_ != change_kind::neutral && pending()) {
+        if (int rc = commit(); rc != DOS_OK) return rc;
+    }
+    mode_ = kind;
+    return DOS_OK;
+}
+
+// Writes the batch back in dependency order, with a flush barrier between
+// groups so that whatever part of a group reaches the disk, the groups
+// before it are there whole:
+//   allocating: data, barrier, FAT (first copy, barrier, the others),
+//               barrier, entries;
+//   freeing:    data, barrier, entries (deleted long-name slots with or
+//               before their short entry), barrier, FAT (first copy,
+//               barrier, the others).
+// A crash at any point leaves at worst lost clusters, FAT copies that
+// differ while the first is intact, or a chain longer than its file.
+// Empty groups are skipped, and a barrier is issued only when something
+// was written since the last one.
+//
+// publish (at a sync): FAT32's FSInfo sector gets the true free count and
+// hint back once the first FAT copy is on the disk. When the others were
+// written after a barrier that follows it, FSInfo joins them (the first
+// copy and FSInfo then agree whatever part of that group survives);
+// otherwise it waits for a barrier of its own.
+int volume::commit(bool publish) {
+    last_sync_ = std::chrono::steady_clock::now();
+    if (failed_ != DOS_OK) return failed_;
+    bool unsynced = false;
+    bool first_copy_unsynced = false;  // the first FAT copy was written since the last barrier
+    const auto barrier = [&]() {
+        if (!unsynced) return DOS_OK;
+        unsynced = false;
+        first_copy_unsynced = false;
+        return dev_->sync();
+    };
+    const auto group = [&](write_group g) {
+        if (!cache_->has(g)) return DOS_OK;
+        if (int rc = barrier(); rc != DOS_OK) return rc;
+        unsynced = true;
+        return cache_->write_out(g);
+    };
+    const auto fat = [&]() {
+        if (!fat_.dirty()) return DOS_OK;
+        // FSInfo says "unknown" on the disk before any FAT copy changes
+        // (the true figures go back once the FAT is written).
+        bool wrote = false;
+        if (int rc = fat_.prepare_fsinfo(*dev_, wrote); rc != DOS_OK) return rc;
+        if (wrote) unsynced = true;
+        const std::vector<std::uint32_t> copies = fat_.copies();
+        for (std::size_t k = 0; k < copies.size(); ++k) {
+            if (k <= 1) {
+                if (int rc = barrier(); rc != DOS_OK) return rc;
+            }
+            unsynced = true;
+            if (k == 0) first_copy_unsynced = true;
+            if (int rc = fat_.write_copy(*dev_, copies[k]); rc != DOS_OK) return rc;
+        }
+        fat_.mark_clean();
+        return DOS_OK;
+    };
+    const auto fsinfo = [&]() {
+        if (!fat_.fsinfo_due()) return DOS_OK;
+        if (first_copy_unsynced) {
+            if (int rc = barrier(); rc != DOS_OK) return rc;
+        }
+        bool wrote = false;
+        if (int rc = fat_.publish_fsinfo(*dev_, wrote); rc != DOS_OK) return rc;
+        if (wrote) unsynced = true;
+        return DOS_OK;
+    };
+    const bool allocating = mode_ == change_kind::allocating;
+    int rc = group(write_group::data);
+    if (rc == DOS_OK && allocating) rc = fat();
+    if (rc == DOS_OK) rc = group(write_group::entries);
+    if (rc == DOS_OK && !allocating) rc = fat();
+    if (rc == DOS_OK && publish) rc = fsinfo();
+    if (rc == DOS_OK) rc = barrier();
+    mode_ = change_kind::neutral;
+    if (rc != DOS_OK) failed_ = rc;  // what the disk holds is no longer known
+    return rc;
+}
+
+// A batch goes back when it holds more than BATCH_LIMIT bytes, or a second
+// after the last write-back; the rest at the next sync (a file's flush or
+// close, a logical sector access, a key wait, the program's end).
+int volume::finish_change() {
+    if (failed_ != DOS_OK) return failed_;
+    if (cache_->dirty_bytes() > BATCH_LIMIT ||
+        std::chrono::steady_clock::now() - last_sync_ >= std::chrono::seconds(1))
+        return commit();
+    return DOS_OK;
+}
+
+volume::~volume() {
+    // Errors here have nowhere to go: the program's end syncs every drive
+    // first and reports what fails there.
+    if (cache_) (void)sync();
+}
+
+// ---------------------------------------------------------------- sectors
+
+int volume::read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
+    if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
+    if (count == 0) return DOS_OK;
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    // Sectors show what the file system knows: pending changes go first.
+    if (int rc = commit(); rc != DOS_OK) return rc;
+    return dev_->read(sector_position(first), buffer, std::size_t{count} * g_.bytes_per_sector);
+}
+
+int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush) {
+    if (read_only()) return ERROR_ACCESS_DENIED;
+    if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
+    if (count == 0) return DOS_OK;
+    if (int rc = use(true); rc != DOS_OK) return rc;
+    const std::size_t bps = g_.bytes_per_sector;
+    // Pending changes go first when they concern these sectors: changes of
+    // the sectors themselves or of the FAT (so the sector write has the last
+    // word), and the freeing of their clusters (a removed directory's
+    // clusters are overwritten only once its removal is on the disk).
+    // Other changes, such as the delete of the file overwritten before, wait
+    // for their own write-back. Directories are read afresh after it.
+    if (pending() && touches_pending(first, count)) {
+        if (int rc = commit(); rc != DOS_OK) return rc;
+    }
+    dirs_.clear();
+    if (int rc = dev_->write(sector_position(first), buffer, std::size_t{count} * bps); rc != DOS_OK) {
+        failed_ = rc;
+        return rc;
+    }
+    // Keep the memory copy of the first FAT what the disk now holds.
+    fat_.absorb(first, count);
+    // A logical sector write is on the device before it returns, unless
+    // the caller flushes a whole pass at once (flush_sectors): the secure
+    // overwrite relies on each pass being there before the next one.
+    return flush ? flush_sectors() : DOS_OK;
+}
+
+bool volume::touches_pending(std::uint32_t first, std::uint32_t count) {
+    if (first < g_.data_start) return true;
+    if (cache_->overlaps(sector_position(first), std::uint64_t{count} * g_.bytes_per_sector)) return true;
+    const std::uint64_t lo = 2 + (first - g_.data_start) / g_.sectors_per_cluster;
+    const std::uint64_t hi = 2 + (std::uint64_t{first} + count - 1 - g_.data_start) / g_.sectors_per_cluster;
+    for (std::uint64_t c = lo; c <= hi && c <= g_.max_cluster(); ++c) {
+        std::uint32_t value = 0;
+        if (fat_.entry(static_cast<std::uint32_t>(c), value) != DOS_OK || value == 0) return true;
+    }
+    return false;
+}
+
+int volume::flush_sectors() {
+    if (failed_ != DOS_OK) return failed_;
+    if (int rc = dev_->sync(); rc != DOS_OK) {
+        failed_ = rc;
+        return rc;
+    }
+    return DOS_OK;
+}
+
+int volume::allocation(const drive_path& path, std::vector<std::uint32_t>& clusters) {
+    clusters.clear();
+    if (int rc = use(false); rc != DOS_OK) return rc;
+    if (path.empty()) return g_.fat32() ? directory_chain_of(g_.root_cluster, clusters) : DOS_OK;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    // The entry is copied: reading the chain may not keep the directory.
+    entry_bytes e{};
+    std::memcpy(e.data(), d->entry(i), ENTRY_SIZE);
+    return entry_chain(e.data(), clusters);
+}
+
+}  // namespace dos::fat

@@ -1,0 +1,221 @@
+// A FAT12, FAT16 or FAT32 volume on a sector_device: the operations an image drive
+// offers, built on the boot sector (fat_boot_sector), the file allocation
+// table (fat_table), directories and their entries (fat_directory,
+// fat_dir_entry) and file data (fat_file.cpp).
+//
+// Changes are written in an order after which a crash leaves at worst lost
+// clusters: an entry is marked deleted before its chain is freed, a new
+// cluster is allocated in every FAT copy before anything points at it.
+// Entries, data and allocations are written before an operation returns;
+// freed clusters reach the FAT copies at the next sync (see finish_change).
+// Directories read are kept in memory, exactly as on the disk (see
+// directory_cache); a logical sector write empties that cache, so what it
+// wrote is what the next directory read returns.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/base/drive.h"
+#include "dos/fat/boot_sector.h"
+#include "dos/fat/dir_entry.h"
+#include "dos/fat/directory.h"
+#include "dos/fat/fat_table.h"
+#include "dos/fat/write_back.h"
+#include "dos/disk/sector_device.h"
+
+namespace dos::fat {
+
+// State of one open file.
+struct file_state {
+    std::uint64_t entry_position = 0;      // byte position of its directory entry
+    entry_bytes entry{};                   // the entry as it is to be
+    entry_bytes on_disk{};                 // the entry as last written
+    std::uint64_t position = 0;
+    bool writable = false;
+    // Chain cache, valid while the volume's FAT generation is unchanged.
+    std::vector<std::uint32_t> chain;
+    std::uint64_t chain_generation = ~std::uint64_t{0};
+};
+
+class volume {
+public:
+    // Reads the boot sector at the start of the device's window, checks it,
+    // narrows the window to the volume and loads the first FAT.
+    static std::unique_ptr<volume> mount(std::unique_ptr<disk::sector_device> device, std::string& why);
+    ~volume();
+    volume(const volume&) = delete;
+    volume& operator=(const volume&) = delete;
+
+    const layout& geometry() const { return g_; }
+    bool read_only() const { return dev_->read_only(); }
+
+    int list(const drive_path& dir, std::vector<dir_item>& out);
+    // Where a listing read its directory: the directory's first cluster (0:
+    // the root) and which reading of the volume it belongs to.
+    struct listed_place {
+        std::uint32_t cluster = 0;
+        std::uint64_t reading = 0;
+    };
+    // list, and where it read the directory.
+    int list(const drive_path& dir, std::vector<dir_item>& out, listed_place& where);
+    // Deletes the file a listing of the directory at where showed as name
+    // whose first cluster was node, found in that directory (never by a
+    // path). ERROR_ACCESS_DENIED when the entry there is no longer the one
+    // listed (its first cluster differs), as for a read-only file or a
+    // directory.
+    int remove_listed_file(const listed_place& where, const std::string& name, std::uint64_t node);
+    // Lists the subdirectory a listing of the directory at parent showed as
+    // name with first cluster node, entered by that cluster (never by a
+    // path): ERROR_PATH_NOT_FOUND when the parent holds no such entry now,
+    // ERROR_READ_FAULT when the directory there is damaged (its "." entry
+    // does not name it).
+    int list_child(const listed_place& parent, const std::string& name, std::uint64_t node,
+                   std::vector<dir_item>& out, listed_place& where);
+    // Removes the empty subdirectory a listing of the directory at where
+    // showed as name with first cluster node, found there, never by a path.
+    int remove_listed_directory(const listed_place& where, const std::string& name, std::uint64_t node);
+    // set_attributes for the entry a listing of the directory at where
+    // showed as name with first cluster node, found there.
+    int set_listed_attributes(const listed_place& where, const std::string& name, std::uint64_t node,
+                              unsigned attributes);
+    // Whether the directory a listing read at where holds no entry but its
+    // "." and "..", as it is now.
+    int listed_is_empty(const listed_place& where, bool& empty);
+    int stat(const drive_path& path, dir_item& out);
+    int remove_file(const drive_path& path);
+    int remove_directory(const drive_path& path);
+    int set_attributes(const drive_path& path, unsigned attributes);
+    int free_space(disk_free& out);
+    int open(const drive_path& path, open_mode mode, file_state& out);
+    int create(const drive_path& path, file_state& out);
+    int rename(const drive_path& from, const drive_path& to);
+
+    int file_read(file_state& f, void* buffer, std::size_t size, std::size_t& got);
+    int file_write(file_state& f, const void* buffer, std::size_t size);
+    int file_truncate(file_state& f);
+    int file_size(const file_state& f, std::uint64_t& out) const;
+    // Pushes everything written so far to the device.
+    int sync();
+    // Locks the image for changing now (see use): ERROR_SHARING_VIOLATION
+    // while another program holds it.
+    int prepare_change() { return use(true); }
+
+    int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer);
+    // Writes logical sectors below the file system; with flush they are on
+    // the device before it returns, without it at the next flush_sectors.
+    int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush = true);
+    // Pushes logical sector writes to the device.
+    int flush_sectors();
+
+    // The clusters the file or directory at path holds, in chain order, as
+    // the FAT gives them: every cluster of a file, whatever its size says
+    // (see file_chain_limit), every cluster of a directory (the FAT32 root
+    // included). The fixed root of FAT12/16 has none. ERROR_READ_FAULT for
+    // a chain that loops, leaves the volume or is longer than its object may be.
+    int allocation(const drive_path& path, std::vector<std::uint32_t>& clusters);
+
+    // FAT access (exposed for tests and checks).
+    int fat_entry(std::uint32_t cluster, std::uint32_t& value) { return fat_.entry(cluster, value); }
+    // The chain from first (0 = empty) of a file of size bytes, or of a
+    // directory; ERROR_READ_FAULT when it loops, leaves the volume, ends in
+    // a free, bad or reserved entry, or holds more clusters than such an
+    // object may have.
+    int file_chain_of(std::uint32_t first, std::uint64_t size, std::vector<std::uint32_t>& out) {
+        return fat_.chain_of(first, out, file_chain_limit(size));
+    }
+    int directory_chain_of(std::uint32_t first, std::vector<std::uint32_t>& out) {
+        return fat_.chain_of(first, out, directory_chain_limit());
+    }
+
+    // The most clusters a directory may have: what MAX_DIRECTORY_ENTRIES
+    // entries need.
+    std::uint32_t directory_chain_limit() const;
+    // The most clusters a file of size bytes may have: its size rounded up
+    // to clusters, and the clusters a crash may leave on its chain beyond
+    // that (a chain longer than its file is an outcome the write-back order
+    // allows): what one write-back batch can allocate before the entry
+    // that covers it is written, CHAIN_SLACK_BYTES.
+    std::uint32_t file_chain_limit(std::uint64_t size) const;
+    static constexpr std::uint64_t CHAIN_SLACK_BYTES = 16u << 20;
+    // Bytes of the FAT read since the volume was (last) read in.
+    std::uint64_t fat_bytes_read() const { return fat_.bytes_read(); }
+
+private:
+    explicit volume(std::unique_ptr<disk::sector_device> device) : dev_(std::move(device)) {}
+
+    std::uint64_t sector_position(std::uint64_t sector) const { return sector * g_.bytes_per_sector; }
+    std::uint64_t cluster_position(std::uint32_t cluster) const {
+        return sector_position(g_.cluster_sector(cluster));
+    }
+    std::uint32_t cluster_bytes() const { return g_.cluster_bytes(); }
+
+    int reload_fat();
+    // Locks the image for reading (change: for changing) when this is the
+    // volume's first use of that kind; what was read before the lock is
+    // read again.
+    int use(bool change);
+
+    // What a change does to the volume, which decides the order its writes
+    // go back in (see commit).
+    enum class change_kind { neutral, allocating, freeing };
+    // Starts a change of kind: a pending batch of the other kind is written
+    // back first. Fails once a write-back has failed.
+    int begin_change(change_kind kind);
+    // Writes the batch back in dependency order with flush barriers; with
+    // publish, FSInfo's true figures follow (see the definition).
+    int commit(bool publish = false);
+    bool pending() const { return !cache_->empty() || fat_.dirty(); }
+    // Whether pending changes concern logical sectors [first, first + count):
+    // they lie there, in the FAT, or free a cluster there.
+    bool touches_pending(std::uint32_t first, std::uint32_t count);
+
+    // The kept copy of a directory (at least up to its end mark; whole: all
+    // of it), valid until the next directory is read or the cache emptied.
+    int directory_at(std::uint32_t first, bool whole, directory*& out);
+    // A copy of a directory, for changes that involve two.
+    int read_directory(std::uint32_t first, bool whole, directory& out);
+    int read_directory_from_disk(std::uint32_t first, bool whole, directory& out);
+    int resolve_directory(const drive_path& path, std::size_t components, std::uint32_t& cluster);
+    int locate(const drive_path& path, directory*& dir, std::size_t& index, bool whole);
+    // Deletes entry index of d (a file), its long-name slots and its chain;
+    // node, when given, is the first cluster the entry must still have.
+    int remove_file_entry(directory& d, std::size_t index, const std::uint64_t* node);
+    int remove_directory_entry(std::uint32_t parent, directory& parent_dir, std::size_t index);
+    int set_entry_attributes(directory& d, std::size_t index, unsigned attributes);
+    int find_listed(const listed_place& where, const std::string& name, std::uint64_t node, directory*& d,
+                    std::size_t& index);
+    void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out);
+    int write_entries(const directory& dir, std::size_t first, std::size_t last);
+    int free_slot(directory& dir, std::size_t& index);
+    // The chain of an entry, bounded as its kind (file or directory) allows.
+    int entry_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out) {
+        if (entry[OFF_ATTR] & ATTR_DIRECTORY) return directory_chain_of(first_cluster(entry, g_.type()), out);
+        return file_chain_of(first_cluster(entry, g_.type()), entry_size(entry), out);
+    }
+    // Returns the clusters of chain to the free pool (in memory).
+    int free_chain(const std::vector<std::uint32_t>& chain);
+    int file_chain(file_state& f);
+    int update_entry(file_state& f);
+    int finish_change();
+    int data_io(const file_state& f, std::uint64_t offset, void* buffer, std::size_t size, bool writing);
+
+    std::unique_ptr<disk::sector_device> dev_;
+    layout g_;
+    fat_table fat_;
+    directory_cache dirs_;
+    std::unique_ptr<write_back> cache_;
+    static constexpr std::size_t BATCH_LIMIT = 4u << 20;
+    change_kind mode_ = change_kind::neutral;
+    // Counts the readings of the volume (at mount and after each lock taken):
+    // what a listing found holds only within its reading.
+    std::uint64_t reading_ = 0;
+    int failed_ = DOS_OK;  // a write-back failed: every later change fails with it
+    std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace dos::fat

@@ -1,0 +1,114 @@
+#include "dos/fat/write_back.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dos/base/codes.h"
+#include "dos/disk/sector_device.h"
+
+namespace dos::fat {
+
+int write_back::read(std::uint64_t pos, void* buffer, std::size_t size) {
+    if (int rc = dev_.read(pos, buffer, size); rc != DOS_OK) return rc;
+    if (sectors_.empty() || size == 0) return DOS_OK;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const std::uint64_t end = pos + size;
+    for (auto it = sectors_.lower_bound(pos / sector_bytes_); it != sectors_.end(); ++it) {
+        const std::uint64_t at = it->first * sector_bytes_;
+        if (at >= end) break;
+        const std::uint64_t lo = std::max(at + it->second.lo, pos);
+        const std::uint64_t hi = std::min(at + it->second.hi, end);
+        if (lo < hi)
+            std::memcpy(out + (lo - pos), it->second.bytes.data() + (lo - at), static_cast<std::size_t>(hi - lo));
+    }
+    return DOS_OK;
+}
+
+int write_back::write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group,
+                      const known_bytes& around) {
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    // The caller's copy of the sector at byte position at, when it has all of it.
+    const auto held = [&](std::uint64_t at) -> const std::uint8_t* {
+        if (around.bytes == nullptr || at < around.pos || at - around.pos + sector_bytes_ > around.size) return nullptr;
+        return around.bytes + (at - around.pos);
+    };
+    while (size > 0) {
+        const std::uint64_t number = pos / sector_bytes_;
+        const auto within = static_cast<std::uint32_t>(pos % sector_bytes_);
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(size, sector_bytes_ - within));
+        auto it = sectors_.find(number);
+        if (it == sectors_.end()) {
+            sector s;
+            s.bytes.resize(sector_bytes_);
+            s.lo = within;
+            s.hi = within + n;
+            s.group = group;
+            if (const std::uint8_t* from = held(number * sector_bytes_)) {
+                std::memcpy(s.bytes.data(), from, sector_bytes_);
+                s.known = true;
+            }
+            it = sectors_.emplace(number, std::move(s)).first;
+        } else {
+            sector& s = it->second;
+            if (!s.known && (within + n < s.lo || within > s.hi)) {
+                // The span grows over bytes not yet known: take them from
+                // what the caller holds, else from the disk.
+                std::vector<std::uint8_t> disk;
+                const std::uint8_t* from = held(number * sector_bytes_);
+                if (from == nullptr) {
+                    disk.resize(sector_bytes_);
+                    if (int rc = dev_.read(number * sector_bytes_, disk.data(), disk.size()); rc != DOS_OK) return rc;
+                    from = disk.data();
+                }
+                std::copy(from, from + s.lo, s.bytes.begin());
+                std::copy(from + s.hi, from + sector_bytes_, s.bytes.begin() + s.hi);
+                s.known = true;
+            }
+            s.lo = std::min(s.lo, within);
+            s.hi = std::max(s.hi, within + n);
+            if (group == write_group::entries) s.group = write_group::entries;
+        }
+        std::memcpy(it->second.bytes.data() + within, in, n);
+        in += n;
+        pos += n;
+        size -= n;
+    }
+    return DOS_OK;
+}
+
+bool write_back::has(write_group group) const {
+    return std::any_of(sectors_.begin(), sectors_.end(), [&](const auto& s) { return s.second.group == group; });
+}
+
+bool write_back::overlaps(std::uint64_t pos, std::uint64_t size) const {
+    if (size == 0) return false;
+    const auto it = sectors_.lower_bound(pos / sector_bytes_);
+    return it != sectors_.end() && it->first <= (pos + size - 1) / sector_bytes_;
+}
+
+int write_back::write_out(write_group group) {
+    constexpr std::size_t RUN_LIMIT = 1u << 20;
+    std::vector<std::uint8_t> run;
+    std::uint64_t run_start = 0;  // byte position of the run
+    const auto put = [&]() {
+        if (run.empty()) return DOS_OK;
+        const int rc = dev_.write(run_start, run.data(), run.size());
+        run.clear();
+        return rc;
+    };
+    for (const auto& [number, s] : sectors_) {
+        if (s.group != group) continue;
+        const std::uint64_t at = number * sector_bytes_ + s.lo;
+        // Spans that meet (whole sectors in a row) go in one write.
+        if (!run.empty() && (at != run_start + run.size() || run.size() >= RUN_LIMIT)) {
+            if (int rc = put(); rc != DOS_OK) return rc;
+        }
+        if (run.empty()) run_start = at;
+        run.insert(run.end(), s.bytes.begin() + s.lo, s.bytes.begin() + s.hi);
+    }
+    if (int rc = put(); rc != DOS_OK) return rc;
+    std::erase_if(sectors_, [&](const auto& s) { return s.second.group == group; });
+    return DOS_OK;
+}
+
+}  // namespace dos::fat

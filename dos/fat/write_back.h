@@ -1,0 +1,73 @@
+// The changed sectors of a volume held in memory until they are written
+// back in dependency order. Reads see them at once, so the process always
+// sees its own changes; the volume decides when each group goes to the
+// device and where the flush barriers lie between the groups.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace dos::disk {
+class sector_device;
+}
+
+namespace dos::fat {
+
+// What a changed sector holds, which decides when it is written back.
+enum class write_group {
+    data,     // file data and fresh directory clusters: before anything points at them
+    entries,  // directory entries
+};
+
+class write_back {
+public:
+    write_back(disk::sector_device& dev, std::uint32_t sector_bytes) : dev_(dev), sector_bytes_(sector_bytes) {}
+
+    // Reads size bytes at pos: the device's bytes with the changed sectors laid over them.
+    [[nodiscard]] int read(std::uint64_t pos, void* buffer, std::size_t size);
+    // Changes size bytes at pos in memory. Only the changed span of each
+    // sector is written back (an entry stays a 32-byte write); a sector
+    // whose changes lie apart is read first, so the span between them holds
+    // what the disk holds. A sector in both groups stays in the later one
+    // (entries).
+    [[nodiscard]] int write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group) {
+        return write(pos, buffer, size, group, known_bytes{});
+    }
+    // What the caller already holds of the volume as reads return it (the
+    // device's bytes with the changes laid over them), size bytes at pos:
+    // a sector first changed inside that range takes its other bytes from
+    // there instead of from the device.
+    struct known_bytes {
+        std::uint64_t pos = 0;
+        const std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+    };
+    [[nodiscard]] int write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group,
+                            const known_bytes& around);
+
+    bool has(write_group group) const;
+    // Whether a changed sector lies within size bytes at pos.
+    bool overlaps(std::uint64_t pos, std::uint64_t size) const;
+    bool empty() const { return sectors_.empty(); }
+    std::size_t dirty_bytes() const { return sectors_.size() * std::size_t{sector_bytes_}; }
+    // Writes the group's sectors in ascending order, runs of neighbours in
+    // one write, and forgets them. On failure the group is kept.
+    [[nodiscard]] int write_out(write_group group);
+    // Forgets every change (the device is then what reads return).
+    void discard() { sectors_.clear(); }
+
+private:
+    struct sector {
+        std::vector<std::uint8_t> bytes;   // the whole sector; valid in [lo, hi) only unless known
+        std::uint32_t lo = 0, hi = 0;      // the changed span
+        bool known = false;                // bytes outside the span hold the disk's
+        write_group group = write_group::data;
+    };
+    disk::sector_device& dev_;
+    std::uint32_t sector_bytes_;
+    std::map<std::uint64_t, sector> sectors_;  // by sector number
+};
+
+}  // namespace dos::fat

@@ -1,0 +1,15 @@
+// The drive kind that is a host directory.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dos/base/drive.h"
+
+namespace dos {
+
+// The drive for a mapping value that names a directory; nullptr with why
+// set when it cannot be used.
+std::unique_ptr<drive> make_host_drive(const std::string& host_dir, std::string& why);
+
+}  // namespace dos
