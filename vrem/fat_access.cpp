@@ -1,7 +1,6 @@
 #include "vrem/fat_access.h"
 
 #include "dos/dos.h"
-#include "dos/fat/fat_table.h"
 #include "dos/volume_services.h"
 #include "toolkit/ascii_case.h"
 
@@ -42,19 +41,6 @@ int cluster_to_sector(const drive_geometry& g, std::uint32_t cluster, std::uint3
     return 0;
 }
 
-int next_cluster(const drive_geometry& g, std::uint32_t cluster, std::uint32_t& value) {
-    if (cluster < 2 || cluster > g.max_cluster()) return FAT_ERROR;
-    if (dos::get_fat_entry(g.drive, cluster, value) != dos::DOS_OK) return FAT_ERROR;
-    switch (dos::fat::accessor_for(g.type()).classify(value)) {
-        case dos::fat::cluster_kind::end: return FAT_END;
-        case dos::fat::cluster_kind::bad: return FAT_BAD;
-        case dos::fat::cluster_kind::reserved: return FAT_RESERVED;
-        case dos::fat::cluster_kind::free: return FAT_FREE;
-        case dos::fat::cluster_kind::next: break;
-    }
-    return FAT_NEXT;
-}
-
 int file_clusters(const std::string& path, std::vector<std::uint32_t>& clusters) {
     return dos::get_allocation(path, clusters);
 }
@@ -75,13 +61,6 @@ int directory_clusters(const std::string& path, std::vector<std::uint32_t>& clus
     fixed_root = root && clusters.empty();
     if (!root && clusters.empty()) return dos::ERROR_READ_FAULT;  // a subdirectory without a cluster is damaged
     return 0;
-}
-
-std::uint32_t find_directory_cluster(const std::string& path) {
-    std::vector<std::uint32_t> clusters;
-    bool fixed_root = false;
-    if (directory_clusters(path, clusters, fixed_root) != 0) return 0;
-    return fixed_root ? 1 : clusters.front();
 }
 
 }  // namespace vrem

@@ -1,7 +1,6 @@
 // Access to a FAT12, FAT16 or FAT32 volume below the file system, for the
 // secure overwrite: the volume's layout, logical sector reads and writes,
-// cluster arithmetic, FAT entries and the clusters of files and
-// directories. Everything comes from the drive's own FAT module (through
+// cluster arithmetic and the clusters of files and directories. Everything comes from the drive's own FAT module (through
 // the services of dos/volume_services.h): one reading of the boot sector,
 // one FAT cache, one directory cache. The layout is a value the caller
 // keeps; nothing here is global.
@@ -14,14 +13,6 @@
 #include "dos/fat/boot_sector.h"
 
 namespace vrem {
-
-// Results of next_cluster.
-constexpr int FAT_NEXT = 0;      // the value is the next cluster
-constexpr int FAT_END = 1;       // last cluster of the chain
-constexpr int FAT_BAD = 2;
-constexpr int FAT_RESERVED = 3;
-constexpr int FAT_FREE = 4;
-constexpr int FAT_ERROR = 5;     // cluster below 2 or past the volume, unusable drive, read failure
 
 // The volume's layout as its boot sector gives it (checked and derived by
 // the FAT module at mount), and the drive it belongs to.
@@ -51,10 +42,6 @@ struct drive_geometry : dos::fat::layout {
 // cluster outside the volume.
 [[nodiscard]] int cluster_to_sector(const drive_geometry& g, std::uint32_t cluster, std::uint32_t& sector);
 
-// The FAT entry of cluster, classified (FAT_*); value receives the entry
-// except for FAT_ERROR.
-int next_cluster(const drive_geometry& g, std::uint32_t cluster, std::uint32_t& value);
-
 // The clusters of the file at path in chain order, every one the FAT gives
 // it whatever its size says; 0 or the DOS error (100 for a damaged chain).
 [[nodiscard]] int file_clusters(const std::string& path, std::vector<std::uint32_t>& clusters);
@@ -64,9 +51,5 @@ int next_cluster(const drive_geometry& g, std::uint32_t cluster, std::uint32_t& 
 // names no directory, or the DOS error.
 [[nodiscard]] int directory_clusters(const std::string& path, std::vector<std::uint32_t>& clusters,
                                      bool& fixed_root);
-
-// 0 when the directory cannot be resolved, 1 for the fixed root directory
-// of FAT12/16, else its first cluster (the FAT32 root's included).
-std::uint32_t find_directory_cluster(const std::string& path);
 
 }  // namespace vrem

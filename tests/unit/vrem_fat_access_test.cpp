@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/fat/fat_table.h"
+#include "dos/volume_services.h"
 #include "tests/unit/dos_fat_image.h"
 #include "tests/unit/vrem_image_mapping.h"
 #include "vrem/fat_access.h"
@@ -22,6 +25,24 @@
 using namespace fat_test;
 
 namespace {
+
+using kind = dos::fat::cluster_kind;
+
+// The kind of cluster's FAT entry, its value in value; nothing when the
+// volume has no such entry.
+std::optional<kind> entry_kind(const vrem::drive_geometry& g, std::uint32_t cluster, std::uint32_t& value) {
+    if (dos::get_fat_entry(g.drive, cluster, value) != dos::DOS_OK) return std::nullopt;
+    return dos::fat::accessor_for(g.type()).classify(value);
+}
+
+// The directory at path as directory_clusters finds it: 0 when there is
+// none, 1 for the fixed root of FAT12/16, else its first cluster.
+std::uint32_t directory_cluster(const std::string& path) {
+    std::vector<std::uint32_t> clusters;
+    bool fixed_root = false;
+    if (vrem::directory_clusters(path, clusters, fixed_root) != 0) return 0;
+    return fixed_root ? 1 : clusters.front();
+}
 
 // The geometry of a mapped drive, loaded as the overwrite loads it.
 vrem::drive_geometry geometry(char letter) {
@@ -181,19 +202,19 @@ TEST(FatAccessEntries, ChainsAndEntryKindsByFatType) {
         std::uint32_t value = 0;
         for (const auto* chain : {&b, &c}) {
             for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
-                EXPECT_EQ(vrem::next_cluster(A, (*chain)[i], value), vrem::FAT_NEXT) << (*chain)[i];
+                EXPECT_EQ(entry_kind(A, (*chain)[i], value), kind::next) << (*chain)[i];
                 EXPECT_EQ(value, (*chain)[i + 1]);
             }
-            EXPECT_EQ(vrem::next_cluster(A, chain->back(), value), vrem::FAT_END);
+            EXPECT_EQ(entry_kind(A, chain->back(), value), kind::end);
             EXPECT_GE(value, r.bits == 16 ? 0xFFF8u : 0xFF8u);
         }
-        EXPECT_EQ(vrem::next_cluster(A, last, value), vrem::FAT_BAD);
-        EXPECT_EQ(vrem::next_cluster(A, last - 1, value), vrem::FAT_RESERVED);
-        EXPECT_EQ(vrem::next_cluster(A, last - 2, value), vrem::FAT_FREE);
+        EXPECT_EQ(entry_kind(A, last, value), kind::bad);
+        EXPECT_EQ(entry_kind(A, last - 1, value), kind::reserved);
+        EXPECT_EQ(entry_kind(A, last - 2, value), kind::free);
         EXPECT_EQ(value, 0u);
-        // Cluster numbers outside the volume, and 0 and 1, are no cluster.
-        for (std::uint32_t bad : {0u, 1u, last + 1, 0xFFFFu}) {
-            EXPECT_EQ(vrem::next_cluster(A, bad, value), vrem::FAT_ERROR) << bad;
+        // Cluster numbers past the volume have no entry.
+        for (std::uint32_t bad : {last + 1, 0xFFFFu}) {
+            EXPECT_EQ(entry_kind(A, bad, value), std::nullopt) << bad;
         }
         unmap_all();
     }
@@ -217,20 +238,20 @@ TEST(FatAccessEntries, Fat12EntryAcrossTwoSectors) {
     const vrem::drive_geometry A = geometry('A');
     std::uint32_t value = 0;
     // First read of all: the FAT cache starts at the entry's sector.
-    EXPECT_EQ(vrem::next_cluster(A, 341, value), vrem::FAT_NEXT);
+    EXPECT_EQ(entry_kind(A, 341, value), kind::next);
     EXPECT_EQ(value, 342u);
     unmap_all();
     map_a(img);
     // From a cache filled for an earlier sector, then walking across.
-    EXPECT_EQ(vrem::next_cluster(A, 2, value), vrem::FAT_NEXT);
+    EXPECT_EQ(entry_kind(A, 2, value), kind::next);
     for (std::uint32_t c = 2; c < 401; ++c) {
-        ASSERT_EQ(vrem::next_cluster(A, c, value), vrem::FAT_NEXT) << c;
+        ASSERT_EQ(entry_kind(A, c, value), kind::next) << c;
         ASSERT_EQ(value, c + 1) << c;
     }
-    EXPECT_EQ(vrem::next_cluster(A, 401, value), vrem::FAT_END);
-    EXPECT_EQ(vrem::next_cluster(A, 340, value), vrem::FAT_NEXT);
+    EXPECT_EQ(entry_kind(A, 401, value), kind::end);
+    EXPECT_EQ(entry_kind(A, 340, value), kind::next);
     EXPECT_EQ(value, 341u);
-    EXPECT_EQ(vrem::next_cluster(A, 342, value), vrem::FAT_NEXT);
+    EXPECT_EQ(entry_kind(A, 342, value), kind::next);
     EXPECT_EQ(value, 343u);
     unmap_all();
 }
@@ -362,11 +383,11 @@ TEST_F(FatAccessLookup, FindsDirectoriesOnly) {
     };
     for (const row& r : rows) {
         const std::uint32_t want = r.mtools ? cluster_.at(r.mtools) : r.expected;
-        EXPECT_EQ(vrem::find_directory_cluster(r.path), want) << r.path;
+        EXPECT_EQ(directory_cluster(r.path), want) << r.path;
     }
     // The drive's current directory makes relative paths work too.
     ASSERT_EQ(dos::change_directory("A:\\A"), 0);
-    EXPECT_EQ(vrem::find_directory_cluster("A:B"), cluster_.at("::/A/B"));
+    EXPECT_EQ(directory_cluster("A:B"), cluster_.at("::/A/B"));
 }
 
 // The search stops at the end-of-directory entry: a directory whose entry
@@ -378,11 +399,11 @@ TEST_F(FatAccessLookup, StopsAtTheEndOfTheDirectory) {
     ASSERT_EQ(vrem::read_sectors(A, root.data(), 1, A.root_start), 0);
     const std::size_t at = root.find("LONGNAMEEXT");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(vrem::find_directory_cluster("A:\\LATER"), cluster_.at("::/LATER"));
+    EXPECT_EQ(directory_cluster("A:\\LATER"), cluster_.at("::/LATER"));
     root[at] = '\0';  // LONGNAME.EXT's entry becomes the end of the directory
     ASSERT_EQ(vrem::write_sectors(A, root.data(), 1, A.root_start), 0);
-    EXPECT_EQ(vrem::find_directory_cluster("A:\\LATER"), 0u);
-    EXPECT_EQ(vrem::find_directory_cluster("A:\\A"), cluster_.at("::/A"));
+    EXPECT_EQ(directory_cluster("A:\\LATER"), 0u);
+    EXPECT_EQ(directory_cluster("A:\\A"), cluster_.at("::/A"));
 }
 
 // Lookups go through the volume's own directories, which a sector write
@@ -391,13 +412,13 @@ TEST_F(FatAccessLookup, StopsAtTheEndOfTheDirectory) {
 TEST_F(FatAccessLookup, LookupsSeeSectorWrites) {
     map_a(img_);
     const vrem::drive_geometry A = geometry('A');
-    ASSERT_EQ(vrem::find_directory_cluster("A:\\A\\B"), cluster_.at("::/A/B"));
+    ASSERT_EQ(directory_cluster("A:\\A\\B"), cluster_.at("::/A/B"));
     rename_on_disk(A.root_start, "A          ", "Q          ");
-    EXPECT_EQ(vrem::find_directory_cluster("A:\\A\\C"), 0u);
-    EXPECT_EQ(vrem::find_directory_cluster("A:\\Q\\C"), cluster_.at("::/A/C"));
+    EXPECT_EQ(directory_cluster("A:\\A\\C"), 0u);
+    EXPECT_EQ(directory_cluster("A:\\Q\\C"), cluster_.at("::/A/C"));
     rename_on_disk(sector_of(cluster_.at("::/A")), "C          ", "Z          ");
-    EXPECT_EQ(vrem::find_directory_cluster("a:\\q\\c"), 0u);
-    EXPECT_EQ(vrem::find_directory_cluster("a:\\q\\z"), cluster_.at("::/A/C"));
+    EXPECT_EQ(directory_cluster("a:\\q\\c"), 0u);
+    EXPECT_EQ(directory_cluster("a:\\q\\z"), cluster_.at("::/A/C"));
 }
 
 // A file's clusters are its chain as the FAT gives it, also when the chain
@@ -457,8 +478,12 @@ TEST(FatAccessLetters, AToZ) {
         EXPECT_EQ(g.drive, (letter & ~0x20) - 'A');
         ASSERT_EQ(vrem::read_sectors(g, buffer.data(), 1, 0), 0);
         EXPECT_EQ(static_cast<unsigned char>(buffer[510]), 0x55);
-        EXPECT_EQ(vrem::next_cluster(g, d_cluster, value), vrem::FAT_END);
-        EXPECT_EQ(vrem::find_directory_cluster(std::string(1, letter) + ":\\D"), d_cluster);
+        EXPECT_EQ(entry_kind(g, d_cluster, value), kind::end);
+        std::vector<std::uint32_t> clusters;
+        bool fixed_root = true;
+        ASSERT_EQ(vrem::directory_clusters(std::string(1, letter) + ":\\D", clusters, fixed_root), 0);
+        EXPECT_FALSE(fixed_root);
+        EXPECT_EQ(clusters, std::vector<std::uint32_t>{d_cluster});
     }
     vrem::drive_geometry g;
     for (char letter : {'@', '[', '1'}) EXPECT_EQ(vrem::load_drive_geometry(letter, g), 2) << letter;
