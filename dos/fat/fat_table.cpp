@@ -282,7 +282,7 @@ int fat_table::publish_fsinfo(disk::sector_device& dev, bool& wrote) {
     return DOS_OK;
 }
 
-void fat_table::absorb(std::uint64_t first, std::uint64_t count) {
+void fat_table::drop_written_sectors(std::uint64_t first, std::uint64_t count) {
     const std::uint64_t lo = g_.reserved_sectors;
     const std::uint64_t hi = lo + std::uint64_t{g_.fat_count} * g_.sectors_per_fat;
     if (first >= hi || first + count <= lo) return;

@@ -113,7 +113,7 @@ public:
     // Sectors [first, first + count) of the volume were just written below
     // the file system: the copies of those FAT sectors are read again, and
     // the free count is counted again.
-    void absorb(std::uint64_t first, std::uint64_t count);
+    void drop_written_sectors(std::uint64_t first, std::uint64_t count);
 
     // Changes whenever an entry may have changed (chains read earlier are stale).
     std::uint64_t generation() const { return generation_; }

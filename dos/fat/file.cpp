@@ -85,11 +85,11 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     const auto needed = static_cast<std::uint32_t>((new_length + cb - 1) / cb);
     // New clusters are taken in memory and filled; the write-back puts the
     // data first, then the FAT copies, then the entry that covers them (see
-    // volume::commit). A crash before the FAT write leaves only data in
+    // change_batch::commit). A crash before the FAT write leaves only data in
     // free clusters.
     std::vector<std::uint32_t> fresh;
     const std::size_t old_count = f.chain.size();
-    if (int rc = begin_change(needed > old_count ? change_kind::allocating : change_kind::neutral); rc != DOS_OK)
+    if (int rc = batch_->begin(needed > old_count ? change_kind::allocating : change_kind::neutral); rc != DOS_OK)
         return rc;
     if (needed > old_count) {
         if (int rc = fat_.allocate(needed - static_cast<std::uint32_t>(old_count), fresh); rc != DOS_OK) return rc;
@@ -126,7 +126,7 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     set_entry_size(f.entry.data(), static_cast<std::uint32_t>(new_length));
     f.position = end;
     if (int rc = update_entry(f); rc != DOS_OK) return rc;
-    return finish_change();
+    return batch_->finish();
 }
 
 int volume::file_truncate(file_state& f) {
@@ -146,7 +146,7 @@ int volume::file_truncate(file_state& f) {
         return DOS_OK;
     }
     if (int rc = file_chain(f); rc != DOS_OK) return rc;
-    if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+    if (int rc = batch_->begin(change_kind::freeing); rc != DOS_OK) return rc;
     const std::uint32_t cb = cluster_bytes();
     const auto keep = static_cast<std::size_t>((f.position + cb - 1) / cb);
     set_entry_size(f.entry.data(), static_cast<std::uint32_t>(f.position));
@@ -162,7 +162,7 @@ int volume::file_truncate(file_state& f) {
         f.chain.resize(keep);
         f.chain_generation = fat_.generation();
     }
-    return finish_change();
+    return batch_->finish();
 }
 
 }  // namespace dos::fat

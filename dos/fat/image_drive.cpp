@@ -166,7 +166,7 @@ private:
 // path being resolved again.
 class image_listing final : public drive_listing {
 public:
-    image_listing(const std::shared_ptr<fat::volume>& v, const fat::volume::listed_place& where)
+    image_listing(const std::shared_ptr<fat::volume>& v, const fat::volume::directory_reading& where)
         : vol_(v), where_(where) {}
     int delete_file(const std::string& dos_name, std::uint64_t, std::uint64_t node) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
@@ -193,7 +193,7 @@ public:
         kept.reset();
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        fat::volume::listed_place child;
+        fat::volume::directory_reading child;
         if (int rc = v->list_child(where_, dos_name, node, out, child); rc != DOS_OK) return rc;
         kept = std::make_shared<image_listing>(v, child);
         return DOS_OK;
@@ -203,7 +203,7 @@ private:
     // Not an owner: letting the drive go writes its volume back and closes
     // it, whatever listings are still held.
     std::weak_ptr<fat::volume> vol_;
-    fat::volume::listed_place where_;
+    fat::volume::directory_reading where_;
 };
 
 class image_drive final : public drive {
@@ -214,7 +214,7 @@ public:
     int list_directory_kept(const drive_path& dir, std::vector<dir_item>& out,
                             std::shared_ptr<drive_listing>& kept) override {
         kept.reset();
-        fat::volume::listed_place where;
+        fat::volume::directory_reading where;
         if (int rc = vol_->list(dir, out, where); rc != DOS_OK) return rc;
         kept = std::make_shared<image_listing>(vol_, where);
         return DOS_OK;

@@ -38,6 +38,7 @@ std::unique_ptr<volume> volume::mount(std::unique_ptr<disk::sector_device> devic
     // From here on nothing can be read or written beyond the volume.
     v->dev_->set_window(v->dev_->window_offset(), bytes);
     v->cache_ = std::make_unique<write_back>(*v->dev_, v->g_.bytes_per_sector);
+    v->batch_ = std::make_unique<change_batch>(*v->dev_, *v->cache_, v->fat_);
     if (int rc = v->reload_fat(); rc != DOS_OK) {
         why = "cannot read the file allocation table (truncated image?)";
         return nullptr;
@@ -59,11 +60,12 @@ int volume::free_chain(const std::vector<std::uint32_t>& chain) {
     return DOS_OK;
 }
 
-int volume::use(bool change) {
+int volume::take_lock(access wanted) {
+    const bool change = wanted == access::change;
     if (dev_->locked(change)) return DOS_OK;
-    if (pending()) {
+    if (batch_->pending()) {
         // Never the case: changes are made only under the exclusive lock.
-        if (int rc = commit(); rc != DOS_OK) return rc;
+        if (int rc = batch_->commit(); rc != DOS_OK) return rc;
     }
     if (int rc = dev_->lock(change); rc != DOS_OK) return rc;
     // Changes wait in memory for their write-back: a Ctrl-C from now on is
@@ -229,7 +231,7 @@ int volume::free_slot(directory& d, std::size_t& index) {
             if (i + 1 < d.count() && d.entry(i + 1)[0] != 0) {
                 d.entry(i + 1)[0] = 0;
                 if (int rc = write_entries(d, i + 1, i + 1); rc != DOS_OK) return rc;
-                if (int rc = commit(); rc != DOS_OK) return rc;
+                if (int rc = batch_->commit(); rc != DOS_OK) return rc;
             }
             index = i;
             return DOS_OK;
@@ -239,7 +241,7 @@ int volume::free_slot(directory& d, std::size_t& index) {
     // chain like any other directory and grows.
     if (d.clusters.empty()) return ERROR_ACCESS_DENIED;
     if (d.count() + cluster_bytes() / ENTRY_SIZE > 65536) return ERROR_ACCESS_DENIED;
-    if (int rc = begin_change(change_kind::allocating); rc != DOS_OK) return rc;
+    if (int rc = batch_->begin(change_kind::allocating); rc != DOS_OK) return rc;
     std::vector<std::uint32_t> fresh;
     if (int rc = fat_.allocate(1, fresh); rc != DOS_OK) return ERROR_ACCESS_DENIED;
     std::vector<std::uint8_t> zeros(cluster_bytes(), 0);
@@ -250,7 +252,7 @@ int volume::free_slot(directory& d, std::size_t& index) {
     if (int rc = fat_.set(d.clusters.back(), fresh[0]); rc != DOS_OK) return rc;
     // The zeroed cluster and its place in the chain reach the disk before an
     // entry is written into it.
-    if (int rc = commit(); rc != DOS_OK) return rc;
+    if (int rc = batch_->commit(); rc != DOS_OK) return rc;
     index = d.count();
     d.clusters.push_back(fresh[0]);
     d.blocks.push_back(cluster_position(fresh[0]));
@@ -265,13 +267,13 @@ int volume::free_slot(directory& d, std::size_t& index) {
 // ---------------------------------------------------------------- operations
 
 int volume::list(const drive_path& path, std::vector<dir_item>& out) {
-    listed_place where;
+    directory_reading where;
     return list(path, out, where);
 }
 
-int volume::list(const drive_path& path, std::vector<dir_item>& out, listed_place& where) {
+int volume::list(const drive_path& path, std::vector<dir_item>& out, directory_reading& where) {
     out.clear();
-    if (int rc = use(false); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
     std::uint32_t cluster = 0;
     if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
     where.cluster = cluster;
@@ -316,10 +318,10 @@ void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vect
     }
 }
 
-int volume::list_child(const listed_place& parent, const std::string& name, std::uint64_t node,
-                       std::vector<dir_item>& out, listed_place& where) {
+int volume::list_child(const directory_reading& parent, const std::string& name, std::uint64_t node,
+                       std::vector<dir_item>& out, directory_reading& where) {
     out.clear();
-    if (int rc = use(false); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
     // The entry the parent's listing showed, still in the parent's
     // directory with the first cluster it had.
     std::uint8_t name11[11];
@@ -354,7 +356,7 @@ int volume::stat(const drive_path& path, dir_item& out) {
         out.attributes = ATTR_DIRECTORY;
         return DOS_OK;
     }
-    if (int rc = use(false); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
@@ -364,15 +366,15 @@ int volume::stat(const drive_path& path, dir_item& out) {
 
 int volume::remove_file(const drive_path& path) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    if (int rc = use(true); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
     return remove_file_entry(*d, i, nullptr);
 }
 
-int volume::remove_listed_file(const listed_place& where, const std::string& name, std::uint64_t node) {
-    if (int rc = use(true); rc != DOS_OK) return rc;
+int volume::remove_listed_file(const directory_reading& where, const std::string& name, std::uint64_t node) {
+    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc;
@@ -383,7 +385,7 @@ int volume::remove_listed_file(const listed_place& where, const std::string& nam
 // cluster node: looked up in that directory, never by a path. Of two
 // entries shown as name, the one with that cluster; when none has it, the
 // first shown as name (whose cluster the caller then finds changed).
-int volume::find_listed(const listed_place& where, const std::string& name, std::uint64_t node, directory*& d,
+int volume::find_listed(const directory_reading& where, const std::string& name, std::uint64_t node, directory*& d,
                         std::size_t& i) {
     std::uint8_t name11[11];
     if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
@@ -393,8 +395,8 @@ int volume::find_listed(const listed_place& where, const std::string& name, std:
     return find_entry(*d, name11, i) ? DOS_OK : ERROR_FILE_NOT_FOUND;
 }
 
-int volume::remove_listed_directory(const listed_place& where, const std::string& name, std::uint64_t node) {
-    if (int rc = use(true); rc != DOS_OK) return rc;
+int volume::remove_listed_directory(const directory_reading& where, const std::string& name, std::uint64_t node) {
+    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
@@ -402,8 +404,8 @@ int volume::remove_listed_directory(const listed_place& where, const std::string
     return remove_directory_entry(where.cluster, *d, i);
 }
 
-int volume::listed_is_empty(const listed_place& where, bool& empty) {
-    if (int rc = use(false); rc != DOS_OK) return rc;
+int volume::listed_is_empty(const directory_reading& where, bool& empty) {
+    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
     directory* d = nullptr;
     if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
     empty = true;
@@ -424,19 +426,19 @@ int volume::remove_file_entry(directory& d, std::size_t i, const std::uint64_t* 
     if (read_only()) return ERROR_ACCESS_DENIED;
     std::vector<std::uint32_t> chain;
     if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
-    if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+    if (int rc = batch_->begin(change_kind::freeing); rc != DOS_OK) return rc;
     // The long-name slots and the entry are marked deleted (written back
-    // before the FAT that frees the chain: see commit).
+    // before the FAT that frees the chain: see change_batch::commit).
     const std::size_t start = long_name_start(d, i);
     for (std::size_t j = start; j <= i; ++j) d.entry(j)[0] = DELETED;
     if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
     if (int rc = free_chain(chain); rc != DOS_OK) return rc;
-    return finish_change();
+    return batch_->finish();
 }
 
 int volume::remove_directory(const drive_path& path) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    if (int rc = use(true); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
@@ -474,26 +476,26 @@ int volume::remove_directory_entry(std::uint32_t parent, directory& parent_dir, 
     // again, and the entry must still be there, as it was.
     if (int rc = directory_at(parent, false, d); rc != DOS_OK) return rc;
     if (i >= d->count() || std::memcmp(d->entry(i), listed.data(), ENTRY_SIZE) != 0) return ERROR_PATH_NOT_FOUND;
-    if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+    if (int rc = batch_->begin(change_kind::freeing); rc != DOS_OK) return rc;
     const std::size_t start = long_name_start(*d, i);
     for (std::size_t j = start; j <= i; ++j) d->entry(j)[0] = DELETED;
     if (int rc = write_entries(*d, start, i); rc != DOS_OK) return rc;
     if (int rc = free_chain(chain); rc != DOS_OK) return rc;
-    return finish_change();
+    return batch_->finish();
 }
 
 int volume::set_attributes(const drive_path& path, unsigned attributes) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    if (int rc = use(true); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
     return set_entry_attributes(*d, i, attributes);
 }
 
-int volume::set_listed_attributes(const listed_place& where, const std::string& name, std::uint64_t node,
+int volume::set_listed_attributes(const directory_reading& where, const std::string& name, std::uint64_t node,
                                   unsigned attributes) {
-    if (int rc = use(true); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc;
@@ -506,15 +508,15 @@ int volume::set_entry_attributes(directory& dir, std::size_t i, unsigned attribu
     if (attributes & ~unsigned{ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE})
         return ERROR_ACCESS_DENIED;
     if (read_only()) return ERROR_ACCESS_DENIED;
-    if (int rc = begin_change(change_kind::neutral); rc != DOS_OK) return rc;
+    if (int rc = batch_->begin(change_kind::neutral); rc != DOS_OK) return rc;
     std::uint8_t* e = d->entry(i);
     e[OFF_ATTR] = static_cast<std::uint8_t>((e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME)) | attributes);
     if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
-    return finish_change();
+    return batch_->finish();
 }
 
 int volume::free_space(disk_free& out) {
-    if (int rc = use(false); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
     out.total_clusters = g_.cluster_count;
     std::uint32_t free = 0;
     if (int rc = fat_.free_count(free); rc != DOS_OK) return rc;
@@ -526,7 +528,7 @@ int volume::free_space(disk_free& out) {
 
 int volume::open(const drive_path& path, open_mode mode, file_state& f) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    if (int rc = use(false); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
@@ -536,7 +538,7 @@ int volume::open(const drive_path& path, open_mode mode, file_state& f) {
     if (writing && ((e[OFF_ATTR] & ATTR_READ_ONLY) || read_only())) return ERROR_ACCESS_DENIED;
     if (writing && !dev_->locked(true)) {
         // Locking for the change reads the volume again: look the file up anew.
-        if (int rc = use(true); rc != DOS_OK) return rc;
+        if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
         return open(path, mode, f);
     }
     f = file_state();
@@ -549,7 +551,7 @@ int volume::open(const drive_path& path, open_mode mode, file_state& f) {
 
 int volume::create(const drive_path& path, file_state& f) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
-    if (int rc = use(true); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
     std::uint32_t parent = 0;
     if (int rc = resolve_directory(path, path.size() - 1, parent); rc != DOS_OK) return rc;
     std::uint8_t name11[11];
@@ -563,7 +565,7 @@ int volume::create(const drive_path& path, file_state& f) {
         if (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
         std::vector<std::uint32_t> chain;
         if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
-        if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+        if (int rc = batch_->begin(change_kind::freeing); rc != DOS_OK) return rc;
         // The entry lets go of the chain before the chain is freed.
         set_first_cluster(e, 0, g_.type());
         set_entry_size(e, 0);
@@ -573,7 +575,7 @@ int volume::create(const drive_path& path, file_state& f) {
         if (int rc = free_chain(chain); rc != DOS_OK) return rc;
     } else {
         if (int rc = free_slot(*d, i); rc != DOS_OK) return rc;
-        if (int rc = begin_change(change_kind::neutral); rc != DOS_OK) return rc;
+        if (int rc = batch_->begin(change_kind::neutral); rc != DOS_OK) return rc;
         std::uint8_t* e = d->entry(i);
         std::memset(e, 0, ENTRY_SIZE);
         std::memcpy(e, name11, 11);
@@ -586,12 +588,12 @@ int volume::create(const drive_path& path, file_state& f) {
     std::memcpy(f.entry.data(), d->entry(i), ENTRY_SIZE);
     f.on_disk = f.entry;
     f.writable = true;
-    return finish_change();
+    return batch_->finish();
 }
 
 int volume::rename(const drive_path& from, const drive_path& to) {
     if (from.empty() || to.empty()) return ERROR_ACCESS_DENIED;
-    if (int rc = use(true); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
     std::uint32_t from_parent = 0, to_parent = 0;
     if (int rc = resolve_directory(from, from.size() - 1, from_parent); rc != DOS_OK) return rc;
     if (int rc = resolve_directory(to, to.size() - 1, to_parent); rc != DOS_OK) return rc;
@@ -603,8 +605,8 @@ int volume::rename(const drive_path& from, const drive_path& to) {
     if (!find_entry(src, from11, si)) return ERROR_FILE_NOT_FOUND;
     if (!make_name11(to.back(), to11, true)) return ERROR_PATH_NOT_FOUND;
     if (read_only()) return ERROR_ACCESS_DENIED;
-    // Each step of a rename is written back before the next (see commit).
-    if (int rc = commit(); rc != DOS_OK) return rc;
+    // Each step of a rename is written back before the next (see change_batch::commit).
+    if (int rc = batch_->commit(); rc != DOS_OK) return rc;
     const bool same_dir = from_parent == to_parent;
     directory other;
     if (!same_dir) {
@@ -640,9 +642,9 @@ int volume::rename(const drive_path& from, const drive_path& to) {
         if (int rc = write_entries(dst, ti, ti); rc != DOS_OK) return rc;
         if (int rc = sync(); rc != DOS_OK) return rc;
         // 3. Only now is the old target's chain freed.
-        if (int rc = begin_change(change_kind::freeing); rc != DOS_OK) return rc;
+        if (int rc = batch_->begin(change_kind::freeing); rc != DOS_OK) return rc;
         if (int rc = free_chain(old_chain); rc != DOS_OK) return rc;
-        return commit();
+        return batch_->commit();
     }
 
     if (same_dir) {
@@ -652,7 +654,7 @@ int volume::rename(const drive_path& from, const drive_path& to) {
         std::memcpy(src.entry(si), to11, 11);
         src.entry(si)[OFF_CASE] = 0;
         if (int rc = write_entries(src, src_start, si); rc != DOS_OK) return rc;
-        return commit();
+        return batch_->commit();
     }
     // To another directory: the old entry is removed before the new one is
     // written, so a crash leaves at worst lost clusters, never a cross-link.
@@ -662,117 +664,20 @@ int volume::rename(const drive_path& from, const drive_path& to) {
     std::memcpy(moved.data(), src.entry(si), ENTRY_SIZE);
     for (std::size_t j = src_start; j <= si; ++j) src.entry(j)[0] = DELETED;
     if (int rc = write_entries(src, src_start, si); rc != DOS_OK) return rc;
-    if (int rc = commit(); rc != DOS_OK) return rc;
+    if (int rc = batch_->commit(); rc != DOS_OK) return rc;
     std::memcpy(moved.data(), to11, 11);
     moved[OFF_CASE] = 0;
     std::memcpy(dst.entry(slot), moved.data(), ENTRY_SIZE);
     if (int rc = write_entries(dst, slot, slot); rc != DOS_OK) return rc;
-    return commit();
+    return batch_->commit();
 }
 
-int volume::sync() { return commit(true); }
-
-int volume::begin_change(change_kind kind) {
-    if (failed_ != DOS_OK) return failed_;
-    if (kind == change_kind::neutral) return DOS_OK;
-    if (mode_ != kind && mode_ != change_kind::neutral && pending()) {
-        if (int rc = commit(); rc != DOS_OK) return rc;
-    }
-    mode_ = kind;
-    return DOS_OK;
-}
-
-// Writes the batch back in dependency order, with a flush barrier between
-// groups so that whatever part of a group reaches the disk, the groups
-// before it are there whole:
-//   allocating: data, barrier, FAT (first copy, barrier, the others),
-//               barrier, entries;
-//   freeing:    data, barrier, entries (deleted long-name slots with or
-//               before their short entry), barrier, FAT (first copy,
-//               barrier, the others).
-// A crash at any point leaves at worst lost clusters, FAT copies that
-// differ while the first is intact, or a chain longer than its file.
-// Empty groups are skipped, and a barrier is issued only when something
-// was written since the last one.
-//
-// publish (at a sync): FAT32's FSInfo sector gets the true free count and
-// hint back once the first FAT copy is on the disk. When the others were
-// written after a barrier that follows it, FSInfo joins them (the first
-// copy and FSInfo then agree whatever part of that group survives);
-// otherwise it waits for a barrier of its own.
-int volume::commit(bool publish) {
-    last_sync_ = std::chrono::steady_clock::now();
-    if (failed_ != DOS_OK) return failed_;
-    bool unsynced = false;
-    bool first_copy_unsynced = false;  // the first FAT copy was written since the last barrier
-    const auto barrier = [&]() {
-        if (!unsynced) return DOS_OK;
-        unsynced = false;
-        first_copy_unsynced = false;
-        return dev_->sync();
-    };
-    const auto group = [&](write_group g) {
-        if (!cache_->has(g)) return DOS_OK;
-        if (int rc = barrier(); rc != DOS_OK) return rc;
-        unsynced = true;
-        return cache_->write_out(g);
-    };
-    const auto fat = [&]() {
-        if (!fat_.dirty()) return DOS_OK;
-        // FSInfo says "unknown" on the disk before any FAT copy changes
-        // (the true figures go back once the FAT is written).
-        bool wrote = false;
-        if (int rc = fat_.prepare_fsinfo(*dev_, wrote); rc != DOS_OK) return rc;
-        if (wrote) unsynced = true;
-        const std::vector<std::uint32_t> copies = fat_.copies();
-        for (std::size_t k = 0; k < copies.size(); ++k) {
-            if (k <= 1) {
-                if (int rc = barrier(); rc != DOS_OK) return rc;
-            }
-            unsynced = true;
-            if (k == 0) first_copy_unsynced = true;
-            if (int rc = fat_.write_copy(*dev_, copies[k]); rc != DOS_OK) return rc;
-        }
-        fat_.mark_clean();
-        return DOS_OK;
-    };
-    const auto fsinfo = [&]() {
-        if (!fat_.fsinfo_due()) return DOS_OK;
-        if (first_copy_unsynced) {
-            if (int rc = barrier(); rc != DOS_OK) return rc;
-        }
-        bool wrote = false;
-        if (int rc = fat_.publish_fsinfo(*dev_, wrote); rc != DOS_OK) return rc;
-        if (wrote) unsynced = true;
-        return DOS_OK;
-    };
-    const bool allocating = mode_ == change_kind::allocating;
-    int rc = group(write_group::data);
-    if (rc == DOS_OK && allocating) rc = fat();
-    if (rc == DOS_OK) rc = group(write_group::entries);
-    if (rc == DOS_OK && !allocating) rc = fat();
-    if (rc == DOS_OK && publish) rc = fsinfo();
-    if (rc == DOS_OK) rc = barrier();
-    mode_ = change_kind::neutral;
-    if (rc != DOS_OK) failed_ = rc;  // what the disk holds is no longer known
-    return rc;
-}
-
-// A batch goes back when it holds more than BATCH_LIMIT bytes, or a second
-// after the last write-back; the rest at the next sync (a file's flush or
-// close, a logical sector access, a key wait, the program's end).
-int volume::finish_change() {
-    if (failed_ != DOS_OK) return failed_;
-    if (cache_->dirty_bytes() > BATCH_LIMIT ||
-        std::chrono::steady_clock::now() - last_sync_ >= std::chrono::seconds(1))
-        return commit();
-    return DOS_OK;
-}
+int volume::sync() { return batch_->commit(true); }
 
 volume::~volume() {
     // Errors here have nowhere to go: the program's end syncs every drive
     // first and reports what fails there.
-    if (cache_) (void)sync();
+    if (batch_) (void)sync();
 }
 
 // ---------------------------------------------------------------- sectors
@@ -780,9 +685,9 @@ volume::~volume() {
 int volume::read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
-    if (int rc = use(false); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
     // Sectors show what the file system knows: pending changes go first.
-    if (int rc = commit(); rc != DOS_OK) return rc;
+    if (int rc = batch_->commit(); rc != DOS_OK) return rc;
     return dev_->read(sector_position(first), buffer, std::size_t{count} * g_.bytes_per_sector);
 }
 
@@ -790,7 +695,7 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
     if (read_only()) return ERROR_ACCESS_DENIED;
     if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
     if (count == 0) return DOS_OK;
-    if (int rc = use(true); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
     const std::size_t bps = g_.bytes_per_sector;
     // Pending changes go first when they concern these sectors: changes of
     // the sectors themselves or of the FAT (so the sector write has the last
@@ -798,16 +703,16 @@ int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* 
     // clusters are overwritten only once its removal is on the disk).
     // Other changes, such as the delete of the file overwritten before, wait
     // for their own write-back. Directories are read afresh after it.
-    if (pending() && touches_pending(first, count)) {
-        if (int rc = commit(); rc != DOS_OK) return rc;
+    if (batch_->pending() && touches_pending(first, count)) {
+        if (int rc = batch_->commit(); rc != DOS_OK) return rc;
     }
     dirs_.clear();
     if (int rc = dev_->write(sector_position(first), buffer, std::size_t{count} * bps); rc != DOS_OK) {
-        failed_ = rc;
+        batch_->fail(rc);
         return rc;
     }
     // Keep the memory copy of the first FAT what the disk now holds.
-    fat_.absorb(first, count);
+    fat_.drop_written_sectors(first, count);
     // A logical sector write is on the device before it returns, unless
     // the caller flushes a whole pass at once (flush_sectors): the secure
     // overwrite relies on each pass being there before the next one.
@@ -827,9 +732,9 @@ bool volume::touches_pending(std::uint32_t first, std::uint32_t count) {
 }
 
 int volume::flush_sectors() {
-    if (failed_ != DOS_OK) return failed_;
+    if (batch_->failure() != DOS_OK) return batch_->failure();
     if (int rc = dev_->sync(); rc != DOS_OK) {
-        failed_ = rc;
+        batch_->fail(rc);
         return rc;
     }
     return DOS_OK;
@@ -837,7 +742,7 @@ int volume::flush_sectors() {
 
 int volume::allocation(const drive_path& path, std::vector<std::uint32_t>& clusters) {
     clusters.clear();
-    if (int rc = use(false); rc != DOS_OK) return rc;
+    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
     if (path.empty()) return g_.fat32() ? directory_chain_of(g_.root_cluster, clusters) : DOS_OK;
     directory* d = nullptr;
     std::size_t i = 0;

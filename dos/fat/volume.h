@@ -7,13 +7,12 @@
 // clusters: an entry is marked deleted before its chain is freed, a new
 // cluster is allocated in every FAT copy before anything points at it.
 // Entries, data and allocations are written before an operation returns;
-// freed clusters reach the FAT copies at the next sync (see finish_change).
+// freed clusters reach the FAT copies at the next sync (see change_batch in write_back.h).
 // Directories read are kept in memory, exactly as on the disk (see
 // directory_cache); a logical sector write empties that cache, so what it
 // wrote is what the next directory read returns.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,35 +56,35 @@ public:
     int list(const drive_path& dir, std::vector<dir_item>& out);
     // Where a listing read its directory: the directory's first cluster (0:
     // the root) and which reading of the volume it belongs to.
-    struct listed_place {
+    struct directory_reading {
         std::uint32_t cluster = 0;
         std::uint64_t reading = 0;
     };
     // list, and where it read the directory.
-    int list(const drive_path& dir, std::vector<dir_item>& out, listed_place& where);
+    int list(const drive_path& dir, std::vector<dir_item>& out, directory_reading& where);
     // Deletes the file a listing of the directory at where showed as name
     // whose first cluster was node, found in that directory (never by a
     // path). ERROR_ACCESS_DENIED when the entry there is no longer the one
     // listed (its first cluster differs), as for a read-only file or a
     // directory.
-    int remove_listed_file(const listed_place& where, const std::string& name, std::uint64_t node);
+    int remove_listed_file(const directory_reading& where, const std::string& name, std::uint64_t node);
     // Lists the subdirectory a listing of the directory at parent showed as
     // name with first cluster node, entered by that cluster (never by a
     // path): ERROR_PATH_NOT_FOUND when the parent holds no such entry now,
     // ERROR_READ_FAULT when the directory there is damaged (its "." entry
     // does not name it).
-    int list_child(const listed_place& parent, const std::string& name, std::uint64_t node,
-                   std::vector<dir_item>& out, listed_place& where);
+    int list_child(const directory_reading& parent, const std::string& name, std::uint64_t node,
+                   std::vector<dir_item>& out, directory_reading& where);
     // Removes the empty subdirectory a listing of the directory at where
     // showed as name with first cluster node, found there, never by a path.
-    int remove_listed_directory(const listed_place& where, const std::string& name, std::uint64_t node);
+    int remove_listed_directory(const directory_reading& where, const std::string& name, std::uint64_t node);
     // set_attributes for the entry a listing of the directory at where
     // showed as name with first cluster node, found there.
-    int set_listed_attributes(const listed_place& where, const std::string& name, std::uint64_t node,
+    int set_listed_attributes(const directory_reading& where, const std::string& name, std::uint64_t node,
                               unsigned attributes);
     // Whether the directory a listing read at where holds no entry but its
     // "." and "..", as it is now.
-    int listed_is_empty(const listed_place& where, bool& empty);
+    int listed_is_empty(const directory_reading& where, bool& empty);
     int stat(const drive_path& path, dir_item& out);
     int remove_file(const drive_path& path);
     int remove_directory(const drive_path& path);
@@ -103,7 +102,7 @@ public:
     int sync();
     // Locks the image for changing now (see use): ERROR_SHARING_VIOLATION
     // while another program holds it.
-    int prepare_change() { return use(true); }
+    int prepare_change() { return take_lock(access::change); }
 
     int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer);
     // Writes logical sectors below the file system; with flush they are on
@@ -155,21 +154,12 @@ private:
     std::uint32_t cluster_bytes() const { return g_.cluster_bytes(); }
 
     int reload_fat();
-    // Locks the image for reading (change: for changing) when this is the
-    // volume's first use of that kind; what was read before the lock is
-    // read again.
-    int use(bool change);
+    // Locks the image for what the caller is about to do (a change takes
+    // the exclusive lock) when the volume does not hold that lock yet; what
+    // was read before the lock is read again.
+    enum class access { read, change };
+    int take_lock(access wanted);
 
-    // What a change does to the volume, which decides the order its writes
-    // go back in (see commit).
-    enum class change_kind { neutral, allocating, freeing };
-    // Starts a change of kind: a pending batch of the other kind is written
-    // back first. Fails once a write-back has failed.
-    int begin_change(change_kind kind);
-    // Writes the batch back in dependency order with flush barriers; with
-    // publish, FSInfo's true figures follow (see the definition).
-    int commit(bool publish = false);
-    bool pending() const { return !cache_->empty() || fat_.dirty(); }
     // Whether pending changes concern logical sectors [first, first + count):
     // they lie there, in the FAT, or free a cluster there.
     bool touches_pending(std::uint32_t first, std::uint32_t count);
@@ -187,7 +177,7 @@ private:
     int remove_file_entry(directory& d, std::size_t index, const std::uint64_t* node);
     int remove_directory_entry(std::uint32_t parent, directory& parent_dir, std::size_t index);
     int set_entry_attributes(directory& d, std::size_t index, unsigned attributes);
-    int find_listed(const listed_place& where, const std::string& name, std::uint64_t node, directory*& d,
+    int find_listed(const directory_reading& where, const std::string& name, std::uint64_t node, directory*& d,
                     std::size_t& index);
     void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out);
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
@@ -201,7 +191,6 @@ private:
     int free_chain(const std::vector<std::uint32_t>& chain);
     int file_chain(file_state& f);
     int update_entry(file_state& f);
-    int finish_change();
     int data_io(const file_state& f, std::uint64_t offset, void* buffer, std::size_t size, bool writing);
 
     std::unique_ptr<disk::sector_device> dev_;
@@ -209,13 +198,10 @@ private:
     fat_table fat_;
     directory_cache dirs_;
     std::unique_ptr<write_back> cache_;
-    static constexpr std::size_t BATCH_LIMIT = 4u << 20;
-    change_kind mode_ = change_kind::neutral;
+    std::unique_ptr<change_batch> batch_;
     // Counts the readings of the volume (at mount and after each lock taken):
     // what a listing found holds only within its reading.
     std::uint64_t reading_ = 0;
-    int failed_ = DOS_OK;  // a write-back failed: every later change fails with it
-    std::chrono::steady_clock::time_point last_sync_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace dos::fat

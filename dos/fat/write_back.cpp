@@ -5,6 +5,7 @@
 
 #include "dos/base/codes.h"
 #include "dos/disk/sector_device.h"
+#include "dos/fat/fat_table.h"
 
 namespace dos::fat {
 
@@ -110,5 +111,105 @@ int write_back::write_out(write_group group) {
     std::erase_if(sectors_, [&](const auto& s) { return s.second.group == group; });
     return DOS_OK;
 }
+
+// ---------------------------------------------------------------- the commit policy
+
+int change_batch::begin(change_kind kind) {
+    if (failed_ != DOS_OK) return failed_;
+    if (kind == change_kind::neutral) return DOS_OK;
+    if (kind_ != kind && kind_ != change_kind::neutral && pending()) {
+        if (int rc = commit(); rc != DOS_OK) return rc;
+    }
+    kind_ = kind;
+    return DOS_OK;
+}
+
+// Writes the batch back in dependency order, with a flush barrier between
+// groups so that whatever part of a group reaches the disk, the groups
+// before it are there whole:
+//   allocating: data, barrier, FAT (first copy, barrier, the others),
+//               barrier, entries;
+//   freeing:    data, barrier, entries (deleted long-name slots with or
+//               before their short entry), barrier, FAT (first copy,
+//               barrier, the others).
+// A crash at any point leaves at worst lost clusters, FAT copies that
+// differ while the first is intact, or a chain longer than its file.
+// Empty groups are skipped, and a barrier is issued only when something
+// was written since the last one.
+//
+// publish (at a sync): FAT32's FSInfo sector gets the true free count and
+// hint back once the first FAT copy is on the disk. When the others were
+// written after a barrier that follows it, FSInfo joins them (the first
+// copy and FSInfo then agree whatever part of that group survives);
+// otherwise it waits for a barrier of its own.
+int change_batch::commit(bool publish) {
+    last_commit_ = std::chrono::steady_clock::now();
+    if (failed_ != DOS_OK) return failed_;
+    bool unsynced = false;
+    bool first_copy_unsynced = false;  // the first FAT copy was written since the last barrier
+    const auto barrier = [&]() {
+        if (!unsynced) return DOS_OK;
+        unsynced = false;
+        first_copy_unsynced = false;
+        return dev_.sync();
+    };
+    const auto group = [&](write_group g) {
+        if (!sectors_.has(g)) return DOS_OK;
+        if (int rc = barrier(); rc != DOS_OK) return rc;
+        unsynced = true;
+        return sectors_.write_out(g);
+    };
+    const auto fat = [&]() {
+        if (!fat_.dirty()) return DOS_OK;
+        // FSInfo says "unknown" on the disk before any FAT copy changes
+        // (the true figures go back once the FAT is written).
+        bool wrote = false;
+        if (int rc = fat_.prepare_fsinfo(dev_, wrote); rc != DOS_OK) return rc;
+        if (wrote) unsynced = true;
+        const std::vector<std::uint32_t> copies = fat_.copies();
+        for (std::size_t k = 0; k < copies.size(); ++k) {
+            if (k <= 1) {
+                if (int rc = barrier(); rc != DOS_OK) return rc;
+            }
+            unsynced = true;
+            if (k == 0) first_copy_unsynced = true;
+            if (int rc = fat_.write_copy(dev_, copies[k]); rc != DOS_OK) return rc;
+        }
+        fat_.mark_clean();
+        return DOS_OK;
+    };
+    const auto fsinfo = [&]() {
+        if (!fat_.fsinfo_due()) return DOS_OK;
+        if (first_copy_unsynced) {
+            if (int rc = barrier(); rc != DOS_OK) return rc;
+        }
+        bool wrote = false;
+        if (int rc = fat_.publish_fsinfo(dev_, wrote); rc != DOS_OK) return rc;
+        if (wrote) unsynced = true;
+        return DOS_OK;
+    };
+    const bool allocating = kind_ == change_kind::allocating;
+    int rc = group(write_group::data);
+    if (rc == DOS_OK && allocating) rc = fat();
+    if (rc == DOS_OK) rc = group(write_group::entries);
+    if (rc == DOS_OK && !allocating) rc = fat();
+    if (rc == DOS_OK && publish) rc = fsinfo();
+    if (rc == DOS_OK) rc = barrier();
+    kind_ = change_kind::neutral;
+    if (rc != DOS_OK) failed_ = rc;  // what the disk holds is no longer known
+    return rc;
+}
+
+// What waits goes back at the next commit: a file's flush or close, a
+// logical sector access, a key wait, the program's end.
+int change_batch::finish() {
+    if (failed_ != DOS_OK) return failed_;
+    if (sectors_.dirty_bytes() > LIMIT_BYTES ||
+        std::chrono::steady_clock::now() - last_commit_ >= std::chrono::seconds(1))
+        return commit();
+    return DOS_OK;
+}
+
+bool change_batch::pending() const { return !sectors_.empty() || fat_.dirty(); }
 
 }  // namespace dos::fat

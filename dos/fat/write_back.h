@@ -1,9 +1,10 @@
 // The changed sectors of a volume held in memory until they are written
-// back in dependency order. Reads see them at once, so the process always
-// sees its own changes; the volume decides when each group goes to the
-// device and where the flush barriers lie between the groups.
+// back in dependency order, and the policy that decides when a batch of
+// changes goes back and where the flush barriers lie between its groups.
+// Reads see the changes at once, so the process always sees its own.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,6 +15,8 @@ class sector_device;
 }
 
 namespace dos::fat {
+
+class fat_table;
 
 // What a changed sector holds, which decides when it is written back.
 enum class write_group {
@@ -68,6 +71,45 @@ private:
     disk::sector_device& dev_;
     std::uint32_t sector_bytes_;
     std::map<std::uint64_t, sector> sectors_;  // by sector number
+};
+
+// What a change does to the volume, which decides the order its writes go
+// back in (see change_batch::commit).
+enum class change_kind { neutral, allocating, freeing };
+
+// A volume's pending changes (changed sectors and FAT entries) as one batch:
+// when it goes back, and in which order.
+class change_batch {
+public:
+    change_batch(disk::sector_device& dev, write_back& sectors, fat_table& fat)
+        : dev_(dev), sectors_(sectors), fat_(fat) {}
+
+    // Starts a change of kind: a pending batch of the other kind is written
+    // back first. Fails once a write-back has failed.
+    [[nodiscard]] int begin(change_kind kind);
+    // After a change: the batch goes back when it holds more than
+    // LIMIT_BYTES, or a second after the last write-back; otherwise it waits
+    // for the next commit.
+    [[nodiscard]] int finish();
+    // Writes the batch back in dependency order with flush barriers; with
+    // publish, FSInfo's true figures follow (see the definition).
+    [[nodiscard]] int commit(bool publish = false);
+    bool pending() const;
+
+    // The DOS code of the write-back that failed (DOS_OK while none has):
+    // what the disk holds is then no longer known, and every later change
+    // fails with it.
+    int failure() const { return failed_; }
+    void fail(int rc) { failed_ = rc; }
+
+private:
+    static constexpr std::size_t LIMIT_BYTES = 4u << 20;
+    disk::sector_device& dev_;
+    write_back& sectors_;
+    fat_table& fat_;
+    change_kind kind_ = change_kind::neutral;
+    int failed_ = 0;
+    std::chrono::steady_clock::time_point last_commit_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace dos::fat
