@@ -23,9 +23,6 @@ struct drive_slot {
     drive_path current;
 };
 
-std::array<drive_slot, DRIVE_COUNT> slots;
-int current_index = 2;
-
 // The directory part of the last path from a root that was resolved (its
 // text up to and including the last separator, drive letter as written) and
 // what it resolved to. A walk names the files of one directory one after
@@ -35,7 +32,20 @@ struct last_directory {
     resolved_path where;
     bool valid = false;
 };
-last_directory last_resolved;
+
+// The run's drive table: like DOS's own, one per process, set up at start-up
+// and released at the end; every service reads it.
+struct drive_table {
+    std::array<drive_slot, DRIVE_COUNT> slots;
+    int current_index = 2;
+    shell_directory start;
+    last_directory last_resolved;
+};
+
+drive_table& table() {
+    static drive_table state;
+    return state;
+}
 
 // Parses DOSDRIVE_<L>_PARTITION; -1 when it is not a partition number
 // (1 to 99999: whether that partition exists is for the image to say).
@@ -51,14 +61,13 @@ int partition_setting(char letter) {
     return number >= 1 ? number : -1;
 }
 
-working_place place;
-
 // Places the start-up current drive and directory where the host working
 // directory lies. When no drive holds it, or it cannot be determined, the
 // run has no current drive: nothing falls back to a root.
-void place_working_directory() {
-    place = working_place{};
-    current_index = -1;
+void find_shell_directory() {
+    shell_directory& place = table().start;
+    place = shell_directory{};
+    table().current_index = -1;
     char* cwd = ::getcwd(nullptr, 0);
     if (cwd == nullptr) {
         place.known = false;
@@ -84,7 +93,7 @@ void place_working_directory() {
     std::size_t best_length = 0;
     drive_path best_path;
     for (int i = 0; i < DRIVE_COUNT; ++i) {
-        drive* d = slots[i].body.get();
+        drive* d = table().slots[i].body.get();
         if (d == nullptr) continue;
         const std::string root = d->host_root();
         if (root.empty()) continue;
@@ -100,31 +109,31 @@ void place_working_directory() {
         place.known = false;
         return;
     }
-    current_index = best;
-    slots[best].current = best_path;
+    table().current_index = best;
+    table().slots[best].current = best_path;
 }
 
 }  // namespace
 
 drive* drive_at(int index) {
     if (index < 0 || index >= DRIVE_COUNT) return nullptr;
-    return slots[index].body.get();
+    return table().slots[index].body.get();
 }
 
-int current_drive_index() { return current_index; }
+int current_drive_index() { return table().current_index; }
 
-const working_place& start_place() { return place; }
+const shell_directory& shell_directory_at_start() { return table().start; }
 
 void set_current_drive_index(int index) {
-    if (drive_at(index) != nullptr || (index == -1 && !place.known)) current_index = index;
+    if (drive_at(index) != nullptr || (index == -1 && !table().start.known)) table().current_index = index;
 }
 
-drive_path& current_dir_of(int index) { return slots[index].current; }
+drive_path& current_dir_of(int index) { return table().slots[index].current; }
 
 void release_drives() {
     remove_temporary_files();
-    last_resolved = last_directory{};
-    for (auto& slot : slots) {
+    table().last_resolved = last_directory{};
+    for (auto& slot : table().slots) {
         slot.body.reset();
         slot.current.clear();
     }
@@ -159,7 +168,7 @@ int load_drive_table() {
         }
         std::string why;
         if (S_ISDIR(st.st_mode)) {
-            slots[i].body = make_host_drive(target, why);
+            table().slots[i].body = make_host_drive(target, why);
         } else if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
             const int partition = partition_setting(letter);
             if (partition < 0) {
@@ -167,18 +176,18 @@ int load_drive_table() {
                 ++faults;
                 continue;
             }
-            slots[i].body = make_image_drive(target, partition, why);
+            table().slots[i].body = make_image_drive(target, partition, why);
         } else {
             why = "not a directory, disk image or block device";
         }
-        if (!slots[i].body) {
+        if (!table().slots[i].body) {
             std::fprintf(stderr, "%s=%s: %s.\n", variable.c_str(), shown(target, text_source::host).c_str(),
                          why.c_str());
             ++faults;
         }
     }
     if (faults) return 1;
-    place_working_directory();
+    find_shell_directory();
     return 0;
 }
 
@@ -212,7 +221,7 @@ int apply_components(const std::string& text, std::size_t pos, std::size_t end, 
 int resolve_text(const std::string& text, resolved_path& out) {
     out = resolved_path{};
     std::size_t pos = 0;
-    int index = current_index;
+    int index = table().current_index;
     const bool drive_named = text.size() >= 2 && text[1] == ':';
     if (drive_named) {
         const char letter = static_cast<char>(text[0] >= 'a' && text[0] <= 'z' ? text[0] - 32 : text[0]);
@@ -222,11 +231,11 @@ int resolve_text(const std::string& text, resolved_path& out) {
     }
     const bool absolute = pos < text.size() && (text[pos] == '\\' || text[pos] == '/');
     // Without a current directory only a drive and a root say where to go.
-    if (!place.known && !(drive_named && absolute)) return ERROR_NO_CURRENT_DIRECTORY;
+    if (!table().start.known && !(drive_named && absolute)) return ERROR_NO_CURRENT_DIRECTORY;
     if (drive_at(index) == nullptr) return ERROR_INVALID_DRIVE;
     out.drive_index = index;
     if (!absolute) {
-        out.parts = slots[index].current;
+        out.parts = table().slots[index].current;
         if (pos == text.size() && pos == 0) return ERROR_PATH_NOT_FOUND;
         return apply_components(text, pos, text.size(), out);
     }
@@ -235,7 +244,7 @@ int resolve_text(const std::string& text, resolved_path& out) {
     // was, and only the last component is read.
     std::size_t dir_end = text.size();  // just after the last separator
     while (text[dir_end - 1] != '\\' && text[dir_end - 1] != '/') --dir_end;
-    last_directory& memo = last_resolved;
+    last_directory& memo = table().last_resolved;
     if (memo.valid && memo.text.size() == dir_end && text.compare(0, dir_end, memo.text) == 0) {
         out.parts.reserve(memo.where.parts.size() + 1);  // room for the last component too
         out.parts = memo.where.parts;

@@ -18,12 +18,12 @@ drive* drive_at(int index);
 int current_drive_index();
 // Whether the start-up working directory lies on a drive, and if not, where
 // it is (its host path, "" when it could not be determined) and why.
-struct working_place {
+struct shell_directory {
     bool known = true;
     std::string host_path;
     std::string why;  // when host_path is "": the reason it is unknown
 };
-const working_place& start_place();
+const shell_directory& shell_directory_at_start();
 void set_current_drive_index(int index);
 // The current directory of a drive (components from the root).
 drive_path& current_dir_of(int index);

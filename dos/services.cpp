@@ -330,14 +330,14 @@ int full_path(std::string& out, const std::string& path) {
 
 int get_current_drive() { return current_drive_index() + 1; }
 
-bool has_current_directory() { return start_place().known; }
+bool has_current_directory() { return shell_directory_at_start().known; }
 
 namespace {
 
 }  // namespace
 
 std::string no_current_directory_message() {
-    const working_place& place = start_place();
+    const shell_directory& place = shell_directory_at_start();
     if (place.known) return {};
     if (place.host_path.empty()) {
         return "The current directory cannot be determined (" + place.why +

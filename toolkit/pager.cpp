@@ -13,16 +13,15 @@
 #include "dos/console/terminal.h"
 
 namespace toolkit {
-
-int paging = 1;
-
 namespace {
 
 // A console whose size is unknown is the DOS screen: 25 rows of 80 columns.
 constexpr int DEFAULT_ROWS = 25;
 constexpr int DEFAULT_COLUMNS = 80;
 
+// Standard output is one per process, and so is its pager.
 struct pager_state {
+    bool paging = true;
     long line_count = 0;  // screen lines completed since the start; never reset
     int column = 1;       // 1-based column where the next character lands
     int line_ended = 0;   // 1 when the last piece written completed a line
@@ -33,9 +32,14 @@ struct pager_state {
     int columns = DEFAULT_COLUMNS;
 };
 
+// What a test puts in place of the keyboard and the console.
+struct console_stand_ins {
+    key_source keys = nullptr;
+    console_probe probe = nullptr;
+};
+
 pager_state pager;
-key_source key_reader = nullptr;
-console_probe probe_reader = nullptr;
+console_stand_ins stand_ins;
 
 pager_console real_console() {
     pager_console console;
@@ -47,7 +51,7 @@ pager_console real_console() {
     return console;
 }
 
-pager_console probe_console() { return probe_reader != nullptr ? probe_reader() : real_console(); }
+pager_console probe_console() { return stand_ins.probe != nullptr ? stand_ins.probe() : real_console(); }
 
 // A page is the screen's rows less the one the prompt stands on.
 void take_size(const pager_console& console) {
@@ -63,7 +67,7 @@ void probe_once() {
     take_size(console);
 }
 
-int next_key() { return key_reader != nullptr ? key_reader() : dos::read_keyboard_key(); }
+int next_key() { return stand_ins.keys != nullptr ? stand_ins.keys() : dos::read_keyboard_key(); }
 
 void write_bytes(const char* data, std::size_t size) {
     if (size > 0) std::fwrite(data, 1, size, stdout);
@@ -143,8 +147,8 @@ std::string shown_help_piece(const std::string& piece) {
 }  // namespace
 
 void paged_print(const std::string& text) {
-    if (paging != 0) probe_once();
-    if (paging == 0 || !pager.can_pause) {
+    if (pager.paging) probe_once();
+    if (!pager.paging || !pager.can_pause) {
         write_bytes(text.data(), text.size());
         return;
     }
@@ -193,10 +197,9 @@ void print_help_topics(const help_table& table, const int* help_topics) {
     }
 }
 
-void reset_pager() {
-    paging = 1;
-    pager = pager_state{};
-}
+void set_paging(bool on) { pager.paging = on; }
+
+void reset_pager() { pager = pager_state{}; }
 
 pager_position current_pager_position() {
     pager_position position;
@@ -206,10 +209,10 @@ pager_position current_pager_position() {
     return position;
 }
 
-void set_key_source(key_source source) { key_reader = source; }
+void set_key_source(key_source source) { stand_ins.keys = source; }
 
 void set_console_probe(console_probe probe) {
-    probe_reader = probe;
+    stand_ins.probe = probe;
     pager.probed = false;
 }
 

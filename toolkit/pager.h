@@ -5,8 +5,9 @@
 
 namespace toolkit {
 
-// 0 off; 1 (default) and 2 ("/pause") on.
-extern int paging;
+// Pausing after each page: on by default and with "/pause", off with
+// "/nopause".
+void set_paging(bool on);
 
 // Writes text to standard output. When the console lets it pause (see
 // pager_console), counts the screen lines the text fills and, after every
@@ -33,7 +34,8 @@ struct help_table {
 // or every topic when flag 0 is set.
 void print_help_topics(const help_table& table, const int* help_topics);
 
-// Puts the pager back to its state at program start (for tests).
+// Puts the pager's counters and its paging back to their state at program
+// start (for tests; the key source and console probe stay).
 void reset_pager();
 
 // The pager's counters: screen lines completed, the column where the next

@@ -193,8 +193,8 @@ void apply(int code, toolkit::argument_reader& args, int has_value, listing_sett
     case CODE_COLUMNS: read_columns(args, has_value, settings, cl); break;
     case CODE_DIRECTORIES: settings.dir_filter = attribute_filter::with; break;
     case CODE_NODIRECTORIES: settings.dir_filter = attribute_filter::without; break;
-    case CODE_PAUSE: toolkit::paging = 2; break;
-    case CODE_NOPAUSE: toolkit::paging = 0; break;
+    case CODE_PAUSE: toolkit::set_paging(true); break;
+    case CODE_NOPAUSE: toolkit::set_paging(false); break;
     case CODE_HEADING: settings.show_heading = true; break;
     case CODE_NOHEADING: settings.show_heading = false; break;
     case CODE_FOOT: settings.show_foot = true; break;

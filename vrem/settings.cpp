@@ -272,11 +272,11 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
             break;
         case CODE_PAUSE:
             settings.help_topics[TOPIC_PAUSE] = 1;
-            toolkit::paging = 2;
+            toolkit::set_paging(true);
             break;
         case CODE_NOPAUSE:
             settings.help_topics[TOPIC_PAUSE] = 1;
-            toolkit::paging = 0;
+            toolkit::set_paging(false);
             break;
         case CODE_LIST:
             settings.help_topics[TOPIC_LIST] = 1;

@@ -117,7 +117,7 @@ protected:
 
     void SetUp() override {
         toolkit::reset_pager();
-        toolkit::paging = 0;
+        toolkit::set_paging(false);
         ASSERT_EQ(current_place(), "C|C:\\WORK");
     }
 

@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         toolkit::reset_pager();
         toolkit::set_console_probe(terminal_80x25);
-        toolkit::paging = 0;
+        toolkit::set_paging(false);
     }
     void TearDown() override { toolkit::set_console_probe(nullptr); }
 };
@@ -145,7 +145,7 @@ TEST_F(ModifierTest, NoArgumentsEndsAtOnceAndStaysEnded) {
 }
 
 TEST_F(ModifierTest, AmbiguousWordListsCandidatesSortedOnStandardError) {
-    toolkit::paging = 1;
+    toolkit::set_paging(true);
     arguments args({"/s"});
     std::string word;
     int has_value = 0;
@@ -162,7 +162,7 @@ TEST_F(ModifierTest, AmbiguousWordListsCandidatesSortedOnStandardError) {
 }
 
 TEST_F(ModifierTest, UnknownWordIsWrittenDirectly) {
-    toolkit::paging = 1;
+    toolkit::set_paging(true);
     arguments args({"/xyz"});
     std::string word;
     int has_value = 0;
@@ -334,7 +334,7 @@ TEST_F(ModifierTest, ErrorMessageCarriesTheWholeValue) {
 }
 
 TEST_F(ModifierTest, NumberListMessageGoesToStandardErrorPastThePager) {
-    toolkit::paging = 1;
+    toolkit::set_paging(true);
     arguments args({"/columns"});
     std::string word;
     int has_value = 0;

@@ -257,7 +257,7 @@ TEST_F(PagerTest, ContinuedLineAfterAFullPageDoesNotPromptAgain) {
 }
 
 TEST_F(PagerTest, PagingOffCountsNothing) {
-    toolkit::paging = 0;
+    toolkit::set_paging(false);
     std::string text;
     for (int i = 0; i < 60; ++i) text += "line\n";
     std::string output = capture([&] { toolkit::paged_print(text); });
@@ -271,7 +271,7 @@ TEST_F(PagerTest, FormattingHasNoLengthLimit) {
     EXPECT_EQ(toolkit::format_text("Unable to delete %s\n", long_path.c_str()),
               "Unable to delete " + long_path + "\n");
     EXPECT_EQ(toolkit::format_text("%s", ""), "");
-    toolkit::paging = 0;
+    toolkit::set_paging(false);
     std::string output = capture([&] { toolkit::paged_printf("%d files, %s\n", 1234, long_path.c_str()); });
     EXPECT_EQ(output, "1234 files, " + long_path + "\n");
 }
@@ -282,7 +282,7 @@ TEST_F(PagerTest, HelpTopicsPrintMarkedTopicsInOrder) {
     const short first[] = {0, 1, 3, 4, 6};
     const short last[] = {0, 2, 3, 5, 6};
     const toolkit::help_table table{lines, first, last, 5};
-    toolkit::paging = 0;
+    toolkit::set_paging(false);
 
     const int some[] = {0, 0, 1, 0, 1};
     EXPECT_EQ(capture([&] { toolkit::print_help_topics(table, some); }), "\n/alpha\n\nversion\n");
