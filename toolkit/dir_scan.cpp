@@ -81,17 +81,17 @@ dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_ord
 dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
                       int sort_order, const name_pattern& pattern, dir_scan& out) {
     out = dir_scan{};
-    std::string room;
+    std::string trimmed;
     dos::find_record record;
-    const int found = dos::find_first_in(parent.directory, entry_dos_name(entry.name, room), entry.identity.device,
+    const int found = dos::find_first_in(parent.directory, entry_dos_name(entry.name, trimmed), entry.identity.device,
                                          entry.identity.node, attr_mask, record);
     return scan_found(found, record, dir_path, sort_order, pattern, out);
 }
 
-const std::string& entry_dos_name(const std::string& name, std::string& room) {
+const std::string& entry_dos_name(const std::string& name, std::string& trimmed) {
     if (name.size() < 2 || name.back() != '.') return name;
-    room.assign(name, 0, name.size() - 1);
-    return room;
+    trimmed.assign(name, 0, name.size() - 1);
+    return trimmed;
 }
 
 namespace {

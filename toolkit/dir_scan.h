@@ -68,8 +68,8 @@ dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std:
 
 // The DOS name a listed entry stands for: name without the "." that get_dir
 // appends to a name without extension ("README." is "README"). Written into
-// room when it differs; name itself otherwise.
-const std::string& entry_dos_name(const std::string& name, std::string& room);
+// trimmed when it differs; name itself otherwise.
+const std::string& entry_dos_name(const std::string& name, std::string& trimmed);
 
 // The path of entry name in directory dir, upper case, without the "."
 // that get_dir appends ("C:\" + "TEMP." gives "C:\TEMP").

@@ -26,7 +26,7 @@ namespace {
 
 // The name the DOS services are given: a name without extension is listed
 // with a trailing "." ("README."), which is the same file as "README".
-// Written into out, whose room is reused from file to file.
+// Written into out, whose buffer is reused from file to file.
 void service_name(const std::string& full_name, std::string& out) {
     out.assign(full_name);
     if (full_name.size() > 1 && full_name.back() == '.' && full_name[full_name.size() - 2] != '.' &&
@@ -54,20 +54,20 @@ bool listing_directories(const delete_settings& settings) {
 // or a deletion by path.
 class full_name_of {
 public:
-    full_name_of(std::string& room, std::size_t prefix, const std::string& name)
-        : room_(room), prefix_(prefix), name_(name) {}
+    full_name_of(std::string& buffer, std::size_t prefix, const std::string& name)
+        : buffer_(buffer), prefix_(prefix), name_(name) {}
     const std::string& text() {
         if (!made_) {
-            room_.resize(prefix_);
-            room_ += name_;
+            buffer_.resize(prefix_);
+            buffer_ += name_;
             made_ = true;
         }
-        return room_;
+        return buffer_;
     }
     const char* c_str() { return text().c_str(); }
 
 private:
-    std::string& room_;
+    std::string& buffer_;
     std::size_t prefix_;
     const std::string& name_;
     bool made_ = false;
@@ -87,7 +87,7 @@ std::string name_column(const std::string& name) {
 // With its directory's listing the file is deleted as the entry listed,
 // else by its path. True when the file was deleted.
 bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& full_name,
-                const dos::listed_dir& listed, std::string& target, std::string& room) {
+                const dos::listed_dir& listed, std::string& target, std::string& trimmed_name) {
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
     const bool by_path = !listed.is_open();
     // The path is what the attribute change, the overwrite and a deletion
@@ -97,7 +97,7 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
     // in the directory listed; else by the path.
     const auto set_attributes = [&](unsigned attributes) {
         if (by_path) return dos::set_file_attributes(target, attributes);
-        return dos::set_listed_file_attributes(listed, toolkit::entry_dos_name(entry.name, room), entry.identity.device,
+        return dos::set_listed_file_attributes(listed, toolkit::entry_dos_name(entry.name, trimmed_name), entry.identity.device,
                                                entry.identity.node, attributes);
     };
     if (read_only) {
@@ -116,7 +116,7 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
         if (by_path) {
             err = dos::delete_file(target);
         } else {
-            err = dos::delete_listed_file(listed, toolkit::entry_dos_name(entry.name, room), entry.identity.device,
+            err = dos::delete_listed_file(listed, toolkit::entry_dos_name(entry.name, trimmed_name), entry.identity.device,
                                           entry.identity.node);
         }
         if (err != dos::DOS_OK)
@@ -148,8 +148,8 @@ public:
             finish(dir, files_gone);
             return;
         }
-        const listed_place place{scan.directory, origin.parent->directory, *origin.entry};
-        finish(dir, files_gone, &place);
+        const walked_directory walked{scan.directory, origin.parent->directory, *origin.entry};
+        finish(dir, files_gone, &walked);
     }
 
     void failed(const toolkit::walk_error& error) override {
@@ -163,14 +163,14 @@ public:
 
 private:
     // After the files of dir: dir is removed when that emptied it.
-    void finish(const std::string& dir, bool files_gone, const listed_place* place = nullptr) {
+    void finish(const std::string& dir, bool files_gone, const walked_directory* walked = nullptr) {
         const bool emptied = files_gone && kept_subdirectories_.back() == 0;
         kept_subdirectories_.pop_back();
         if (kept_subdirectories_.empty()) {
             top_emptied_ = emptied;
             return;
         }
-        if (!emptied || remove_emptied_directory(run_, dir, place) == removal::kept) ++kept_subdirectories_.back();
+        if (!emptied || remove_emptied_directory(run_, dir, walked) == removal::kept) ++kept_subdirectories_.back();
     }
 
     delete_run& run_;
@@ -209,7 +209,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
     std::string full_name = full_file_name(dir, "");
     const std::size_t prefix = full_name.size();
     std::string target;
-    std::string room;  // a listed name without its "."
+    std::string trimmed_name;  // a listed name without its "."
 
     for (const toolkit::dir_entry& entry : list) {
         if (entry.attributes & dos::ATTR_DIRECTORY) continue;
@@ -234,7 +234,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
             break;
         }
         full_name_of name(full_name, prefix, entry.name);
-        if (delete_one(run, entry, name, listed, target, room)) {
+        if (delete_one(run, entry, name, listed, target, trimmed_name)) {
             // "/list" names a file once it is gone, never one that stayed.
             if (settings.list_level == LIST_ALL && settings.verify_level != VERIFY_ALL)
                 toolkit::paged_printf("     %s\n", name_column(entry.name).c_str());
@@ -270,12 +270,12 @@ file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& 
     return file_answer::remove;
 }
 
-removal remove_emptied_directory(delete_run& run, const std::string& dir, const listed_place* place) {
+removal remove_emptied_directory(delete_run& run, const std::string& dir, const walked_directory* walked) {
     const delete_settings& settings = run.settings;
     if (!settings.remove_directories) return removal::kept;
     bool empty = false;
-    if (place == nullptr || !place->own.is_open() ||
-        dos::listed_directory_is_empty(place->own, empty) != dos::DOS_OK) {
+    if (walked == nullptr || !walked->own.is_open() ||
+        dos::listed_directory_is_empty(walked->own, empty) != dos::DOS_OK) {
         empty = directory_is_empty(run, dir) == emptiness::empty;
     }
     if (!empty) return removal::kept;
@@ -288,10 +288,10 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     }
     if (run.secure != nullptr && !record_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
     int err = dos::DOS_OK;
-    if (place != nullptr && place->parent.is_open()) {
-        std::string room;
-        err = dos::remove_listed_directory(place->parent, toolkit::entry_dos_name(place->entry.name, room),
-                                           place->entry.identity.device, place->entry.identity.node);
+    if (walked != nullptr && walked->parent.is_open()) {
+        std::string trimmed_name;
+        err = dos::remove_listed_directory(walked->parent, toolkit::entry_dos_name(walked->entry.name, trimmed_name),
+                                           walked->entry.identity.device, walked->entry.identity.node);
     } else {
         err = dos::remove_directory(dir);
     }

@@ -64,17 +64,17 @@ file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& 
 // A directory as the walk listed it: its own listing, its parent's and its
 // entry there, so that it is found empty and removed without its path
 // being resolved again.
-struct listed_place {
+struct walked_directory {
     const dos::listed_dir& own;
     const dos::listed_dir& parent;
     const toolkit::dir_entry& entry;
 };
 
 // Removes dir when allowed, empty, not the current directory nor a root, and
-// (with /verify=all) accepted. With place, its emptiness comes from its own
+// (with /verify=all) accepted. With walked, its emptiness comes from its own
 // listing and it is removed as the entry its parent's listing showed, where
 // the drive keeps those listings; else both go by its path.
-removal remove_emptied_directory(delete_run& run, const std::string& dir, const listed_place* place = nullptr);
+removal remove_emptied_directory(delete_run& run, const std::string& dir, const walked_directory* walked = nullptr);
 
 emptiness directory_is_empty(delete_run& run, const std::string& dir);
 

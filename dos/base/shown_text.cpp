@@ -54,7 +54,7 @@ std::size_t utf8_sequence(std::string_view text, std::size_t pos, char32_t& code
 // The iconv name of a code page number.
 std::string iconv_name(const std::string& code_page) { return "CP" + code_page; }
 
-// An iconv descriptor, closed when it goes out of scope.
+// One iconv conversion, held for as long as a text view uses it.
 class converter {
 public:
     converter(const std::string& to, const std::string& from) : cd_(::iconv_open(to.c_str(), from.c_str())) {}

@@ -52,14 +52,14 @@ std::uint32_t boot_sector_size_at(disk::sector_device& dev, std::uint64_t offset
 // tells (primary partitions first, then the first logical one); 512 when
 // none does.
 std::uint32_t probe_mbr_sector_size(disk::sector_device& dev, const std::uint8_t* mbr, volume_probe probe) {
-    const auto told_by = [&](std::uint64_t first) -> std::uint32_t {
+    const auto volume_sector_size_at = [&](std::uint64_t first) -> std::uint32_t {
         if (boot_sector_size_at(dev, first * MBR_SECTOR, probe) != 0) return MBR_SECTOR;
         return boot_sector_size_at(dev, first * 4096, probe) == 4096 ? 4096 : 0;
     };
     for (int k = 0; k < 4; ++k) {
         const mbr_entry e = decode_mbr_entry(mbr, k);
         if (e.type == 0 || e.first_sector == 0 || is_extended_type(e.type)) continue;
-        if (const std::uint32_t size = told_by(e.first_sector); size != 0) return size;
+        if (const std::uint32_t size = volume_sector_size_at(e.first_sector); size != 0) return size;
     }
     for (int k = 0; k < 4; ++k) {
         const mbr_entry e = decode_mbr_entry(mbr, k);
@@ -74,7 +74,7 @@ std::uint32_t probe_mbr_sector_size(disk::sector_device& dev, const std::uint8_t
                 continue;
             const mbr_entry data = decode_mbr_entry(s, 0);
             if (data.type == 0 || data.first_sector == 0) continue;
-            if (told_by(std::uint64_t{e.first_sector} + data.first_sector) == size) return size;
+            if (volume_sector_size_at(std::uint64_t{e.first_sector} + data.first_sector) == size) return size;
         }
     }
     return MBR_SECTOR;
