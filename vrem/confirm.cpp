@@ -59,7 +59,7 @@ std::string widened_scope_line(const delete_settings& settings) {
 }
 
 void confirm_scope(const delete_settings& settings, const toolkit::file_spec& spec) {
-    if (settings.verify_level == VERIFY_DISABLED) return;
+    if (settings.verify == verify_level::disabled) return;
     const std::string scope = build_scope_text(spec);
 
     std::string text;
@@ -76,11 +76,11 @@ void confirm_scope(const delete_settings& settings, const toolkit::file_spec& sp
         text += "\nCAUTION:  Scope is the WHOLE DISK.\n";
     if (spec.recursive) {
         text += "\nRecursive delete:   Verify = ";
-        if (settings.verify_level == VERIFY_NONE) {
+        if (settings.verify == verify_level::none) {
             text += "NONE\n";
         } else {
             text += "directories\n";
-            if (settings.verify_level == VERIFY_ALL) text += "                             files\n";
+            if (settings.verify == verify_level::all) text += "                             files\n";
         }
     }
     text += "\n    Are you sure (Y or [N])? ";

@@ -93,15 +93,17 @@ int read_patterns_value(toolkit::argument_reader& args, int has_value, delete_se
 
 // Reads the keyword value of "/verify" or "/list"; without a value the level
 // is the directories level. Returns 1 when an error is to be counted.
+// Without a value the level is "directories" (both modifiers' value 2).
+template <class Level>
 int read_level_value(toolkit::argument_reader& args, int has_value, const char* display,
-                     const toolkit::modifier_row* keywords, int& level) {
+                     const toolkit::modifier_row* keywords, Level& level) {
     if (!has_value) {
-        level = 2;
+        level = Level::directories;
         return 0;
     }
     int code = toolkit::get_keyword_value(args, has_value, display, keywords);
     if (code == 0) return 1;
-    level = code;
+    level = static_cast<Level>(code);
     return 0;
 }
 
@@ -238,7 +240,7 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
         case CODE_VERIFY:
             settings.help_topics[TOPIC_VERIFY] = 1;
             errors += read_level_value(args, has_value, "verify=", verify_keywords,
-                                       settings.verify_level);
+                                       settings.verify);
             break;
         case CODE_SECURE:
             settings.help_topics[TOPIC_SECURE] = 1;
@@ -281,7 +283,7 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
         case CODE_LIST:
             settings.help_topics[TOPIC_LIST] = 1;
             errors += read_level_value(args, has_value, "list=", list_keywords,
-                                       settings.list_level);
+                                       settings.list);
             break;
         case CODE_VERSION:
             settings.help_requested = true;
@@ -289,11 +291,11 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
             break;
         case CODE_MODIFIED:
             settings.help_topics[TOPIC_MODIFIED] = 1;
-            settings.archive_rule = 1;
+            settings.archive = archive_rule::only_set;
             break;
         case CODE_UNMODIFIED:
             settings.help_topics[TOPIC_MODIFIED] = 1;
-            settings.archive_rule = -1;
+            settings.archive = archive_rule::only_clear;
             break;
         case CODE_READONLY:
             settings.help_topics[TOPIC_READONLY] = 1;

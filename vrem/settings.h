@@ -32,25 +32,29 @@ constexpr int TOPIC_VERSION = 14;
 constexpr int TOPIC_COUNT = 15;
 
 // Verification levels.
-constexpr int VERIFY_NONE = 0;         // only "Are you sure"
-constexpr int VERIFY_ALL = 1;          // directories and single files
-constexpr int VERIFY_DIRECTORIES = 2;  // directory by directory
-constexpr int VERIFY_DISABLED = 3;     // no question at all
+// The values after none are the codes of the keywords of "/verify=".
+enum class verify_level {
+    none = 0,         // only "Are you sure"
+    all = 1,          // directories and single files
+    directories = 2,  // directory by directory
+    disabled = 3,     // no question at all
+};
 
-// Listing levels.
-constexpr int LIST_NONE = 0;
-constexpr int LIST_ALL = 1;
-constexpr int LIST_DIRECTORIES = 2;
+// What "/list" names; the values after none are its keywords' codes.
+enum class list_level { none = 0, all = 1, directories = 2 };
+
+// Which files "/modified" and "/unmodified" keep to.
+enum class archive_rule { ignored, only_set, only_clear };
 
 constexpr int MAX_PATTERNS = 10;
 // The largest overwrite count: the count is held as a 16-bit signed number.
 constexpr int MAX_SECURE_PASSES = 32767;
 
 struct delete_settings {
-    int verify_level = VERIFY_NONE;
-    int list_level = LIST_NONE;
+    verify_level verify = verify_level::none;
+    list_level list = list_level::none;
     bool remove_directories = true;
-    int archive_rule = 0;  // 0 ignored, 1 only archive set, -1 only archive clear
+    archive_rule archive = archive_rule::ignored;
     bool include_readonly = false;
     bool include_hidden = false;
     bool include_system = false;

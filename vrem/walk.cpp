@@ -36,8 +36,8 @@ void service_name(const std::string& full_name, std::string& out) {
 
 // True when the attribute and archive tests keep the entry back.
 bool kept_by_attributes(const delete_settings& settings, std::uint8_t attributes) {
-    if ((attributes & dos::ATTR_ARCHIVE) && settings.archive_rule == -1) return true;
-    if (!(attributes & dos::ATTR_ARCHIVE) && settings.archive_rule == 1) return true;
+    if ((attributes & dos::ATTR_ARCHIVE) && settings.archive == archive_rule::only_clear) return true;
+    if (!(attributes & dos::ATTR_ARCHIVE) && settings.archive == archive_rule::only_set) return true;
     if ((attributes & dos::ATTR_READ_ONLY) && !settings.include_readonly) return true;
     if ((attributes & dos::ATTR_HIDDEN) && !settings.include_hidden) return true;
     if ((attributes & dos::ATTR_SYSTEM) && !settings.include_system) return true;
@@ -45,7 +45,7 @@ bool kept_by_attributes(const delete_settings& settings, std::uint8_t attributes
 }
 
 bool listing_directories(const delete_settings& settings) {
-    return settings.list_level == LIST_ALL || settings.list_level == LIST_DIRECTORIES;
+    return settings.list == list_level::all || settings.list == list_level::directories;
 }
 
 // The full name of the file being deleted (its directory's prefix, kept in
@@ -236,7 +236,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
         full_name_of name(full_name, prefix, entry.name);
         if (delete_one(run, entry, name, listed, target, trimmed_name)) {
             // "/list" names a file once it is gone, never one that stayed.
-            if (settings.list_level == LIST_ALL && settings.verify_level != VERIFY_ALL)
+            if (settings.list == list_level::all && settings.verify != verify_level::all)
                 toolkit::paged_printf("     %s\n", name_column(entry.name).c_str());
             ++deleted;
         } else {
@@ -251,7 +251,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
 }
 
 directory_answer ask_directory(const delete_settings& settings, const std::string& dir) {
-    if (settings.verify_level == VERIFY_DIRECTORIES || settings.verify_level == VERIFY_ALL) {
+    if (settings.verify == verify_level::directories || settings.verify == verify_level::all) {
         const int key =
             ask(toolkit::format_text("\nDelete files from %s  (Y or [N]) - ", dos::shown_path(dir).c_str()));
         return is_yes(key) ? directory_answer::go_on : directory_answer::declined;
@@ -261,7 +261,7 @@ directory_answer ask_directory(const delete_settings& settings, const std::strin
 }
 
 file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& entry) {
-    if (settings.verify_level == VERIFY_ALL) {
+    if (settings.verify == verify_level::all) {
         const int key = ask(toolkit::format_text("Delete %s  (Y, [N], or (S)kip) - ", name_column(entry.name).c_str()));
         if (is_skip(key)) return file_answer::leave_rest;
         if (is_yes(key)) return file_answer::remove;
@@ -282,7 +282,7 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     std::string current;
     if (dos::get_current_directory(current) == dos::DOS_OK && current == dir) return removal::kept;
     if (dir.size() >= 2 && dir.compare(1, std::string::npos, ":\\") == 0) return removal::kept;
-    if (settings.verify_level == VERIFY_ALL) {
+    if (settings.verify == verify_level::all) {
         if (!is_yes(ask(toolkit::format_text("Remove directory  %s  (Y or [N]) - ", dos::shown_path(dir).c_str()))))
             return removal::kept;
     }
@@ -319,7 +319,7 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
         return removal::kept;
     }
     if (run.secure != nullptr && !overwrite_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
-    if (listing_directories(settings) && settings.verify_level == VERIFY_NONE)
+    if (listing_directories(settings) && settings.verify == verify_level::none)
         toolkit::paged_printf("Removed directory %s\n", dos::shown_path(dir).c_str());
     ++run.counters.directories_removed;
     return removal::removed;
