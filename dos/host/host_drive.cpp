@@ -23,36 +23,13 @@
 #include "dos/base/drive.h"
 #include "dos/host/dir_handle.h"
 #include "dos/host/errors.h"
+#include "dos/host/unique_fd.h"
 #include "dos/base/short_names.h"
 
 namespace dos {
 namespace {
 
 constexpr const char* DOSATTRIB = "user.DOSATTRIB";
-
-// A file descriptor that is closed when it goes out of scope.
-class unique_fd {
-public:
-    explicit unique_fd(int fd = -1) : fd_(fd) {}
-    ~unique_fd() { reset(); }
-    unique_fd(const unique_fd&) = delete;
-    unique_fd& operator=(const unique_fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    int reset(int fd = -1) {
-        int result = 0;
-        if (fd_ >= 0) result = ::close(fd_);
-        fd_ = fd;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 std::string join_host(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
