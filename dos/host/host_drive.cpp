@@ -21,6 +21,7 @@
 #include "dos/host/host_drive.h"
 #include "dos/base/dos_time.h"
 #include "dos/base/drive.h"
+#include "dos/host/attributes.h"
 #include "dos/host/dir_handle.h"
 #include "dos/host/errors.h"
 #include "dos/host/unique_fd.h"
@@ -29,134 +30,17 @@
 namespace dos {
 namespace {
 
-constexpr const char* DOSATTRIB = "user.DOSATTRIB";
-
 std::string join_host(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-bool parse_dos_attrib(char* value, ssize_t n, unsigned& bits) {
-    if (n < 3) return false;
-    value[n] = '\0';
-    if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
-    char* end = nullptr;
-    const unsigned long parsed = std::strtoul(value + 2, &end, 16);
-    if (end == value + 2) return false;
-    bits = static_cast<unsigned>(parsed);
-    return true;
-}
-
-// Reads the hidden, system and archive bits stored by DOS-aware software.
-bool read_dos_attrib(const std::string& path, unsigned& bits) {
-    char value[64];
-    const ssize_t n = ::lgetxattr(path.c_str(), DOSATTRIB, value, sizeof value - 1);
-    return parse_dos_attrib(value, n, bits);
-}
-
-#ifndef SYS_getxattrat
-#if defined(__x86_64__)
-#define SYS_getxattrat 464
-#endif
-#endif
-
-// What the entries of one directory are looked at with: the directory (its
-// host path and, when open, its descriptor), a date converter and the room
-// for an entry's full path, reused from entry to entry.
-struct entry_context {
-    const std::string& host_dir;  // "" for a directory reached by handle
-    int dir_fd = -1;
-    dos_time_converter times;
-    std::string path;  // the directory's path and a "/", then the entry's name
-
-    const std::string& path_of(const std::string& name) {
-        if (path.empty()) {
-            path.assign(host_dir);
-            if (host_dir != "/") path += '/';
-            prefix = path.size();
-        }
-        path.resize(prefix);
-        path += name;
-        return path;
-    }
-    std::size_t prefix = 0;  // the length of the directory's part of path
-};
-
-// read_dos_attrib for an entry of an open directory: a kernel that has getxattrat
-// looks the name up in that directory instead of walking the whole path.
-// The path is made only when the call by name cannot be used.
-bool read_dos_attrib_at(entry_context& where, const std::string& name, unsigned& bits) {
-    const int dir_fd = where.dir_fd;
-#ifdef SYS_getxattrat
-    static bool unsupported = false;
-    if (dir_fd >= 0 && !unsupported) {
-        char value[64];
-        struct {
-            std::uint64_t value;
-            std::uint32_t size;
-            std::uint32_t flags;
-        } args{reinterpret_cast<std::uintptr_t>(value), sizeof value - 1, 0};
-        const long n = ::syscall(SYS_getxattrat, dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW, DOSATTRIB, &args,
-                                 sizeof args);
-        if (n >= 0 || (errno != ENOSYS && errno != EINVAL)) return parse_dos_attrib(value, n, bits);
-        unsupported = true;
-    }
-#else
-    (void)dir_fd;
-#endif
-    if (!where.host_dir.empty()) return read_dos_attrib(where.path_of(name), bits);
-    // A directory reached by handle has no path to give: the entry is
-    // opened by its name in it, never through a link (a link holds no user
-    // attributes), and read through the handle.
-    unique_fd entry_fd(::openat(dir_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (entry_fd.get() < 0) return false;
-    struct stat st {};
-    if (::fstat(entry_fd.get(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-    char value[64];
-    const std::string handle = "/proc/self/fd/" + std::to_string(entry_fd.get());
-    const ssize_t n = ::getxattr(handle.c_str(), DOSATTRIB, value, sizeof value - 1);
-    return parse_dos_attrib(value, n, bits);
-}
-
-// The attributes the host itself gives an entry. A directory is a directory
-// (hidden when its name begins with a dot) and nothing else: the host's write
-// bit on a directory is no DOS attribute, and it holds no archive bit.
-unsigned natural_attributes(const std::string& host_name, const struct stat& st) {
-    unsigned attributes = 0;
-    if (!host_name.empty() && host_name[0] == '.') attributes |= ATTR_HIDDEN;
-    if (S_ISDIR(st.st_mode)) return attributes | ATTR_DIRECTORY;
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) attributes |= ATTR_READ_ONLY;
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        attributes |= ATTR_SYSTEM;
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) attributes |= ATTR_ARCHIVE;
-    return attributes;
-}
-
-constexpr unsigned STORED_BITS = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
-
-// A stored user.DOSATTRIB decides the hidden, system and archive bits of a
-// file, and the hidden and system bits of a directory, which never carries
-// archive (a dot-name directory whose attribute says 0x20 is not hidden).
-unsigned host_attributes(entry_context& where, const std::string& host_name, const struct stat& st) {
-    unsigned attributes = natural_attributes(host_name, st);
-    unsigned stored = 0;
-    if (read_dos_attrib_at(where, host_name, stored)) {
-        if (S_ISDIR(st.st_mode)) {
-            constexpr unsigned directory_bits = ATTR_HIDDEN | ATTR_SYSTEM;
-            attributes = (attributes & ~directory_bits) | (stored & directory_bits);
-        } else {
-            attributes = (attributes & ~STORED_BITS) | (stored & STORED_BITS);
-        }
-    }
-    return attributes;
-}
-
-// Fills item, a fresh entry, as the entry host_name of the directory where
-// describes.
+// Fills item, a fresh entry, as the entry host_name of the directory that
+// attributes reads.
 void fill_item(dir_item& item, const std::string& dos_name, const std::string& host_name, const struct stat& st,
-               entry_context& where) {
+               attribute_reader& attributes, dos_time_converter& times) {
     item.name = dos_name;
-    item.attributes = static_cast<std::uint8_t>(host_attributes(where, host_name, st));
-    where.times.convert(st.st_mtime, item.date, item.time);
+    item.attributes = static_cast<std::uint8_t>(attributes.of(host_name, st));
+    times.convert(st.st_mtime, item.date, item.time);
     item.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
     item.device = static_cast<std::uint64_t>(st.st_dev);
     item.node = static_cast<std::uint64_t>(st.st_ino);
@@ -183,54 +67,6 @@ int sync_directory(const std::string& dir) {
     unique_fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return dos_error_from_errno(errno, host_action::write);
     if (::fsync(fd.get()) != 0) return dos_error_from_errno(errno, host_action::write);
-    return DOS_OK;
-}
-
-// Sets the DOS attributes of the entry host_name of the directory open as
-// dir_fd. The entry is opened once, by its name in its directory and
-// without following a link; its type, its mode and the change all go
-// through that one handle, so nothing swapped in meanwhile is touched.
-// expect, when given, is the identity (device, inode) the entry must have.
-// mode receives the new permission mode of a file whose mode was set (0
-// otherwise).
-int set_attributes_at(int dir_fd, const std::string& host_name, unsigned attributes, const struct stat* expect,
-                      unsigned& mode_set) {
-    mode_set = 0;
-    unique_fd fd(::openat(dir_fd, host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) return dos_error_from_errno(errno, host_action::lookup);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
-    if (expect != nullptr && (st.st_dev != expect->st_dev || st.st_ino != expect->st_ino)) return ERROR_ACCESS_DENIED;
-    const std::string handle = "/proc/self/fd/" + std::to_string(fd.get());
-    // A link has no permission bits of its own to make it read-only.
-    if (S_ISLNK(st.st_mode) && (attributes & ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
-    if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        const mode_t mode = (attributes & ATTR_READ_ONLY) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
-        if ((mode & 07777) != (st.st_mode & 07777)) {
-            if (::chmod(handle.c_str(), mode & 07777) != 0) {
-                // Without /proc: by name, refusing to follow a link.
-                if (errno != ENOENT || ::fchmodat(dir_fd, host_name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) != 0)
-                    return dos_error_from_errno(errno, host_action::write);
-            }
-        }
-        mode_set = static_cast<unsigned>(mode);
-    }
-    const unsigned natural = natural_attributes(host_name, st) & STORED_BITS;
-    unsigned stored = 0;
-    char stored_text[64];
-    const ssize_t stored_length = ::getxattr(handle.c_str(), DOSATTRIB, stored_text, sizeof stored_text - 1);
-    const bool has_stored = parse_dos_attrib(stored_text, stored_length, stored);
-    const unsigned wanted = attributes & (S_ISDIR(st.st_mode) ? (ATTR_HIDDEN | ATTR_SYSTEM) : STORED_BITS);
-    if (has_stored || wanted != natural) {
-        if (S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;  // a link holds no user attributes
-        char value[16];
-        std::snprintf(value, sizeof value, "0x%x",
-                      wanted | (attributes & ATTR_READ_ONLY & (S_ISDIR(st.st_mode) ? 0u : ~0u)) |
-                          (S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : 0u));
-        // Through the handle: /proc/self/fd/N designates the entry opened above.
-        if (::setxattr(handle.c_str(), DOSATTRIB, value, std::strlen(value) + 1, 0) != 0)
-            return dos_error_from_errno(errno, host_action::write);
-    }
     return DOS_OK;
 }
 
@@ -280,7 +116,8 @@ int list_entries(int dir_fd, const std::string& host_dir, const struct stat& sel
         out.push_back(directory_item(".", self));
         out.push_back(directory_item("..", self));
     }
-    entry_context where{host_dir, dir_fd, {}, {}};
+    attribute_reader attributes(host_dir, dir_fd);
+    dos_time_converter times;
     for (const std::uint32_t index : names.dos_order()) {
         if (!names.live_at(index)) continue;
         const std::string& host_name = names.host_at(index);
@@ -294,7 +131,7 @@ int list_entries(int dir_fd, const std::string& host_dir, const struct stat& sel
         }
         names.set_mode_at(index, static_cast<unsigned>(st.st_mode));
         // Made in its place in the list: no entry is moved on the way.
-        fill_item(out.emplace_back(), names.dos_at(index), host_name, st, where);
+        fill_item(out.emplace_back(), names.dos_at(index), host_name, st, attributes, times);
     }
     return DOS_OK;
 }
@@ -461,9 +298,10 @@ public:
         }
         entry e;
         if (int err = resolve_entry(path, e)) return err;
-        entry_context where{e.host_dir, -1, {}, {}};
+        attribute_reader attributes(e.host_dir, -1);
+        dos_time_converter times;
         out = dir_item{};
-        fill_item(out, e.dos_name, e.host_name, e.st, where);
+        fill_item(out, e.dos_name, e.host_name, e.st, attributes, times);
         return DOS_OK;
     }
 
