@@ -20,8 +20,8 @@ unsigned natural_attributes(const std::string& host_name, const struct stat& st)
 class attribute_reader {
 public:
     // host_dir: the directory's host path, "" for a directory reached by
-    // handle; dir_fd: its descriptor, -1 when it is not open. Both must
-    // outlive the reader.
+    // handle (held by reference: it must outlive the reader); dir_fd: its
+    // descriptor, -1 when it is not open.
     attribute_reader(const std::string& host_dir, int dir_fd) : host_dir_(host_dir), dir_fd_(dir_fd) {}
 
     // The attributes of the entry host_name, whose status (not following a

@@ -28,7 +28,6 @@ public:
 
 private:
     friend class host_dir_handle;
-    // Lets the least recently used descriptors go until one more may open.
     void let_go_until_below_limit();
     std::size_t limit_;
     std::list<host_dir_handle*> open_;  // most recently used first

@@ -116,7 +116,7 @@ int create_host_file(path_resolver& paths, const drive_path& path, std::unique_p
     std::string host_dir;
     if (int err = paths.resolve_dir(parent_of(path), host_dir)) return err;
     name_map* names = nullptr;
-    if (int err = paths.names().names_of(host_dir, names)) return err;
+    if (int err = paths.cache().names_of(host_dir, names)) return err;
     int fd = -1;
     if (const std::string* existing = names->host_name(name)) {
         const std::string host_path = join_host(host_dir, *existing);
@@ -131,7 +131,7 @@ int create_host_file(path_resolver& paths, const drive_path& path, std::unique_p
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             names->add(host_name);
-            paths.names().pin(host_dir);
+            paths.cache().pin(host_dir);
         }
     }
     if (fd < 0) return dos_error_from_errno(errno, host_action::write);
@@ -145,7 +145,7 @@ int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_
     if (int err = paths.resolve_entry(from, source)) return err;
     std::string target_dir;
     if (int err = paths.resolve_dir(parent_of(to), target_dir)) return err;
-    name_cache& cache = paths.names();
+    name_cache& cache = paths.cache();
     name_map* target_names = nullptr;
     if (int err = cache.names_of(target_dir, target_names)) return err;
     std::string target_host;
@@ -190,7 +190,7 @@ int delete_host_file(path_resolver& paths, const drive_path& path) {
     const std::string& host_name = names->host_at(index);
     // Removed by the host name the DOS name designated when it was
     // resolved, in the directory that holds it.
-    const int dir_fd = paths.names().kept_dir_fd(*host_dir);
+    const int dir_fd = paths.cache().kept_dir_fd(*host_dir);
     if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
     auto mode = static_cast<mode_t>(names->mode_at(index));
     if (mode == 0) {
@@ -215,7 +215,7 @@ int remove_host_directory(path_resolver& paths, const drive_path& path) {
     if (int err = paths.resolve_entry(path, entry)) return err;
     if (!S_ISDIR(entry.st.st_mode)) return ERROR_PATH_NOT_FOUND;
     // Removed by its name in the directory that holds it, as resolved.
-    name_cache& cache = paths.names();
+    name_cache& cache = paths.cache();
     const int dir_fd = cache.kept_dir_fd(entry.host_dir);
     if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
     if (::unlinkat(dir_fd, entry.host_name.c_str(), AT_REMOVEDIR) != 0)
@@ -229,7 +229,7 @@ int set_host_attributes(path_resolver& paths, const drive_path& path, unsigned a
     resolved_entry entry;
     if (path.empty()) return ERROR_ACCESS_DENIED;
     if (int err = paths.resolve_entry(path, entry)) return err;
-    name_cache& cache = paths.names();
+    name_cache& cache = paths.cache();
     const int dir_fd = cache.kept_dir_fd(entry.host_dir);
     if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
     unsigned mode = 0;

@@ -19,6 +19,7 @@
 #include "dos/host/errors.h"
 #include "dos/host/file_operations.h"
 #include "dos/host/listing.h"
+#include "dos/host/name_cache.h"
 #include "dos/host/path_resolver.h"
 
 namespace dos {
@@ -107,7 +108,7 @@ bool host_drive::dos_path_of_host(const std::string& host_path, drive_path& out)
         start = slash + 1;
         if (part.empty()) continue;
         name_map* names = nullptr;
-        if (paths_.names().names_of(dir, names) != DOS_OK) return false;
+        if (paths_.cache().names_of(dir, names) != DOS_OK) return false;
         const std::string* dos_name = names->dos_name(part);
         if (dos_name == nullptr) return false;
         out.push_back(*dos_name);

@@ -263,11 +263,11 @@ int list_host_directory(path_resolver& paths, const std::shared_ptr<handle_budge
     if (::fstat(dir_fd.get(), &self) != 0) return dos_error_from_errno(errno, host_action::read);
     if (int err = list_entries(dir_fd.get(), *host_dir, self, !dir.empty(), *names, out)) return err;
     if (kept != nullptr) {
-        if (std::shared_ptr<name_map> held = paths.names().held_shared(*host_dir)) {
+        if (std::shared_ptr<name_map> held = paths.cache().held_shared(*host_dir)) {
             auto handle = host_dir_handle::at_path(budget, *host_dir, dir_fd.release(),
                                                    static_cast<std::uint64_t>(self.st_dev),
                                                    static_cast<std::uint64_t>(self.st_ino));
-            *kept = std::make_shared<host_listing>(paths.names(), std::move(held), std::move(handle), *host_dir);
+            *kept = std::make_shared<host_listing>(paths.cache(), std::move(held), std::move(handle), *host_dir);
         }
     }
     return DOS_OK;

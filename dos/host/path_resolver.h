@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "dos/base/drive.h"
 #include "dos/base/short_names.h"
@@ -30,7 +31,7 @@ public:
     explicit path_resolver(std::string root) : root_(std::move(root)) {}
 
     const std::string& root() const { return root_; }
-    name_cache& names() { return names_; }
+    name_cache& cache() { return cache_; }
 
     // The host path of a directory of the drive.
     int resolve_dir(const drive_path& dir, std::string& host_dir);
@@ -59,7 +60,7 @@ private:
     };
 
     std::string root_;
-    name_cache names_;
+    name_cache cache_;
     located_dir last_located_;
 };
 
