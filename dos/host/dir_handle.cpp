@@ -12,7 +12,7 @@
 
 namespace dos {
 
-void handle_budget::make_room() {
+void handle_budget::let_go_until_below_limit() {
     while (!open_.empty() && open_.size() >= limit_) open_.back()->let_go();
 }
 
@@ -35,7 +35,7 @@ std::shared_ptr<host_dir_handle> host_dir_handle::child(const std::shared_ptr<ho
 host_dir_handle::~host_dir_handle() { let_go(); }
 
 void host_dir_handle::adopt(int fd) {
-    budget_->make_room();
+    budget_->let_go_until_below_limit();
     fd_ = fd;
     budget_->open_.push_front(this);
     in_budget_ = budget_->open_.begin();

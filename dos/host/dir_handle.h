@@ -28,8 +28,7 @@ public:
 
 private:
     friend class host_dir_handle;
-    // Makes room for one more open descriptor.
-    void make_room();
+    void let_go_until_below_limit();
     std::size_t limit_;
     std::list<host_dir_handle*> open_;  // most recently used first
 };
@@ -59,8 +58,6 @@ public:
     // of the drive.
     [[nodiscard]] int fd(int& out);
 
-    std::uint64_t device() const { return device_; }
-    std::uint64_t node() const { return node_; }
     // The directory's host path, for the drive's path-keyed records: ""
     // when it would be longer than the host accepts (nothing keyed by a
     // path can then be about it).

@@ -1,0 +1,243 @@
+#include "dos/host/file_operations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "dos/base/codes.h"
+#include "dos/base/short_names.h"
+#include "dos/host/attributes.h"
+#include "dos/host/errors.h"
+#include "dos/host/name_cache.h"
+#include "dos/host/unique_fd.h"
+
+namespace dos {
+namespace {
+
+class host_file : public drive_file {
+public:
+    explicit host_file(int fd) : fd_(fd) {}
+    int read(void* buffer, std::size_t size, std::size_t& got) override {
+        got = 0;
+        auto* out = static_cast<char*>(buffer);
+        while (got < size) {
+            const ssize_t n = ::read(fd_.get(), out + got, size - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return dos_error_from_errno(errno, host_action::read);
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return DOS_OK;
+    }
+    int write(const void* buffer, std::size_t size) override {
+        const auto* in = static_cast<const char*>(buffer);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd_.get(), in + done, size - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return dos_error_from_errno(errno, host_action::write);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return DOS_OK;
+    }
+    int seek(std::uint64_t offset) override {
+        if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+            return dos_error_from_errno(errno, host_action::read);
+        return DOS_OK;
+    }
+    int size(std::uint64_t& out) override {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
+        out = static_cast<std::uint64_t>(st.st_size);
+        return DOS_OK;
+    }
+    int truncate() override {
+        const off_t here = ::lseek(fd_.get(), 0, SEEK_CUR);
+        if (here < 0 || ::ftruncate(fd_.get(), here) != 0)
+            return dos_error_from_errno(errno, host_action::write);
+        return DOS_OK;
+    }
+    int flush() override {
+        if (::fsync(fd_.get()) != 0) return dos_error_from_errno(errno, host_action::write);
+        return DOS_OK;
+    }
+    int close() override {
+        if (fd_.get() < 0) return DOS_OK;
+        if (fd_.reset() != 0) return dos_error_from_errno(errno, host_action::write);
+        return DOS_OK;
+    }
+
+private:
+    unique_fd fd_;
+};
+
+int sync_directory(const std::string& dir) {
+    unique_fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return dos_error_from_errno(errno, host_action::write);
+    if (::fsync(fd.get()) != 0) return dos_error_from_errno(errno, host_action::write);
+    return DOS_OK;
+}
+
+drive_path parent_of(const drive_path& path) { return drive_path(path.begin(), path.end() - 1); }
+
+}  // namespace
+
+int open_host_file(path_resolver& paths, const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) {
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    resolved_entry entry;
+    if (int err = paths.resolve_entry(path, entry)) return err;
+    if (S_ISDIR(entry.st.st_mode) || S_ISLNK(entry.st.st_mode)) return ERROR_ACCESS_DENIED;
+    int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+    if (mode == open_mode::read) {
+        flags |= O_RDONLY;
+    } else {
+        if (natural_attributes(entry.host_name, entry.st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+        flags |= (mode == open_mode::write) ? O_WRONLY : O_RDWR;
+    }
+    if (!S_ISREG(entry.st.st_mode)) flags |= O_NONBLOCK;  // never hang on a FIFO
+    const int fd = ::open(entry.host_path.c_str(), flags);
+    if (fd < 0) return dos_error_from_errno(errno, host_action::read);
+    out = std::make_unique<host_file>(fd);
+    return DOS_OK;
+}
+
+int create_host_file(path_resolver& paths, const drive_path& path, std::unique_ptr<drive_file>& out) {
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    const std::string& name = path.back();
+    if (!is_valid_short_name(fold_upper(name))) return ERROR_PATH_NOT_FOUND;
+    std::string host_dir;
+    if (int err = paths.resolve_dir(parent_of(path), host_dir)) return err;
+    name_map* names = nullptr;
+    if (int err = paths.cache().names_of(host_dir, names)) return err;
+    int fd = -1;
+    if (const std::string* existing = names->host_name(name)) {
+        const std::string host_path = join_host(host_dir, *existing);
+        struct stat st {};
+        if (::lstat(host_path.c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::write);
+        if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
+        if ((st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
+        fd = ::open(host_path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    } else {
+        const std::string host_name = fold_upper(name);
+        fd = ::open(join_host(host_dir, host_name).c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            names->add(host_name);
+            paths.cache().pin(host_dir);
+        }
+    }
+    if (fd < 0) return dos_error_from_errno(errno, host_action::write);
+    out = std::make_unique<host_file>(fd);
+    return DOS_OK;
+}
+
+int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_path& to) {
+    if (from.empty() || to.empty()) return ERROR_ACCESS_DENIED;
+    resolved_entry source;
+    if (int err = paths.resolve_entry(from, source)) return err;
+    std::string target_dir;
+    if (int err = paths.resolve_dir(parent_of(to), target_dir)) return err;
+    name_cache& cache = paths.cache();
+    name_map* target_names = nullptr;
+    if (int err = cache.names_of(target_dir, target_names)) return err;
+    std::string target_host;
+    if (const std::string* existing = target_names->host_name(to.back())) {
+        target_host = *existing;
+        struct stat st {};
+        const std::string path = join_host(target_dir, target_host);
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (path == source.host_path) return DOS_OK;
+            if (S_ISDIR(st.st_mode) || S_ISDIR(source.st.st_mode)) return ERROR_ACCESS_DENIED;
+            if (natural_attributes(target_host, st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+        }
+    } else {
+        if (!is_valid_short_name(fold_upper(to.back()))) return ERROR_PATH_NOT_FOUND;
+        target_host = fold_upper(to.back());
+    }
+    const std::string target_path = join_host(target_dir, target_host);
+    if (::rename(source.host_path.c_str(), target_path.c_str()) != 0)
+        return dos_error_from_errno(errno, host_action::write);
+    cache.remove_name(source.host_dir, source.dos_name);
+    if (S_ISDIR(source.st.st_mode)) cache.drop_tree(source.host_path);
+    if (name_map* names = cache.held(target_dir)) {
+        names->remove(to.back());
+        names->add(target_host);
+        cache.pin(target_dir);
+    }
+    if (int err = sync_directory(target_dir)) return err;
+    if (source.host_dir != target_dir) return sync_directory(source.host_dir);
+    return DOS_OK;
+}
+
+// The file type and permissions seen by the last listing are enough here
+// (the run assumes no one else changes the tree under it), so a walk that
+// deletes what it listed makes one call per file: the unlink.
+int delete_host_file(path_resolver& paths, const drive_path& path) {
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    const std::string* host_dir = nullptr;
+    name_map* names = nullptr;
+    if (int err = paths.locate_dir(path, path.size() - 1, host_dir, names)) return err;
+    const std::size_t index = names->find(path.back());
+    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    const std::string& host_name = names->host_at(index);
+    // Removed by the host name the DOS name designated when it was
+    // resolved, in the directory that holds it.
+    const int dir_fd = paths.cache().kept_dir_fd(*host_dir);
+    if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
+    auto mode = static_cast<mode_t>(names->mode_at(index));
+    if (mode == 0) {
+        struct stat st {};
+        if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return dos_error_from_errno(errno, host_action::lookup);
+        mode = st.st_mode;
+        names->set_mode_at(index, static_cast<unsigned>(mode));
+    }
+    if (S_ISDIR(mode)) return ERROR_ACCESS_DENIED;
+    if (!S_ISLNK(mode) && (mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
+    if (::unlinkat(dir_fd, host_name.c_str(), 0) != 0)
+        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
+    names->remove_at(index);
+    paths.pin_located_dir();
+    return DOS_OK;
+}
+
+int remove_host_directory(path_resolver& paths, const drive_path& path) {
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    resolved_entry entry;
+    if (int err = paths.resolve_entry(path, entry)) return err;
+    if (!S_ISDIR(entry.st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    // Removed by its name in the directory that holds it, as resolved.
+    name_cache& cache = paths.cache();
+    const int dir_fd = cache.kept_dir_fd(entry.host_dir);
+    if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
+    if (::unlinkat(dir_fd, entry.host_name.c_str(), AT_REMOVEDIR) != 0)
+        return dos_error_from_errno(errno, host_action::write);
+    cache.remove_name(entry.host_dir, entry.dos_name);
+    cache.drop(entry.host_path);
+    return DOS_OK;
+}
+
+int set_host_attributes(path_resolver& paths, const drive_path& path, unsigned attributes) {
+    resolved_entry entry;
+    if (path.empty()) return ERROR_ACCESS_DENIED;
+    if (int err = paths.resolve_entry(path, entry)) return err;
+    name_cache& cache = paths.cache();
+    const int dir_fd = cache.kept_dir_fd(entry.host_dir);
+    if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
+    unsigned mode = 0;
+    if (int err = set_attributes_at(dir_fd, entry.host_name, attributes, nullptr, mode)) return err;
+    if (mode != 0) {
+        if (name_map* names = cache.held(entry.host_dir)) names->set_mode(entry.dos_name, mode);
+    }
+    return DOS_OK;
+}
+
+}  // namespace dos

@@ -1,0 +1,25 @@
+// Files and directories of a host drive opened, created, renamed, deleted,
+// removed and given attributes by their DOS paths.
+#pragma once
+
+#include <memory>
+
+#include "dos/base/drive.h"
+#include "dos/host/path_resolver.h"
+
+namespace dos {
+
+// A file that is no directory and no link, opened as mode asks; one the
+// host makes read-only is refused for writing.
+int open_host_file(path_resolver& paths, const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out);
+// Creates a file with the 8.3 name that ends path (its host name in upper
+// case), or truncates the file that name designates.
+int create_host_file(path_resolver& paths, const drive_path& path, std::unique_ptr<drive_file>& out);
+// Renames from to to in one step, replacing a file to designates; the
+// directories changed are pushed to the disk before it returns.
+int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_path& to);
+int delete_host_file(path_resolver& paths, const drive_path& path);
+int remove_host_directory(path_resolver& paths, const drive_path& path);
+int set_host_attributes(path_resolver& paths, const drive_path& path, unsigned attributes);
+
+}  // namespace dos
