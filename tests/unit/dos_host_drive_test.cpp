@@ -301,7 +301,7 @@ TEST_F(HostDrive, FreeSpaceOfTheListedDirectory) {
 }
 
 // Failures that only an unprivileged user meets; as root they are skipped
-// (tests/e2e/host_permissions.sh runs them as an unprivileged user).
+// (tests/e2e/host_permissions.sh runs them as the user nobody).
 TEST_F(HostDrive, UnreadableDirectoriesAreErrorsNotEmpty) {
     if (!permissions_bind(root_)) GTEST_SKIP() << "permission bits do not bind this user";
     fs::create_directories(root_ / "work" / "noread");
