@@ -84,9 +84,9 @@ judge_after() {  # DESCRIBE OPTIONS...
         echo "$what: fsck.fat finds damage after the second run"; head -8 fsck.out; bad=1
     fi
     kept_files_identical run.img || { echo "$what: a file outside the selection changed in the second run"; bad=1; }
-    [ "$(count_markers run.img)" -eq 0 ] || { echo "$what: a marker is left on the image"; bad=1; }
-    deleted_listing run.img
-    [ "$(count_markers fls.out)" -eq 0 ] || { echo "$what: a deleted entry keeps a marker name"; bad=1; }
+    no_marker run.img || { echo "$what: a marker is left on the image"; bad=1; }
+    deleted_listing run.img || { echo "$what: fls cannot read the image"; head -3 fls.out; bad=1; }
+    no_marker fls.out || { echo "$what: a deleted entry keeps a marker name"; bad=1; }
     [ "$(entries_with_content run.img)" -eq 0 ] ||
         { echo "$what: a deleted entry keeps a size or a cluster"; grep . fls.out | head -5; bad=1; }
     return $bad

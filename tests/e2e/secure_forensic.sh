@@ -4,7 +4,8 @@
 # a marker name, a size or a cluster, neither the unallocated blocks nor the
 # whole image hold a marker, fsck.fat is clean and every file outside the
 # selection is byte-identical. The same tree deleted without /secure keeps its
-# markers readable, which shows that the checks can fail.
+# markers readable, which shows that the checks can fail; one of its entries,
+# its size blanked by hand, is still found by its first cluster alone.
 source "$(dirname "$0")/lib.sh" "$1"
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/secure_helpers.bash"

@@ -4,7 +4,8 @@
 # entry that fls finds carries a marker name (short or long), a size or a
 # cluster, no marker is left anywhere in the image, fsck.fat is clean and
 # every file outside the selection is byte-identical; an ordinary delete of
-# the same tree leaves the markers readable.
+# the same tree leaves the markers readable, and one of its entries, its
+# size blanked by hand, is still found by its first cluster alone.
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh" "$1"
 source "$HERE/secure_helpers.bash"
