@@ -55,7 +55,8 @@ $'\nDirectory A:\\X\\A_______\n     INNER.TXT   \n\nDirectory A:\\X\\_.__A\n    
 2 files, 3 directories deleted.\n' -- "$VREM" 'A:\X...' /verify=disabled /list=all
 check "nothing outside the named tree was deleted" \
     test "$(mtype -i crafted.img ::/PRECIOUS.TXT)" = precious
-check "the volume is clean after the delete" fsck.fat -n crafted.img > /dev/null
+fsck.fat -n crafted.img > fsck.out 2>&1
+check "the volume is clean after the delete" test $? -eq 0
 check "only the root's file is left" test "$(mdir -i crafted.img -b ::/ | tr -d '\r')" = "::/PRECIOUS.TXT"
 
 # A subdirectory whose "." entry names another cluster (here the root's
@@ -129,13 +130,15 @@ check "other directory: reported as changed" \
 check "other directory: status 2" test "$RACE_STATUS" = 2
 
 # ---------------------------------------------------------------- depth
-# 2,000 levels of 12-character names: about 26,000 bytes of path.
-mkdir deep
-(
-    cd deep || exit 1
-    for ((i = 0; i < 2000; i++)); do mkdir ABCDEFGH.IJK && cd ABCDEFGH.IJK || exit 1; done
-    echo x > LAST.TXT
-)
+# 2,000 levels of 12-character names: about 26,000 bytes of path. Made by
+# one process that goes down with chdir(2): the shell's cd keeps the whole
+# path in $PWD and takes longer at every level.
+perl -e '
+    mkdir("deep") && chdir("deep") or die "deep: $!";
+    for (1 .. 2000) { mkdir("ABCDEFGH.IJK") && chdir("ABCDEFGH.IJK") or die "level $_: $!" }
+    open(my $last, ">", "LAST.TXT") or die "LAST.TXT: $!";
+    print($last "x\n") && close($last) or die "LAST.TXT: $!";
+' || { echo "FAIL: the deep tree cannot be made"; exit 1; }
 listing=$( (ulimit -n 64; DOSDRIVE_C="$SCRATCH" "$VLST" 'C:\DEEP...' /nopause /grandtotal 2>&1); echo "status $?")
 check "2,000 levels are listed with 64 descriptors" \
     test "$(printf '%s\n' "$listing" | grep -E 'Grand total|status' | cut -d, -f1,2,3)" = \
