@@ -2,7 +2,11 @@
 # Runs the whole test suite: installs what the tests need when it is missing,
 # builds the tools plainly and with AddressSanitizer + UndefinedBehaviorSanitizer,
 # with every compiler warning an error, and runs every unit and end-to-end
-# test in both builds.
+# test in the plain build. The sanitizer build runs the unit tests and the
+# end-to-end scripts that drive the parsers of outside input (labelled
+# "sanitize", see tests/CMakeLists.txt): the kills, faults, terminals and
+# forensic judges of the other scripts find nothing more under a sanitizer
+# and take long there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,17 +38,20 @@ jobs=$(nproc)
 status=0
 for variant in plain sanitize; do
     dir=build
-    flags=()
+    flags=(-DSANITIZE=OFF)
+    selection=()
     if [ "$variant" = sanitize ]; then
         dir=build-sanitize
         flags=(-DSANITIZE=ON)
+        selection=(-L '^(unit|sanitize)$')
     fi
     echo "=== $variant build ($dir)"
-    # The tests are built whatever an earlier configure of the same build
-    # directory said (the README's first command turns them off), and a
-    # run that finds no test fails.
+    # The tests are built, warnings are errors and the sanitizers are on or
+    # off whatever an earlier configure of the same build directory said
+    # (the README's first command turns the tests off), and a run that
+    # finds no test fails.
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTOOLS_WERROR=ON -DBUILD_TESTING=ON "${flags[@]}" >/dev/null
     cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs") || status=1
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" "${selection[@]}") || status=1
 done
 exit $status

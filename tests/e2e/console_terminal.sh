@@ -3,6 +3,7 @@
 # key, an arrow key counts as one key, Ctrl-C at the prompt ends the program
 # with the terminal left sane, and a control key or escape sequence at a
 # question is never echoed, so the next output is intact.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/terminal.bash"
 make_scratch

@@ -3,6 +3,7 @@
 # /debug=date reads it, and date parts that are never signed: day 0, a "-"
 # where a number belongs and years outside 1980-2099 are refused with the
 # date message, in vlst and vrem alike.
+# Sanitizer build: yes (dates on the command line).
 source "$(dirname "$0")/lib.sh" "$1"
 make_scratch
 cd "$SCRATCH" || exit 1

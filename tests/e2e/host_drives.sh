@@ -3,6 +3,7 @@
 # permissions matter: no current drive outside the mapped directories (and
 # no fall-back to a root), aliases that stay with their files, names outside
 # printable ASCII, directories without write permission, unreadable ones.
+# Sanitizer build: yes (host names outside printable ASCII, paths beyond PATH_MAX).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 

@@ -6,6 +6,7 @@
 # bytes allowed are the tools' own: the line ends, and the BEL topicin rings
 # before its overwrite warning. Run in the C locale and in a UTF-8 one, where
 # no C1 control (U+0080-U+009F) may be written either.
+# Sanitizer build: yes (names, arguments, help files and environment values with control bytes).
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null || { echo "mkfs.fat and mtools are needed"; exit 1; }

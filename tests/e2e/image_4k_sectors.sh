@@ -6,6 +6,7 @@
 # and the bytes outside the partition as they were. A block device of
 # 4096-byte logical sectors (a loop device) gives the same drive; a disk of
 # 512-byte sectors is still read as one.
+# Sanitizer build: yes (partition tables and boot sectors of 4096-byte sectors).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/image_views.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1

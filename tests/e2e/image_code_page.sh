@@ -4,6 +4,7 @@
 # 850). In a UTF-8 locale vlst shows them as mdir does, padded by characters;
 # a name typed in UTF-8 finds its entry; in the C locale the letters show as
 # "_". DOSCODEPAGE names another code page.
+# Sanitizer build: yes (names in the volume's code page).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/image_views.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1

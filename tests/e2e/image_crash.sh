@@ -15,6 +15,7 @@
 # write, n spread over the run); writes lost or reordered by a power cut
 # (replayed in image_write_back_order.sh and the FAT power-loss unit
 # tests).
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null || { echo "mkfs.fat and mtools are needed"; exit 1; }

@@ -6,6 +6,7 @@
 # and file chains point at themselves, every tool ends with a read fault
 # within a few MB of memory: a chain walk stops at the most clusters its
 # object may have, not at the volume's cluster count.
+# Sanitizer build: yes (damaged volumes and chains that point at themselves).
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy mmd; do

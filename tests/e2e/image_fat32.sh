@@ -6,6 +6,7 @@
 # clean and every other file byte-identical, the root directory grows
 # across clusters, a listing on a 32 GB volume reads little of its FAT, and
 # a FAT32 partition (type 0Ch) of an MBR disk is found and picked.
+# Sanitizer build: yes (FAT32 boot sectors, FSInfo and directories).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/image_views.bash"
 source "$(dirname "$0")/topicin_helpers.bash"

@@ -10,6 +10,7 @@
 # (65,600 clusters): the layout before the data area is the same and the
 # files lie in the first clusters, so what mdir shows of that copy is what
 # the volume holds.
+# Sanitizer build: yes (a boot sector whose FAT type goes by its fields).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/image_views.bash"
 source "$(dirname "$0")/vlst_helpers.bash"

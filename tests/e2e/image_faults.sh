@@ -11,6 +11,7 @@
 #   damage of its own.
 # IMAGE_FAULT_FAT=32 runs the same trials on a FAT32 volume (64 MB of
 # 512-byte clusters); IMAGE_FAULT_EIO=no leaves out the I/O fault trials.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 # A sanitizer build's leak checker cannot run under ptrace (strace): it
 # would end every traced run with its own fatal error.

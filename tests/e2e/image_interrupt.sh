@@ -5,6 +5,7 @@
 # to delete) is gone from the image, the volume is clean, and the run ends
 # by the signal. strace delivers SIGINT at vrem's first write to standard
 # output, which comes when its output buffer fills, in mid-run.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 # A sanitizer build's leak checker cannot run under ptrace (strace), and its
 # own writes must not meet the faults strace injects.

@@ -4,6 +4,7 @@
 # from the image and the volume is clean, then the run ends by the signal
 # (status 128 + its number). A signal the shell ignores (trap '' HUP, as
 # nohup does) stays ignored while a key is read: the run goes on.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/terminal.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1

@@ -4,6 +4,7 @@
 # ("sharing violation") and vrem is refused before it asks anything, also
 # under a shared lock, under which vlst
 # lists as always (two listings read together).
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1

@@ -4,6 +4,7 @@
 # vrem and topicin report a damaged directory and end nonzero, with memory
 # bounded (a directory is read only up to 65,536 entries), on volumes of
 # 512- and 4096-byte sectors.
+# Sanitizer build: yes (a crafted chain through the whole volume).
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mmd mshowfat; do

@@ -4,6 +4,7 @@
 # DOSDRIVE_X_PARTITION; a change stays inside its partition; the backup GPT
 # header serves when the primary is damaged; partitions that leave the
 # image or overlap another are refused with the reason.
+# Sanitizer build: yes (MBR, extended and GPT partition tables, damaged and overlapping ones).
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in sfdisk mkfs.fat mcopy fsck.fat; do

@@ -2,6 +2,7 @@
 # topicin on an image drive: the topics go into DOSHELP.HLP on the image
 # (read back with mtype), the old text becomes DOSHELP.BAK, no DOSHELP.TMP
 # stays, and fsck.fat finds nothing to repair.
+# Sanitizer build: yes (help files read and written on an image drive).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1

@@ -4,6 +4,7 @@
 # the whole old text or the whole new one (the replacing rename never leaves
 # neither), the backup is whole when the new text is in, and fsck.fat -n
 # finds at worst lost clusters.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null || { echo "mkfs.fat and mtools are needed"; exit 1; }

@@ -8,6 +8,7 @@
 # leaves no byte of the secret in the VHD file; topicin's new file makes the
 # dynamic VHD allocate blocks. Other containers, and damaged or hostile VHDs,
 # are refused with the reason.
+# Sanitizer build: yes (VHD containers, damaged and hostile ones).
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in qemu-img sfdisk mkfs.fat mcopy fsck.fat; do

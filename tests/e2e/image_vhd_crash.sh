@@ -5,6 +5,7 @@
 # volume qemu-img converts out of it passes fsck.fat -n with at worst lost
 # clusters or a chain longer than the file being written, and DOSHELP.HLP is
 # the whole old text or the whole new one.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in qemu-img mkfs.fat mcopy fsck.fat; do

@@ -1,6 +1,7 @@
 #!/bin/bash
 # vlst on image drives: names, sizes, dates, times, attributes and free space
 # as mtools (mdir, mattrib) sees the same FAT12 and FAT16 volumes.
+# Sanitizer build: yes (FAT12 and FAT16 directories as mtools writes them).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/image_views.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1

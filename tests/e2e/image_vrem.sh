@@ -2,6 +2,7 @@
 # vrem on image drives: exactly the selected files go (long-named ones with
 # their long names), emptied directories are removed, every other file stays
 # byte for byte, and fsck.fat finds nothing to repair.
+# Sanitizer build: yes (directory entries and long names read and rewritten).
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null || { echo "mkfs.fat and mtools are needed"; exit 1; }

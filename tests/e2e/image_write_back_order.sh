@@ -4,6 +4,7 @@
 # last pwrite or fdatasync on the image fail with EIO), the error is what the
 # run says at its end, no count claims the files are gone, and the status
 # is 2.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy strace fsck.fat; do

@@ -3,6 +3,7 @@
 # in share/man/man1/. The pages pass mandoc's lint (the only message allowed
 # is about a referenced page that the system's manual database does not hold)
 # and describe every Command Modifier that the tool's help knows.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 if ! command -v mandoc >/dev/null; then
     echo "mandoc is not installed"

@@ -16,6 +16,7 @@
 # the scrub of the root is left to a secure run in the root.) After an
 # EIO the run says so and ends with status 2, a file whose overwrite
 # failed is still there, and a second run completes the job as well.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/secure_helpers.bash"
 POINTS=${SECURE_FAULT_POINTS:-8}

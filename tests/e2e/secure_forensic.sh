@@ -6,6 +6,7 @@
 # selection is byte-identical. The same tree deleted without /secure keeps its
 # markers readable, which shows that the checks can fail; one of its entries,
 # its size blanked by hand, is still found by its first cluster alone.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/secure_helpers.bash"

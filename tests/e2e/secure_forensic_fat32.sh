@@ -6,6 +6,7 @@
 # every file outside the selection is byte-identical; an ordinary delete of
 # the same tree leaves the markers readable, and one of its entries, its
 # size blanked by hand, is still found by its first cluster alone.
+# Sanitizer build: no.
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh" "$1"
 source "$HERE/secure_helpers.bash"

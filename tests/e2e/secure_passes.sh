@@ -7,6 +7,7 @@
 # random bytes never FFh; a directory sector written once per pass even when
 # none of its entries is deleted; and each pass flushed to the device before
 # the next pass over the same sector.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy strace; do

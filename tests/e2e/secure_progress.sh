@@ -5,6 +5,7 @@
 # the same as in a redirected run; a redirected standard error never gets
 # it, and neither does an overwrite done within a second. strace slows the
 # image writes down to make the overwrite long.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 # A sanitizer build's leak checker cannot run under ptrace (strace), and its
 # own writes must not meet the faults strace injects.

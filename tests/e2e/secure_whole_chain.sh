@@ -4,6 +4,7 @@
 # (three clusters, size 100: what a crash while the file grew may leave), on
 # any drive letter from A to Z. Afterwards no byte of the secret is left in
 # the image, and fsck.fat finds the volume clean.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat fsck.fat mcopy mshowfat; do

@@ -3,6 +3,7 @@
 # -HELP screen, topicin: its /? screen) or one line "<tool> <version>" with
 # the project's version, status 0. Found anywhere on the command line, they
 # stop everything else: no drive is opened, no file is touched.
+# Sanitizer build: yes (--help and --version anywhere on the command line).
 source "$(dirname "$0")/lib.sh" "$1"
 
 VERSION=$(sed -n 's/^project(vtools VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")

@@ -4,6 +4,7 @@
 # after a failed flush (the first and the last) and after Ctrl-C, no
 # DOSHELP.TMP or partial backup stays, DOSHELP.HLP is whole, and DOSHELP.BAK
 # is the old backup or the new one, never a partial one.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 # A sanitizer build's leak checker cannot run under ptrace (strace), and its
 # own writes must not meet the faults strace injects.

@@ -3,6 +3,7 @@
 # DOSHELP.HLP, many times over. Afterwards DOSHELP.HLP is always either the
 # whole old text or the whole new one, and whenever it is the new one the
 # backup DOSHELP.BAK is the whole old text.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 RUNS=${TOPICIN_CRASH_RUNS:-100}
 

@@ -1,6 +1,7 @@
 #!/bin/bash
 # topicin: every refusal with its message and status, the run-time report of
 # a failed file operation, and DOSHELP.HLP left whole in each case.
+# Sanitizer build: yes (help files and command lines that are refused).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 

@@ -1,6 +1,7 @@
 #!/bin/bash
 # topicin: where new topics go in DOSHELP.HLP, replacing topics after the
 # question, the layout of written topics and the backup.
+# Sanitizer build: yes (help-file parsing and merging).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 

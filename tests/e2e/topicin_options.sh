@@ -1,6 +1,7 @@
 #!/bin/bash
 # topicin: usage screen, options, argument splitting, the new file's name and
 # where DOSHELP.HLP is found (current directory, given directory, PATH).
+# Sanitizer build: yes (the command line and its argument splitting).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 

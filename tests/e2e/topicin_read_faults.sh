@@ -5,6 +5,7 @@
 # DOSHELP.HLP or opening the new help file end the run with "Runtime error"
 # and the DOS code as status; nothing is changed. Absence itself is refused
 # as before.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 

@@ -1,5 +1,6 @@
 # vlst end to end: the command-line reader's messages and exit statuses, and
 # the "/debug" reports of dates and file-specs.
+# Sanitizer build: yes (the command line, dates and file-specs).
 source "$(dirname "$0")/lib.sh" "$1"
 
 make_scratch

@@ -2,6 +2,7 @@
 # and vrem report each on standard error with its reason, go on with the
 # rest, and end with status 2. Faults go to standard error, listings to
 # standard output.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 
 # ------------------------------------------------------------------ streams

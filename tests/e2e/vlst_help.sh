@@ -1,4 +1,5 @@
 # vlst end to end: every way of asking for help, and what else happens then.
+# Sanitizer build: yes (the command line's help forms).
 source "$(dirname "$0")/lib.sh" "$1"
 
 make_scratch

@@ -4,6 +4,7 @@
 # link), the totals add them up, the free space is that of the directory
 # listed however the file-spec names it (a tmpfs mounted on it), and
 # user.DOSATTRIB overrides hidden on a directory as on a file.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/vlst_helpers.bash"
 

@@ -1,5 +1,6 @@
 # vlst end to end: the listing formats, columns, totals, filters, sorting,
 # sizes beyond 32 bits and names given by their 8.3 aliases.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 
 source "$(dirname "$0")/vlst_helpers.bash"

@@ -4,6 +4,7 @@
 # the long-name slots on an image made by mcopy, as mdir shows it; in a
 # UTF-8 locale non-ASCII characters as they are, else "_"; controls and
 # invalid bytes "_". Without the option nothing changes.
+# Sanitizer build: yes (long-name slots and host names).
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/vlst_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1

@@ -3,6 +3,7 @@
 # where a key can be read: into a file or a pipe the listing goes whole,
 # without a wait and without a byte of the prompt. In a terminal a page is
 # the screen's rows less one, and a line counts as the rows it wraps to.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/vlst_helpers.bash"
 source "$(dirname "$0")/terminal.bash"

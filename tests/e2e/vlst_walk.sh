@@ -1,5 +1,6 @@
 # vlst end to end: the walk over one directory or a tree, file-specs that
 # name one directory, and the "File not found" and "No files found" endings.
+# Sanitizer build: yes (file-specs that name a directory).
 source "$(dirname "$0")/lib.sh" "$1"
 
 source "$(dirname "$0")/vlst_helpers.bash"

@@ -2,6 +2,7 @@
 # vrem end to end: answers from a pipe or file. Keys are the bytes of
 # standard input; the line ending after an answer belongs to it, and an empty
 # line is Enter (no). The end of input answers no.
+# Sanitizer build: yes (answers read from standard input).
 source "$(dirname "$0")/lib.sh" "$1"
 
 # Questions and their echoes may go to standard output or standard error:

@@ -1,5 +1,6 @@
 # vrem's command line: help topics, parser and value messages, the checks
 # made after the whole line is read, the scope display and "Are you sure".
+# Sanitizer build: yes (the command line).
 source "$(dirname "$0")/lib.sh" "$1"
 
 make_scratch

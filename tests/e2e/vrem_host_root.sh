@@ -4,6 +4,7 @@
 # directory deletes its whole disk as before. Every run that could reach "/"
 # is fed "n" and selects nothing it could delete, so that a fault cannot
 # delete anything.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 
 Q=$'\n    Are you sure (Y or [N])? '

@@ -2,6 +2,7 @@
 # touched, links are removed as links, long paths and look-alike names hit
 # exactly the file meant, failures are reported and the walk goes on, and a
 # run without input or with an unusable "/secure" deletes nothing.
+# Sanitizer build: yes (long paths and look-alike names in file-specs).
 source "$(dirname "$0")/lib.sh" "$1"
 
 # Each case maps $SCRATCH/root as C:, with $SCRATCH/outside beside it.

@@ -1,5 +1,6 @@
 # vrem's deletion walk: which files go, which directories are removed, the
 # questions of every verify level, the listings, and the closing count.
+# Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 
 # The host tree below the scratch root, one path per line after a blank:

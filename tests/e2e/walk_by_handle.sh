@@ -8,6 +8,7 @@
 #   waits at a question is not entered, and nothing outside the tree goes;
 # - a host tree 2,000 levels deep (far past PATH_MAX) is listed and deleted
 #   with 64 descriptors.
+# Sanitizer build: yes (entries whose bytes are path syntax, a damaged "." entry, very long paths).
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy mmd fsck.fat; do
