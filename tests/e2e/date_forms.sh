@@ -45,7 +45,9 @@ check "nothing was deleted" test -f KEEP.TXT
 # Selection with an ISO date: a file of 2020 is before 2021-01-01, not since.
 touch -d '2020-06-15 12:00' OLD.TXT
 out=$("$VLST" '*.TXT' /since=2021-01-01 /nopause < /dev/null)
-check "/since=2021-01-01 passes over a file of 2020" bash -c '! grep -q "old.txt" <<<"$1"' _ "$out"
+check "/since=2021-01-01 passes over a file of 2020, lists one of today" \
+    bash -c '! grep -q "old.txt" <<<"$1" && grep -q "keep.txt" <<<"$1"' _ "$out"
 out=$("$VLST" '*.TXT' /before=2021-01-01 /nopause < /dev/null)
-check "/before=2021-01-01 lists a file of 2020" grep -q "old.txt" <<<"$out"
+check "/before=2021-01-01 lists a file of 2020, not one of today" \
+    bash -c 'grep -q "old.txt" <<<"$1" && ! grep -q "keep.txt" <<<"$1"' _ "$out"
 finish

@@ -206,13 +206,16 @@ check_sector() {  # IMAGE_BEFORE SECTOR MODE FLAGGED DATA ENTRIES
 
 # Whether the passes over a run of sectors are written pass after pass: every
 # sector's write k comes before any sector's write k+1 (writes numbered from
-# the last COUNT writes of each sector).
+# the last COUNT writes of each sector). A sector written fewer than COUNT
+# times fails it too.
 pass_major() {  # COUNT SECTOR...
     local count=$1; shift
     awk -v COUNT="$count" -v LIST="$*" '
         BEGIN { n = split(LIST, l, " "); for (i = 1; i <= n; i++) want[l[i]] = 1 }
         $1 == "W" && ($2 in want) { w[$2, ++seen[$2]] = NR }
         END {
+            if (n == 0) exit 1
+            for (i = 1; i <= n; i++) if (seen[l[i]] < COUNT) exit 1
             for (k = 1; k < COUNT; k++) {
                 latest = 0; earliest = -1
                 for (i = 1; i <= n; i++) {
@@ -252,9 +255,12 @@ schedule_test() {  # DATA ENTRIES OPTIONS...
     } > "$WORK/problems"
     check "$label: the file sectors were traced" test -n "$file_sectors"
     local passes; passes=$(wc -w <<< "$data")
-    # shellcheck disable=SC2086
-    check "$label: the passes over a file are written pass after pass" \
-        pass_major "$passes" $(sectors_of "$before" ::/X/AFILE.TXT)
+    # Only where there are two passes or more can one come out of turn.
+    if [ "$passes" -gt 1 ]; then
+        # shellcheck disable=SC2086
+        check "$label: the passes over a file are written pass after pass" \
+            pass_major "$passes" $(sectors_of "$before" ::/X/AFILE.TXT)
+    fi
     if grep '^schedule:' "$WORK/problems" | head -5 | grep .; then
         check "$label: every sector gets its passes as scheduled" false
     else

@@ -58,7 +58,9 @@ $'Unable to read directory X:\\SUB\\LOOP: directory contains itself\n' \
 expect "vrem: a directory that contains itself is reported and kept" 2 \
     $'Unable to read directory X:\\SUB\\LOOP: directory contains itself\n\n2 files, 0 directories deleted.\n' \
     -- both "$VREM" 'X:\...' /verify=disabled
-check "vrem deleted the files around it" [ -z "$(mdir -i "$img" -b ::/ ::/SUB 2>/dev/null | grep TXT)" ]
+left=$(mdir -i "$img" -b ::/ ::/SUB 2>/dev/null)
+check "vrem deleted the files around it and kept the looping directory" \
+    bash -c '! grep -q TXT <<<"$1" && grep -qx "::/SUB/LOOP/" <<<"$1"' _ "$left"
 
 img="$WORK/chain.img"; floppy "$img"
 sub=$(cluster_of "$img" ::/SUB)
