@@ -3,6 +3,7 @@
 # (a directory it may not read, one it may not search, one it may not write
 # in): the unit test that skips them for root runs here as the user nobody,
 # in a scratch directory nobody owns, and must run and pass, not skip.
+# Sanitizer build: yes (the unit test of host directories a user may not read, which root skips).
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh" "$1"
 
