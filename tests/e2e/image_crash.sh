@@ -13,8 +13,9 @@
 # What it does not show: a kill before each write in turn, and that a
 # second run completes the job (image_faults.sh kills before the n-th
 # write, n spread over the run); writes lost or reordered by a power cut
-# (replayed in image_write_back_order.sh and the FAT power-loss unit
-# tests).
+# (replayed from recorded writes in the FAT power-loss unit tests, and for
+# the secure delete in secure_faults.sh); a failing write-back (EIO, in
+# image_faults.sh and image_write_back_order.sh).
 # Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
