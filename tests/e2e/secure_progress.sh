@@ -77,7 +77,18 @@ check "Ctrl-C: one line says what to do" \
 check "Ctrl-C: nothing on standard output" test ! -s int.out
 eval "DOSDRIVE_A='$SCRATCH/run.img' '$VREM' $COMMAND" > again.out 2> again.err
 check "Ctrl-C: the same command again finishes the job" test "$(cat again.out)" = $'\n1 files, 0 directories deleted.'
-check "Ctrl-C: nothing of the file is left" test "$(grep -c -a -F -f <(head -c 64 big.bin) run.img)" -eq 0
+# The file's first 64 bytes, looked for as one string (grep -f would take
+# each line of the random bytes for a pattern, and a short or empty one
+# matches anywhere).
+holds_the_start_of() {  # FILE IMAGE
+    perl -e 'open(my $f, "<:raw", $ARGV[0]) or exit 2; read($f, my $start, 64) == 64 or exit 2;
+             open(my $i, "<:raw", $ARGV[1]) or exit 2; local $/; my $image = <$i>;
+             exit(index($image, $start) >= 0 ? 0 : 1)' "$1" "$2"
+}
+holds_the_start_of big.bin pristine.img
+check "the image before the run holds the file" test $? -eq 0
+holds_the_start_of big.bin run.img
+check "Ctrl-C: nothing of the file is left" test $? -eq 1
 fsck.fat -n run.img > fsck.out 2>&1
 check "Ctrl-C: fsck.fat finds the volume clean" test $? -eq 0
 
