@@ -48,11 +48,7 @@ timed() {
 }
 
 echo "making the 2 GB FAT32 image (10,000 files in 100 directories)..."
-mkdir src
-for d in $(seq -w 1 100); do
-    mkdir "src/D$d"
-    for f in $(seq -w 1 100); do printf 'file %s %s\n' "$d" "$f" > "src/D$d/F$f.TXT"; done
-done
+make_source_tree
 mkfs.fat -F 32 -C big.img $((2 * 1024 * 1024)) > /dev/null
 mcopy -s -i big.img src/* ::/
 fsck.fat -n -v big.img | grep -q '32 bit entries' || { echo "big.img is not FAT32" >&2; exit 1; }

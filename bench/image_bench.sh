@@ -19,6 +19,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd) || exit 1
+source "$here/median.sh"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1 TZ=UTC
 for tool in mkfs.fat mcopy mdir mdeltree; do
     command -v $tool >/dev/null || { echo "$tool is needed (dosfstools, mtools)" >&2; exit 1; }
@@ -30,11 +31,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 echo "making the image (10,000 files in 100 directories)..."
-mkdir src
-for d in $(seq -w 1 100); do
-    mkdir "src/D$d"
-    for f in $(seq -w 1 100); do printf 'file %s %s\n' "$d" "$f" > "src/D$d/F$f.TXT"; done
-done
+make_source_tree
 mkfs.fat -F 16 -C pristine.img 65536 > /dev/null
 mcopy -s -i pristine.img src/* ::/
 dirs=$(for d in $(seq -w 1 100); do printf '::/D%s ' "$d"; done)

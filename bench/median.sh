@@ -1,6 +1,17 @@
-# Helpers of the host benchmarks (sourced, not run). A times file holds one
+# Helpers of the benchmarks (sourced, not run). A times file holds one
 # line "wall user system peak-KiB" per run, as /usr/bin/time -f '%e %U %S %M'
 # writes it.
+
+# make_source_tree: src/ in the working directory, 10,000 small files in 100
+# directories (D001 to D100, each holding F001.TXT to F100.TXT), the tree
+# the image benchmarks copy onto their volumes.
+make_source_tree() {
+    mkdir src
+    for d in $(seq -w 1 100); do
+        mkdir "src/D$d"
+        for f in $(seq -w 1 100); do printf 'file %s %s\n' "$d" "$f" > "src/D$d/F$f.TXT"; done
+    done
+}
 
 # median FILE COLUMN: the median of that column over the runs.
 median() {

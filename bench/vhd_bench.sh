@@ -27,11 +27,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 echo "making the images (10,000 files in 100 directories)..."
-mkdir src
-for d in $(seq -w 1 100); do
-    mkdir "src/D$d"
-    for f in $(seq -w 1 100); do printf 'file %s %s\n' "$d" "$f" > "src/D$d/F$f.TXT"; done
-done
+make_source_tree
 mkfs.fat -F 16 -C pristine.img 65536 > /dev/null
 mcopy -s -i pristine.img src/* ::/
 qemu-img convert -f raw -O vpc -o subformat=dynamic pristine.img pristine.vhd

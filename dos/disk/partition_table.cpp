@@ -16,10 +16,7 @@
 
 namespace dos::part {
 
-
 namespace {
-
-std::uint64_t le64(const std::uint8_t* p) { return std::uint64_t{le32(p)} | std::uint64_t{le32(p + 4)} << 32; }
 
 std::string hex2(unsigned v) {
     const char* digits = "0123456789ABCDEF";

@@ -17,23 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "dos/base/bytes.h"
 #include "dos/base/codes.h"
 #include "dos/base/utf8.h"
 
 namespace dos::disk::vhd {
 
 namespace {
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
-std::uint64_t be64(const std::uint8_t* p) { return (std::uint64_t{be32(p)} << 32) | be32(p + 4); }
-void put_be32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
 
 constexpr std::size_t FOOTER_CHECKSUM_AT = 0x40;
 constexpr std::size_t HEADER_CHECKSUM_AT = 0x24;

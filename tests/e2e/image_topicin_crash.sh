@@ -6,20 +6,14 @@
 # finds at worst lost clusters.
 # Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/topicin_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null || { echo "mkfs.fat and mtools are needed"; exit 1; }
 RUNS=${IMAGE_CRASH_RUNS:-50}
 
 make_scratch
 cd "$SCRATCH" || exit 1
-awk 'BEGIN {
-    printf "@ large help file\r\n"
-    for (i = 0; i < 20000; i++)
-        printf "T%06d   Topic number %d of a large help file for the crash test.\r\n         A continuation line of topic %d.\r\n", i, i, i
-}' > old.hlp
-printf 'T000500\r\nReplaced.\r\n\r\nT080000A\r\nBetween.\r\n\r\nZZZ\r\nLast.\r\n' > NEW.HLP
-mkfs.fat -F 16 -C pristine.img 30000 > /dev/null
-mcopy -i pristine.img old.hlp ::/DOSHELP.HLP
+crash_fixture || { echo "cannot make the crash fixture"; exit 1; }
 
 # fsck.fat -n output with nothing but lost clusters, or, for a file that
 # was being written at the kill (DOSHELP.TMP or the backup), a cluster chain

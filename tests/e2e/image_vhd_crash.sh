@@ -7,6 +7,7 @@
 # the whole old text or the whole new one.
 # Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
+source "$(dirname "$0")/topicin_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in qemu-img mkfs.fat mcopy fsck.fat; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (qemu-utils, dosfstools, mtools)"; exit 1; }
@@ -15,14 +16,7 @@ RUNS=${IMAGE_CRASH_RUNS:-40}
 
 make_scratch
 cd "$SCRATCH" || exit 1
-awk 'BEGIN {
-    printf "@ large help file\r\n"
-    for (i = 0; i < 20000; i++)
-        printf "T%06d   Topic number %d of a large help file for the crash test.\r\n         A continuation line of topic %d.\r\n", i, i, i
-}' > old.hlp
-printf 'T000500\r\nReplaced.\r\n\r\nT080000A\r\nBetween.\r\n\r\nZZZ\r\nLast.\r\n' > NEW.HLP
-mkfs.fat -F 16 -C pristine.img 30000 > /dev/null
-mcopy -i pristine.img old.hlp ::/DOSHELP.HLP
+crash_fixture || { echo "cannot make the crash fixture"; exit 1; }
 qemu-img convert -f raw -O vpc -o subformat=dynamic pristine.img pristine.vhd || { echo "qemu-img failed"; exit 1; }
 
 # fsck.fat -n output with nothing but lost clusters, a chain longer than the

@@ -25,3 +25,17 @@ expect_streams_input() {
     _compare "$name (standard error)" "$want_status" "$want_err" "$status" "$err"
     rm -f "$out" "$err"
 }
+
+# crash_fixture: in the working directory, old.hlp (20,000 topics of two
+# lines each), NEW.HLP (a topic that replaces one, one that goes between two,
+# one after the last) and pristine.img, a FAT16 image whose DOSHELP.HLP is
+# old.hlp: what the crash tests of topicin on images start from.
+crash_fixture() {
+    awk 'BEGIN {
+        printf "@ large help file\r\n"
+        for (i = 0; i < 20000; i++)
+            printf "T%06d   Topic number %d of a large help file for the crash test.\r\n         A continuation line of topic %d.\r\n", i, i, i
+    }' > old.hlp
+    printf 'T000500\r\nReplaced.\r\n\r\nT080000A\r\nBetween.\r\n\r\nZZZ\r\nLast.\r\n' > NEW.HLP
+    mkfs.fat -F 16 -C pristine.img 30000 > /dev/null && mcopy -i pristine.img old.hlp ::/DOSHELP.HLP
+}
