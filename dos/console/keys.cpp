@@ -228,14 +228,12 @@ bool echoes(int code) { return code >= 0x20 && code <= 0x7E; }
 }  // namespace
 
 int read_key() {
-    std::fflush(stdout);
     console_state& state = console();
     if (input_is_terminal()) return read_terminal_key(STDIN_FILENO, state.standard_input);
     return read_piped_key(state.piped);
 }
 
 int read_answer_line() {
-    std::fflush(stdout);
     std::fflush(stderr);
     // Read a byte at a time, as keys are, so that nothing is read ahead of
     // the line and a signal held meanwhile ends the program here.
@@ -262,7 +260,6 @@ bool keyboard_available() {
 }
 
 int read_keyboard_key() {
-    std::fflush(stdout);
     console_state& state = console();
     if (input_is_terminal()) return read_terminal_key(STDIN_FILENO, state.standard_input);
     const int fd = state.controlling.descriptor();

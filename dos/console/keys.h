@@ -1,6 +1,7 @@
 // Keys from the console: a terminal's keys, or the bytes of standard input
 // when it is a pipe or a file (see keys.cpp). dos.h gives these to the
-// tools with the drives written back before each wait.
+// tools with standard output flushed and the drives written back before
+// each wait (dos/key_services.cpp).
 #pragma once
 
 #include "dos/base/codes.h"

@@ -1,11 +1,12 @@
-// A file descriptor owned by one object.
+// The owner of one host file descriptor, so that no return path of the host
+// drive leaks one; a file's own close goes through reset to get close's
+// result, where a write error may first show.
 #pragma once
 
 #include <unistd.h>
 
 namespace dos {
 
-// A file descriptor that is closed when it goes out of scope.
 class unique_fd {
 public:
     explicit unique_fd(int fd = -1) : fd_(fd) {}
