@@ -54,6 +54,33 @@ check "n into a logged run is no" wait_for "rc=1"
 check "the log holds no question" bash -c "! grep -q 'Are you sure' '$LOG'"
 rm -f "$LOG"
 
+# A signal while a question waits in raw mode: the handler puts the terminal
+# back, and the program ends by that signal (SIGTERM and SIGHUP after the
+# drives are written back, SIGQUIT at once); the file stays. vrem runs under
+# a non-interactive sh, which leaves the terminal as vrem left it (an
+# interactive shell would restore its own settings after a killed job).
+TTY=$(tmx display -p -t t '#{pane_tty}')
+AFTER="$SCRATCH/../after$$"
+RUNNER="$SCRATCH/../runner$$.sh"
+printf '%s\n' "'$VREM' '*.BAK'; status=\$?; stty -a > '$AFTER.stty'; echo \"rc=\$status\"" > "$RUNNER"
+for sig in TERM HUP QUIT; do
+    type_line "clear; sh '$RUNNER'"
+    wait_for "Are you sure" > /dev/null
+    raw=no
+    for _ in $(seq 1 100); do
+        stty -F "$TTY" -a | grep -q -- '-icanon' && { raw=yes; break; }
+        sleep 0.05
+    done
+    check "SIG$sig: the question waits in raw mode" test "$raw" = yes
+    pkill -"$sig" -x vrem
+    check "SIG$sig ends vrem by that signal" wait_for "rc=$((128 + $(kill -l "$sig")))"
+    STTY=$(cat "$AFTER.stty"); rm -f "$AFTER.stty"
+    check "SIG$sig: vrem left the terminal canonical" grep -qE '(^| )icanon( |$)' <<<"$STTY"
+    check "SIG$sig: vrem left the terminal echoing" grep -qE '(^| )echo( |$)' <<<"$STTY"
+    check "SIG$sig: the file is still there" test -f "$SCRATCH/B3.BAK"
+done
+rm -f "$RUNNER"
+
 type_line "clear; '$VREM' '*.BAK'; echo \"rc=\$?\""
 key_when_raw "Are you sure" y
 check "y at a question is yes" wait_for "rc=0"
