@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dos/base/codes.h"
+#include "dos/base/entry_ref.h"
 
 namespace dos {
 
@@ -53,16 +54,46 @@ struct find_record {
     std::uint16_t time = 0;        // DOS packed time
     std::uint16_t date = 0;        // DOS packed date
     std::uint64_t size = 0;        // bytes (0 for a directory)
-    std::uint64_t device = 0;      // what the entry designates, so a walk can
-    std::uint64_t node = 0;        // tell a directory it entered: see dir_item
+    std::uint64_t device = 0;      // which entry it is, so that the very entry
+    std::uint64_t node = 0;        // listed is acted on: see entry_ref
+    std::uint32_t place = 0;
     bool allocated_known = false;  // allocated holds the bytes the drive
     std::uint64_t allocated = 0;   // allocated to it: see dir_item
     std::string long_name;         // host name, or an image's long name ("" for none)
     std::shared_ptr<search_state> search;  // the search in progress
+    entry_ref ref() const { return entry_ref{device, node, place}; }
 };
 
-// pattern: a path whose last part may hold "*" and "?" (DOS 8.3 matching).
-// Hidden, system and directory entries are found only when their bits are in
+struct listing_state;  // private to the layer
+
+// A directory reached once and held (a host directory's descriptor, an
+// image directory's first cluster and the entries that lead to it), with
+// the entry of its parent that it was reached by. Every entry a search of
+// it gives is acted on through it, by that entry's name and identity, never
+// by a path resolved again. Empty until opened.
+class listed_dir {
+public:
+    bool is_open() const { return state != nullptr; }
+    std::shared_ptr<listing_state> state;
+};
+
+// Resolves path, a DOS path as the user typed it (drive, "\", "." and
+// ".." applied as written; names in any letter case), to the directory it
+// names: each component is looked up in the directory before it, from the
+// drive's root, and entered only as what it claims to be. A component names
+// the host entry of exactly that name first, else a DOS name (an 8.3 name
+// or alias, letters in any case), else the one host name equal to it
+// without regard to case; on an image drive it names an entry a listing
+// shows (never a volume label). This is the one service that takes a path
+// as text: what is done afterwards goes through the directory held.
+// ERROR_PATH_NOT_FOUND when a component is missing or no directory,
+// ERROR_AMBIGUOUS_NAME when a component answers to more than one entry,
+// ERROR_READ_FAULT for a damaged one, or another code.
+[[nodiscard]] int open_directory(const std::string& path, listed_dir& out);
+
+// pattern: a typed path whose last part may hold "*" and "?" (DOS 8.3
+// matching), its directory resolved as open_directory resolves it. Hidden,
+// system and directory entries are found only when their bits are in
 // attr_mask; a volume label only when 08h is. Entries come in a stable order
 // (host drives: byte order of the DOS names, "." and ".." first; image drives:
 // on-disk order). Returns 0 when an entry was found, else ERROR_NO_MORE_FILES,
@@ -73,73 +104,84 @@ int find_next(find_record& record);
 // more come from find_next (0 when the search has ended).
 std::size_t find_remaining(const find_record& record);
 
-struct listing_state;  // private to the layer
+// find_first with "*.*" in the directory dir holds, read now through what
+// is held of it.
+int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record);
 
-// A directory as a search read it, kept after the search has ended, so that
-// the files the search gave can be deleted without their paths being
-// resolved again. Empty until taken from a search in progress.
-class listed_dir {
-public:
-    bool is_open() const { return state != nullptr; }
-    std::shared_ptr<listing_state> state;
-};
+// find_first with "*.*" for the subdirectory the listing parent showed as
+// name and ref (the record's name, without the "." of a name without
+// extension, and its ref()): the directory is reached from the listed
+// directory itself, never by a path, and must still be the one listed.
+// ERROR_DIRECTORY_CHANGED when its name leads elsewhere now (a link or
+// another directory swapped in), ERROR_PATH_NOT_FOUND when it has gone,
+// ERROR_READ_FAULT when it is damaged (an image directory whose "." entry
+// does not name it or whose ".." does not name parent); otherwise as
+// find_first.
+int find_first_in(const listed_dir& parent, const std::string& name, const entry_ref& ref, unsigned attr_mask,
+                  find_record& record);
 
 // The directory the search of record lists (empty when record holds no
 // search in progress).
 listed_dir listed_directory(const find_record& record);
 
-// find_first with "*.*" for the subdirectory the listing parent showed as
-// name, device and node (the record's name, without the "." of a name
-// without extension, and its device and node): the directory is reached
-// from the listed directory itself, never by a path, and must still be the
-// one listed. ERROR_DIRECTORY_CHANGED when its name leads elsewhere now (a
-// link or another directory swapped in), ERROR_PATH_NOT_FOUND when it has
-// gone, ERROR_READ_FAULT when it is damaged (an image directory whose "."
-// entry does not name it); otherwise as find_first.
-int find_first_in(const listed_dir& parent, const std::string& name, std::uint64_t device, std::uint64_t node,
-                  unsigned attr_mask, find_record& record);
+// The directory that holds dir (empty for a root).
+listed_dir parent_directory(const listed_dir& dir);
 
-// Deletes the file the search of dir found as name, device and node (the
-// record's name, device and node). On a host drive it is unlinked by the
-// host name that DOS name stood for, relative to the directory the listing
-// read, and never through a link: ERROR_FILE_NOT_FOUND when it has gone,
+// The identities of the directories from the drive's root down to dir, dir
+// included: a walk never enters one of them again.
+void directory_ancestry(const listed_dir& dir, std::vector<entry_ref>& out);
+
+// Deletes the file the search of dir found as name and ref. On a host drive
+// it is unlinked by the host name that DOS name stood for, relative to the
+// directory held, and never through a link; on an image drive it is the
+// entry at the place listed. ERROR_FILE_NOT_FOUND when it has gone,
 // ERROR_ACCESS_DENIED when it is read-only, a directory, or no longer the
-// entry listed (replaced by a link, a directory or another file). Image
-// drives delete it by its path, as delete_file does.
-[[nodiscard]] int delete_listed_file(const listed_dir& dir, const std::string& name, std::uint64_t device,
-                                     std::uint64_t node);
+// entry listed (replaced by a link, a directory or another file).
+[[nodiscard]] int delete_listed_file(const listed_dir& dir, const std::string& name, const entry_ref& ref);
 
-// Removes the subdirectory the search of dir (its parent's listing) found as
-// name, device and node, as remove_directory does: only when it is empty,
-// never the current directory or one that holds it. On a host drive it is
-// removed by the host name that DOS name stood for, relative to the
-// directory the listing read, and never through a link: ERROR_ACCESS_DENIED
-// when it is not empty or the host refuses, ERROR_DIRECTORY_CHANGED when it
-// is no longer the directory listed (replaced by a link, a file or another
-// directory). Image drives remove it from the directory the listing read,
-// by its name and first cluster.
-[[nodiscard]] int remove_listed_directory(const listed_dir& dir, const std::string& name, std::uint64_t device,
-                                          std::uint64_t node);
+// Removes the directory dir holds, through its parent, as the entry it was
+// reached by: only when it is empty, never the current directory, one that
+// holds it, or a root. ERROR_ACCESS_DENIED when it is not empty or the
+// host refuses, ERROR_DIRECTORY_CHANGED when its parent's entry is no
+// longer that directory (replaced by a link, a file or another directory),
+// ERROR_CURRENT_DIRECTORY for the current directory or one that holds it.
+[[nodiscard]] int remove_listed_directory(const listed_dir& dir);
 
-// set_file_attributes for the entry the search of dir found as name, device
-// and node: changed in the directory the listing read, never through a path
-// or a link, and only while it is still the entry listed
-// (ERROR_ACCESS_DENIED otherwise).
-[[nodiscard]] int set_listed_file_attributes(const listed_dir& dir, const std::string& name, std::uint64_t device,
-                                             std::uint64_t node, unsigned attributes);
+// set_file_attributes for the entry the search of dir found as name and
+// ref: changed in the directory held, never through a path or a link, and
+// only while it is still the entry listed (ERROR_ACCESS_DENIED otherwise).
+[[nodiscard]] int set_listed_file_attributes(const listed_dir& dir, const std::string& name, const entry_ref& ref,
+                                             unsigned attributes);
 
-// Sets empty to whether the directory dir lists holds nothing but "." and
-// "..", as its listing read it less what was deleted or removed through it
-// since, without the directory being read again. ERROR_INVALID_FUNCTION when
-// the drive keeps nothing of its listings to tell (read the directory again
-// then), ERROR_INVALID_HANDLE without a listing.
-[[nodiscard]] int listed_directory_is_empty(const listed_dir& dir, bool& empty);
+// Sets empty to whether the directory dir holds nothing but "." and "..".
+// listed: as its last listing read it less what was deleted or removed
+// through it since, where the drive can tell without reading it again;
+// otherwise the directory is read again through what is held.
+[[nodiscard]] int listed_directory_is_empty(const listed_dir& dir, bool listed, bool& empty);
 
-int delete_file(const std::string& path);
-int remove_directory(const std::string& path);
-int change_directory(const std::string& path);
-int set_file_attributes(const std::string& path, unsigned attributes);
+// True when dir is the current directory of its drive or one that holds it
+// (a root included).
+bool holds_current_directory(const listed_dir& dir);
+
+// True when dir is the host's own root "/".
+bool is_host_root(const listed_dir& dir);
+
+// The free space of the file system that holds dir: what a listing of it
+// shows.
+int get_disk_free_space(const listed_dir& dir, disk_free& out);
+
+// The attributes of the entry path names (a typed path, resolved as
+// open_directory resolves it; a root is a directory).
 int get_file_attributes(const std::string& path, unsigned& attributes);
+
+// Deletes the file a typed path names (resolved as open_directory resolves
+// it): for a file the program made itself, such as a temporary file. What a
+// listing showed is deleted with delete_listed_file.
+[[nodiscard]] int delete_file(const std::string& path);
+
+// Makes the directory a typed path names (resolved as open_directory
+// resolves it) the current directory of its drive.
+int change_directory(const std::string& path);
 
 // Current directory of the current drive: "C:\" or "C:\WORK\SUB".
 int get_current_directory(std::string& out);
@@ -152,6 +194,7 @@ int full_path(std::string& out, const std::string& path);
 
 // 1 = A; 0 when the run has no current drive (see has_current_directory).
 int get_current_drive();
+
 // 1 = A; an unmapped letter changes nothing. 0 puts back "no current drive"
 // in a run that started without one, so a caller can restore what
 // get_current_drive reported.
@@ -167,22 +210,16 @@ bool has_current_directory();
 std::string no_current_directory_message();
 
 int get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
-// The free space of the file system that holds the directory dir_path (a
-// DOS path such as "C:\TMP\SUB"): what a listing of that directory shows.
-int get_disk_free_space(const std::string& dir_path, disk_free& out);
 
-// Takes now what changing the drive of dir_path needs (on an image drive,
-// its exclusive lock): ERROR_SHARING_VIOLATION while another program uses
-// the image. A program about to change a drive asks this before it asks
-// the user anything.
-[[nodiscard]] int prepare_change(const std::string& dir_path);
+// Takes now what changing the drive of dir needs (on an image drive, its
+// exclusive lock): ERROR_SHARING_VIOLATION while another program uses the
+// image. A program about to change a drive asks this before it asks the
+// user anything.
+[[nodiscard]] int prepare_change(const listed_dir& dir);
 
 // True when drive (1 = A, 0 = current) is a host drive: a host directory,
 // with no volume and no sectors of its own below the file system.
 bool is_host_drive(int drive);
-// True when the DOS directory path ("C:\") is the host's own root "/": the
-// root of a host drive whose host directory is "/".
-bool is_host_root(const std::string& dir_path);
 
 // ---------------------------------------------------------------- files
 

@@ -206,12 +206,11 @@ int apply_components(const std::string& text, std::size_t pos, std::size_t end, 
         if (length == 2 && text[from] == '.' && text[from + 1] == '.') {
             if (out.parts.empty()) return ERROR_PATH_NOT_FOUND;
             out.parts.pop_back();
+            if (out.dos_parts > out.parts.size()) out.dos_parts = out.parts.size();
             continue;
         }
-        std::string part(text, from, length);
-        for (char& c : part)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        out.parts.push_back(std::move(part));
+        // Kept as typed: a host name is matched exactly first.
+        out.parts.emplace_back(text, from, length);
     }
     return DOS_OK;
 }
@@ -236,6 +235,7 @@ int resolve_text(const std::string& text, resolved_path& out) {
     out.drive_index = index;
     if (!absolute) {
         out.parts = table().slots[index].current;
+        out.dos_parts = out.parts.size();
         if (pos == text.size() && pos == 0) return ERROR_PATH_NOT_FOUND;
         return apply_components(text, pos, text.size(), out);
     }
@@ -264,7 +264,7 @@ std::string format_dos_path(int drive_index, const drive_path& parts) {
     out += ":\\";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) out += '\\';
-        out += parts[i];
+        for (char c : parts[i]) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     return out;
 }

@@ -34,10 +34,13 @@ int load_drive_table();
 void release_drives();
 
 // A DOS path text resolved: the drive index and the components from the
-// drive's root (upper case, "." and ".." applied).
+// drive's root ("." and ".." applied, names as typed). The first dos_parts
+// components come from the drive's current directory: DOS names the drive
+// showed, not typed ones.
 struct resolved_path {
     int drive_index = -1;
     drive_path parts;
+    std::size_t dos_parts = 0;
 };
 
 // Resolves text; returns 0, ERROR_INVALID_DRIVE for an unmapped letter,
@@ -46,7 +49,17 @@ struct resolved_path {
 // that has no current directory.
 int resolve_text(const std::string& text, resolved_path& out);
 
-// "C:\" or "C:\A\B".
+// What is held of a directory, for the services of the volume below it:
+// its drive and the drive's own record of it (null when dir holds nothing
+// or its drive has been let go).
+struct listing_access {
+    int drive_index = -1;
+    drive* owner = nullptr;
+    drive_listing* kept = nullptr;
+};
+listing_access held_listing(const listed_dir& dir);
+
+// "C:\" or "C:\A\B", letters in upper case.
 std::string format_dos_path(int drive_index, const drive_path& parts);
 
 }  // namespace dos

@@ -1,4 +1,10 @@
 // Directory, attribute, drive and sector services over the drive table.
+//
+// A typed path is resolved once (open_directory): each component is looked
+// up in the directory before it, from the drive's root, and the directory
+// reached is held. Everything else works on held directories and on the
+// entries their listings gave, so nothing found is ever looked up again by
+// its name from the root.
 #include <algorithm>
 #include <iterator>
 
@@ -8,14 +14,16 @@
 
 namespace dos {
 
-// The directory a search read: its drive, its path in the drive (for the
-// current-directory test and for drives that keep nothing of a listing) and
-// what the drive keeps of it.
+// A directory held: its drive, what the drive holds of it, and how it was
+// reached (its parent and its entry there; none for a root).
 struct listing_state {
     int drive_index = -1;
     drive* owner = nullptr;
-    drive_path dir;
     std::shared_ptr<drive_listing> kept;
+    std::shared_ptr<listing_state> parent;
+    std::string name;    // its DOS name in the parent
+    entry_ref ref;       // its entry in the parent
+    std::size_t depth = 0;  // components from the root
 };
 
 struct search_state {
@@ -80,13 +88,6 @@ bool mask_allows(unsigned attr_mask, unsigned attributes) {
     return (attributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~attr_mask) == 0;
 }
 
-// The drive and the path inside it; an error code when the path has no drive.
-int locate(const std::string& text, resolved_path& where, drive*& d) {
-    if (int err = resolve_text(text, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
-    d = drive_at(where.drive_index);
-    return DOS_OK;
-}
-
 // Starts the search of a listing read into state: its first entry that
 // matches pattern (the 11-character form) and attr_mask goes into record.
 int start_search(std::shared_ptr<search_state> state, std::shared_ptr<listing_state> listing, std::string pattern,
@@ -97,6 +98,78 @@ int start_search(std::shared_ptr<search_state> state, std::shared_ptr<listing_st
     state->attr_mask = attr_mask;
     record.search = std::move(state);
     return find_next(record);
+}
+
+// The held directory of dir and its drive, while that drive is still the
+// one it was reached on (the drives may have been let go and mapped again
+// since): ERROR_INVALID_HANDLE otherwise.
+int held_of(const listed_dir& dir, listing_state*& held, drive*& d) {
+    held = dir.state.get();
+    if (held == nullptr || !held->kept) return ERROR_INVALID_HANDLE;
+    d = drive_at(held->drive_index);
+    if (d == nullptr || d != held->owner) return ERROR_INVALID_HANDLE;
+    return DOS_OK;
+}
+
+// Holds the root of the drive where names.
+int open_root_of(const resolved_path& where, std::shared_ptr<listing_state>& out) {
+    drive* d = drive_at(where.drive_index);
+    if (d == nullptr) return ERROR_PATH_NOT_FOUND;
+    auto root = std::make_shared<listing_state>();
+    root->drive_index = where.drive_index;
+    root->owner = d;
+    if (int err = d->open_root(root->kept)) return err;
+    out = std::move(root);
+    return DOS_OK;
+}
+
+// Holds the directory made of the first count components of where, each
+// entered from the one before it. A directory met twice on the way (a
+// damaged volume whose entries lead back up) is refused.
+int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<listing_state>& out) {
+    std::shared_ptr<listing_state> at;
+    if (int err = open_root_of(where, at)) return err;
+    std::vector<entry_ref> ancestors{at->kept->self()};
+    for (std::size_t k = 0; k < count; ++k) {
+        const name_kind kind = k < where.dos_parts ? name_kind::dos : name_kind::typed;
+        dir_item item;
+        if (int err = at->kept->find(where.parts[k], kind, true, item))
+            return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+        for (const entry_ref& a : ancestors)
+            if (a.device == item.device && a.node == item.node) return ERROR_READ_FAULT;
+        auto next = std::make_shared<listing_state>();
+        next->drive_index = at->drive_index;
+        next->owner = at->owner;
+        if (int err = at->kept->open_child(item.name, item.ref(), next->kept))
+            return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+        next->name = item.name;
+        next->ref = item.ref();
+        next->depth = at->depth + 1;
+        next->parent = std::move(at);
+        ancestors.push_back(next->kept->self());
+        at = std::move(next);
+    }
+    out = std::move(at);
+    return DOS_OK;
+}
+
+// Lists the held directory listing and starts a search of it.
+int list_held(std::shared_ptr<listing_state> listing, std::string pattern, unsigned attr_mask,
+              find_record& record) {
+    auto state = std::make_shared<search_state>();
+    if (int err = listing->kept->list(state->items)) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+    return start_search(std::move(state), std::move(listing), std::move(pattern), attr_mask, record);
+}
+
+// The entry the last component of a typed path names, in the directory
+// before it, held in dir.
+int find_typed_entry(const std::string& path, std::shared_ptr<listing_state>& dir, dir_item& item) {
+    resolved_path where;
+    if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
+    if (where.parts.empty()) return ERROR_ACCESS_DENIED;  // a root
+    if (int err = open_parts(where, where.parts.size() - 1, dir)) return err;
+    const name_kind kind = where.parts.size() <= where.dos_parts ? name_kind::dos : name_kind::typed;
+    return dir->kept->find(where.parts.back(), kind, false, item);
 }
 
 }  // namespace
@@ -115,6 +188,7 @@ int find_next(find_record& record) {
         record.size = item.size;
         record.device = item.device;
         record.node = item.node;
+        record.place = item.place;
         record.allocated_known = item.allocated_known;
         record.allocated = item.allocated;
         record.long_name = std::move(item.long_name);
@@ -129,25 +203,37 @@ std::size_t find_remaining(const find_record& record) {
     return s == nullptr ? 0 : s->items.size() - s->next;
 }
 
+int open_directory(const std::string& path, listed_dir& out) {
+    stop_if_interrupted();
+    out.state.reset();
+    resolved_path where;
+    if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
+    return open_parts(where, where.parts.size(), out.state);
+}
+
 int find_first(const std::string& pattern, unsigned attr_mask, find_record& record) {
     stop_if_interrupted();
     record.search.reset();
-    resolved_path where;
-    drive* d = nullptr;
-    if (int err = locate(pattern, where, d)) return err;
-    if (pattern.empty() || pattern.back() == '\\' || pattern.back() == ':' || where.parts.empty())
+    if (pattern.empty() || pattern.back() == '\\' || pattern.back() == ':') {
+        resolved_path where;
+        if (int err = resolve_text(pattern, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
         return ERROR_NO_MORE_FILES;
-    const std::string name = where.parts.back();
-    where.parts.pop_back();
-    auto state = std::make_shared<search_state>();
-    auto listing = std::make_shared<listing_state>();
-    if (int err = d->list_directory_kept(where.parts, state->items, listing->kept)) {
-        return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
     }
-    listing->drive_index = where.drive_index;
-    listing->owner = d;
-    listing->dir = std::move(where.parts);
-    return start_search(std::move(state), std::move(listing), padded_form(name), attr_mask, record);
+    resolved_path where;
+    if (int err = resolve_text(pattern, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
+    if (where.parts.empty()) return ERROR_NO_MORE_FILES;
+    std::shared_ptr<listing_state> dir;
+    if (int err = open_parts(where, where.parts.size() - 1, dir)) return err;
+    return list_held(std::move(dir), padded_form(where.parts.back()), attr_mask, record);
+}
+
+int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record) {
+    stop_if_interrupted();
+    record.search.reset();
+    listing_state* held = nullptr;
+    drive* d = nullptr;
+    if (int err = held_of(dir, held, d)) return err;
+    return list_held(dir.state, std::string(11, '?'), attr_mask, record);
 }
 
 listed_dir listed_directory(const find_record& record) {
@@ -156,159 +242,142 @@ listed_dir listed_directory(const find_record& record) {
     return out;
 }
 
-namespace {
-
-// The listing of dir and its drive, while that drive is still the one the
-// listing was read from (the drives may have been let go and mapped again
-// since): ERROR_INVALID_HANDLE otherwise.
-int listing_of(const listed_dir& dir, const listing_state*& listing, drive*& d) {
-    listing = dir.state.get();
-    if (listing == nullptr) return ERROR_INVALID_HANDLE;
-    d = drive_at(listing->drive_index);
-    if (d == nullptr || d != listing->owner) return ERROR_INVALID_HANDLE;
-    return DOS_OK;
+listed_dir parent_directory(const listed_dir& dir) {
+    listed_dir out;
+    if (dir.state) out.state = dir.state->parent;
+    return out;
 }
 
-}  // namespace
+void directory_ancestry(const listed_dir& dir, std::vector<entry_ref>& out) {
+    out.clear();
+    for (const listing_state* s = dir.state.get(); s != nullptr; s = s->parent.get())
+        if (s->kept) out.push_back(s->kept->self());
+    std::reverse(out.begin(), out.end());
+}
 
-int find_first_in(const listed_dir& parent, const std::string& name, std::uint64_t device, std::uint64_t node,
-                  unsigned attr_mask, find_record& record) {
+int find_first_in(const listed_dir& parent, const std::string& name, const entry_ref& ref, unsigned attr_mask,
+                  find_record& record) {
     stop_if_interrupted();
     record.search.reset();
-    const listing_state* above = nullptr;
+    listing_state* above = nullptr;
     drive* d = nullptr;
-    if (int err = listing_of(parent, above, d)) return err;
+    if (int err = held_of(parent, above, d)) return err;
     if (name.empty() || name[0] == '.') return ERROR_PATH_NOT_FOUND;  // "." and ".." alone begin with one
-    auto state = std::make_shared<search_state>();
     auto listing = std::make_shared<listing_state>();
     listing->drive_index = above->drive_index;
     listing->owner = d;
-    listing->dir.reserve(above->dir.size() + 1);
-    listing->dir = above->dir;
-    listing->dir.push_back(name);
-    int err = ERROR_INVALID_FUNCTION;
-    if (above->kept) err = above->kept->list_child(name, device, node, state->items, listing->kept);
-    // A drive that keeps nothing of its listings is read by the path.
-    if (err == ERROR_INVALID_FUNCTION) err = d->list_directory_kept(listing->dir, state->items, listing->kept);
-    if (err != DOS_OK) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
-    return start_search(std::move(state), std::move(listing), std::string(11, '?'), attr_mask, record);
+    if (int err = above->kept->open_child(name, ref, listing->kept))
+        return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+    listing->parent = parent.state;
+    listing->name = name;
+    listing->ref = ref;
+    listing->depth = above->depth + 1;
+    return list_held(std::move(listing), std::string(11, '?'), attr_mask, record);
 }
 
-namespace {
-
-// The path of entry name of the listed directory, for drives that keep
-// nothing of a listing.
-drive_path listed_path(const listing_state& listing, const std::string& name) {
-    drive_path path;
-    path.reserve(listing.dir.size() + 1);
-    path = listing.dir;
-    path.push_back(name);
-    return path;
-}
-
-}  // namespace
-
-int delete_listed_file(const listed_dir& dir, const std::string& name, std::uint64_t device, std::uint64_t node) {
+int delete_listed_file(const listed_dir& dir, const std::string& name, const entry_ref& ref) {
     stop_if_interrupted();
-    const listing_state* listing = nullptr;
+    listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = listing_of(dir, listing, d)) return err;
+    if (int err = held_of(dir, held, d)) return err;
     if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
-    if (listing->kept) return listing->kept->delete_file(name, device, node);
-    return d->delete_file(listed_path(*listing, name));
+    return held->kept->delete_file(name, ref);
 }
 
-int remove_listed_directory(const listed_dir& dir, const std::string& name, std::uint64_t device,
-                            std::uint64_t node) {
+bool holds_current_directory(const listed_dir& dir) {
+    const listing_state* s = dir.state.get();
+    if (s == nullptr) return false;
+    if (s->parent == nullptr) return true;  // a root
+    const drive_path& current = current_dir_of(s->drive_index);
+    if (current.size() < s->depth) return false;
+    // dir holds the current directory when its names from the root are the
+    // first ones of the current directory's.
+    for (; s != nullptr && s->parent != nullptr; s = s->parent.get())
+        if (current[s->depth - 1] != s->name) return false;
+    return true;
+}
+
+int remove_listed_directory(const listed_dir& dir) {
     stop_if_interrupted();
-    const listing_state* listing = nullptr;
+    listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = listing_of(dir, listing, d)) return err;
+    if (int err = held_of(dir, held, d)) return err;
+    if (held->parent == nullptr) return ERROR_ACCESS_DENIED;  // a root
+    // The current directory and every directory that holds it stay.
+    if (holds_current_directory(dir)) return ERROR_CURRENT_DIRECTORY;
+    listing_state* parent = held->parent.get();
+    if (!parent->kept || drive_at(parent->drive_index) != parent->owner) return ERROR_INVALID_HANDLE;
+    return parent->kept->remove_directory(held->name, held->ref);
+}
+
+int set_listed_file_attributes(const listed_dir& dir, const std::string& name, const entry_ref& ref,
+                               unsigned attributes) {
+    stop_if_interrupted();
+    listing_state* held = nullptr;
+    drive* d = nullptr;
+    if (int err = held_of(dir, held, d)) return err;
     if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
-    // The current directory and every directory that holds it stay, as
-    // remove_directory keeps them.
-    const drive_path& current = current_dir_of(listing->drive_index);
-    if (current.size() > listing->dir.size() && current[listing->dir.size()] == name &&
-        std::equal(listing->dir.begin(), listing->dir.end(), current.begin()))
-        return ERROR_CURRENT_DIRECTORY;
-    if (listing->kept) {
-        const int err = listing->kept->remove_directory(name, device, node);
-        if (err != ERROR_INVALID_FUNCTION) return err;
-    }
-    return d->remove_directory(listed_path(*listing, name));
+    return held->kept->set_attributes(name, ref, attributes);
 }
 
-int set_listed_file_attributes(const listed_dir& dir, const std::string& name, std::uint64_t device,
-                               std::uint64_t node, unsigned attributes) {
-    stop_if_interrupted();
-    const listing_state* listing = nullptr;
+int listed_directory_is_empty(const listed_dir& dir, bool listed, bool& empty) {
+    listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = listing_of(dir, listing, d)) return err;
-    if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
-    if (listing->kept) {
-        const int err = listing->kept->set_attributes(name, device, node, attributes);
-        if (err != ERROR_INVALID_FUNCTION) return err;
-    }
-    return d->set_attributes(listed_path(*listing, name), attributes);
+    if (int err = held_of(dir, held, d)) return err;
+    return held->kept->is_empty(listed, empty);
 }
 
-int listed_directory_is_empty(const listed_dir& dir, bool& empty) {
-    const listing_state* listing = nullptr;
+bool is_host_root(const listed_dir& dir) {
+    listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = listing_of(dir, listing, d)) return err;
-    if (!listing->kept) return ERROR_INVALID_FUNCTION;
-    return listing->kept->is_empty(empty);
+    if (held_of(dir, held, d) != DOS_OK) return false;
+    return held->kept->is_host_root();
 }
 
-int delete_file(const std::string& path) {
-    stop_if_interrupted();
-    resolved_path where;
+int get_disk_free_space(const listed_dir& dir, disk_free& out) {
+    listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = locate(path, where, d)) return err;
-    if (where.parts.empty()) return ERROR_ACCESS_DENIED;
-    return d->delete_file(where.parts);
+    if (int err = held_of(dir, held, d)) return err;
+    return held->kept->free_space(out);
 }
 
-int remove_directory(const std::string& path) {
-    stop_if_interrupted();
-    resolved_path where;
+int prepare_change(const listed_dir& dir) {
+    listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = locate(path, where, d)) return err;
-    if (where.parts.empty()) return ERROR_ACCESS_DENIED;
-    const drive_path& current = current_dir_of(where.drive_index);
-    if (current.size() >= where.parts.size() &&
-        std::equal(where.parts.begin(), where.parts.end(), current.begin()))
-        return ERROR_CURRENT_DIRECTORY;
-    return d->remove_directory(where.parts);
-}
-
-int change_directory(const std::string& path) {
-    resolved_path where;
-    drive* d = nullptr;
-    if (int err = locate(path, where, d)) return err;
-    dir_item item;
-    if (d->stat(where.parts, item) != DOS_OK || (item.attributes & ATTR_DIRECTORY) == 0)
-        return ERROR_PATH_NOT_FOUND;
-    current_dir_of(where.drive_index) = where.parts;
-    return DOS_OK;
-}
-
-int set_file_attributes(const std::string& path, unsigned attributes) {
-    stop_if_interrupted();
-    resolved_path where;
-    drive* d = nullptr;
-    if (int err = locate(path, where, d)) return err;
-    return d->set_attributes(where.parts, attributes);
+    if (int err = held_of(dir, held, d)) return err;
+    return d->prepare_change();
 }
 
 int get_file_attributes(const std::string& path, unsigned& attributes) {
     resolved_path where;
-    drive* d = nullptr;
-    if (int err = locate(path, where, d)) return err;
+    if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
+    if (where.parts.empty()) {
+        attributes = ATTR_DIRECTORY;  // a root
+        std::shared_ptr<listing_state> root;
+        return open_root_of(where, root);
+    }
+    std::shared_ptr<listing_state> dir;
     dir_item item;
-    if (int err = d->stat(where.parts, item)) return err;
+    if (int err = find_typed_entry(path, dir, item)) return err;
     attributes = item.attributes;
     return DOS_OK;
+}
+
+int delete_file(const std::string& path) {
+    stop_if_interrupted();
+    std::shared_ptr<listing_state> dir;
+    dir_item item;
+    if (int err = find_typed_entry(path, dir, item)) return err;
+    return dir->kept->delete_file(item.name, item.ref());
+}
+
+listing_access held_listing(const listed_dir& dir) {
+    listing_access out;
+    listing_state* held = nullptr;
+    if (held_of(dir, held, out.owner) != DOS_OK) return listing_access{};
+    out.kept = held->kept.get();
+    out.drive_index = held->drive_index;
+    return out;
 }
 
 int get_current_directory(int drive_number, std::string& out) {
@@ -330,11 +399,19 @@ int full_path(std::string& out, const std::string& path) {
 
 int get_current_drive() { return current_drive_index() + 1; }
 
+void select_drive(int drive_number) { set_current_drive_index(drive_number - 1); }
+
+int change_directory(const std::string& path) {
+    listed_dir dir;
+    if (int err = open_directory(path, dir)) return err;
+    drive_path names(dir.state->depth);
+    for (const listing_state* s = dir.state.get(); s != nullptr && s->parent != nullptr; s = s->parent.get())
+        names[s->depth - 1] = s->name;
+    current_dir_of(dir.state->drive_index) = std::move(names);
+    return DOS_OK;
+}
+
 bool has_current_directory() { return shell_directory_at_start().known; }
-
-namespace {
-
-}  // namespace
 
 std::string no_current_directory_message() {
     const shell_directory& place = shell_directory_at_start();
@@ -351,8 +428,6 @@ std::string no_current_directory_message() {
            letter + "=<dir>,\nor name the drive and its root (C:\\...).";
 }
 
-void select_drive(int drive_number) { set_current_drive_index(drive_number - 1); }
-
 int get_disk_free_space(int drive_number, disk_free& out) {
     if (drive_number == 0 && current_drive_index() < 0) return ERROR_NO_CURRENT_DIRECTORY;
     const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
@@ -361,30 +436,10 @@ int get_disk_free_space(int drive_number, disk_free& out) {
     return d->free_space(out);
 }
 
-int get_disk_free_space(const std::string& dir_path, disk_free& out) {
-    resolved_path where;
-    drive* d = nullptr;
-    if (int err = locate(dir_path, where, d)) return err;
-    return d->free_space_of(where.parts, out);
-}
-
-int prepare_change(const std::string& dir_path) {
-    resolved_path where;
-    if (int err = resolve_text(dir_path, where)) return err;
-    return drive_at(where.drive_index)->prepare_change();  // resolved: the drive is open
-}
-
 bool is_host_drive(int drive_number) {
     const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
     const drive* d = drive_at(index);
     return d != nullptr && !d->host_root().empty();
-}
-
-bool is_host_root(const std::string& dir_path) {
-    resolved_path where;
-    if (resolve_text(dir_path, where) != DOS_OK || !where.parts.empty()) return false;
-    const drive* d = drive_at(where.drive_index);
-    return d != nullptr && d->host_root() == "/";
 }
 
 int absolute_read(int drive_index, std::uint32_t first_sector, std::uint32_t count, void* buffer) {

@@ -20,14 +20,35 @@ int get_fat_entry(int drive_index, std::uint32_t cluster, std::uint32_t& value) 
     return d->fat_entry(cluster, value);
 }
 
-int get_allocation(const std::string& path, std::vector<std::uint32_t>& clusters) {
+int get_listed_allocation(const listed_dir& dir, const std::string& name, const entry_ref& ref,
+                          std::vector<std::uint32_t>& clusters) {
     stop_if_interrupted();
     clusters.clear();
-    resolved_path where;
-    if (int err = resolve_text(path, where)) return err;
-    drive* d = drive_at(where.drive_index);
-    if (d == nullptr) return ERROR_INVALID_DRIVE;
-    return d->allocation(where.parts, clusters);
+    const listing_access held = held_listing(dir);
+    if (held.kept == nullptr) return ERROR_INVALID_HANDLE;
+    return held.kept->allocation(name, ref, clusters);
+}
+
+int get_directory_allocation(const listed_dir& dir, std::vector<std::uint32_t>& clusters, bool& fixed_root) {
+    stop_if_interrupted();
+    clusters.clear();
+    fixed_root = false;
+    const listing_access held = held_listing(dir);
+    if (held.kept == nullptr) return ERROR_INVALID_HANDLE;
+    return held.kept->own_allocation(clusters, fixed_root);
+}
+
+int find_shared_clusters(const listed_dir& dir, const std::string* name, const entry_ref* ref, bool& shared,
+                         std::string& other) {
+    stop_if_interrupted();
+    shared = false;
+    other.clear();
+    const listing_access held = held_listing(dir);
+    if (held.kept == nullptr) return ERROR_INVALID_HANDLE;
+    std::string path;
+    if (int err = held.kept->shared_clusters(name, ref, shared, path)) return err;
+    if (shared) other = std::string(1, static_cast<char>('A' + held.drive_index)) + ":" + path;
+    return DOS_OK;
 }
 
 // A signal is not acted on here: the caller looks at interrupted() between

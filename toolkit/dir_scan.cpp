@@ -70,11 +70,11 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
 
 }  // namespace
 
-dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order,
+dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, int sort_order,
                    const name_pattern& pattern, dir_scan& out) {
     out = dir_scan{};
     dos::find_record record;
-    const int found = dos::find_first(join_dos_path(dir_path, "*.*"), attr_mask, record);
+    const int found = dos::find_first_in(dir, attr_mask, record);
     return scan_found(found, record, dir_path, sort_order, pattern, out);
 }
 
@@ -83,8 +83,8 @@ dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std:
     out = dir_scan{};
     std::string trimmed;
     dos::find_record record;
-    const int found = dos::find_first_in(parent.directory, entry_dos_name(entry.name, trimmed), entry.identity.device,
-                                         entry.identity.node, attr_mask, record);
+    const int found =
+        dos::find_first_in(parent.directory, entry_dos_name(entry.name, trimmed), entry_ref_of(entry), attr_mask, record);
     return scan_found(found, record, dir_path, sort_order, pattern, out);
 }
 
@@ -160,6 +160,7 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
         entry.time = record.time;
         entry.size = static_cast<std::int64_t>(record.size);
         entry.identity = dir_identity{record.device, record.node};
+        entry.place = record.place;
         entry.allocated_known = record.allocated_known;
         entry.allocated = static_cast<std::int64_t>(record.allocated);
         entry.long_name = std::move(record.long_name);
@@ -173,6 +174,7 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
             ++match_count;
             if (match == match_result::wildcard) ++match_count;  // a wildcard stood against a character
             if (is_plain_directory(record.attributes)) directory_named = true;
+            if (match == match_result::exact && is_plain_directory(record.attributes)) ++out.named_dirs;
         }
     } while (dos::find_next(record) == dos::DOS_OK);
 

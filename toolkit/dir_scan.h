@@ -32,6 +32,7 @@ struct dir_entry {
     std::uint16_t time = 0;       // DOS packed time
     std::int64_t size = 0;        // bytes
     dir_identity identity;
+    std::uint32_t place = 0;       // its slot in an image directory (see dos::entry_ref)
     bool allocated_known = false;  // allocated holds what the drive allocated
     std::int64_t allocated = 0;    // (else the size in whole clusters counts)
     std::string long_name;         // host name, or an image's long name ("" for none)
@@ -39,10 +40,16 @@ struct dir_entry {
 
 using dir_list = std::vector<dir_entry>;
 
+// What the DOS services need to find entry again in the directory listed.
+inline dos::entry_ref entry_ref_of(const dir_entry& entry) {
+    return dos::entry_ref{entry.identity.device, entry.identity.node, entry.place};
+}
+
 // One directory as get_dir read it.
 struct dir_scan {
     dir_list entries;
     int named_dir = -1;        // the one directory the pattern named exactly, or -1
+    int named_dirs = 0;        // how many plain directories the pattern named exactly
     bool self_known = false;   // the directory's "." entry gave its identity
     dir_identity self;
     // The directory as its listing keeps it: its files can be deleted by
@@ -50,13 +57,14 @@ struct dir_scan {
     dos::listed_dir directory;
 };
 
-// Reads dir_path with find_first/find_next and attr_mask, keeping entries that
-// match pattern and every plain subdirectory (unmatched), sorted by
-// sort_order; entries of equal keys keep the order the drive gave them.
-// A directory with no entry is no error; a directory that cannot be read
-// (missing, unreadable, damaged) gives its DOS error code and no entries.
-// Ends the program with status 1 when memory runs out.
-dos_result get_dir(const std::string& dir_path, unsigned attr_mask, int sort_order,
+// Reads the directory dir holds (dir_path names it in messages) with
+// find_first_in/find_next and attr_mask, keeping entries that match pattern
+// and every plain subdirectory (unmatched), sorted by sort_order; entries of
+// equal keys keep the order the drive gave them. A directory with no entry
+// is no error; a directory that cannot be read (gone, unreadable, damaged)
+// gives its DOS error code and no entries. Ends the program with status 1
+// when memory runs out.
+dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, int sort_order,
                    const name_pattern& pattern, dir_scan& out);
 
 // get_dir for the subdirectory entry of the directory parent lists (a

@@ -48,7 +48,7 @@ bool names_drive_and_root(const std::string& dir) {
 
 }  // namespace
 
-bool resolve_directory(const std::string& dir, std::string& out) {
+bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held) {
     // When the shell's working directory lies on no drive, nothing may be
     // resolved against a current directory: say where the shell is instead
     // of guessing a place.
@@ -69,16 +69,21 @@ bool resolve_directory(const std::string& dir, std::string& out) {
         }
     }
     // The path is resolved against the drive's current directory and must
-    // name a directory; nothing is visited.
+    // name a directory, reached once, from the drive's root, and held.
     std::string path;
     if (dos::full_path(path, dir) != dos::DOS_OK) return false;
-    unsigned attributes = 0;
-    const int found = dos::get_file_attributes(path, attributes);
+    const int found = dos::open_directory(dir, held);
     if (found == dos::ERROR_SHARING_VIOLATION) {
         // Another program holds the drive (its image locked): the drive is
         // refused as a whole, in the same words wherever the path points.
         report_error("\nError on drive %c: %s\n", path[0], dos_error_reason(found).c_str());
         dos::end_program(1);
+    }
+    if (found == dos::ERROR_AMBIGUOUS_NAME) {
+        // Two entries answer to a name of the path: neither is taken.
+        report_error("Unable to read directory %s: %s\n", dos::shown_path(path).c_str(),
+                     dos_error_reason(found).c_str());
+        dos::end_program(2);
     }
     if (found != dos::DOS_OK && found != dos::ERROR_FILE_NOT_FOUND && found != dos::ERROR_PATH_NOT_FOUND &&
         found != dos::ERROR_INVALID_DRIVE) {
@@ -88,13 +93,27 @@ bool resolve_directory(const std::string& dir, std::string& out) {
                      dos_error_reason(found).c_str());
         dos::end_program(1);
     }
-    if (found != dos::DOS_OK || (attributes & dos::ATTR_DIRECTORY) == 0) return false;
+    if (found != dos::DOS_OK) return false;
     out = path;
     return true;
 }
 
+void report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part) {
+    std::printf("\n");
+    if (recursive) std::printf("Recursive flag set\n");
+    // The name is shown by the rules of the directory's drive.
+    const std::string shown_dir = dos::shown_path(dir_path);
+    const std::string shown_name = dos::shown_path(dir_path + '\\' + file_part).substr(shown_dir.size() + 1);
+    std::printf("dir_path = '%s'\n", shown_dir.c_str());
+    std::printf("filename = '%s'\n", shown_name.c_str());
+    dos::end_program(1);
+}
+
 void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out) {
     bool recursive = false;
+    // The parts are found in the upper-case text; the directory is resolved
+    // from the text as typed, where a host name is matched exactly first.
+    std::string typed = spec;
     std::string text = upper_ascii(spec);
     std::string dir_part;
     std::string file_part;
@@ -104,7 +123,7 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
     std::size_t ellipsis = text.find("...");
     if (ellipsis != std::string::npos) {
         recursive = true;
-        dir_part = text.substr(0, ellipsis);
+        dir_part = typed.substr(0, ellipsis);
         dir_given = !dir_part.empty();
         file_part = text.substr(ellipsis + 3);
         if (!file_part.empty() && file_part[0] == '\\') file_part.erase(0, 1);
@@ -114,9 +133,12 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
         // ".." stands for "..\", so "..*.C" is "..\*.C".
         dir_given = true;
         std::size_t after = dots + 2;
-        if (after >= text.size() || text[after] != '\\') text.insert(after, 1, '\\');
+        if (after >= text.size() || text[after] != '\\') {
+            text.insert(after, 1, '\\');
+            typed.insert(after, 1, '\\');
+        }
         std::size_t slash = text.rfind('\\');
-        dir_part = text.substr(0, slash);
+        dir_part = typed.substr(0, slash);
         file_part = text.substr(slash + 1);
     } else {
         std::size_t rest = 0;
@@ -129,9 +151,9 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
         if (slash != std::string::npos && slash >= rest) {
             dir_given = true;
             if (slash == rest) {
-                dir_part = text.substr(0, slash + 1);  // a name in a root: keep the "\"
+                dir_part = typed.substr(0, slash + 1);  // a name in a root: keep the "\"
             } else {
-                dir_part = text.substr(0, slash);
+                dir_part = typed.substr(0, slash);
             }
             file_part = text.substr(slash + 1);
         } else {
@@ -147,14 +169,15 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
             directory.pop_back();
         }
     } else if (drive_only) {
-        directory = text.substr(0, text.find(':') + 1);
+        directory = typed.substr(0, text.find(':') + 1);
     } else {
         directory = ".";
     }
 
     std::string dir_path;
-    if (!resolve_directory(directory, dir_path)) {
-        report_error("Directory \"%s\" not found.\n", dos::shown_path(directory).c_str());
+    dos::listed_dir held;
+    if (!resolve_directory(directory, dir_path, held)) {
+        report_error("Directory \"%s\" not found.\n", dos::shown_path(upper_ascii(directory)).c_str());
         dos::end_program(1);
     }
 
@@ -169,18 +192,10 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
         file_part += ".";
     }
 
-    if (debug == debug_report::path) {
-        std::printf("\n");
-        if (recursive) std::printf("Recursive flag set\n");
-        // The name is shown by the rules of the directory's drive.
-        const std::string shown_dir = dos::shown_path(dir_path);
-        const std::string shown_name = dos::shown_path(dir_path + '\\' + file_part).substr(shown_dir.size() + 1);
-        std::printf("dir_path = '%s'\n", shown_dir.c_str());
-        std::printf("filename = '%s'\n", shown_name.c_str());
-        dos::end_program(1);
-    }
+    if (debug == debug_report::path) report_path_reading(dir_path, recursive, file_part);
 
     out.dir_path = dir_path;
+    out.directory = std::move(held);
     out.recursive = recursive;
     out.pattern = compile_name_pattern(file_part);
 }

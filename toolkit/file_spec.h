@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "toolkit/debug_report.h"
 
 namespace toolkit {
@@ -18,9 +19,10 @@ struct name_pattern {
 
 // What one file-spec selects.
 struct file_spec {
-    std::string dir_path;  // "C:\" or "C:\WORK"
+    std::string dir_path;  // "C:\" or "C:\WORK", for what the run says
     bool recursive = false;
     name_pattern pattern;
+    dos::listed_dir directory;  // the directory itself, reached once and held
 };
 
 // Parses spec into out: the absolute directory, the recursion flag and the
@@ -31,9 +33,16 @@ struct file_spec {
 // debug is path (after the report).
 void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out);
 
-// Absolute path of directory text dir into out; true when it exists. Reads
-// the drive's current directory but changes no current drive or directory.
-bool resolve_directory(const std::string& dir, std::string& out);
+// Absolute path of directory text dir into out, and the directory itself
+// into held (reached once, from its drive's root); true when it exists.
+// Reads the drive's current directory but changes no current drive or
+// directory. A name of the path that more than one entry answers to ends
+// the program with status 2, after its message.
+bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held);
+
+// The path report of "/debug=path": the directory, the recursion flag and
+// the file name as read; ends the program with status 1.
+[[noreturn]] void report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part);
 
 enum class match_result { none, wildcard, exact };
 

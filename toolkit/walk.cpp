@@ -75,26 +75,40 @@ std::string walk_error::reason() const {
 
 std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
     walk_context c{request, visitor, request.spec.pattern, {}};
+    // The directories from the drive's root down to the top are on the
+    // way down too: none of them is entered again.
+    std::vector<dos::entry_ref> ancestry;
+    dos::directory_ancestry(request.spec.directory, ancestry);
+    for (const dos::entry_ref& a : ancestry) c.path.ancestors.push_back(dir_identity{a.device, a.node});
     std::string top = request.spec.dir_path;
     dir_scan scan;
-    dos_result r = get_dir(top, request.attr_mask, request.sort_order, c.pattern, scan);
+    dos_result r = get_dir(request.spec.directory, top, request.attr_mask, request.sort_order, c.pattern, scan);
+    if (r.ok() && !request.spec.recursive && scan.named_dirs > 1) {
+        // The name designates more than one directory: none is taken.
+        visitor.failed(walk_error{walk_fault::unreadable, dos::ERROR_AMBIGUOUS_NAME,
+                                  join_entry_path(top, c.pattern.text())});
+        return top;
+    }
     if (r.ok() && !request.spec.recursive && scan.named_dir >= 0) {
-        // The file-spec named one directory: walk what is inside it.
-        const std::string inside =
-            join_entry_path(top, scan.entries[static_cast<std::size_t>(scan.named_dir)].name) + "\\";
-        file_spec inner;
-        parse_file_spec(inside, false, request.debug, inner);
-        top = inner.dir_path;
-        c.pattern = inner.pattern;
-        r = get_dir(top, request.attr_mask, request.sort_order, c.pattern, scan);
+        // The file-spec named one directory: walk what is inside it, entered
+        // as the entry the listing showed.
+        const dir_entry& named = scan.entries[static_cast<std::size_t>(scan.named_dir)];
+        const std::string inside = join_entry_path(top, named.name);
+        if (request.debug == debug_report::path) report_path_reading(inside, false, "*.*");
+        if (c.path.holds(named.identity)) {
+            visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, inside});
+            return inside;
+        }
+        dir_scan parent = std::move(scan);
+        c.pattern = compile_name_pattern("*.*");
+        top = inside;
+        r = get_subdir(parent, named, top, request.attr_mask, request.sort_order, c.pattern, scan);
+        if (r.ok()) c.path.ancestors.push_back(named.identity);
     }
     if (!r.ok()) {
         visitor.failed(walk_error{walk_fault::unreadable, r.code, top});
         return top;
     }
-    // A root has no "." entry; its identity is the one ".." gives it on an
-    // image (cluster 0), which no host directory has.
-    c.path.ancestors.push_back(scan.self_known ? scan.self : dir_identity{});
     walk_directory_scan(c, top, scan, walk_origin{});
     return top;
 }

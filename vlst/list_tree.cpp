@@ -17,15 +17,19 @@ public:
         list_directory(state_, entries, recursive_, dir);
         return toolkit::walk_step::descend;
     }
-    void leave(const std::string&, const toolkit::dir_scan&, const toolkit::walk_origin&) override {}
+    void leave(const std::string&, const toolkit::dir_scan& scan, const toolkit::walk_origin& origin) override {
+        if (origin.parent == nullptr) top_ = scan.directory;
+    }
     void failed(const toolkit::walk_error& error) override {
         toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(error.dir).c_str(),
                               error.reason().c_str());
         ++failures_;
     }
     long failures() const { return failures_; }
+    const dos::listed_dir& top() const { return top_; }
 
 private:
+    dos::listed_dir top_;
     bool recursive_;
     listing_state& state_;
     long failures_ = 0;
@@ -33,11 +37,12 @@ private:
 
 }  // namespace
 
-long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state,
-               std::string& top) {
+long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state, std::string& top,
+               dos::listed_dir& top_directory) {
     listing_visitor visitor(spec.recursive, state);
     const toolkit::walk_request request{spec, attr_mask, state.settings.sort_order, state.settings.debug};
     top = toolkit::walk_tree(request, visitor);
+    top_directory = visitor.top();
     return visitor.failures();
 }
 

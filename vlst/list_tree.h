@@ -17,6 +17,6 @@ namespace vlst {
 // directories. top receives the directory the walk started in: the one the
 // file-spec names, also when it names it without a final backslash.
 [[nodiscard]] long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state,
-                             std::string& top);
+                             std::string& top, dos::listed_dir& top_directory);
 
 }  // namespace vlst

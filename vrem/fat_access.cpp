@@ -41,25 +41,15 @@ int cluster_to_sector(const drive_geometry& g, std::uint32_t cluster, std::uint3
     return 0;
 }
 
-int file_clusters(const std::string& path, std::vector<std::uint32_t>& clusters) {
-    return dos::get_allocation(path, clusters);
+int file_clusters(const dos::listed_dir& dir, const std::string& name, const dos::entry_ref& ref,
+                  std::vector<std::uint32_t>& clusters) {
+    return dos::get_listed_allocation(dir, name, ref, clusters);
 }
 
-int directory_clusters(const std::string& path, std::vector<std::uint32_t>& clusters, bool& fixed_root) {
-    clusters.clear();
-    fixed_root = false;
-    unsigned attributes = 0;
-    std::string absolute;
-    if (int err = dos::full_path(absolute, path)) return err;
-    // The root has no entry of its own to ask; anything else must be a directory.
-    const bool root = absolute.size() <= 3;
-    if (!root) {
-        if (int err = dos::get_file_attributes(absolute, attributes)) return err;
-        if ((attributes & dos::ATTR_DIRECTORY) == 0) return dos::ERROR_PATH_NOT_FOUND;
-    }
-    if (int err = dos::get_allocation(absolute, clusters)) return err;
-    fixed_root = root && clusters.empty();
-    if (!root && clusters.empty()) return dos::ERROR_READ_FAULT;  // a subdirectory without a cluster is damaged
+int directory_clusters(const dos::listed_dir& dir, std::vector<std::uint32_t>& clusters, bool& fixed_root) {
+    if (int err = dos::get_directory_allocation(dir, clusters, fixed_root)) return err;
+    // A subdirectory without a cluster is damaged.
+    if (!fixed_root && clusters.empty()) return dos::ERROR_READ_FAULT;
     return 0;
 }
 

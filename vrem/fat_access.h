@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "dos/fat/boot_sector.h"
 
 namespace vrem {
@@ -42,14 +43,16 @@ struct drive_geometry : dos::fat::layout {
 // cluster outside the volume.
 [[nodiscard]] int cluster_to_sector(const drive_geometry& g, std::uint32_t cluster, std::uint32_t& sector);
 
-// The clusters of the file at path in chain order, every one the FAT gives
-// it whatever its size says; 0 or the DOS error (100 for a damaged chain).
-[[nodiscard]] int file_clusters(const std::string& path, std::vector<std::uint32_t>& clusters);
+// The clusters of the file a listing of dir showed as name and ref, in
+// chain order, every one the FAT gives it whatever its size says; 0 or the
+// DOS error (100 for a damaged chain).
+[[nodiscard]] int file_clusters(const dos::listed_dir& dir, const std::string& name, const dos::entry_ref& ref,
+                                std::vector<std::uint32_t>& clusters);
 
-// The clusters of the directory at path; the fixed root of FAT12/16 has
-// none (fixed_root is then true). 0, ERROR_PATH_NOT_FOUND for a path that
-// names no directory, or the DOS error.
-[[nodiscard]] int directory_clusters(const std::string& path, std::vector<std::uint32_t>& clusters,
+// The clusters of the directory dir holds; the fixed root of FAT12/16 has
+// none (fixed_root is then true). 0 or the DOS error (100 for a
+// subdirectory without clusters, which is damaged).
+[[nodiscard]] int directory_clusters(const dos::listed_dir& dir, std::vector<std::uint32_t>& clusters,
                                      bool& fixed_root);
 
 }  // namespace vrem

@@ -9,7 +9,7 @@
 namespace vrem {
 
 refusal check_request(const delete_settings& settings, const toolkit::file_spec& spec) {
-    if (spec.recursive && dos::is_host_root(spec.dir_path)) return refusal::host_root;
+    if (spec.recursive && dos::is_host_root(spec.directory)) return refusal::host_root;
     if (settings.secure_passes > 0 && !spec.dir_path.empty()) {
         const int drive = toolkit::upper_ascii(spec.dir_path[0]) - 'A' + 1;
         if (dos::is_host_drive(drive)) return refusal::secure_on_host_drive;

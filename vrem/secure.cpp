@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/volume_services.h"
 #include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
 #include "dos/console/terminal.h"
@@ -132,6 +133,23 @@ toolkit::dos_result report_file(const std::string& name, int code) {
 toolkit::dos_result report_directory(const std::string& dir) {
     toolkit::report_error("Error overwriting directory %s\n", dos::shown_path(dir).c_str());
     return {dos::ERROR_WRITE_FAULT};
+}
+
+// Clusters another live entry claims too (a cross-link) are never
+// overwritten, nor freed by a removal: the entry (name and ref in dir, or,
+// without a name, the directory dir holds) is left as it is, and said.
+toolkit::dos_result refuse_shared(const dos::listed_dir& dir, const std::string* name, const dos::entry_ref* ref,
+                                  const std::string& full_name) {
+    bool shared = false;
+    std::string other;
+    if (int err = dos::find_shared_clusters(dir, name, ref, shared, other)) {
+        if (name != nullptr) return report_file(full_name, err);
+        return report_directory(full_name);
+    }
+    if (!shared) return {};
+    toolkit::report_error("%s shares clusters with %s: not overwritten\n", dos::shown_path(full_name).c_str(),
+                          dos::shown_path(other).c_str());
+    return {dos::ERROR_CROSS_LINKED};
 }
 
 // Scrubs current_sector: every entry whose first byte is E5h goes through
@@ -252,10 +270,12 @@ int overwrite_passes(secure_state& state, const std::vector<sector_run>& runs, s
 
 }  // namespace
 
-toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_name) {
+toolkit::dos_result overwrite_file(secure_state& state, const dos::listed_dir& dir, const std::string& name,
+                                   const dos::entry_ref& ref, const std::string& full_name) {
     std::vector<std::uint32_t> clusters;
-    if (int err = file_clusters(full_name, clusters)) return report_file(full_name, err);
+    if (int err = file_clusters(dir, name, ref, clusters)) return report_file(full_name, err);
     if (clusters.empty()) return {};
+    if (toolkit::dos_result shared = refuse_shared(dir, &name, &ref, full_name); !shared.ok()) return shared;
     const std::vector<sector_run> runs = sector_runs(state.volume, clusters);
     const std::uint64_t total = std::uint64_t{clusters.size()} * state.volume.cluster_bytes();
     int err = dos::DOS_OK;
@@ -273,38 +293,43 @@ toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_
     return {};
 }
 
-toolkit::dos_result scrub_directory(secure_state& state, const std::string& dir) {
+toolkit::dos_result scrub_directory(secure_state& state, const dos::listed_dir& dir, const std::string& dir_name) {
     std::vector<std::uint32_t> clusters;
     bool fixed_root = false;
-    if (directory_clusters(dir, clusters, fixed_root) != 0) return report_directory(dir);
+    if (directory_clusters(dir, clusters, fixed_root) != 0) return report_directory(dir_name);
     const drive_geometry& g = state.volume;
     if (fixed_root) {
         for (std::uint32_t s = 0; s < g.root_sectors; ++s) {
             state.current_sector = g.root_start + s;
             toolkit::dos_result result;
-            if (scrub_directory_sector(state, dir, result)) return result;
+            if (scrub_directory_sector(state, dir_name, result)) return result;
         }
         return {};
     }
     for (const std::uint32_t cluster : clusters) {
-        if (cluster_to_sector(g, cluster, state.current_sector) != 0) return report_directory(dir);
+        if (cluster_to_sector(g, cluster, state.current_sector) != 0) return report_directory(dir_name);
         for (std::uint32_t s = 0; s < g.sectors_per_cluster; ++s) {
             toolkit::dos_result result;
-            if (scrub_directory_sector(state, dir, result)) return result;
+            if (scrub_directory_sector(state, dir_name, result)) return result;
             ++state.current_sector;
         }
     }
     return {};
 }
 
-toolkit::dos_result record_directory_clusters(secure_state& state, const std::string& dir) {
+toolkit::dos_result record_directory_clusters(secure_state& state, const dos::listed_dir& own,
+                                              const std::string& dir_name) {
     state.removed_clusters.clear();
     bool fixed_root = false;
     // Every cluster of the directory is noted, however many: clusters left
     // out would keep names readable.
-    if (directory_clusters(dir, state.removed_clusters, fixed_root) != 0 || fixed_root) {
+    if (directory_clusters(own, state.removed_clusters, fixed_root) != 0 || fixed_root) {
         state.removed_clusters.clear();
-        return report_directory(dir);
+        return report_directory(dir_name);
+    }
+    if (toolkit::dos_result shared = refuse_shared(own, nullptr, nullptr, dir_name); !shared.ok()) {
+        state.removed_clusters.clear();
+        return shared;
     }
     return {};
 }

@@ -39,16 +39,24 @@ struct secure_state {
 // before anything is deleted.
 secure_state secure_setup(char letter, const delete_settings& settings);
 
-// Overwrites every cluster of a file's chain, whatever its size says, just
-// before it is deleted; the file's entry is left as it is. Each pass is on
-// the device before the next. A Ctrl-C (or SIGTERM, SIGHUP) during it takes
-// the progress line off, says which file was being overwritten and that the
+// Overwrites every cluster of the chain of the file a listing of dir showed
+// as name and ref, whatever its size says, just before it is deleted; the
+// file's entry is left as it is. full_name names it in messages. Each pass
+// is on the device before the next. A chain that shares clusters with
+// another live entry is not overwritten at all (ERROR_CROSS_LINKED, said
+// on standard error). A Ctrl-C (or SIGTERM, SIGHUP) during it takes the
+// progress line off, says which file was being overwritten and that the
 // same command finishes the job, and ends the program by that signal.
-toolkit::dos_result overwrite_file(secure_state& state, const std::string& full_name);
-// Blanks the deleted entries of a directory the walk worked in.
-toolkit::dos_result scrub_directory(secure_state& state, const std::string& dir);
-// Notes the clusters of a directory just before it is removed.
-toolkit::dos_result record_directory_clusters(secure_state& state, const std::string& dir);
+toolkit::dos_result overwrite_file(secure_state& state, const dos::listed_dir& dir, const std::string& name,
+                                   const dos::entry_ref& ref, const std::string& full_name);
+// Blanks the deleted entries of the directory dir holds, one the walk
+// worked in (dir_name names it in messages).
+toolkit::dos_result scrub_directory(secure_state& state, const dos::listed_dir& dir, const std::string& dir_name);
+// Notes the clusters of the directory own holds just before it is removed;
+// ERROR_CROSS_LINKED (said on standard error) when another live entry
+// claims one of them too: then it must not be removed.
+toolkit::dos_result record_directory_clusters(secure_state& state, const dos::listed_dir& own,
+                                              const std::string& dir_name);
 // Overwrites the clusters noted by record_directory_clusters.
 toolkit::dos_result overwrite_directory_clusters(secure_state& state, const std::string& dir);
 

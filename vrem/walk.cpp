@@ -24,9 +24,9 @@ namespace vrem {
 
 namespace {
 
-// The name the DOS services are given: a name without extension is listed
-// with a trailing "." ("README."), which is the same file as "README".
-// Written into out, whose buffer is reused from file to file.
+// A file's full name as its messages give it: a name without extension is
+// listed with a trailing "." ("README."), which is the same file as
+// "README". Written into out.
 void service_name(const std::string& full_name, std::string& out) {
     out.assign(full_name);
     if (full_name.size() > 1 && full_name.back() == '.' && full_name[full_name.size() - 2] != '.' &&
@@ -84,21 +84,16 @@ std::string name_column(const std::string& name) {
 // overwrites it with "/secure", deletes it. A file whose overwrite failed
 // is not deleted, so that what could not be overwritten is not left behind
 // as free space; a file whose deletion failed gets its read-only bit back.
-// With its directory's listing the file is deleted as the entry listed,
-// else by its path. True when the file was deleted.
+// Each step takes the entry its directory's listing showed, found in that
+// directory by its name and identity, never by a path. True when the file
+// was deleted.
 bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& full_name,
-                const dos::listed_dir& listed, std::string& target, std::string& trimmed_name) {
+                const dos::listed_dir& listed, std::string& trimmed_name) {
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
-    const bool by_path = !listed.is_open();
-    // The path is what the attribute change, the overwrite and a deletion
-    // by path are given.
-    if (run.secure != nullptr || by_path) service_name(full_name.text(), target);
-    // With the listing, the attribute changes go to the entry listed, found
-    // in the directory listed; else by the path.
+    const std::string& name = toolkit::entry_dos_name(entry.name, trimmed_name);
+    const dos::entry_ref ref = toolkit::entry_ref_of(entry);
     const auto set_attributes = [&](unsigned attributes) {
-        if (by_path) return dos::set_file_attributes(target, attributes);
-        return dos::set_listed_file_attributes(listed, toolkit::entry_dos_name(entry.name, trimmed_name), entry.identity.device,
-                                               entry.identity.node, attributes);
+        return dos::set_listed_file_attributes(listed, name, ref, attributes);
     };
     if (read_only) {
         if (int err = set_attributes(entry.attributes & ~dos::ATTR_READ_ONLY)) {
@@ -109,16 +104,14 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
     }
     int err = dos::DOS_OK;
     if (run.secure != nullptr) {
-        const toolkit::dos_result overwritten = overwrite_file(*run.secure, target);
+        // Named in its messages without the "." of a name without extension.
+        std::string shown_name;
+        service_name(full_name.text(), shown_name);
+        const toolkit::dos_result overwritten = overwrite_file(*run.secure, listed, name, ref, shown_name);
         err = overwritten.code;
     }
     if (err == dos::DOS_OK) {
-        if (by_path) {
-            err = dos::delete_file(target);
-        } else {
-            err = dos::delete_listed_file(listed, toolkit::entry_dos_name(entry.name, trimmed_name), entry.identity.device,
-                                          entry.identity.node);
-        }
+        err = dos::delete_listed_file(listed, name, ref);
         if (err != dos::DOS_OK)
             toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text()).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
@@ -144,12 +137,15 @@ public:
 
     void leave(const std::string& dir, const toolkit::dir_scan& scan, const toolkit::walk_origin& origin) override {
         const bool files_gone = delete_listed_files(run_, scan.entries, dir, scan.directory);
+        const bool emptied = files_gone && kept_subdirectories_.back() == 0;
+        kept_subdirectories_.pop_back();
         if (origin.parent == nullptr) {
-            finish(dir, files_gone);
+            top_emptied_ = emptied;
+            top_ = scan.directory;
             return;
         }
-        const walked_directory walked{scan.directory, origin.parent->directory, *origin.entry};
-        finish(dir, files_gone, &walked);
+        if (!emptied || remove_emptied_directory(run_, dir, scan.directory) == removal::kept)
+            ++kept_subdirectories_.back();
     }
 
     void failed(const toolkit::walk_error& error) override {
@@ -160,22 +156,13 @@ public:
     }
 
     bool top_emptied() const { return top_emptied_; }
+    const dos::listed_dir& top() const { return top_; }
 
 private:
-    // After the files of dir: dir is removed when that emptied it.
-    void finish(const std::string& dir, bool files_gone, const walked_directory* walked = nullptr) {
-        const bool emptied = files_gone && kept_subdirectories_.back() == 0;
-        kept_subdirectories_.pop_back();
-        if (kept_subdirectories_.empty()) {
-            top_emptied_ = emptied;
-            return;
-        }
-        if (!emptied || remove_emptied_directory(run_, dir, walked) == removal::kept) ++kept_subdirectories_.back();
-    }
-
     delete_run& run_;
     std::vector<long> kept_subdirectories_;  // one count per directory on the path
     bool top_emptied_ = false;
+    dos::listed_dir top_;
 };
 
 }  // namespace
@@ -184,11 +171,13 @@ std::string full_file_name(const std::string& dir, const std::string& name) {
     return toolkit::join_dos_path(dir, name);
 }
 
-walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top) {
+walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top,
+                            dos::listed_dir& top_directory) {
     deletion_visitor visitor(run);
     const toolkit::walk_request request{spec, WALK_ATTRIBUTE_MASK, toolkit::SORT_BY_NAME,
                                        toolkit::debug_report::none};
     top = toolkit::walk_tree(request, visitor);
+    top_directory = visitor.top();
     return visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
 }
 
@@ -197,7 +186,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
     if (list.empty()) {
         // A directory left empty by an interrupted secure run may still hold
         // the entries it deleted: they are scrubbed all the same.
-        if (run.secure != nullptr && !scrub_directory(*run.secure, dir).ok()) ++run.counters.failures;
+        if (run.secure != nullptr && !scrub_directory(*run.secure, listed, dir).ok()) ++run.counters.failures;
         return true;
     }
     const delete_settings& settings = run.settings;
@@ -208,7 +197,6 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
     // one buffer reused for every file of the directory.
     std::string full_name = full_file_name(dir, "");
     const std::size_t prefix = full_name.size();
-    std::string target;
     std::string trimmed_name;  // a listed name without its "."
 
     for (const toolkit::dir_entry& entry : list) {
@@ -234,7 +222,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
             break;
         }
         full_name_of name(full_name, prefix, entry.name);
-        if (delete_one(run, entry, name, listed, target, trimmed_name)) {
+        if (delete_one(run, entry, name, listed, trimmed_name)) {
             // "/list" names a file once it is gone, never one that stayed.
             if (settings.list == list_level::all && settings.verify != verify_level::all)
                 toolkit::paged_printf("     %s\n", name_column(entry.name).c_str());
@@ -245,7 +233,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
         }
     }
 
-    if (run.secure != nullptr && !scrub_directory(*run.secure, dir).ok()) ++run.counters.failures;
+    if (run.secure != nullptr && !scrub_directory(*run.secure, listed, dir).ok()) ++run.counters.failures;
     run.counters.files_deleted += deleted;
     return kept == 0;
 }
@@ -270,31 +258,30 @@ file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& 
     return file_answer::remove;
 }
 
-removal remove_emptied_directory(delete_run& run, const std::string& dir, const walked_directory* walked) {
+removal remove_emptied_directory(delete_run& run, const std::string& dir, const dos::listed_dir& own) {
     const delete_settings& settings = run.settings;
     if (!settings.remove_directories) return removal::kept;
     bool empty = false;
-    if (walked == nullptr || !walked->own.is_open() ||
-        dos::listed_directory_is_empty(walked->own, empty) != dos::DOS_OK) {
-        empty = directory_is_empty(run, dir) == emptiness::empty;
+    if (dos::listed_directory_is_empty(own, true, empty) != dos::DOS_OK) {
+        empty = directory_is_empty(run, dir, own) == emptiness::empty;
     }
     if (!empty) return removal::kept;
-    std::string current;
-    if (dos::get_current_directory(current) == dos::DOS_OK && current == dir) return removal::kept;
-    if (dir.size() >= 2 && dir.compare(1, std::string::npos, ":\\") == 0) return removal::kept;
+    // Neither the current directory (nor one that holds it) nor a root.
+    if (dos::holds_current_directory(own)) return removal::kept;
     if (settings.verify == verify_level::all) {
         if (!is_yes(ask(toolkit::format_text("Remove directory  %s  (Y or [N]) - ", dos::shown_path(dir).c_str()))))
             return removal::kept;
     }
-    if (run.secure != nullptr && !record_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
-    int err = dos::DOS_OK;
-    if (walked != nullptr && walked->parent.is_open()) {
-        std::string trimmed_name;
-        err = dos::remove_listed_directory(walked->parent, toolkit::entry_dos_name(walked->entry.name, trimmed_name),
-                                           walked->entry.identity.device, walked->entry.identity.node);
-    } else {
-        err = dos::remove_directory(dir);
+    if (run.secure != nullptr) {
+        // A directory whose clusters another entry claims too is not
+        // removed: its removal would free them.
+        const toolkit::dos_result recorded = record_directory_clusters(*run.secure, own, dir);
+        if (!recorded.ok()) {
+            ++run.counters.failures;
+            if (recorded.code == dos::ERROR_CROSS_LINKED) return removal::kept;
+        }
     }
+    const int err = dos::remove_listed_directory(own);
     if (err == dos::ERROR_DIRECTORY_CHANGED) {
         // Its name leads elsewhere now: what is there is not looked at.
         toolkit::report_error("Unable to remove %s: %s\n", dos::shown_path(dir).c_str(),
@@ -305,8 +292,9 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     if (err != dos::DOS_OK) {
         // An entry made in the directory since it was found empty keeps it,
         // as a file the pattern leaves does: that is no failure. One that
-        // cannot be read now has been reported and counted.
-        switch (directory_is_empty(run, dir)) {
+        // cannot be read now has been reported and counted. The directory
+        // looked at is the one held, never one found again by its name.
+        switch (directory_is_empty(run, dir, own)) {
             case emptiness::not_empty:
             case emptiness::unreadable:
                 return removal::kept;
@@ -325,20 +313,16 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     return removal::removed;
 }
 
-emptiness directory_is_empty(delete_run& run, const std::string& dir) {
-    dos::find_record record;
-    const int found = dos::find_first(toolkit::join_dos_path(dir, "*.*"), WALK_ATTRIBUTE_MASK, record);
-    if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return emptiness::empty;
+emptiness directory_is_empty(delete_run& run, const std::string& dir, const dos::listed_dir& own) {
+    bool empty = false;
+    const int found = dos::listed_directory_is_empty(own, false, empty);
     if (found != dos::DOS_OK) {
         toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(dir).c_str(),
                               toolkit::dos_error_reason(found).c_str());
         ++run.counters.failures;
         return emptiness::unreadable;
     }
-    do {
-        if (record.name != "." && record.name != "..") return emptiness::not_empty;
-    } while (dos::find_next(record) == dos::DOS_OK);
-    return emptiness::empty;
+    return empty ? emptiness::empty : emptiness::not_empty;
 }
 
 }  // namespace vrem

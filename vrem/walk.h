@@ -43,14 +43,16 @@ enum class directory_answer { go_on, declined };
 enum class file_answer { remove, leave, leave_rest };
 
 // Deletes the selected files of spec's directory (and, when recursive, of
-// its whole tree, depth first). top receives the directory walked: when the
-// file-spec named one plain directory exactly, that directory. Every
-// directory that cannot be read is reported and counted as a failure.
-walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top);
+// its whole tree, depth first). top receives the directory walked (when the
+// file-spec named one plain directory exactly, that directory) and
+// top_directory that directory as it was held. Every directory that cannot
+// be read is reported and counted as a failure.
+walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top,
+                            dos::listed_dir& top_directory);
 
-// Deletes the files of list that pass the selection and the questions:
-// as the entries of listed when it is open, else by their paths. True when
-// no listed file was kept back.
+// Deletes the files of list that pass the selection and the questions, as
+// the entries of the directory listed held (dir names it in messages). True
+// when no listed file was kept back.
 bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir,
                          const dos::listed_dir& listed);
 
@@ -61,22 +63,15 @@ directory_answer ask_directory(const delete_settings& settings, const std::strin
 // once it is deleted.
 file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& entry);
 
-// A directory as the walk listed it: its own listing, its parent's and its
-// entry there, so that it is found empty and removed without its path
-// being resolved again.
-struct walked_directory {
-    const dos::listed_dir& own;
-    const dos::listed_dir& parent;
-    const toolkit::dir_entry& entry;
-};
+// Removes the directory own holds (dir names it in messages) when allowed,
+// empty, not the current directory nor a root, and (with /verify=all)
+// accepted: its emptiness comes from its own listing, and it is removed
+// through its parent as the entry it was reached by.
+removal remove_emptied_directory(delete_run& run, const std::string& dir, const dos::listed_dir& own);
 
-// Removes dir when allowed, empty, not the current directory nor a root, and
-// (with /verify=all) accepted. With walked, its emptiness comes from its own
-// listing and it is removed as the entry its parent's listing showed, where
-// the drive keeps those listings; else both go by its path.
-removal remove_emptied_directory(delete_run& run, const std::string& dir, const walked_directory* walked = nullptr);
-
-emptiness directory_is_empty(delete_run& run, const std::string& dir);
+// Whether the directory own holds is empty now, read again through what is
+// held of it; one that cannot be read is reported and counted.
+emptiness directory_is_empty(delete_run& run, const std::string& dir, const dos::listed_dir& own);
 
 // The full name of entry name in dir: dir, a backslash unless dir already
 // ends in one, and the name.

@@ -46,6 +46,14 @@ constexpr int ERROR_NO_CURRENT_DIRECTORY = 0x1000;
 // one its parent's listing showed (its name now leads to a link or another
 // directory), so nothing in it is touched.
 constexpr int ERROR_DIRECTORY_CHANGED = 0x1001;
+// Not a DOS code: a typed name matches more than one entry of its directory
+// (a damaged volume may hold two entries shown alike, a host directory two
+// names that differ only in case), so it designates none of them.
+constexpr int ERROR_AMBIGUOUS_NAME = 0x1002;
+// Not a DOS code: clusters of an entry are also claimed by another live
+// entry's chain (a cross-link of a damaged volume), so they are not
+// overwritten.
+constexpr int ERROR_CROSS_LINKED = 0x1003;
 
 struct disk_free {
     std::uint64_t total_clusters = 0;

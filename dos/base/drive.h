@@ -1,7 +1,8 @@
-// The interface every kind of drive implements (host directories, FAT12/16
-// volumes). The service layer (dos.h) resolves DOS path texts into a drive and
-// a list of components and calls these operations; a drive never sees ".",
-// ".." or a drive letter.
+// The interface every kind of drive implements (host directories, FAT12/16/32
+// volumes). The service layer (dos.h) resolves a typed DOS path into a drive
+// and its components once, reaching each directory from the drive's root as
+// a held directory (drive_listing); every later operation goes through what
+// was held. A drive never sees ".", ".." or a drive letter.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "dos/base/codes.h"
+#include "dos/base/entry_ref.h"
 
 namespace dos::fat {
 struct layout;
@@ -30,11 +32,11 @@ struct dir_item {
     std::uint16_t time = 0;
     std::uint16_t date = 0;
     std::uint64_t size = 0;
-    // Which directory or file the entry designates, so that a walk can tell a
-    // directory it has already entered: on a host drive the device and inode,
-    // on an image drive 0 and the first cluster (0 for a FAT12/16 root).
+    // Which directory or file the entry designates (see entry_ref); two
+    // entries of the same device and node are the same directory.
     std::uint64_t device = 0;
     std::uint64_t node = 0;
+    std::uint32_t place = 0;
     // The bytes the drive allocated to the entry when it knows them (a host
     // file: st_blocks x 512); otherwise the size in whole clusters counts.
     bool allocated_known = false;
@@ -42,6 +44,13 @@ struct dir_item {
     // The entry's long name: the host name on a host drive, the text of the
     // long-name slots on an image ("" when it has none).
     std::string long_name{};
+    entry_ref ref() const { return entry_ref{device, node, place}; }
+};
+
+// How a name looked up in a directory was given.
+enum class name_kind {
+    typed,  // typed by the user: a host name as it stands first, then a DOS name
+    dos,    // a DOS name the drive itself showed (the current directory's parts)
 };
 
 // An open file of a drive (the class is drive_file; open_file is the service).
@@ -57,50 +66,78 @@ public:
     virtual int close() = 0;
 };
 
-// What a drive keeps of one directory it listed, so that the files of that
-// listing can be deleted without their paths being resolved again.
+// A directory of a drive reached once and held: a host directory by its
+// descriptor, an image directory by its first cluster and the entries that
+// lead to it. Every entry it lists is acted on through it, by the name,
+// identity and place the listing gave, never by a path resolved again.
 class drive_listing {
 public:
     virtual ~drive_listing() = default;
-    // Deletes the file the listing showed as dos_name, device and node;
-    // refuses one that is read-only, a directory or no longer that entry.
-    virtual int delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) = 0;
-    // Removes the subdirectory the listing showed as dos_name, device and
-    // node, when it is empty; refuses one that is no longer that directory.
-    // A drive that cannot do it through its listing returns
-    // ERROR_INVALID_FUNCTION, and the directory is removed by its path.
-    virtual int remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
-        (void)dos_name, (void)device, (void)node;
-        return ERROR_INVALID_FUNCTION;
+
+    // The directory's own identity: device and node as its parent's entry
+    // shows them (the root: 0 and 0 on an image whose root has no cluster).
+    virtual entry_ref self() const = 0;
+
+    // Every entry of the directory as it is now, in the drive's stable
+    // order, "." and ".." first in a subdirectory; volume labels carry
+    // ATTR_VOLUME. The caller filters by attribute mask and name pattern.
+    // What was read is kept: the entries are acted on by it.
+    virtual int list(std::vector<dir_item>& out) = 0;
+
+    // The entry a name designates, as a listing would show it (an entry a
+    // listing never shows as a file or directory, such as a volume label,
+    // is never found). want_directory: only directories count.
+    // ERROR_FILE_NOT_FOUND when none does, ERROR_AMBIGUOUS_NAME when more
+    // than one does.
+    virtual int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) = 0;
+
+    // The subdirectory shown as dos_name and ref, entered from this
+    // directory and never by a path: ERROR_PATH_NOT_FOUND when it is no
+    // longer there, ERROR_DIRECTORY_CHANGED when the name leads to
+    // something else now (a link or another directory), ERROR_READ_FAULT
+    // when it is damaged (an image directory whose "." does not name it or
+    // whose ".." does not name this directory).
+    virtual int open_child(const std::string& dos_name, const entry_ref& ref,
+                           std::shared_ptr<drive_listing>& out) = 0;
+
+    // Deletes the file shown as dos_name and ref; refuses one that is
+    // read-only, a directory or no longer that entry.
+    virtual int delete_file(const std::string& dos_name, const entry_ref& ref) = 0;
+    // Removes the subdirectory shown as dos_name and ref when it is empty;
+    // ERROR_DIRECTORY_CHANGED for one that is no longer that directory.
+    virtual int remove_directory(const std::string& dos_name, const entry_ref& ref) = 0;
+    // Sets the attributes of the entry shown as dos_name and ref; refuses
+    // one that is no longer that entry.
+    virtual int set_attributes(const std::string& dos_name, const entry_ref& ref, unsigned attributes) = 0;
+    // Sets empty to whether the directory holds no entry (but "." and "..")
+    // now. With listed, from what the last list read less what was deleted
+    // or removed through it since, where the drive can tell that without
+    // reading the directory again (else ERROR_INVALID_FUNCTION).
+    virtual int is_empty(bool listed, bool& empty) = 0;
+
+    // The free space of the file system that holds the directory.
+    virtual int free_space(disk_free& out) = 0;
+    // True when the directory is the host's own root "/".
+    virtual bool is_host_root() { return false; }
+
+    // Image drives: the clusters of the entry shown as dos_name and ref, in
+    // chain order (every cluster the FAT gives a file, whatever its size
+    // says); the clusters of this directory itself (none, and fixed_root
+    // set, for the fixed root of FAT12/16); and whether any cluster of that
+    // entry, or of this directory, is also claimed by another live entry
+    // of the volume (other then names one, as a path from the root).
+    // Host drives have no volume: ERROR_SECTOR_NOT_FOUND.
+    virtual int allocation(const std::string& dos_name, const entry_ref& ref, std::vector<std::uint32_t>& clusters) {
+        (void)dos_name, (void)ref, (void)clusters;
+        return ERROR_SECTOR_NOT_FOUND;
     }
-    // Sets the attributes of the entry the listing showed as dos_name,
-    // device and node, as drive::set_attributes does; refuses one that is
-    // no longer that entry. ERROR_INVALID_FUNCTION when the drive cannot:
-    // it is changed by its path.
-    virtual int set_attributes(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
-                               unsigned attributes) {
-        (void)dos_name, (void)device, (void)node, (void)attributes;
-        return ERROR_INVALID_FUNCTION;
+    virtual int own_allocation(std::vector<std::uint32_t>& clusters, bool& fixed_root) {
+        (void)clusters, (void)fixed_root;
+        return ERROR_SECTOR_NOT_FOUND;
     }
-    // Sets empty to whether the listed directory holds no entry any more
-    // (but "." and ".."): what the listing read, less what was deleted or
-    // removed through it. ERROR_INVALID_FUNCTION when the drive cannot
-    // tell from its listing, and the directory is read again.
-    virtual int is_empty(bool& empty) {
-        (void)empty;
-        return ERROR_INVALID_FUNCTION;
-    }
-    // Lists the subdirectory the listing showed as dos_name, device and
-    // node, reached from the listed directory itself and never by a path,
-    // as list_directory_kept lists a directory: ERROR_PATH_NOT_FOUND when
-    // the listed directory holds no such entry now, ERROR_DIRECTORY_CHANGED
-    // when the name leads to something else now (a link or another
-    // directory), ERROR_READ_FAULT when the directory is damaged.
-    // ERROR_INVALID_FUNCTION when the drive cannot: it is listed by its path.
-    virtual int list_child(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
-                           std::vector<dir_item>& out, std::shared_ptr<drive_listing>& kept) {
-        (void)dos_name, (void)device, (void)node, (void)out, (void)kept;
-        return ERROR_INVALID_FUNCTION;
+    virtual int shared_clusters(const std::string* dos_name, const entry_ref* ref, bool& shared, std::string& other) {
+        (void)dos_name, (void)ref, (void)shared, (void)other;
+        return ERROR_SECTOR_NOT_FOUND;
     }
 };
 
@@ -108,32 +145,13 @@ class drive {
 public:
     virtual ~drive() = default;
 
-    // Every entry of a directory, in the drive's stable order, "." and ".."
-    // first in a subdirectory. Volume labels carry ATTR_VOLUME. The caller
-    // filters by attribute mask and name pattern.
-    virtual int list_directory(const drive_path& dir, std::vector<dir_item>& out) = 0;
-    // list_directory, and in kept what the drive keeps of the listing to
-    // delete its files by (nullptr when it keeps nothing: its files are then
-    // deleted by their paths).
-    virtual int list_directory_kept(const drive_path& dir, std::vector<dir_item>& out,
-                                    std::shared_ptr<drive_listing>& kept) {
-        kept.reset();
-        return list_directory(dir, out);
-    }
-    // The entry a path names (the root is a directory with an empty name).
-    virtual int stat(const drive_path& path, dir_item& out) = 0;
+    // The drive's root directory, held.
+    virtual int open_root(std::shared_ptr<drive_listing>& out) = 0;
 
-    virtual int delete_file(const drive_path& path) = 0;
-    virtual int remove_directory(const drive_path& path) = 0;
-    virtual int set_attributes(const drive_path& path, unsigned attributes) = 0;
     virtual int free_space(disk_free& out) = 0;
-    // The free space of the file system that holds directory dir: on a host
-    // drive a directory may lie on another file system than the root.
-    virtual int free_space_of(const drive_path& dir, disk_free& out) {
-        (void)dir;
-        return free_space(out);
-    }
 
+    // Files by their paths, for a program that writes files of its own
+    // (topicin's help files): path's last component is looked up as typed.
     virtual int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) = 0;
     // Creates (or truncates) a file; path's last component must be a valid 8.3 name.
     virtual int create(const drive_path& path, std::unique_ptr<drive_file>& out) = 0;
@@ -166,10 +184,6 @@ public:
     }
     virtual int fat_entry(std::uint32_t cluster, std::uint32_t& value) {
         (void)cluster, (void)value;
-        return ERROR_SECTOR_NOT_FOUND;
-    }
-    virtual int allocation(const drive_path& path, std::vector<std::uint32_t>& clusters) {
-        (void)path, (void)clusters;
         return ERROR_SECTOR_NOT_FOUND;
     }
     virtual int write_sectors_unflushed(std::uint32_t first, std::uint32_t count, const void* buffer) {

@@ -305,6 +305,23 @@ std::size_t name_map::find_host(const std::string& host) const {
     return npos;
 }
 
+void name_map::find_host_folded(const std::string& text, std::vector<std::size_t>& out) const {
+    out.clear();
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        const entry& e = entries_[index];
+        if (e.gone || e.host.size() != text.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < text.size() && same; ++i) {
+            auto a = static_cast<unsigned char>(e.host[i]);
+            auto b = static_cast<unsigned char>(text[i]);
+            if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 'a' + 'A');
+            if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 'a' + 'A');
+            same = a == b;
+        }
+        if (same) out.push_back(index);
+    }
+}
+
 std::size_t name_map::find_host_like(const std::string& text) const {
     const std::size_t exact = find_host(text);
     if (exact != npos) return exact;
@@ -329,7 +346,9 @@ std::size_t name_map::find_host_like(const std::string& text) const {
 }
 
 std::size_t name_map::find(const std::string& part) const {
-    const std::size_t by_dos = find_dos(part);
+    const std::size_t exact = find_host(part);
+    if (exact != npos) return exact;
+    const std::size_t by_dos = find_dos(fold_upper(part));
     return by_dos != npos ? by_dos : find_host_like(part);
 }
 

@@ -55,8 +55,10 @@ public:
     // several differ only in case.
     const std::string* host_name_like(const std::string& text) const;
 
-    // The entry a path component designates: by its DOS name, else by host
-    // name as host_name_like finds it; npos when none.
+    // The entry a typed path component designates: the host entry of
+    // exactly that name, else the entry of that DOS name (letters in any
+    // case), else the one host name equal to it without regard to case;
+    // npos when none.
     std::size_t find(const std::string& part) const;
     // The entry with DOS name dos_name, or npos. A walk looks the names of a
     // directory up in their order: the name after the one found last is
@@ -76,6 +78,9 @@ public:
     }
     // The entry with host name host, or npos.
     std::size_t find_host(const std::string& host) const;
+    // Every live entry whose host name equals text without regard to ASCII
+    // case, into out (in no particular order).
+    void find_host_folded(const std::string& text, std::vector<std::size_t>& out) const;
 
     // The names and the mode of an entry found above or met in dos_order.
     const std::string& dos_at(std::size_t index) const { return entries_[index].dos; }

@@ -11,7 +11,14 @@ namespace dos::fat {
 
 namespace {
 
-bool is_named(const std::uint8_t* e) { return !ends_directory(e) && !is_deleted(e) && !is_long_name(e) && !is_label(e); }
+// An entry a listing shows by its name: live, no long-name slot, no volume
+// label (whatever other bits it carries: a label is never a file or a
+// directory to find), and not the "." or ".." of a subdirectory.
+bool is_named(const directory& d, std::size_t i) {
+    const std::uint8_t* e = d.entry(i);
+    if (ends_directory(e) || is_deleted(e) || is_long_name(e) || (e[OFF_ATTR] & ATTR_VOLUME) != 0) return false;
+    return !(d.first_cluster != 0 && i < 2 && is_dot_entry(e));
+}
 
 // The hash of a name in its shown form (shown_name11), as lookups give it.
 std::uint64_t name_hash(const std::uint8_t* name11) {
@@ -54,7 +61,7 @@ void build_index(directory& d) {
             d.end = i;
             break;
         }
-        if (is_named(e)) ++live;
+        if (is_named(d, i)) ++live;
     }
     std::size_t size = 16;
     while (size < 4 * (live + 1)) size *= 2;
@@ -64,7 +71,7 @@ void build_index(directory& d) {
     // In directory order, so that of two equal names (a damaged directory)
     // the first is found first, as a scan would.
     for (std::size_t i = 0; i < d.end; ++i)
-        if (is_named(d.entry(i))) insert(d, i);
+        if (is_named(d, i)) insert(d, i);
 }
 
 }  // namespace
@@ -74,7 +81,7 @@ bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index) {
     const std::size_t mask = d.slots.size() - 1;
     for (std::size_t h = name_hash(name11) & mask; d.slots[h] != 0; h = (h + 1) & mask) {
         const std::size_t i = d.slots[h] - 1;
-        if (i < d.end && is_named(d.entry(i)) && name_matches(d.entry(i), name11)) {
+        if (i < d.end && is_named(d, i) && name_matches(d.entry(i), name11)) {
             index = i;
             return true;
         }
@@ -82,19 +89,23 @@ bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index) {
     return false;
 }
 
-bool find_listed_entry(directory& d, const std::uint8_t* name11, std::uint32_t cluster, fat_type type,
-                       std::size_t& index) {
+std::size_t find_entries(directory& d, const std::uint8_t* name11, bool directories_only, std::size_t& index) {
     if (!d.indexed) build_index(d);
     const std::size_t mask = d.slots.size() - 1;
+    std::size_t found = 0;
     for (std::size_t h = name_hash(name11) & mask; d.slots[h] != 0; h = (h + 1) & mask) {
         const std::size_t i = d.slots[h] - 1;
-        if (i < d.end && is_named(d.entry(i)) && name_matches(d.entry(i), name11) &&
-            first_cluster(d.entry(i), type) == cluster) {
-            index = i;
-            return true;
-        }
+        if (i >= d.end || !is_named(d, i) || !name_matches(d.entry(i), name11)) continue;
+        if (directories_only && !is_directory(d.entry(i))) continue;
+        if (found == 0 || i < index) index = i;
+        ++found;
     }
-    return false;
+    return found;
+}
+
+bool is_listed_entry(directory& d, std::size_t index) {
+    if (!d.indexed) build_index(d);
+    return index < d.end && is_named(d, index);
 }
 
 void note_written(directory& d, std::size_t first, std::size_t last) {
@@ -115,10 +126,10 @@ void note_written(directory& d, std::size_t first, std::size_t last) {
             while (j < d.count() && !ends_directory(d.entry(j))) ++j;
             d.end = j;
             for (std::size_t k = i; k < j; ++k)
-                if (is_named(d.entry(k))) insert(d, k);
+                if (is_named(d, k)) insert(d, k);
             continue;
         }
-        if (i < d.end && is_named(e)) insert(d, i);
+        if (i < d.end && is_named(d, i)) insert(d, i);
     }
 }
 

@@ -43,14 +43,17 @@ struct directory {
 constexpr std::size_t MAX_DIRECTORY_ENTRIES = 65536;
 
 // The index of the entry named name11 (not deleted, not a long-name slot, not
-// a label) before the end mark; false when there is none. The first lookup
+// a label, not a subdirectory's "." or "..") before the end mark; false when there is none. The first lookup
 // indexes the directory; later ones cost O(1).
 bool find_entry(directory& d, const std::uint8_t* name11, std::size_t& index);
-// find_entry for the entry a listing showed: of the entries shown as name11,
-// the one whose first cluster is cluster (two damaged entries may show one
-// name). False when none is.
-bool find_listed_entry(directory& d, const std::uint8_t* name11, std::uint32_t cluster, fat_type type,
-                       std::size_t& index);
+// How many entries are shown as name11 (as find_entry looks them up; with
+// directories_only, directories alone count); index receives the first of
+// them in directory order.
+std::size_t find_entries(directory& d, const std::uint8_t* name11, bool directories_only, std::size_t& index);
+// Whether entry index is one a listing shows by its name (live, before the
+// end mark, no long-name slot, no volume label, not a subdirectory's own
+// "." or "..").
+bool is_listed_entry(directory& d, std::size_t index);
 // Brings the index up to date after entries first..last of d changed.
 void note_written(directory& d, std::size_t first, std::size_t last);
 

@@ -161,42 +161,81 @@ private:
     bool written_ = false;
 };
 
-// A directory as a listing read it: its files are deleted, its
-// subdirectories removed and entered by their entries in it, without a
-// path being resolved again.
+// A directory of the volume held: its files are deleted, its
+// subdirectories removed and entered by their entries in it (their places
+// and first clusters), never by a path resolved again.
 class image_listing final : public drive_listing {
 public:
-    image_listing(const std::shared_ptr<fat::volume>& v, const fat::volume::directory_reading& where)
-        : vol_(v), where_(where) {}
-    int delete_file(const std::string& dos_name, std::uint64_t, std::uint64_t node) override {
+    image_listing(const std::shared_ptr<fat::volume>& v, fat::volume::directory_reading where)
+        : vol_(v), where_(std::move(where)) {}
+
+    entry_ref self() const override {
+        entry_ref out;
+        if (const std::shared_ptr<fat::volume> v = vol_.lock(); v && where_.cluster == 0 && v->geometry().fat32())
+            out.node = v->geometry().root_cluster;
+        else
+            out.node = where_.cluster;
+        return out;
+    }
+    int list(std::vector<dir_item>& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->remove_listed_file(where_, dos_name, node);
+        return v->list(where_, out);
     }
-    int remove_directory(const std::string& dos_name, std::uint64_t, std::uint64_t node) override {
+    int find(const std::string& name, name_kind, bool want_directory, dir_item& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->remove_listed_directory(where_, dos_name, node);
+        return v->find(where_, name, want_directory, out);
     }
-    int set_attributes(const std::string& dos_name, std::uint64_t, std::uint64_t node, unsigned attributes) override {
+    int open_child(const std::string& dos_name, const entry_ref& ref, std::shared_ptr<drive_listing>& out) override {
+        out.reset();
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->set_listed_attributes(where_, dos_name, node, attributes);
+        fat::volume::directory_reading child;
+        if (int rc = v->open_child(where_, dos_name, ref, child); rc != DOS_OK) return rc;
+        out = std::make_shared<image_listing>(v, std::move(child));
+        return DOS_OK;
     }
-    int is_empty(bool& empty) override {
+    int delete_file(const std::string& dos_name, const entry_ref& ref) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->remove_listed_file(where_, dos_name, ref);
+    }
+    int remove_directory(const std::string& dos_name, const entry_ref& ref) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->remove_listed_directory(where_, dos_name, ref);
+    }
+    int set_attributes(const std::string& dos_name, const entry_ref& ref, unsigned attributes) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->set_listed_attributes(where_, dos_name, ref, attributes);
+    }
+    int is_empty(bool, bool& empty) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
         return v->listed_is_empty(where_, empty);
     }
-    int list_child(const std::string& dos_name, std::uint64_t, std::uint64_t node, std::vector<dir_item>& out,
-                   std::shared_ptr<drive_listing>& kept) override {
-        kept.reset();
+    int free_space(disk_free& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        fat::volume::directory_reading child;
-        if (int rc = v->list_child(where_, dos_name, node, out, child); rc != DOS_OK) return rc;
-        kept = std::make_shared<image_listing>(v, child);
-        return DOS_OK;
+        return v->free_space(out);
+    }
+    int allocation(const std::string& dos_name, const entry_ref& ref, std::vector<std::uint32_t>& clusters) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->listed_allocation(where_, dos_name, ref, clusters);
+    }
+    int own_allocation(std::vector<std::uint32_t>& clusters, bool& fixed_root) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->directory_allocation(where_, clusters, fixed_root);
+    }
+    int shared_clusters(const std::string* dos_name, const entry_ref* ref, bool& shared,
+                        std::string& other) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->shared_clusters(where_, dos_name, ref, shared, other);
     }
 
 private:
@@ -210,20 +249,12 @@ class image_drive final : public drive {
 public:
     explicit image_drive(std::shared_ptr<fat::volume> v) : vol_(std::move(v)) {}
 
-    int list_directory(const drive_path& dir, std::vector<dir_item>& out) override { return vol_->list(dir, out); }
-    int list_directory_kept(const drive_path& dir, std::vector<dir_item>& out,
-                            std::shared_ptr<drive_listing>& kept) override {
-        kept.reset();
+    int open_root(std::shared_ptr<drive_listing>& out) override {
+        out.reset();
         fat::volume::directory_reading where;
-        if (int rc = vol_->list(dir, out, where); rc != DOS_OK) return rc;
-        kept = std::make_shared<image_listing>(vol_, where);
+        if (int rc = vol_->open_root(where); rc != DOS_OK) return rc;
+        out = std::make_shared<image_listing>(vol_, std::move(where));
         return DOS_OK;
-    }
-    int stat(const drive_path& path, dir_item& out) override { return vol_->stat(path, out); }
-    int delete_file(const drive_path& path) override { return vol_->remove_file(path); }
-    int remove_directory(const drive_path& path) override { return vol_->remove_directory(path); }
-    int set_attributes(const drive_path& path, unsigned attributes) override {
-        return vol_->set_attributes(path, attributes);
     }
     int free_space(disk_free& out) override { return vol_->free_space(out); }
     int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) override {
@@ -254,9 +285,6 @@ public:
     int fat_entry(std::uint32_t cluster, std::uint32_t& value) override {
         if (cluster < 2 || cluster > vol_->geometry().max_cluster()) return ERROR_SECTOR_NOT_FOUND;
         return vol_->fat_entry(cluster, value);
-    }
-    int allocation(const drive_path& path, std::vector<std::uint32_t>& clusters) override {
-        return vol_->allocation(path, clusters);
     }
     int write_sectors_unflushed(std::uint32_t first, std::uint32_t count, const void* buffer) override {
         return vol_->write_sectors(first, count, buffer, false);

@@ -159,8 +159,47 @@ int volume::read_directory_from_disk(std::uint32_t first, bool whole, directory&
     return DOS_OK;
 }
 
+// The first cluster of the directory entry e: a cluster of the volume's
+// data area, and not the root's own (a subdirectory that is the root again
+// is a damaged entry: ERROR_READ_FAULT).
+int volume::directory_cluster_of(const std::uint8_t* e, std::uint32_t& cluster) const {
+    const std::uint32_t first = first_cluster(e, g_.type());
+    if (first < 2 || first > g_.max_cluster()) return ERROR_READ_FAULT;
+    if (g_.fat32() && first == g_.root_cluster) return ERROR_READ_FAULT;
+    cluster = first;
+    return DOS_OK;
+}
+
+// A directory is entered only as what it claims to be: its "." names its
+// own first cluster and its ".." names parent, the directory it is entered
+// from (0 for the root, which on FAT32 some makers write as the root's own
+// cluster). Anything else is a damaged entry: ERROR_READ_FAULT.
+int volume::check_dot_entries(std::uint32_t cluster, std::uint32_t parent) {
+    directory* d = nullptr;
+    if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
+    if (d->count() < 2) return ERROR_READ_FAULT;
+    const std::uint8_t* dot = d->entry(0);
+    const std::uint8_t* dotdot = d->entry(1);
+    if (!is_dot_entry(dot) || dot[1] == '.' || !is_directory(dot) || first_cluster(dot, g_.type()) != cluster)
+        return ERROR_READ_FAULT;
+    if (!is_dot_entry(dotdot) || dotdot[1] != '.' || !is_directory(dotdot)) return ERROR_READ_FAULT;
+    const std::uint32_t up = first_cluster(dotdot, g_.type());
+    const bool names_parent = up == parent || (parent == 0 && g_.fat32() && up == g_.root_cluster);
+    return names_parent ? DOS_OK : ERROR_READ_FAULT;
+}
+
+int volume::enter_directory(std::uint32_t parent, const std::uint8_t* e, std::uint32_t& cluster) {
+    std::uint32_t first = 0;
+    if (int rc = directory_cluster_of(e, first); rc != DOS_OK) return rc;
+    if (int rc = check_dot_entries(first, parent); rc != DOS_OK) return rc;
+    cluster = first;
+    return DOS_OK;
+}
+
 // The first cluster of the directory named by the first `components` parts
-// of path (0 for the root).
+// of path (0 for the root), each part looked up as a listing shows names and
+// each directory entered only as what it claims to be. A part that two
+// directories answer to names neither (ERROR_AMBIGUOUS_NAME).
 int volume::resolve_directory(const drive_path& path, std::size_t components, std::uint32_t& cluster) {
     cluster = 0;
     for (std::size_t k = 0; k < components; ++k) {
@@ -169,14 +208,12 @@ int volume::resolve_directory(const drive_path& path, std::size_t components, st
         directory* d = nullptr;
         if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
         std::size_t i = 0;
-        if (!find_entry(*d, name11, i)) return ERROR_PATH_NOT_FOUND;
-        const std::uint8_t* e = d->entry(i);
-        if (!(e[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
-        const std::uint32_t next = first_cluster(e, g_.type());
-        if (next < 2 || next > g_.cluster_count + 1) return ERROR_READ_FAULT;
-        // A FAT32 directory that leads back to the root is the root (one
-        // kept copy of it, under 0).
-        cluster = g_.fat32() && next == g_.root_cluster ? 0 : next;
+        const std::size_t found = find_entries(*d, name11, true, i);
+        if (found == 0) return ERROR_PATH_NOT_FOUND;
+        if (found > 1) return ERROR_AMBIGUOUS_NAME;
+        entry_bytes e{};
+        std::memcpy(e.data(), d->entry(i), ENTRY_SIZE);
+        if (int rc = enter_directory(cluster, e.data(), cluster); rc != DOS_OK) return rc;
     }
     return DOS_OK;
 }
@@ -187,7 +224,9 @@ int volume::locate(const drive_path& path, directory*& d, std::size_t& index, bo
     std::uint8_t name11[11];
     if (!make_name11(path.back(), name11, false)) return ERROR_FILE_NOT_FOUND;
     if (int rc = directory_at(parent, whole, d); rc != DOS_OK) return rc;
-    return find_entry(*d, name11, index) ? DOS_OK : ERROR_FILE_NOT_FOUND;
+    const std::size_t found = find_entries(*d, name11, false, index);
+    if (found > 1) return ERROR_AMBIGUOUS_NAME;
+    return found == 1 ? DOS_OK : ERROR_FILE_NOT_FOUND;
 }
 
 // Writes entries first..last of d, in ascending order, one write per run of
@@ -264,23 +303,60 @@ int volume::free_slot(directory& d, std::size_t& index) {
     return DOS_OK;
 }
 
-// ---------------------------------------------------------------- operations
+// ---------------------------------------------------------------- held directories
 
-int volume::list(const drive_path& path, std::vector<dir_item>& out) {
-    directory_reading where;
-    return list(path, out, where);
+int volume::open_root(directory_reading& where) {
+    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
+    where = directory_reading{};
+    where.reading = reading_;
+    return DOS_OK;
 }
 
-int volume::list(const drive_path& path, std::vector<dir_item>& out, directory_reading& where) {
+// Each step must still be the entry it was: at its slot of its parent, a
+// directory (no label) of the same first cluster.
+int volume::check_steps(const directory_step* step) {
+    for (; step != nullptr; step = step->parent.get()) {
+        directory* d = nullptr;
+        if (int rc = directory_at(step->parent_cluster, false, d); rc != DOS_OK) return rc;
+        if (!is_listed_entry(*d, step->slot)) return ERROR_DIRECTORY_CHANGED;
+        const std::uint8_t* e = d->entry(step->slot);
+        if (!is_directory(e) || first_cluster(e, g_.type()) != step->cluster) return ERROR_DIRECTORY_CHANGED;
+    }
+    return DOS_OK;
+}
+
+int volume::held(directory_reading& where, access wanted) {
+    if (int rc = take_lock(wanted); rc != DOS_OK) return rc;
+    if (where.reading != reading_) {
+        // The volume was read again (its lock taken anew): another program
+        // may have changed it in between.
+        if (int rc = check_steps(where.step.get()); rc != DOS_OK) return rc;
+        where.reading = reading_;
+    } else if (where.step != nullptr) {
+        // Within one reading only this program changes the volume: the
+        // entry that leads to the directory must still be there (it is not
+        // one this program has removed since).
+        directory* d = nullptr;
+        if (int rc = directory_at(where.step->parent_cluster, false, d); rc != DOS_OK) return rc;
+        if (!is_listed_entry(*d, where.step->slot) || !is_directory(d->entry(where.step->slot)) ||
+            first_cluster(d->entry(where.step->slot), g_.type()) != where.step->cluster)
+            return ERROR_PATH_NOT_FOUND;
+    }
+    if (!where.checked) {
+        // Entered, not yet read: what it claims to be is checked at its
+        // first use.
+        if (int rc = check_dot_entries(where.cluster, where.step->parent_cluster); rc != DOS_OK) return rc;
+        where.checked = true;
+    }
+    return DOS_OK;
+}
+
+int volume::list(directory_reading& where, std::vector<dir_item>& out) {
     out.clear();
-    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
-    std::uint32_t cluster = 0;
-    if (int rc = resolve_directory(path, path.size(), cluster); rc != DOS_OK) return rc;
-    where.cluster = cluster;
-    where.reading = reading_;
+    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
     directory* d = nullptr;
-    if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
-    list_entries(*d, cluster, out);
+    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    list_entries(*d, where.cluster, out);
     return DOS_OK;
 }
 
@@ -297,6 +373,7 @@ void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vect
         if (e[0] == 0) break;
         if (e[0] == DELETED || is_long_name(e)) continue;
         dir_item& item = out.emplace_back(item_of(e, g_.type()));
+        item.place = static_cast<std::uint32_t>(i + 1);
         if (cluster != 0 && i < 2 && is_dot_entry(e)) item.name = e[1] == '.' ? ".." : ".";
         item.long_name = long_name_of(*d, i);
     }
@@ -318,103 +395,250 @@ void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vect
     }
 }
 
-int volume::list_child(const directory_reading& parent, const std::string& name, std::uint64_t node,
-                       std::vector<dir_item>& out, directory_reading& where) {
-    out.clear();
-    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
-    // The entry the parent's listing showed, still in the parent's
-    // directory with the first cluster it had.
+int volume::find(directory_reading& where, const std::string& name, bool want_directory, dir_item& out) {
+    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
     std::uint8_t name11[11];
-    if (!make_name11(name, name11, false)) return ERROR_PATH_NOT_FOUND;
+    if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
     directory* d = nullptr;
-    if (int rc = directory_at(parent.cluster, false, d); rc != DOS_OK) return rc;
+    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
     std::size_t i = 0;
-    if (node > 0xFFFFFFFFu || !find_listed_entry(*d, name11, static_cast<std::uint32_t>(node), g_.type(), i))
-        return ERROR_PATH_NOT_FOUND;
-    if (!(d->entry(i)[OFF_ATTR] & ATTR_DIRECTORY)) return ERROR_PATH_NOT_FOUND;
-    const auto first = static_cast<std::uint32_t>(node);
-    if (first < 2 || first > g_.cluster_count + 1) return ERROR_READ_FAULT;
-    // A FAT32 directory that leads back to the root is the root (its walk
-    // sees the loop); any other is entered by its first cluster, and its
-    // "." entry must name that cluster: else it is damaged.
-    const std::uint32_t cluster = g_.fat32() && first == g_.root_cluster ? 0 : first;
-    if (int rc = directory_at(cluster, false, d); rc != DOS_OK) return rc;
-    if (cluster != 0) {
-        if (d->count() == 0 || !is_dot_entry(d->entry(0)) || d->entry(0)[1] == '.' ||
-            first_cluster(d->entry(0), g_.type()) != first)
-            return ERROR_READ_FAULT;
-    }
-    where.cluster = cluster;
-    where.reading = reading_;
-    list_entries(*d, cluster, out);
-    return DOS_OK;
-}
-
-int volume::stat(const drive_path& path, dir_item& out) {
-    if (path.empty()) {
-        out = dir_item();
-        out.attributes = ATTR_DIRECTORY;
-        return DOS_OK;
-    }
-    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
-    directory* d = nullptr;
-    std::size_t i = 0;
-    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    const std::size_t found = find_entries(*d, name11, want_directory, i);
+    if (found == 0) return ERROR_FILE_NOT_FOUND;
+    if (found > 1) return ERROR_AMBIGUOUS_NAME;
     out = item_of(d->entry(i), g_.type());
+    out.place = static_cast<std::uint32_t>(i + 1);
     return DOS_OK;
 }
 
-int volume::remove_file(const drive_path& path) {
-    if (path.empty()) return ERROR_ACCESS_DENIED;
-    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
+// The entry at the place the listing gave, checked against what it showed:
+// its name as shown and its first cluster.
+int volume::find_listed(directory_reading& where, const std::string& name, const entry_ref& ref, directory*& d,
+                        std::size_t& i) {
+    std::uint8_t name11[11];
+    if (ref.place == 0 || !make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
+    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    i = ref.place - 1;
+    if (!is_listed_entry(*d, i) || !name_matches(d->entry(i), name11)) return ERROR_FILE_NOT_FOUND;
+    if (first_cluster(d->entry(i), g_.type()) != ref.node) return ERROR_ACCESS_DENIED;
+    return DOS_OK;
+}
+
+int volume::open_child(directory_reading& parent, const std::string& name, const entry_ref& ref,
+                       directory_reading& out) {
+    if (int rc = held(parent, access::read); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
-    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
+    if (int rc = find_listed(parent, name, ref, d, i); rc != DOS_OK)
+        return rc == ERROR_ACCESS_DENIED ? ERROR_DIRECTORY_CHANGED : ERROR_PATH_NOT_FOUND;
+    if (!is_directory(d->entry(i))) return ERROR_DIRECTORY_CHANGED;
+    std::uint32_t cluster = 0;
+    if (int rc = directory_cluster_of(d->entry(i), cluster); rc != DOS_OK) return rc;
+    auto step = std::make_shared<directory_step>();
+    step->parent = parent.step;
+    step->parent_cluster = parent.cluster;
+    step->slot = static_cast<std::uint32_t>(i);
+    step->cluster = cluster;
+    out.cluster = cluster;
+    out.reading = reading_;
+    out.step = std::move(step);
+    out.checked = false;
+    return DOS_OK;
+}
+
+int volume::remove_listed_file(directory_reading& where, const std::string& name, const entry_ref& ref) {
+    if (int rc = held(where, access::change); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = find_listed(where, name, ref, d, i); rc != DOS_OK) return rc;
     return remove_file_entry(*d, i, nullptr);
 }
 
-int volume::remove_listed_file(const directory_reading& where, const std::string& name, std::uint64_t node) {
-    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
+int volume::remove_listed_directory(directory_reading& where, const std::string& name, const entry_ref& ref) {
+    if (int rc = held(where, access::change); rc != DOS_OK) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
-    if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc;
-    return remove_file_entry(*d, i, &node);
-}
-
-// The entry a listing of the directory at where showed as name with first
-// cluster node: looked up in that directory, never by a path. Of two
-// entries shown as name, the one with that cluster; when none has it, the
-// first shown as name (whose cluster the caller then finds changed).
-int volume::find_listed(const directory_reading& where, const std::string& name, std::uint64_t node, directory*& d,
-                        std::size_t& i) {
-    std::uint8_t name11[11];
-    if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
-    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
-    if (node <= 0xFFFFFFFFu && find_listed_entry(*d, name11, static_cast<std::uint32_t>(node), g_.type(), i))
-        return DOS_OK;
-    return find_entry(*d, name11, i) ? DOS_OK : ERROR_FILE_NOT_FOUND;
-}
-
-int volume::remove_listed_directory(const directory_reading& where, const std::string& name, std::uint64_t node) {
-    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
-    directory* d = nullptr;
-    std::size_t i = 0;
-    if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
-    if (first_cluster(d->entry(i), g_.type()) != node) return ERROR_ACCESS_DENIED;
+    if (int rc = find_listed(where, name, ref, d, i); rc != DOS_OK)
+        return rc == ERROR_ACCESS_DENIED ? ERROR_DIRECTORY_CHANGED : ERROR_PATH_NOT_FOUND;
+    if (!is_directory(d->entry(i))) return ERROR_DIRECTORY_CHANGED;
     return remove_directory_entry(where.cluster, *d, i);
 }
 
-int volume::listed_is_empty(const directory_reading& where, bool& empty) {
-    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
+int volume::set_listed_attributes(directory_reading& where, const std::string& name, const entry_ref& ref,
+                                  unsigned attributes) {
+    if (int rc = held(where, access::change); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = find_listed(where, name, ref, d, i); rc != DOS_OK) return rc;
+    return set_entry_attributes(*d, i, attributes);
+}
+
+int volume::listed_is_empty(directory_reading& where, bool& empty) {
+    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
     directory* d = nullptr;
     if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
     empty = true;
     for (std::size_t k = 0; k < d->count(); ++k) {
         const std::uint8_t* x = d->entry(k);
         if (x[0] == 0) break;
-        if (x[0] == DELETED || is_long_name(x) || (k < 2 && is_dot_entry(x))) continue;
+        if (x[0] == DELETED || is_long_name(x) || (where.cluster != 0 && k < 2 && is_dot_entry(x))) continue;
         empty = false;
         break;
+    }
+    return DOS_OK;
+}
+
+int volume::listed_allocation(directory_reading& where, const std::string& name, const entry_ref& ref,
+                              std::vector<std::uint32_t>& clusters) {
+    clusters.clear();
+    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
+    directory* d = nullptr;
+    std::size_t i = 0;
+    if (int rc = find_listed(where, name, ref, d, i); rc != DOS_OK) return rc;
+    // The entry is copied: reading the chain may not keep the directory.
+    entry_bytes e{};
+    std::memcpy(e.data(), d->entry(i), ENTRY_SIZE);
+    return entry_chain(e.data(), clusters);
+}
+
+int volume::directory_allocation(directory_reading& where, std::vector<std::uint32_t>& clusters, bool& fixed_root) {
+    clusters.clear();
+    fixed_root = false;
+    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
+    if (where.cluster != 0) return directory_chain_of(where.cluster, clusters);
+    if (g_.fat32()) return directory_chain_of(g_.root_cluster, clusters);
+    fixed_root = true;
+    return DOS_OK;
+}
+
+// ---------------------------------------------------------------- claims
+
+unsigned volume::claims_of(std::uint32_t cluster) const {
+    const std::size_t at = cluster - 2;
+    return (claims_[at / 4] >> (2 * (at % 4))) & 3u;
+}
+
+void volume::claim(const std::vector<std::uint32_t>& chain) {
+    for (const std::uint32_t c : chain) {
+        if (c < 2 || c > g_.max_cluster()) continue;
+        const std::size_t at = c - 2;
+        const unsigned now = (claims_[at / 4] >> (2 * (at % 4))) & 3u;
+        if (now < 2) claims_[at / 4] = static_cast<std::uint8_t>(claims_[at / 4] + (1u << (2 * (at % 4))));
+    }
+}
+
+// Every live entry of every directory reachable from the root claims its
+// chain (as far as the chain can be followed); each directory is read once
+// whatever number of entries lead to it, so a volume whose directories
+// point at each other is still counted in bounded time.
+int volume::count_claims() {
+    if (claims_counted_) return DOS_OK;
+    claims_.assign((std::size_t{g_.cluster_count} + 3) / 4, 0);
+    std::vector<std::uint32_t> chain;
+    std::vector<std::uint32_t> pending{0};
+    std::vector<std::uint8_t> seen((std::size_t{g_.cluster_count} + 7) / 8, 0);
+    if (g_.fat32()) {
+        (void)directory_chain_of(g_.root_cluster, chain);
+        claim(chain);
+        if (g_.root_cluster >= 2 && g_.root_cluster <= g_.max_cluster())
+            seen[(g_.root_cluster - 2) / 8] |= static_cast<std::uint8_t>(1u << ((g_.root_cluster - 2) % 8));
+    }
+    while (!pending.empty()) {
+        const std::uint32_t at = pending.back();
+        pending.pop_back();
+        directory copy;
+        if (read_directory(at, true, copy) != DOS_OK) continue;  // what cannot be read claims nothing known
+        for (std::size_t i = 0; i < copy.count(); ++i) {
+            const std::uint8_t* e = copy.entry(i);
+            if (ends_directory(e)) break;
+            if (is_deleted(e) || is_long_name(e) || (at != 0 && i < 2 && is_dot_entry(e))) continue;
+            const std::uint32_t first = first_cluster(e, g_.type());
+            if (first < 2 || first > g_.max_cluster()) continue;
+            chain.clear();
+            (void)entry_chain(e, chain);  // a damaged chain claims what can be followed of it
+            claim(chain);
+            if (!is_directory(e)) continue;
+            const std::size_t bit = first - 2;
+            if (seen[bit / 8] & (1u << (bit % 8))) continue;
+            seen[bit / 8] = static_cast<std::uint8_t>(seen[bit / 8] | (1u << (bit % 8)));
+            pending.push_back(first);
+        }
+    }
+    claims_counted_ = true;
+    return DOS_OK;
+}
+
+// The path of a live entry (not slot skip of the directory at skip_dir)
+// whose chain holds cluster, looked for from the root.
+int volume::find_claimant(std::uint32_t cluster, std::uint32_t skip_dir, std::size_t skip_slot, std::string& path) {
+    struct place {
+        std::uint32_t cluster;
+        std::string path;
+    };
+    std::vector<place> pending{{0, ""}};
+    std::vector<std::uint8_t> seen((std::size_t{g_.cluster_count} + 7) / 8, 0);
+    std::vector<std::uint32_t> chain;
+    if (g_.fat32()) {
+        (void)directory_chain_of(g_.root_cluster, chain);
+        if (std::find(chain.begin(), chain.end(), cluster) != chain.end()) {
+            path = "\\";
+            return DOS_OK;
+        }
+    }
+    while (!pending.empty()) {
+        const place at = std::move(pending.back());
+        pending.pop_back();
+        directory copy;
+        if (read_directory(at.cluster, true, copy) != DOS_OK) continue;
+        for (std::size_t i = 0; i < copy.count(); ++i) {
+            const std::uint8_t* e = copy.entry(i);
+            if (ends_directory(e)) break;
+            if (is_deleted(e) || is_long_name(e) || (at.cluster != 0 && i < 2 && is_dot_entry(e))) continue;
+            const std::uint32_t first = first_cluster(e, g_.type());
+            if (first < 2 || first > g_.max_cluster()) continue;
+            const std::string here = at.path + "\\" + entry_name(e);
+            chain.clear();
+            (void)entry_chain(e, chain);
+            if (!(at.cluster == skip_dir && i == skip_slot) &&
+                std::find(chain.begin(), chain.end(), cluster) != chain.end()) {
+                path = here;
+                return DOS_OK;
+            }
+            if (!is_directory(e)) continue;
+            const std::size_t bit = first - 2;
+            if (seen[bit / 8] & (1u << (bit % 8))) continue;
+            seen[bit / 8] = static_cast<std::uint8_t>(seen[bit / 8] | (1u << (bit % 8)));
+            pending.push_back({first, here});
+        }
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
+int volume::shared_clusters(directory_reading& where, const std::string* name, const entry_ref* ref, bool& shared,
+                            std::string& other) {
+    shared = false;
+    other.clear();
+    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
+    std::vector<std::uint32_t> chain;
+    std::uint32_t dir = 0;
+    std::size_t slot = 0;
+    if (name != nullptr && ref != nullptr) {
+        if (int rc = listed_allocation(where, *name, *ref, chain); rc != DOS_OK) return rc;
+        dir = where.cluster;
+        slot = ref->place - 1;
+    } else {
+        bool fixed_root = false;
+        if (int rc = directory_allocation(where, chain, fixed_root); rc != DOS_OK) return rc;
+        if (where.step == nullptr) return DOS_OK;  // the root has no entry to be shared with
+        dir = where.step->parent_cluster;
+        slot = where.step->slot;
+    }
+    if (chain.empty()) return DOS_OK;
+    if (int rc = count_claims(); rc != DOS_OK) return rc;
+    for (const std::uint32_t c : chain) {
+        if (claims_of(c) < 2) continue;
+        shared = true;
+        if (find_claimant(c, dir, slot, other) != DOS_OK) other = "?";
+        return DOS_OK;
     }
     return DOS_OK;
 }
@@ -434,15 +658,6 @@ int volume::remove_file_entry(directory& d, std::size_t i, const std::uint64_t* 
     if (int rc = write_entries(d, start, i); rc != DOS_OK) return rc;
     if (int rc = free_chain(chain); rc != DOS_OK) return rc;
     return batch_->finish();
-}
-
-int volume::remove_directory(const drive_path& path) {
-    if (path.empty()) return ERROR_ACCESS_DENIED;
-    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
-    directory* d = nullptr;
-    std::size_t i = 0;
-    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
-    return remove_directory_entry(d->first_cluster, *d, i);
 }
 
 // Removes the subdirectory of entry i of d (the directory at parent) when
@@ -484,25 +699,6 @@ int volume::remove_directory_entry(std::uint32_t parent, directory& parent_dir, 
     return batch_->finish();
 }
 
-int volume::set_attributes(const drive_path& path, unsigned attributes) {
-    if (path.empty()) return ERROR_ACCESS_DENIED;
-    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
-    directory* d = nullptr;
-    std::size_t i = 0;
-    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
-    return set_entry_attributes(*d, i, attributes);
-}
-
-int volume::set_listed_attributes(const directory_reading& where, const std::string& name, std::uint64_t node,
-                                  unsigned attributes) {
-    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
-    directory* d = nullptr;
-    std::size_t i = 0;
-    if (int rc = find_listed(where, name, node, d, i); rc != DOS_OK) return rc;
-    if (first_cluster(d->entry(i), g_.type()) != node) return ERROR_ACCESS_DENIED;
-    return set_entry_attributes(*d, i, attributes);
-}
-
 int volume::set_entry_attributes(directory& dir, std::size_t i, unsigned attributes) {
     directory* d = &dir;
     if (attributes & ~unsigned{ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE})
@@ -514,6 +710,7 @@ int volume::set_entry_attributes(directory& dir, std::size_t i, unsigned attribu
     if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
     return batch_->finish();
 }
+
 
 int volume::free_space(disk_free& out) {
     if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
@@ -738,19 +935,6 @@ int volume::flush_sectors() {
         return rc;
     }
     return DOS_OK;
-}
-
-int volume::allocation(const drive_path& path, std::vector<std::uint32_t>& clusters) {
-    clusters.clear();
-    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
-    if (path.empty()) return g_.fat32() ? directory_chain_of(g_.root_cluster, clusters) : DOS_OK;
-    directory* d = nullptr;
-    std::size_t i = 0;
-    if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
-    // The entry is copied: reading the chain may not keep the directory.
-    entry_bytes e{};
-    std::memcpy(e.data(), d->entry(i), ENTRY_SIZE);
-    return entry_chain(e.data(), clusters);
 }
 
 }  // namespace dos::fat

@@ -53,42 +53,74 @@ public:
     const layout& geometry() const { return g_; }
     bool read_only() const { return dev_->read_only(); }
 
-    int list(const drive_path& dir, std::vector<dir_item>& out);
-    // Where a listing read its directory: the directory's first cluster (0:
-    // the root) and which reading of the volume it belongs to.
+    // How a held directory was reached: the entry at slot of its parent's
+    // directory (parent_cluster, 0 for the root), whose first cluster is
+    // cluster. The steps of a directory lead back to the root.
+    struct directory_step {
+        std::shared_ptr<const directory_step> parent;  // null: the parent is the root
+        std::uint32_t parent_cluster = 0;
+        std::uint32_t slot = 0;
+        std::uint32_t cluster = 0;
+    };
+    // A directory held: its first cluster (0: the root), the reading of the
+    // volume in which it was last found as it was reached, and how it was
+    // reached. A directory held across a new reading (the lock taken again)
+    // is checked again, step by step from the root, before it is used.
     struct directory_reading {
         std::uint32_t cluster = 0;
         std::uint64_t reading = 0;
+        std::shared_ptr<const directory_step> step;
+        bool checked = true;  // its "." and ".." were found as they must be
     };
-    // list, and where it read the directory.
-    int list(const drive_path& dir, std::vector<dir_item>& out, directory_reading& where);
-    // Deletes the file a listing of the directory at where showed as name
-    // whose first cluster was node, found in that directory (never by a
-    // path). ERROR_ACCESS_DENIED when the entry there is no longer the one
-    // listed (its first cluster differs), as for a read-only file or a
-    // directory.
-    int remove_listed_file(const directory_reading& where, const std::string& name, std::uint64_t node);
-    // Lists the subdirectory a listing of the directory at parent showed as
-    // name with first cluster node, entered by that cluster (never by a
-    // path): ERROR_PATH_NOT_FOUND when the parent holds no such entry now,
-    // ERROR_READ_FAULT when the directory there is damaged (its "." entry
-    // does not name it).
-    int list_child(const directory_reading& parent, const std::string& name, std::uint64_t node,
-                   std::vector<dir_item>& out, directory_reading& where);
-    // Removes the empty subdirectory a listing of the directory at where
-    // showed as name with first cluster node, found there, never by a path.
-    int remove_listed_directory(const directory_reading& where, const std::string& name, std::uint64_t node);
-    // set_attributes for the entry a listing of the directory at where
-    // showed as name with first cluster node, found there.
-    int set_listed_attributes(const directory_reading& where, const std::string& name, std::uint64_t node,
+
+    int open_root(directory_reading& where);
+    // The entries of the held directory, "." and ".." first in a
+    // subdirectory; each carries its place (slot + 1).
+    int list(directory_reading& where, std::vector<dir_item>& out);
+    // The entry name designates in the held directory, as a listing shows
+    // it (letters compared without case): ERROR_FILE_NOT_FOUND when none,
+    // ERROR_AMBIGUOUS_NAME when more than one entry is shown so.
+    int find(directory_reading& where, const std::string& name, bool want_directory, dir_item& out);
+    // Enters the subdirectory a listing of parent showed as name and ref,
+    // by its first cluster (never by a path): ERROR_PATH_NOT_FOUND when
+    // parent no longer holds that entry at its place, ERROR_READ_FAULT
+    // when it is the root itself. At its first use the directory must show
+    // itself as what it claims to be, else that use fails with
+    // ERROR_READ_FAULT: its "." names its own first cluster, its ".."
+    // names parent (0 for the root; on FAT32 the root's cluster too).
+    int open_child(directory_reading& parent, const std::string& name, const entry_ref& ref, directory_reading& out);
+    // Deletes the file a listing of the held directory showed as name and
+    // ref, found at its place and checked against what the listing showed
+    // (never by a path): ERROR_FILE_NOT_FOUND when the place holds no such
+    // entry now, ERROR_ACCESS_DENIED when it holds another cluster, a
+    // read-only file or a directory.
+    int remove_listed_file(directory_reading& where, const std::string& name, const entry_ref& ref);
+    // Removes the empty subdirectory a listing showed as name and ref,
+    // found at its place: ERROR_DIRECTORY_CHANGED when that place holds
+    // another cluster now.
+    int remove_listed_directory(directory_reading& where, const std::string& name, const entry_ref& ref);
+    int set_listed_attributes(directory_reading& where, const std::string& name, const entry_ref& ref,
                               unsigned attributes);
-    // Whether the directory a listing read at where holds no entry but its
-    // "." and "..", as it is now.
-    int listed_is_empty(const directory_reading& where, bool& empty);
-    int stat(const drive_path& path, dir_item& out);
-    int remove_file(const drive_path& path);
-    int remove_directory(const drive_path& path);
-    int set_attributes(const drive_path& path, unsigned attributes);
+    // Whether the held directory holds no entry but its "." and "..", as it
+    // is now.
+    int listed_is_empty(directory_reading& where, bool& empty);
+    // The clusters of the entry a listing showed as name and ref, in chain
+    // order, as the FAT gives them: every cluster of a file, whatever its
+    // size says (see file_chain_limit), every cluster of a directory.
+    // ERROR_READ_FAULT for a chain that loops, leaves the volume or is
+    // longer than its object may be.
+    int listed_allocation(directory_reading& where, const std::string& name, const entry_ref& ref,
+                          std::vector<std::uint32_t>& clusters);
+    // The clusters of the held directory itself; the fixed root of FAT12/16
+    // has none (fixed_root set).
+    int directory_allocation(directory_reading& where, std::vector<std::uint32_t>& clusters, bool& fixed_root);
+    // Whether a cluster of the entry shown as name and ref (or, without a
+    // name, of the held directory itself) is also claimed by the chain of
+    // another live entry of the volume; other then names one, as a path
+    // from the root ("\DIR\B.TXT"). The claims of every chain are counted
+    // once per mount, at the first call.
+    int shared_clusters(directory_reading& where, const std::string* name, const entry_ref* ref, bool& shared,
+                        std::string& other);
     int free_space(disk_free& out);
     int open(const drive_path& path, open_mode mode, file_state& out);
     int create(const drive_path& path, file_state& out);
@@ -110,13 +142,6 @@ public:
     int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush = true);
     // Pushes logical sector writes to the device.
     int flush_sectors();
-
-    // The clusters the file or directory at path holds, in chain order, as
-    // the FAT gives them: every cluster of a file, whatever its size says
-    // (see file_chain_limit), every cluster of a directory (the FAT32 root
-    // included). The fixed root of FAT12/16 has none. ERROR_READ_FAULT for
-    // a chain that loops, leaves the volume or is longer than its object may be.
-    int allocation(const drive_path& path, std::vector<std::uint32_t>& clusters);
 
     // FAT access (exposed for tests and checks).
     int fat_entry(std::uint32_t cluster, std::uint32_t& value) { return fat_.entry(cluster, value); }
@@ -177,8 +202,27 @@ private:
     int remove_file_entry(directory& d, std::size_t index, const std::uint64_t* node);
     int remove_directory_entry(std::uint32_t parent, directory& parent_dir, std::size_t index);
     int set_entry_attributes(directory& d, std::size_t index, unsigned attributes);
-    int find_listed(const directory_reading& where, const std::string& name, std::uint64_t node, directory*& d,
+    // Takes the lock a held directory's use needs and, in a new reading of
+    // the volume, checks again that its steps still lead to it.
+    int held(directory_reading& where, access wanted);
+    int check_steps(const directory_step* step);
+    // The entry of the held directory a listing showed as name and ref, at
+    // its place: ERROR_FILE_NOT_FOUND when the place holds no entry shown
+    // so now, ERROR_ACCESS_DENIED when it holds another first cluster.
+    int find_listed(directory_reading& where, const std::string& name, const entry_ref& ref, directory*& d,
                     std::size_t& index);
+    // The first cluster of the directory entry e (of the directory at
+    // parent), entered only as what it claims to be (see open_child).
+    int enter_directory(std::uint32_t parent, const std::uint8_t* e, std::uint32_t& cluster);
+    int directory_cluster_of(const std::uint8_t* e, std::uint32_t& cluster) const;
+    int check_dot_entries(std::uint32_t cluster, std::uint32_t parent);
+    // Counts, once, how many live entries claim each cluster (2 meaning two
+    // or more); finds a live entry other than the one at slot of directory
+    // at whose chain holds cluster, and its path.
+    int count_claims();
+    void claim(const std::vector<std::uint32_t>& chain);
+    unsigned claims_of(std::uint32_t cluster) const;
+    int find_claimant(std::uint32_t cluster, std::uint32_t at, std::size_t slot, std::string& path);
     void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out);
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
     int free_slot(directory& dir, std::size_t& index);
@@ -202,6 +246,10 @@ private:
     // Counts the readings of the volume (at mount and after each lock taken):
     // what a listing found holds only within its reading.
     std::uint64_t reading_ = 0;
+    // How many live entries' chains claim each cluster, two bits a cluster
+    // (0, 1, 2 = two or more), counted at the first need.
+    std::vector<std::uint8_t> claims_;
+    bool claims_counted_ = false;
 };
 
 }  // namespace dos::fat

@@ -118,8 +118,8 @@ int create_host_file(path_resolver& paths, const drive_path& path, std::unique_p
     name_map* names = nullptr;
     if (int err = paths.cache().names_of(host_dir, names)) return err;
     int fd = -1;
-    if (const std::string* existing = names->host_name(name)) {
-        const std::string host_path = join_host(host_dir, *existing);
+    if (const std::size_t found = names->find(name); found != name_map::npos) {
+        const std::string host_path = join_host(host_dir, names->host_at(found));
         struct stat st {};
         if (::lstat(host_path.c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::write);
         if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
@@ -149,8 +149,8 @@ int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_
     name_map* target_names = nullptr;
     if (int err = cache.names_of(target_dir, target_names)) return err;
     std::string target_host;
-    if (const std::string* existing = target_names->host_name(to.back())) {
-        target_host = *existing;
+    if (const std::size_t found = target_names->find(to.back()); found != name_map::npos) {
+        target_host = target_names->host_at(found);
         struct stat st {};
         const std::string path = join_host(target_dir, target_host);
         if (::lstat(path.c_str(), &st) == 0) {
@@ -174,69 +174,6 @@ int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_
     }
     if (int err = sync_directory(target_dir)) return err;
     if (source.host_dir != target_dir) return sync_directory(source.host_dir);
-    return DOS_OK;
-}
-
-// The file type and permissions seen by the last listing are enough here
-// (the run assumes no one else changes the tree under it), so a walk that
-// deletes what it listed makes one call per file: the unlink.
-int delete_host_file(path_resolver& paths, const drive_path& path) {
-    if (path.empty()) return ERROR_ACCESS_DENIED;
-    const std::string* host_dir = nullptr;
-    name_map* names = nullptr;
-    if (int err = paths.locate_dir(path, path.size() - 1, host_dir, names)) return err;
-    const std::size_t index = names->find(path.back());
-    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
-    const std::string& host_name = names->host_at(index);
-    // Removed by the host name the DOS name designated when it was
-    // resolved, in the directory that holds it.
-    const int dir_fd = paths.cache().kept_dir_fd(*host_dir);
-    if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
-    auto mode = static_cast<mode_t>(names->mode_at(index));
-    if (mode == 0) {
-        struct stat st {};
-        if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return dos_error_from_errno(errno, host_action::lookup);
-        mode = st.st_mode;
-        names->set_mode_at(index, static_cast<unsigned>(mode));
-    }
-    if (S_ISDIR(mode)) return ERROR_ACCESS_DENIED;
-    if (!S_ISLNK(mode) && (mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
-    if (::unlinkat(dir_fd, host_name.c_str(), 0) != 0)
-        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
-    names->remove_at(index);
-    paths.pin_located_dir();
-    return DOS_OK;
-}
-
-int remove_host_directory(path_resolver& paths, const drive_path& path) {
-    if (path.empty()) return ERROR_ACCESS_DENIED;
-    resolved_entry entry;
-    if (int err = paths.resolve_entry(path, entry)) return err;
-    if (!S_ISDIR(entry.st.st_mode)) return ERROR_PATH_NOT_FOUND;
-    // Removed by its name in the directory that holds it, as resolved.
-    name_cache& cache = paths.cache();
-    const int dir_fd = cache.kept_dir_fd(entry.host_dir);
-    if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
-    if (::unlinkat(dir_fd, entry.host_name.c_str(), AT_REMOVEDIR) != 0)
-        return dos_error_from_errno(errno, host_action::write);
-    cache.remove_name(entry.host_dir, entry.dos_name);
-    cache.drop(entry.host_path);
-    return DOS_OK;
-}
-
-int set_host_attributes(path_resolver& paths, const drive_path& path, unsigned attributes) {
-    resolved_entry entry;
-    if (path.empty()) return ERROR_ACCESS_DENIED;
-    if (int err = paths.resolve_entry(path, entry)) return err;
-    name_cache& cache = paths.cache();
-    const int dir_fd = cache.kept_dir_fd(entry.host_dir);
-    if (dir_fd < 0) return dos_error_from_errno(errno, host_action::write);
-    unsigned mode = 0;
-    if (int err = set_attributes_at(dir_fd, entry.host_name, attributes, nullptr, mode)) return err;
-    if (mode != 0) {
-        if (name_map* names = cache.held(entry.host_dir)) names->set_mode(entry.dos_name, mode);
-    }
     return DOS_OK;
 }
 

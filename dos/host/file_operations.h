@@ -1,5 +1,6 @@
-// Files and directories of a host drive opened, created, renamed, deleted,
-// removed and given attributes by their DOS paths.
+// Files of a host drive opened, created and renamed by their DOS paths, for
+// a program that writes files of its own (the entries of a listing are
+// deleted, removed and changed through their held directory: listing.h).
 #pragma once
 
 #include <memory>
@@ -18,8 +19,5 @@ int create_host_file(path_resolver& paths, const drive_path& path, std::unique_p
 // Renames from to to in one step, replacing a file to designates; the
 // directories changed are pushed to the disk before it returns.
 int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_path& to);
-int delete_host_file(path_resolver& paths, const drive_path& path);
-int remove_host_directory(path_resolver& paths, const drive_path& path);
-int set_host_attributes(path_resolver& paths, const drive_path& path, unsigned attributes);
 
 }  // namespace dos

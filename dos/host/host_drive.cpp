@@ -48,21 +48,8 @@ public:
 
     std::string host_root() const override { return paths_.root(); }
 
-    int list_directory(const drive_path& dir, std::vector<dir_item>& out) override {
-        return list_host_directory(paths_, budget_, dir, out, nullptr);
-    }
-    int list_directory_kept(const drive_path& dir, std::vector<dir_item>& out,
-                            std::shared_ptr<drive_listing>& kept) override {
-        kept.reset();
-        return list_host_directory(paths_, budget_, dir, out, &kept);
-    }
-    int stat(const drive_path& path, dir_item& out) override { return stat_host_entry(paths_, path, out); }
+    int open_root(std::shared_ptr<drive_listing>& out) override { return open_host_root(paths_.root(), budget_, out); }
 
-    int delete_file(const drive_path& path) override { return delete_host_file(paths_, path); }
-    int remove_directory(const drive_path& path) override { return remove_host_directory(paths_, path); }
-    int set_attributes(const drive_path& path, unsigned attributes) override {
-        return set_host_attributes(paths_, path, attributes);
-    }
     int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) override {
         return open_host_file(paths_, path, mode, out);
     }
@@ -72,11 +59,6 @@ public:
     int rename(const drive_path& from, const drive_path& to) override { return rename_host_entry(paths_, from, to); }
 
     int free_space(disk_free& out) override { return free_space_at(paths_.root(), out); }
-    int free_space_of(const drive_path& dir, disk_free& out) override {
-        std::string host_dir;
-        if (int err = paths_.resolve_dir(dir, host_dir)) return err;
-        return free_space_at(host_dir, out);
-    }
 
     bool dos_path_of_host(const std::string& host_path, drive_path& out) override;
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,153 +82,225 @@ int list_entries(int dir_fd, const std::string& host_dir, const struct stat& sel
     return DOS_OK;
 }
 
-// A directory a host drive listed: its names and its handle, so that a
-// listed file is unlinked by its host name relative to that very directory,
-// and a listed subdirectory is entered or removed from it, never through a
-// path that may lead elsewhere now. A walk keeps the listings of a whole
-// branch, as deep as the tree goes; the handles keep a bounded number of
-// descriptors open between them.
+// A host directory held by its handle. Its names are read through that
+// handle when it is listed (or a name is first looked up in it) and kept: a
+// listed file is unlinked by the host name its DOS name stood for, relative
+// to that very directory, and a listed subdirectory is entered or removed
+// from it. A walk keeps the directories of a whole branch, as deep as the
+// tree goes; the handles keep a bounded number of descriptors open between
+// them.
 class host_listing : public drive_listing {
 public:
-    // path_in_cache: the path under which the drive's cache holds names (the
-    // listing of a typed path), "" for a directory reached by handle.
-    host_listing(name_cache& cache, std::shared_ptr<name_map> names, std::shared_ptr<host_dir_handle> dir_handle,
-                 std::string path_in_cache)
-        : cache_(cache), names_(std::move(names)), dir_handle_(std::move(dir_handle)),
-          path_in_cache_(std::move(path_in_cache)) {}
+    host_listing(std::shared_ptr<host_dir_handle> dir_handle, const struct stat& self, bool root)
+        : dir_handle_(std::move(dir_handle)), self_(self), root_(root) {}
 
-    int delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) override;
-    int remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) override;
-    int is_empty(bool& empty) override {
-        empty = names_->size() == 0;
-        return DOS_OK;
+    entry_ref self() const override {
+        return entry_ref{static_cast<std::uint64_t>(self_.st_dev), static_cast<std::uint64_t>(self_.st_ino), 0};
     }
-    int list_child(const std::string& dos_name, std::uint64_t device, std::uint64_t node, std::vector<dir_item>& out,
-                   std::shared_ptr<drive_listing>& kept) override;
-    int set_attributes(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
-                       unsigned attributes) override;
+    int list(std::vector<dir_item>& out) override;
+    int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) override;
+    int open_child(const std::string& dos_name, const entry_ref& ref, std::shared_ptr<drive_listing>& out) override;
+    int delete_file(const std::string& dos_name, const entry_ref& ref) override;
+    int remove_directory(const std::string& dos_name, const entry_ref& ref) override;
+    int set_attributes(const std::string& dos_name, const entry_ref& ref, unsigned attributes) override;
+    int is_empty(bool listed, bool& empty) override;
+    int free_space(disk_free& out) override;
+    bool is_host_root() override;
 
 private:
-    void pin_names();
-    std::string entry_path(const std::string& host_name) const;
-    int find_as_listed(const std::string& dos_name, std::uint64_t device, std::uint64_t node, int& dir_fd,
-                       std::size_t& index, struct stat& st);
+    // The names of the directory, read through its handle: afresh, or
+    // only when none have been read yet.
+    int read_names(int& dir_fd);
+    int names(int& dir_fd);
+    int find_as_listed(const std::string& dos_name, const entry_ref& ref, int& dir_fd, std::size_t& index,
+                       struct stat& st);
 
-    name_cache& cache_;
-    std::shared_ptr<name_map> names_;
     std::shared_ptr<host_dir_handle> dir_handle_;
-    std::string path_in_cache_;
-    bool names_pinned_ = false;
+    struct stat self_;
+    bool root_;
+    std::shared_ptr<name_map> names_;
 };
+
+int host_listing::read_names(int& dir_fd) {
+    if (int err = dir_handle_->fd(dir_fd)) return err;
+    std::vector<std::string> host_names;
+    if (int err = read_host_names(dir_fd, names_ ? names_->size() + 8 : 16, host_names)) return err;
+    names_ = std::make_shared<name_map>(std::move(host_names));
+    return DOS_OK;
+}
+
+int host_listing::names(int& dir_fd) {
+    if (!names_) return read_names(dir_fd);
+    return dir_handle_->fd(dir_fd);
+}
+
+int host_listing::list(std::vector<dir_item>& out) {
+    int dir_fd = -1;
+    if (int err = read_names(dir_fd)) return err;
+    return list_entries(dir_fd, {}, self_, !root_, *names_, out);
+}
+
+// A name looked up as the user typed it: the host entry of exactly that
+// name first, then the entry of that DOS name (8.3 name or alias, letters
+// in any case), then the one host name that equals it without regard to
+// case. With want_directory only directories count. Two candidates of the
+// same rank make the name ambiguous. A name the drive showed (kind dos) is
+// a DOS name and nothing else.
+int host_listing::find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) {
+    int dir_fd = -1;
+    if (int err = names(dir_fd)) return err;
+    struct stat st {};
+    // Whether the entry at index is one the lookup may take: still there,
+    // and a directory when one is wanted.
+    const auto fits = [&](std::size_t index) {
+        if (index == name_map::npos || !names_->live_at(index)) return false;
+        if (::fstatat(dir_fd, names_->host_at(index).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        names_->set_mode_at(index, static_cast<unsigned>(st.st_mode));
+        return !want_directory || S_ISDIR(st.st_mode);
+    };
+    std::size_t found = name_map::npos;
+    if (kind == name_kind::typed && fits(names_->find_host(name))) found = names_->find_host(name);
+    if (found == name_map::npos) {
+        const std::size_t by_dos = names_->find_dos(fold_upper(name));
+        if (fits(by_dos)) found = by_dos;
+    }
+    if (found == name_map::npos && kind == name_kind::typed) {
+        std::vector<std::size_t> like;
+        names_->find_host_folded(name, like);
+        for (const std::size_t index : like) {
+            if (!fits(index)) continue;
+            if (found != name_map::npos) return ERROR_AMBIGUOUS_NAME;
+            found = index;
+        }
+    }
+    if (found == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    if (::fstatat(dir_fd, names_->host_at(found).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return dos_error_from_errno(errno, host_action::lookup);
+    const std::string no_path;  // reached by handle
+    attribute_reader attributes(no_path, dir_fd);
+    dos_time_converter times;
+    out = dir_item{};
+    fill_item(out, names_->dos_at(found), names_->host_at(found), st, attributes, times);
+    return DOS_OK;
+}
 
 // An entry of the listing is looked at once more, without following a link,
 // right before it goes: only what is still the entry listed (its identity
 // and its type) is deleted or removed. ERROR_ACCESS_DENIED when it is not,
 // or when the listed directory can no longer be reached as it was.
-int host_listing::find_as_listed(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
-                                 int& dir_fd, std::size_t& index, struct stat& st) {
-    if (int err = dir_handle_->fd(dir_fd)) return err == ERROR_DIRECTORY_CHANGED ? ERROR_ACCESS_DENIED : err;
+int host_listing::find_as_listed(const std::string& dos_name, const entry_ref& ref, int& dir_fd,
+                                 std::size_t& index, struct stat& st) {
+    if (int err = names(dir_fd)) return err == ERROR_DIRECTORY_CHANGED ? ERROR_ACCESS_DENIED : err;
     index = names_->find_dos(dos_name);
     if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
     if (::fstatat(dir_fd, names_->host_at(index).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return dos_error_from_errno(errno, host_action::lookup);
     const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
-    if (static_cast<std::uint64_t>(st.st_dev) != device || static_cast<std::uint64_t>(st.st_ino) != node ||
+    if (static_cast<std::uint64_t>(st.st_dev) != ref.device || static_cast<std::uint64_t>(st.st_ino) != ref.node ||
         (listed_mode != 0 && (listed_mode & S_IFMT) != (st.st_mode & S_IFMT)))
         return ERROR_ACCESS_DENIED;
     return DOS_OK;
 }
 
 // A listed file: the read-only rule is judged on what is there now.
-int host_listing::delete_file(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
+int host_listing::delete_file(const std::string& dos_name, const entry_ref& ref) {
     int dir_fd = -1;
     std::size_t index = 0;
     struct stat st;  // filled by the call
-    if (int err = find_as_listed(dos_name, device, node, dir_fd, index, st)) return err;
+    if (int err = find_as_listed(dos_name, ref, dir_fd, index, st)) return err;
     const std::string& host_name = names_->host_at(index);
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
     if (::unlinkat(dir_fd, host_name.c_str(), 0) != 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
     names_->remove_at(index);
-    pin_names();
     return DOS_OK;
-}
-
-// The names of a directory the cache holds by its path are kept as they are
-// for the rest of the run once an entry of it has changed through its
-// listing.
-void host_listing::pin_names() {
-    if (!names_pinned_ && !path_in_cache_.empty()) {
-        cache_.pin_if_held(path_in_cache_, names_.get());
-        names_pinned_ = true;
-    }
-}
-
-// The host path of an entry, for the cache's path-keyed records: "" when
-// the directory has no path the host would accept.
-std::string host_listing::entry_path(const std::string& host_name) const {
-    const std::string dir = path_in_cache_.empty() ? dir_handle_->host_path() : path_in_cache_;
-    return dir.empty() ? std::string() : join_host(dir, host_name);
 }
 
 // A listed directory, removed by its name relative to the directory listed.
 // The host refuses one that is not empty.
-int host_listing::remove_directory(const std::string& dos_name, std::uint64_t device, std::uint64_t node) {
+int host_listing::remove_directory(const std::string& dos_name, const entry_ref& ref) {
     int dir_fd = -1;
     std::size_t index = 0;
     struct stat st;  // filled by the call
-    if (int err = find_as_listed(dos_name, device, node, dir_fd, index, st)) {
+    if (int err = find_as_listed(dos_name, ref, dir_fd, index, st)) {
         // A name that leads to something else now (a link, a file or
         // another directory) is not the directory the walk emptied.
-        return err == ERROR_ACCESS_DENIED ? ERROR_DIRECTORY_CHANGED : err;
+        return err == ERROR_ACCESS_DENIED ? ERROR_DIRECTORY_CHANGED
+               : err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
+                                             : err;
     }
-    const std::string host_name = names_->host_at(index);
-    if (!S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
-    if (::unlinkat(dir_fd, host_name.c_str(), AT_REMOVEDIR) != 0) {
-        const int error = errno;
-        // Another program has put an entry in it since it was read: its
-        // names are read again at its next listing, which shows that entry.
-        if (error == ENOTEMPTY || error == EEXIST) {
-            if (const std::string path = entry_path(host_name); !path.empty()) cache_.drop(path);
-        }
-        return dos_error_from_errno(error, host_action::write);
-    }
-    if (const std::string path = entry_path(host_name); !path.empty()) cache_.drop(path);
+    if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY_CHANGED;
+    if (::unlinkat(dir_fd, names_->host_at(index).c_str(), AT_REMOVEDIR) != 0)
+        return dos_error_from_errno(errno, host_action::write);
     names_->remove_at(index);
-    pin_names();
     return DOS_OK;
 }
 
 // A listed entry's attributes, changed through the listed directory and
 // only while the name still designates the entry listed.
-int host_listing::set_attributes(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
-                                 unsigned attributes) {
+int host_listing::set_attributes(const std::string& dos_name, const entry_ref& ref, unsigned attributes) {
     int dir_fd = -1;
-    if (int err = dir_handle_->fd(dir_fd)) return err == ERROR_DIRECTORY_CHANGED ? ERROR_ACCESS_DENIED : err;
+    if (int err = names(dir_fd)) return err == ERROR_DIRECTORY_CHANGED ? ERROR_ACCESS_DENIED : err;
     const std::size_t index = names_->find_dos(dos_name);
     if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
     struct stat expect {};
-    expect.st_dev = static_cast<dev_t>(device);
-    expect.st_ino = static_cast<ino_t>(node);
+    expect.st_dev = static_cast<dev_t>(ref.device);
+    expect.st_ino = static_cast<ino_t>(ref.node);
     unsigned mode = 0;
     if (int err = set_attributes_at(dir_fd, names_->host_at(index), attributes, &expect, mode)) return err;
     if (mode != 0) names_->set_mode_at(index, mode);
-    pin_names();
     return DOS_OK;
 }
 
+int host_listing::is_empty(bool listed, bool& empty) {
+    int dir_fd = -1;
+    if (listed && names_) {
+        empty = names_->size() == 0;
+        return DOS_OK;
+    }
+    if (int err = dir_handle_->fd(dir_fd)) return err;
+    std::vector<std::string> host_names;
+    if (int err = read_host_names(dir_fd, 16, host_names)) return err;
+    empty = host_names.empty();
+    return DOS_OK;
+}
+
+int host_listing::free_space(disk_free& out) {
+    int dir_fd = -1;
+    if (int err = dir_handle_->fd(dir_fd)) return err;
+    struct statvfs vfs {};
+    if (::fstatvfs(dir_fd, &vfs) != 0) return dos_error_from_errno(errno, host_action::read);
+    const std::uint64_t block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    if (block >= 512 && block % 512 == 0) {
+        out.bytes_per_sector = 512;
+        out.sectors_per_cluster = static_cast<std::uint32_t>(block / 512);
+    } else {
+        out.bytes_per_sector = static_cast<std::uint32_t>(block ? block : 512);
+        out.sectors_per_cluster = 1;
+    }
+    out.total_clusters = vfs.f_blocks;
+    out.free_clusters = vfs.f_bavail;
+    return DOS_OK;
+}
+
+bool host_listing::is_host_root() {
+    struct stat host_root {};
+    if (::stat("/", &host_root) != 0) return false;
+    return host_root.st_dev == self_.st_dev && host_root.st_ino == self_.st_ino;
+}
+
 // A listed subdirectory, opened by its name from the listed directory
-// without following a link, must be the directory listed; its names are
-// read through that descriptor.
-int host_listing::list_child(const std::string& dos_name, std::uint64_t device, std::uint64_t node,
-                             std::vector<dir_item>& out, std::shared_ptr<drive_listing>& kept) {
-    kept.reset();
-    out.clear();
+// without following a link, must be the directory listed.
+int host_listing::open_child(const std::string& dos_name, const entry_ref& ref, std::shared_ptr<drive_listing>& out) {
+    out.reset();
     int parent_fd = -1;
-    if (int err = dir_handle_->fd(parent_fd)) return err;
+    if (int err = names(parent_fd)) return err;
     const std::size_t index = names_->find_dos(dos_name);
     if (index == name_map::npos) return ERROR_PATH_NOT_FOUND;
+    // An entry listed as something else is no directory to enter.
+    if (const auto listed_mode = static_cast<mode_t>(names_->mode_at(index)); listed_mode != 0 && !S_ISDIR(listed_mode))
+        return ERROR_PATH_NOT_FOUND;
     const std::string host_name = names_->host_at(index);
     unique_fd child_fd(::openat(parent_fd, host_name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (child_fd.get() < 0) {
@@ -237,55 +310,25 @@ int host_listing::list_child(const std::string& dos_name, std::uint64_t device, 
     }
     struct stat self {};
     if (::fstat(child_fd.get(), &self) != 0) return dos_error_from_errno(errno, host_action::read);
-    if (static_cast<std::uint64_t>(self.st_dev) != device || static_cast<std::uint64_t>(self.st_ino) != node)
+    if (static_cast<std::uint64_t>(self.st_dev) != ref.device || static_cast<std::uint64_t>(self.st_ino) != ref.node)
         return ERROR_DIRECTORY_CHANGED;
-    std::vector<std::string> host_names;
-    if (int err = read_host_names(child_fd.get(), cache_.expected_names(), host_names)) return err;
-    cache_.note_names_read(host_names.size());
-    auto names = std::make_shared<name_map>(std::move(host_names));
-    const int fd = child_fd.get();
-    auto handle = host_dir_handle::child(dir_handle_, host_name, child_fd.release(), device, node);
-    if (int err = list_entries(fd, {}, self, true, *names, out)) return err;
-    kept = std::make_shared<host_listing>(cache_, std::move(names), std::move(handle), std::string());
+    auto handle = host_dir_handle::child(dir_handle_, host_name, child_fd.release(), ref.device, ref.node);
+    out = std::make_shared<host_listing>(std::move(handle), self, false);
     return DOS_OK;
 }
 
 }  // namespace
 
-int list_host_directory(path_resolver& paths, const std::shared_ptr<handle_budget>& budget, const drive_path& dir,
-                        std::vector<dir_item>& out, std::shared_ptr<drive_listing>* kept) {
-    const std::string* host_dir = nullptr;
-    name_map* names = nullptr;
-    if (int err = paths.locate_dir(dir, dir.size(), host_dir, names)) return err;
-    unique_fd dir_fd(::open(host_dir->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+int open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget,
+                   std::shared_ptr<drive_listing>& out) {
+    out.reset();
+    unique_fd dir_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
     struct stat self {};
     if (::fstat(dir_fd.get(), &self) != 0) return dos_error_from_errno(errno, host_action::read);
-    if (int err = list_entries(dir_fd.get(), *host_dir, self, !dir.empty(), *names, out)) return err;
-    if (kept != nullptr) {
-        if (std::shared_ptr<name_map> held = paths.cache().held_shared(*host_dir)) {
-            auto handle = host_dir_handle::at_path(budget, *host_dir, dir_fd.release(),
-                                                   static_cast<std::uint64_t>(self.st_dev),
-                                                   static_cast<std::uint64_t>(self.st_ino));
-            *kept = std::make_shared<host_listing>(paths.cache(), std::move(held), std::move(handle), *host_dir);
-        }
-    }
-    return DOS_OK;
-}
-
-int stat_host_entry(path_resolver& paths, const drive_path& path, dir_item& out) {
-    if (path.empty()) {
-        struct stat st {};
-        if (::lstat(paths.root().c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
-        out = directory_item("", st);
-        return DOS_OK;
-    }
-    resolved_entry entry;
-    if (int err = paths.resolve_entry(path, entry)) return err;
-    attribute_reader attributes(entry.host_dir, -1);
-    dos_time_converter times;
-    out = dir_item{};
-    fill_item(out, entry.dos_name, entry.host_name, entry.st, attributes, times);
+    auto handle = host_dir_handle::at_path(budget, root, dir_fd.release(), static_cast<std::uint64_t>(self.st_dev),
+                                           static_cast<std::uint64_t>(self.st_ino));
+    out = std::make_shared<host_listing>(std::move(handle), self, true);
     return DOS_OK;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/dos_fat_paths.h"
 #include "dos/fat/boot_sector.h"
 #include "dos/fat/fat_table.h"
 #include "dos/fat/volume.h"
@@ -235,7 +236,7 @@ TEST(Fat32Volume, ListingReadsLittleOfALargeFat) {
         auto v = dos::fat::volume::mount(std::move(dev), why);
         ASSERT_TRUE(v) << why;
         std::vector<dos::dir_item> items;
-        ASSERT_EQ(v->list({"DIR"}, items), dos::DOS_OK);
+        ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::DOS_OK);
         EXPECT_EQ(items.size(), 3u);  // ".", ".." and A.TXT
         EXPECT_LE(v->fat_bytes_read(), 4u * 4096);
         dos::disk_free free;

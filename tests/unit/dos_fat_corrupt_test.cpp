@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "tests/unit/dos_typed_paths.h"
 #include "dos/fat/image_drive.h"
 #include "dos/base/drive.h"
 #include "dos/fat/volume.h"
@@ -259,7 +260,7 @@ TEST_F(DamagedFloppy, DirectoryChainFaults) {
         dos::find_record r;
         EXPECT_EQ(dos::find_first("X:\\SUB\\*.*", 0x16, r), dos::ERROR_READ_FAULT) << variant;
         EXPECT_EQ(write_file("X:\\SUB\\NEW.TXT", "x"), dos::ERROR_READ_FAULT) << variant;
-        EXPECT_EQ(dos::remove_directory("X:\\SUB"), dos::ERROR_READ_FAULT) << variant;
+        EXPECT_EQ(test_paths::remove_directory("X:\\SUB"), dos::ERROR_READ_FAULT) << variant;
         unmap_x();
         EXPECT_EQ(read_host(image_), bytes_) << variant;
     }

@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/unit/dos_fat_paths.h"
 #include "dos/fat/volume.h"
 #include "tests/unit/dos_fat_image.h"
 #include "tests/unit/dos_fat_memory_device.h"
@@ -89,17 +90,17 @@ bool ends_with_dat(const std::string& name) { return name.size() > 4 && name.sub
 // directory it empties removed.
 void delete_selected(dos::fat::volume& v, const dos::drive_path& dir) {
     std::vector<dos::dir_item> items;
-    ASSERT_EQ(v.list(dir, items), 0);
+    ASSERT_EQ(fat_paths::list(v, dir, items), 0);
     for (const auto& it : items) {
         if (it.name == "." || it.name == "..") continue;
         dos::drive_path path = dir;
         path.push_back(it.name);
         if (it.attributes & dos::ATTR_DIRECTORY) {
             delete_selected(v, path);
-            const int rc = v.remove_directory(path);
+            const int rc = fat_paths::remove_directory(v, path);
             ASSERT_TRUE(rc == 0 || rc == dos::ERROR_ACCESS_DENIED) << rc;
         } else if (ends_with_dat(it.name)) {
-            ASSERT_EQ(v.remove_file(path), 0) << it.name;
+            ASSERT_EQ(fat_paths::remove_file(v, path), 0) << it.name;
         }
     }
 }
@@ -460,7 +461,7 @@ TEST(FatPowerLoss, EndMarkReachesTheDiskBeforeTheEntryThatTakesItsPlace) {
         std::string why;
         auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, none), why);
         std::vector<dos::dir_item> items;
-        if (v == nullptr || v->list({"SUB"}, items) != 0) return 0;
+        if (v == nullptr || fat_paths::list(*v, {"SUB"}, items) != 0) return 0;
         int live = 0;
         for (const auto& it : items) {
             std::string name11 = it.name.substr(0, it.name.find('.'));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "tests/unit/dos_typed_paths.h"
 #include "dos/fat/image_drive.h"
 #include "dos/base/drive.h"
 #include "tests/unit/dos_fat_image.h"
@@ -230,14 +231,14 @@ TEST_P(ImageDrive, DeletesFilesAndEmptyDirectories) {
     EXPECT_EQ(dos::delete_file("X:\\SUB\\R.TXT"), dos::ERROR_ACCESS_DENIED);
     EXPECT_EQ(dos::delete_file("X:\\SUB"), dos::ERROR_ACCESS_DENIED);
     EXPECT_EQ(dos::delete_file("X:\\SUB\\H.TXT"), 0);
-    EXPECT_EQ(dos::remove_directory("X:\\SUB"), dos::ERROR_ACCESS_DENIED);  // not empty
-    EXPECT_EQ(dos::remove_directory("X:\\A.TXT"), dos::ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(dos::remove_directory("X:\\EMPTY"), 0);
-    EXPECT_EQ(dos::remove_directory("X:\\SUB\\DEEP"), 0);
-    EXPECT_EQ(dos::set_file_attributes("X:\\SUB\\R.TXT", 0x20), 0);
+    EXPECT_EQ(test_paths::remove_directory("X:\\SUB"), dos::ERROR_ACCESS_DENIED);  // not empty
+    EXPECT_EQ(test_paths::remove_directory("X:\\A.TXT"), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(test_paths::remove_directory("X:\\EMPTY"), 0);
+    EXPECT_EQ(test_paths::remove_directory("X:\\SUB\\DEEP"), 0);
+    EXPECT_EQ(test_paths::set_file_attributes("X:\\SUB\\R.TXT", 0x20), 0);
     EXPECT_EQ(dos::delete_file("X:\\SUB\\R.TXT"), 0);
     EXPECT_EQ(dos::delete_file("X:\\SUB\\S.SYS"), 0);
-    EXPECT_EQ(dos::remove_directory("X:\\SUB"), 0);
+    EXPECT_EQ(test_paths::remove_directory("X:\\SUB"), 0);
     EXPECT_EQ(names_of(find_all("X:\\*.*", 0x16)), (std::vector<std::string>{"A.TXT"}));
 
     dos::disk_free after;
@@ -268,7 +269,7 @@ TEST_P(ImageDrive, DeletesFilesThroughTheListingThatShowedThem) {
     do seen[r.name] = r;
     while (dos::find_next(r) == 0);
     const auto remove = [&](const std::string& name, std::uint64_t node) {
-        return dos::delete_listed_file(sub, name, seen.at(name).device, node);
+        return dos::delete_listed_file(sub, name, dos::entry_ref{seen.at(name).device, node, seen.at(name).place});
     };
     EXPECT_EQ(remove("R.TXT", seen.at("R.TXT").node), dos::ERROR_ACCESS_DENIED);  // read-only
     EXPECT_EQ(remove("DEEP", seen.at("DEEP").node), dos::ERROR_ACCESS_DENIED);    // a directory
@@ -289,14 +290,15 @@ TEST_P(ImageDrive, AListedFileReplacedByAnotherProgramIsKept) {
     dos::find_record r;
     ASSERT_EQ(dos::find_first("X:\\SUB\\H.TXT", 0x16, r), 0);
     const dos::listed_dir sub = dos::listed_directory(r);
-    const std::uint64_t device = r.device, node = r.node;
+    const dos::entry_ref listed = r.ref();
     // The listing holds a shared lock only; mtools takes none.
     std::string where = "'" + image_.string() + "'";
     if (GetParam().partitioned) where = "'" + image_.string() + "@@" + std::to_string(PARTITION_OFFSET) + "'";
     std::string out;
     ASSERT_EQ(run("mren -i " + where + " ::/SUB/H.TXT ::/SUB/OLD.TXT", &out), 0) << out;
     ASSERT_EQ(run("mcopy -i " + where + " '" + (tmp_ / "long.bin").string() + "' ::/SUB/H.TXT", &out), 0) << out;
-    EXPECT_EQ(dos::delete_listed_file(sub, "H.TXT", device, node), dos::ERROR_ACCESS_DENIED);
+    // The place the listing showed H.TXT at now holds OLD.TXT.
+    EXPECT_EQ(dos::delete_listed_file(sub, "H.TXT", listed), dos::ERROR_FILE_NOT_FOUND);
     settle();
     EXPECT_EQ(copy_out("::/SUB/H.TXT"), long_);
     EXPECT_EQ(copy_out("::/SUB/OLD.TXT"), "hello\r\n");
@@ -476,8 +478,8 @@ TEST_F(Floppy, ReadOnlyImageRefusesEveryChange) {
     ASSERT_EQ(read_file("X:\\A.TXT", data), 0);
     EXPECT_EQ(data, "alpha");
     EXPECT_EQ(dos::delete_file("X:\\A.TXT"), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(dos::remove_directory("X:\\DIR"), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(dos::set_file_attributes("X:\\A.TXT", 0x01), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(test_paths::remove_directory("X:\\DIR"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(test_paths::set_file_attributes("X:\\A.TXT", 0x01), dos::ERROR_ACCESS_DENIED);
     EXPECT_EQ(dos::rename_file("X:\\A.TXT", "X:\\B.TXT"), dos::ERROR_ACCESS_DENIED);
     EXPECT_EQ(write_file("X:\\NEW.TXT", "x"), dos::ERROR_ACCESS_DENIED);
     dos::file f;
@@ -511,19 +513,31 @@ TEST_F(Floppy, ImageIsLockedAtFirstUseSharedToReadAloneToChange) {
         auto second = dos::make_image_drive(image_.string(), 0, why);
         ASSERT_TRUE(second) << why;
         std::vector<dos::dir_item> items;
+        // The root of a drive listed, and A.TXT's attributes set through it.
+        const auto list_root = [&items](dos::drive& d) {
+            std::shared_ptr<dos::drive_listing> root;
+            if (int rc = d.open_root(root)) return rc;
+            return root->list(items);
+        };
+        const auto set_a = [](dos::drive& d, unsigned attributes) {
+            std::shared_ptr<dos::drive_listing> root;
+            if (int rc = d.open_root(root)) return rc;
+            dos::dir_item a;
+            if (int rc = root->find("A.TXT", dos::name_kind::typed, false, a)) return rc;
+            return root->set_attributes(a.name, a.ref(), attributes);
+        };
         const std::string what = r.first_use;
         if (what == "list") {
-            ASSERT_EQ(first->list_directory({}, items), 0);
+            ASSERT_EQ(list_root(*first), 0);
         }
         if (what == "change") {
-            ASSERT_EQ(first->set_attributes({"A.TXT"}, 0), 0);
+            ASSERT_EQ(set_a(*first, 0), 0);
         }
-        EXPECT_EQ(second->list_directory({}, items), r.second_may_read ? 0 : dos::ERROR_SHARING_VIOLATION);
-        EXPECT_EQ(second->set_attributes({"A.TXT"}, dos::ATTR_ARCHIVE),
-                  r.second_may_change ? 0 : dos::ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(list_root(*second), r.second_may_read ? 0 : dos::ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(set_a(*second, dos::ATTR_ARCHIVE), r.second_may_change ? 0 : dos::ERROR_SHARING_VIOLATION);
         // Once the first drive is gone, the second may do anything.
         first.reset();
-        EXPECT_EQ(second->set_attributes({"A.TXT"}, dos::ATTR_ARCHIVE), 0);
+        EXPECT_EQ(set_a(*second, dos::ATTR_ARCHIVE), 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/unit/dos_fat_paths.h"
 #include "dos/fat/volume.h"
 #include "tests/unit/dos_fat_image.h"
 #include "tests/unit/dos_fat_memory_device.h"
@@ -45,12 +46,12 @@ TEST(FatWriteBack, ChangesWaitInMemoryAndAreReadBackAtOnce) {
     ASSERT_EQ(v->file_write(f, text.data(), text.size()), 0);
     EXPECT_TRUE(record.events.empty()) << "nothing reaches the device before a write-back";
     // A deletion after an allocation writes the allocation back first.
-    ASSERT_EQ(v->remove_file({"DIR", "F3.DAT"}), 0);
+    ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F3.DAT"}), 0);
     // The volume sees its own changes.
     dos::dir_item item;
-    ASSERT_EQ(v->stat({"DIR", "NEW.TXT"}, item), 0);
+    ASSERT_EQ(fat_paths::stat(*v, {"DIR", "NEW.TXT"}, item), 0);
     EXPECT_EQ(item.size, text.size());
-    EXPECT_EQ(v->stat({"DIR", "F3.DAT"}, item), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(fat_paths::stat(*v, {"DIR", "F3.DAT"}, item), dos::ERROR_FILE_NOT_FOUND);
     dos::fat::file_state r;
     ASSERT_EQ(v->open({"DIR", "NEW.TXT"}, dos::open_mode::read, r), 0);
     std::string back(text.size(), '\0');
@@ -75,11 +76,11 @@ TEST(FatWriteBack, AFailedWriteOrFlushIsReportedAndSticks) {
         auto v = mount(image, record);
         ASSERT_NE(v, nullptr);
         first_error = 0;
-        for (int k = 0; k < 20 && first_error == 0; ++k) first_error = v->remove_file({"DIR", "F" + std::to_string(k) + ".DAT"});
+        for (int k = 0; k < 20 && first_error == 0; ++k) first_error = fat_paths::remove_file(*v, {"DIR", "F" + std::to_string(k) + ".DAT"});
         if (first_error == 0) first_error = v->sync();
         writes = record.writes;
         flushes = record.flushes;
-        later_failed = v->set_attributes({"DIR"}, 0) != 0 && v->sync() != 0;
+        later_failed = fat_paths::set_attributes(*v, {"DIR"}, 0) != 0 && v->sync() != 0;
     };
     device_record clean;
     int first_error = 0;
@@ -112,7 +113,7 @@ TEST(FatWriteBack, AFailedReadIsAnError) {
         auto v = mount(image, counting);
         ASSERT_NE(v, nullptr);
         std::vector<dos::dir_item> items;
-        ASSERT_EQ(v->list({"DIR"}, items), 0);
+        ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), 0);
     }
     const long mount_reads = 3;  // boot sector, FAT, and the FAT again at the first lock
     for (long k = mount_reads + 1; k <= counting.reads; ++k) {
@@ -122,7 +123,7 @@ TEST(FatWriteBack, AFailedReadIsAnError) {
         auto v = mount(image, record);
         ASSERT_NE(v, nullptr);
         std::vector<dos::dir_item> items;
-        EXPECT_EQ(v->list({"DIR"}, items), dos::ERROR_READ_FAULT);
+        EXPECT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::ERROR_READ_FAULT);
     }
 }
 
@@ -136,13 +137,13 @@ TEST(FatWriteBack, EntriesApartInASectorAreWrittenWithoutReadingItAgain) {
     auto v = mount(image, record);
     ASSERT_NE(v, nullptr);
     std::vector<dos::dir_item> items;
-    ASSERT_EQ(v->list({"DIR"}, items), 0);
+    ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), 0);
     // The directory's first cluster, where F0 .. F13 lie (16 entries a sector).
     const std::uint64_t dir_at = std::uint64_t{v->geometry().cluster_sector(static_cast<std::uint32_t>(items[0].node))} * 512;
     // The first change locks the image for writing and reads it anew.
-    ASSERT_EQ(v->remove_file({"DIR", "F0.DAT"}), 0);
+    ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F0.DAT"}), 0);
     const std::size_t reads_before = record.read_positions.size();
-    for (const int k : {12, 5, 9, 1}) ASSERT_EQ(v->remove_file({"DIR", "F" + std::to_string(k) + ".DAT"}), 0) << k;
+    for (const int k : {12, 5, 9, 1}) ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F" + std::to_string(k) + ".DAT"}), 0) << k;
     for (std::size_t r = reads_before; r < record.read_positions.size(); ++r)
         EXPECT_NE(record.read_positions[r] / 512, dir_at / 512) << "the directory sector was read again";
     ASSERT_EQ(v->sync(), 0);
@@ -189,7 +190,7 @@ TEST(FatWriteBack, Fat32DeleteBatchFlushesOnlyWhereTheOrderNeedsIt) {
         auto v = mount(image, record);
         ASSERT_NE(v, nullptr);
         const auto& g = v->geometry();
-        for (int k = 0; k < 12; ++k) ASSERT_EQ(v->remove_file({"DIR", "F" + std::to_string(k) + ".DAT"}), 0) << k;
+        for (int k = 0; k < 12; ++k) ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F" + std::to_string(k) + ".DAT"}), 0) << k;
         ASSERT_EQ(v->sync(), 0);
         EXPECT_EQ(record.flushes, 3);
         const std::uint64_t fat0 = std::uint64_t{g.fat_start(0)} * 512, fat_end = fat0 + std::uint64_t{g.sectors_per_fat} * 512;

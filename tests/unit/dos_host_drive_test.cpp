@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/unit/dos_typed_paths.h"
 #include "dos/dos.h"
 #include "dos/base/short_names.h"
 
@@ -76,7 +77,7 @@ TEST_F(HostDrive, AttributesSizesAndDates) {
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE | dos::ATTR_READ_ONLY);
     EXPECT_EQ(dos::delete_file("A.TXT"), dos::ERROR_ACCESS_DENIED);
     EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
-    ASSERT_EQ(dos::set_file_attributes("A.TXT", dos::ATTR_ARCHIVE), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("A.TXT", dos::ATTR_ARCHIVE), 0);
     EXPECT_EQ(dos::delete_file("A.TXT"), 0);
     EXPECT_FALSE(fs::exists(root_ / "work" / "a.txt"));
 }
@@ -90,8 +91,8 @@ TEST_F(HostDrive, PathsNeverLeaveTheDrive) {
     EXPECT_EQ(dos::change_directory("SUB"), 0);
     dos::get_current_directory(out);
     EXPECT_EQ(out, "C:\\WORK\\SUB");
-    EXPECT_EQ(dos::remove_directory("C:\\WORK\\SUB"), dos::ERROR_CURRENT_DIRECTORY);
-    EXPECT_EQ(dos::remove_directory("C:\\WORK"), dos::ERROR_CURRENT_DIRECTORY);
+    EXPECT_EQ(test_paths::remove_directory("C:\\WORK\\SUB"), dos::ERROR_CURRENT_DIRECTORY);
+    EXPECT_EQ(test_paths::remove_directory("C:\\WORK"), dos::ERROR_CURRENT_DIRECTORY);
 }
 
 // Paths from a root resolved one after another, many sharing a directory
@@ -203,12 +204,12 @@ TEST_F(HostDrive, FreeSpaceIsSixtyFourBit) {
 namespace {
 
 TEST_F(HostDrive, StoredDosAttributesOverrideTheHostOnes) {
-    ASSERT_EQ(dos::set_file_attributes("B.TXT", dos::ATTR_HIDDEN | dos::ATTR_SYSTEM), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_HIDDEN | dos::ATTR_SYSTEM), 0);
     EXPECT_EQ(names("*.TXT", 0), (std::vector<std::string>{"A.TXT"}));
     dos::find_record r;
     ASSERT_EQ(dos::find_first("B.TXT", dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM);  // archive cleared too
-    ASSERT_EQ(dos::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), 0);
     ASSERT_EQ(dos::find_first("B.TXT", 0, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);
 }
@@ -242,7 +243,7 @@ TEST_F(HostDrive, DirectoriesAreDirectoriesWhateverTheirModeBits) {
     ASSERT_EQ(dos::find_first(dos::alias_of(".config"), 0x16, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN);
     // Stored attributes give a directory hidden or system, never more.
-    ASSERT_EQ(dos::set_file_attributes("SUB", dos::ATTR_SYSTEM | dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("SUB", dos::ATTR_SYSTEM | dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
     ASSERT_EQ(dos::find_first("SUB", 0x16, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_DIRECTORY | dos::ATTR_SYSTEM);
     EXPECT_EQ(fs::status(root_ / "work" / "sub").permissions() & fs::perms::owner_write, fs::perms::owner_write);
@@ -254,14 +255,19 @@ TEST_F(HostDrive, DirectoriesByTheirHostNames) {
     write(root_ / "work" / "ux-scratch" / "Deeper Still" / "f.txt", "f");
     fs::create_directories(root_ / "work" / "Two Ways");
     fs::create_directories(root_ / "work" / "two ways");
-    // The path arrives upper-cased: exact, then without case when unique.
+    // A name as typed: exact, then as a DOS name, then without case when unique.
     EXPECT_EQ(names("C:\\WORK\\UX-SCRATCH\\DEEPER STILL\\*.*", 0), (std::vector<std::string>{"F.TXT"}));
     EXPECT_EQ(names("ux-scratch\\deeper still\\F.TXT", 0), (std::vector<std::string>{"F.TXT"}));
     dos::file f;
     EXPECT_EQ(dos::open_file("UX-SCRATCH\\DEEPER STILL\\F.TXT", dos::open_mode::read, f), 0);
-    // Two host names that differ only in case: neither is guessed.
+    // Two host names that differ only in case: each is reached by its own
+    // name as it stands, and a name that is neither is not guessed.
+    write(root_ / "work" / "Two Ways" / "upper.txt", "u");
+    write(root_ / "work" / "two ways" / "lower.txt", "l");
+    EXPECT_EQ(names("C:\\WORK\\Two Ways\\*.*", 0), (std::vector<std::string>{"UPPER.TXT"}));
+    EXPECT_EQ(names("C:\\WORK\\two ways\\*.*", 0), (std::vector<std::string>{"LOWER.TXT"}));
     dos::find_record r;
-    EXPECT_EQ(dos::find_first("C:\\WORK\\Two Ways\\*.*", 0x16, r), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(dos::find_first("C:\\WORK\\TWO WAYS\\*.*", 0x16, r), dos::ERROR_AMBIGUOUS_NAME);
     // The aliases keep working.
     EXPECT_EQ(names("C:\\WORK\\" + dos::alias_of("ux-scratch") + "\\" + dos::alias_of("Deeper Still") + "\\*.*", 0),
               (std::vector<std::string>{"F.TXT"}));
@@ -272,13 +278,21 @@ TEST_F(HostDrive, AttributesChangeTheEntryNeverALinksTarget) {
     write(root_ / "target" / "precious.txt", "keep me");
     fs::create_symlink(root_ / "target" / "precious.txt", root_ / "work" / "link.txt");
     const auto before = fs::status(root_ / "target" / "precious.txt").permissions();
-    EXPECT_NE(dos::set_file_attributes("LINK.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
+    EXPECT_NE(test_paths::set_file_attributes("LINK.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
     EXPECT_EQ(fs::status(root_ / "target" / "precious.txt").permissions(), before);
-    EXPECT_EQ(dos::set_file_attributes("LINK.TXT", dos::ATTR_ARCHIVE), 0);  // nothing to change
-    ASSERT_EQ(dos::set_file_attributes("B.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
+    EXPECT_EQ(test_paths::set_file_attributes("LINK.TXT", dos::ATTR_ARCHIVE), 0);  // nothing to change
+    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
     EXPECT_EQ(fs::status(root_ / "work" / "b.txt").permissions() & fs::perms::owner_write, fs::perms::none);
-    ASSERT_EQ(dos::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), 0);
     EXPECT_EQ(fs::status(root_ / "work" / "b.txt").permissions() & fs::perms::owner_write, fs::perms::owner_write);
+}
+
+// The free space of the directory a typed path names, as a listing of it
+// shows it.
+int free_space_of(const std::string& path, dos::disk_free& out) {
+    dos::listed_dir dir;
+    if (int err = dos::open_directory(path, dir)) return err;
+    return dos::get_disk_free_space(dir, out);
 }
 
 TEST_F(HostDrive, FreeSpaceOfTheListedDirectory) {
@@ -289,11 +303,11 @@ TEST_F(HostDrive, FreeSpaceOfTheListedDirectory) {
     const bool mounted = std::system(("mount -t tmpfs -o size=1m tmpfs " + where + " 2>/dev/null").c_str()) == 0;
     dos::disk_free whole, here, small;
     ASSERT_EQ(dos::get_disk_free_space(3, whole), 0);
-    ASSERT_EQ(dos::get_disk_free_space("C:\\WORK\\SUB", here), 0);
+    ASSERT_EQ(free_space_of("C:\\WORK\\SUB", here), 0);
     EXPECT_EQ(here.total_clusters, whole.total_clusters);  // the same file system
-    EXPECT_EQ(dos::get_disk_free_space("C:\\NOWHERE", here), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(free_space_of("C:\\NOWHERE", here), dos::ERROR_PATH_NOT_FOUND);
     if (!mounted) GTEST_SKIP() << "cannot mount a tmpfs here: the free space of another file system is not tested";
-    const int got = dos::get_disk_free_space("C:\\WORK\\SMALL", small);
+    const int got = free_space_of("C:\\WORK\\SMALL", small);
     EXPECT_EQ(std::system(("umount " + where).c_str()), 0);
     ASSERT_EQ(got, 0);
     EXPECT_EQ(small.total_clusters * small.sectors_per_cluster * small.bytes_per_sector, 1024u * 1024u);

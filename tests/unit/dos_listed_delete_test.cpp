@@ -70,7 +70,7 @@ protected:
     }
     static int remove(const listing& l, const std::string& name) {
         const dos::find_record& r = l[name];
-        return dos::delete_listed_file(l.dir, name, r.device, r.node);
+        return dos::delete_listed_file(l.dir, name, r.ref());
     }
 
     fs::path root_, saved_cwd_;
@@ -87,7 +87,7 @@ TEST_F(ListedDelete, DeletesExactlyTheEntryListedAliasesIncluded) {
     EXPECT_EQ(read(root_ / "elsewhere" / "a.txt"), "precious");
     // Gone already, and never listed.
     EXPECT_EQ(remove(l, "A.TXT"), dos::ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(dos::delete_listed_file(l.dir, "C.TXT", 0, 0), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(dos::delete_listed_file(l.dir, "C.TXT", dos::entry_ref{}), dos::ERROR_FILE_NOT_FOUND);
     // The deletions are what later searches see.
     dos::find_record r;
     ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0, r), 0);
@@ -201,7 +201,7 @@ TEST_F(ListedDelete, ListingsHoldNoDescriptor) {
 }
 
 TEST_F(ListedDelete, WithoutAListingNothingIsDeleted) {
-    EXPECT_EQ(dos::delete_listed_file(dos::listed_dir{}, "A.TXT", 0, 0), dos::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(dos::delete_listed_file(dos::listed_dir{}, "A.TXT", dos::entry_ref{}), dos::ERROR_INVALID_HANDLE);
     EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
 }
 
@@ -209,9 +209,12 @@ TEST_F(ListedDelete, WithoutAListingNothingIsDeleted) {
 // that its directory has been emptied.
 class ListedRemove : public ListedDelete {
 protected:
-    static int remove_dir(const listing& l, const std::string& name) {
-        const dos::find_record& r = l[name];
-        return dos::remove_listed_directory(l.dir, name, r.device, r.node);
+    // Removes the subdirectory l showed as name: entered as the entry
+    // listed, then removed through l as that entry.
+    static int remove_dir(const listing& l, const std::string& name, const dos::entry_ref* ref = nullptr) {
+        dos::find_record entered;
+        if (int err = dos::find_first_in(l.dir, name, ref ? *ref : l[name].ref(), 0x16, entered)) return err;
+        return dos::remove_listed_directory(dos::listed_directory(entered));
     }
     static listing list(const std::string& pattern) {
         listing out;
@@ -224,7 +227,7 @@ protected:
     }
     static bool is_empty(const listing& l) {
         bool empty = false;
-        EXPECT_EQ(dos::listed_directory_is_empty(l.dir, empty), 0);
+        EXPECT_EQ(dos::listed_directory_is_empty(l.dir, true, empty), 0);
         return empty;
     }
 };
@@ -248,7 +251,8 @@ TEST_F(ListedRemove, RemovesExactlyTheListedDirectoryAndKnowsWhenOneIsEmptied) {
     EXPECT_EQ(remove_dir(work, "SUB"), 0);
     EXPECT_FALSE(fs::exists(root_ / "work" / "sub"));
     EXPECT_TRUE(fs::is_directory(root_ / "elsewhere" / "sub"));
-    EXPECT_EQ(dos::remove_listed_directory(work.dir, "NOSUCH", 0, 0), dos::ERROR_FILE_NOT_FOUND);  // never listed
+    const dos::entry_ref nothing{};
+    EXPECT_EQ(remove_dir(work, "NOSUCH", &nothing), dos::ERROR_PATH_NOT_FOUND);  // never listed
     std::string alias;
     for (const auto& r : work.records)
         if (r.name.find('~') != std::string::npos && (r.attributes & dos::ATTR_DIRECTORY)) alias = r.name;
@@ -256,7 +260,7 @@ TEST_F(ListedRemove, RemovesExactlyTheListedDirectoryAndKnowsWhenOneIsEmptied) {
     EXPECT_EQ(remove_dir(work, alias), 0);
     EXPECT_FALSE(fs::exists(root_ / "work" / "Long Directory"));
     EXPECT_EQ(remove_dir(work, "OTHER"), 0);
-    EXPECT_EQ(remove_dir(work, "OTHER"), dos::ERROR_FILE_NOT_FOUND);  // removed already
+    EXPECT_EQ(remove_dir(work, "OTHER"), dos::ERROR_PATH_NOT_FOUND);  // removed already
 
     // Emptied through its own listing only when the files go as well.
     EXPECT_FALSE(is_empty(work));
@@ -300,9 +304,9 @@ TEST_F(ListedRemove, AnEntryThatIsNoLongerTheListedDirectoryIsLeft) {
         fs::remove_all(sub);
         fs::remove_all(root_ / "aside");
     }
-    // A file the listing showed is no directory to remove.
+    // A file the listing showed is no directory to enter or remove.
     const listing l = list_work();
-    EXPECT_EQ(remove_dir(l, "A.TXT"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(remove_dir(l, "A.TXT"), dos::ERROR_PATH_NOT_FOUND);
     EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
 }
 
@@ -361,8 +365,8 @@ TEST_F(ListedRemove, ADirectoryTheHostWillNotLetGoIsRefusedAndKept) {
 TEST_F(ListedRemove, WithoutAListingNothingIsRemovedOrKnown) {
     fs::create_directory(root_ / "work" / "sub");
     bool empty = true;
-    EXPECT_EQ(dos::remove_listed_directory(dos::listed_dir{}, "SUB", 0, 0), dos::ERROR_INVALID_HANDLE);
-    EXPECT_EQ(dos::listed_directory_is_empty(dos::listed_dir{}, empty), dos::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(dos::remove_listed_directory(dos::listed_dir{}), dos::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(dos::listed_directory_is_empty(dos::listed_dir{}, true, empty), dos::ERROR_INVALID_HANDLE);
     EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub"));
 }
 

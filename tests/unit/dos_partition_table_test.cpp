@@ -407,7 +407,9 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
         }
         ASSERT_TRUE(d) << why;
         std::vector<dos::dir_item> items;
-        ASSERT_EQ(d->list_directory({}, items), dos::DOS_OK);
+        std::shared_ptr<dos::drive_listing> root;
+        ASSERT_EQ(d->open_root(root), dos::DOS_OK);
+        ASSERT_EQ(root->list(items), dos::DOS_OK);
         std::string label;
         for (const auto& i : items)
             if (i.attributes & dos::ATTR_VOLUME) label = i.name;

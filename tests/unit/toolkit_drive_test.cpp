@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/capture_output.h"
+#include "tests/unit/dos_typed_paths.h"
 
 #include <chrono>
 #include <cstdio>
@@ -42,7 +43,10 @@ std::string read_file(const std::string& path) {
 int scan(const std::string& dir, unsigned mask, int order, const std::string& pattern, int& named_dir,
          toolkit::dir_list& entries) {
     toolkit::dir_scan out;
-    const toolkit::dos_result r = toolkit::get_dir(dir, mask, order, toolkit::compile_name_pattern(pattern), out);
+    dos::listed_dir held;
+    if (const int err = dos::open_directory(dir, held)) return -err;
+    const toolkit::dos_result r =
+        toolkit::get_dir(held, dir, mask, order, toolkit::compile_name_pattern(pattern), out);
     entries = out.entries;
     named_dir = out.named_dir;
     return r.ok() ? static_cast<int>(entries.size()) : -r.code;
@@ -107,7 +111,7 @@ protected:
         ASSERT_EQ(dos::start(1, argv), 0);
         // A directory with the system bit (stored as DOS software stores it)
         // is no plain directory.
-        ASSERT_EQ(dos::set_file_attributes("C:\\N4\\TEMP", dos::ATTR_SYSTEM), 0);
+        ASSERT_EQ(test_paths::set_file_attributes("C:\\N4\\TEMP", dos::ATTR_SYSTEM), 0);
     }
 
     static void TearDownTestSuite() {
@@ -205,17 +209,18 @@ TEST_F(DriveTest, PatternHasNoPieceLimit) {
 
 TEST_F(DriveTest, ResolveDirectoryReportsAndRestores) {
     std::string out;
-    EXPECT_TRUE(toolkit::resolve_directory("D:\\SUB", out));
+    dos::listed_dir held;
+    EXPECT_TRUE(toolkit::resolve_directory("D:\\SUB", out, held));
     EXPECT_EQ(out, "D:\\SUB");
-    EXPECT_TRUE(toolkit::resolve_directory("..", out));
+    EXPECT_TRUE(toolkit::resolve_directory("..", out, held));
     EXPECT_EQ(out, "C:\\");
-    EXPECT_TRUE(toolkit::resolve_directory("D:", out));
+    EXPECT_TRUE(toolkit::resolve_directory("D:", out, held));
     EXPECT_EQ(out, "D:\\");
-    EXPECT_FALSE(toolkit::resolve_directory("NOSUCH", out));
-    EXPECT_FALSE(toolkit::resolve_directory("D:\\NOSUCH", out));
-    EXPECT_FALSE(toolkit::resolve_directory("README", out));  // a file, not a directory
+    EXPECT_FALSE(toolkit::resolve_directory("NOSUCH", out, held));
+    EXPECT_FALSE(toolkit::resolve_directory("D:\\NOSUCH", out, held));
+    EXPECT_FALSE(toolkit::resolve_directory("README", out, held));  // a file, not a directory
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(toolkit::resolve_directory("Q:\\", out));
+    EXPECT_FALSE(toolkit::resolve_directory("Q:\\", out, held));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failure to select drive Q\n");
     EXPECT_EQ(current_place(), "C|C:\\WORK");
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/dos_typed_paths.h"
 #include "dos/dos.h"
 #include "dos/fat/fat_table.h"
 #include "dos/volume_services.h"
@@ -40,8 +41,19 @@ std::optional<kind> entry_kind(const vrem::drive_geometry& g, std::uint32_t clus
 std::uint32_t directory_cluster(const std::string& path) {
     std::vector<std::uint32_t> clusters;
     bool fixed_root = false;
-    if (vrem::directory_clusters(path, clusters, fixed_root) != 0) return 0;
+    dos::listed_dir dir;
+    if (dos::open_directory(path, dir) != dos::DOS_OK) return 0;
+    if (vrem::directory_clusters(dir, clusters, fixed_root) != 0) return 0;
     return fixed_root ? 1 : clusters.front();
+}
+
+// The clusters of the file a typed path names, as the overwrite finds them
+// through its directory's listing.
+int file_clusters(const std::string& path, std::vector<std::uint32_t>& clusters) {
+    dos::listed_dir dir;
+    dos::find_record entry;
+    if (int err = test_paths::find_listed(path, dir, entry)) return err;
+    return vrem::file_clusters(dir, entry.name, entry.ref(), clusters);
 }
 
 // The geometry of a mapped drive, loaded as the overwrite loads it.
@@ -446,10 +458,10 @@ TEST(FatAccessClusters, FileChainsAsTheFatGivesThem) {
     }
     map_a(img);
     std::vector<std::uint32_t> clusters;
-    ASSERT_EQ(vrem::file_clusters("A:\\LONG.DAT", clusters), 0);
+    ASSERT_EQ(file_clusters("A:\\LONG.DAT", clusters), 0);
     EXPECT_EQ(clusters, chain);
-    EXPECT_EQ(vrem::file_clusters("A:\\LOOP.DAT", clusters), dos::ERROR_READ_FAULT);
-    EXPECT_EQ(vrem::file_clusters("A:\\NONE.DAT", clusters), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(file_clusters("A:\\LOOP.DAT", clusters), dos::ERROR_READ_FAULT);
+    EXPECT_EQ(file_clusters("A:\\NONE.DAT", clusters), dos::ERROR_FILE_NOT_FOUND);
     unmap_all();
 }
 
@@ -481,7 +493,9 @@ TEST(FatAccessLetters, AToZ) {
         EXPECT_EQ(entry_kind(g, d_cluster, value), kind::end);
         std::vector<std::uint32_t> clusters;
         bool fixed_root = true;
-        ASSERT_EQ(vrem::directory_clusters(std::string(1, letter) + ":\\D", clusters, fixed_root), 0);
+        dos::listed_dir d;
+        ASSERT_EQ(dos::open_directory(std::string(1, letter) + ":\\D", d), 0);
+        ASSERT_EQ(vrem::directory_clusters(d, clusters, fixed_root), 0);
         EXPECT_FALSE(fixed_root);
         EXPECT_EQ(clusters, std::vector<std::uint32_t>{d_cluster});
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/dos_typed_paths.h"
 #include "dos/dos.h"
 #include "tests/unit/dos_fat_image.h"
 #include "tests/unit/vrem_image_mapping.h"
@@ -21,6 +22,27 @@ using namespace fat_test;
 
 namespace {
 
+
+// The overwrite's operations for what a typed path names, found as the walk
+// finds it: the directory opened, the file taken from its listing.
+toolkit::dos_result overwrite_file(vrem::secure_state& state, const std::string& path) {
+    dos::listed_dir dir;
+    dos::find_record entry;
+    if (int err = test_paths::find_listed(path, dir, entry)) return {err};
+    return vrem::overwrite_file(state, dir, entry.name, entry.ref(), path);
+}
+
+toolkit::dos_result record_directory_clusters(vrem::secure_state& state, const std::string& path) {
+    dos::listed_dir dir;
+    if (int err = dos::open_directory(path, dir)) return {err};
+    return vrem::record_directory_clusters(state, dir, path);
+}
+
+toolkit::dos_result scrub_directory(vrem::secure_state& state, const std::string& path) {
+    dos::listed_dir dir;
+    if (int err = dos::open_directory(path, dir)) return {err};
+    return vrem::scrub_directory(state, dir, path);
+}
 
 // The overwrite settings of a command line: passes and patterns.
 vrem::delete_settings set_passes(int passes, std::vector<std::uint8_t> patterns = {}) {
@@ -77,7 +99,7 @@ TEST(SecureFile, OneByteFileIsOverwrittenAsAWholeCluster) {
         map_a(img);
         vrem::secure_state state = vrem::secure_setup('A', set_passes(r.passes, r.patterns));
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(vrem::overwrite_file(state, "A:\\ONE.TXT").ok());
+        EXPECT_TRUE(overwrite_file(state, "A:\\ONE.TXT").ok());
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         // The entry is left as it was: the file keeps its size.
         std::string data;
@@ -98,14 +120,21 @@ TEST(SecureFile, EmptyAndMissingFiles) {
     const fs::path img = tmp / "floppy.img";
     ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
     write_host(tmp / "empty", "");
+    write_host(tmp / "gone", "gone");
     ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "empty") + " ::/EMPTY.TXT"), 0);
+    ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "gone") + " ::/GONE.TXT"), 0);
     map_a(img);
     vrem::secure_state state = vrem::secure_setup('A', set_passes(3));
+    // GONE.TXT is listed, then deleted before its overwrite.
+    dos::listed_dir root;
+    dos::find_record gone;
+    ASSERT_EQ(test_paths::find_listed("A:\\GONE.TXT", root, gone), 0);
+    ASSERT_EQ(test_paths::delete_file("A:\\GONE.TXT"), 0);
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(vrem::overwrite_file(state, "A:\\EMPTY.TXT").ok());
-    EXPECT_EQ(vrem::overwrite_file(state, "A:\\NOSUCH.TXT").code, dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(overwrite_file(state, "A:\\EMPTY.TXT").ok());
+    EXPECT_EQ(vrem::overwrite_file(state, root, gone.name, gone.ref(), "A:\\GONE.TXT").code, dos::ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error overwriting file A:\\NOSUCH.TXT: file not found\n");
+              "Error overwriting file A:\\GONE.TXT: file not found\n");
     std::string data = "?";
     ASSERT_EQ(read_file("A:\\EMPTY.TXT", data), 0);
     EXPECT_EQ(data, "");
@@ -137,8 +166,8 @@ TEST(SecureDirectory, RemovedDirectoryIsOverwrittenWhole) {
         map_a(img);
         vrem::secure_state state = vrem::secure_setup('A', set_passes(1));
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(vrem::record_directory_clusters(state, "A:\\BIG").ok());
-        EXPECT_EQ(dos::remove_directory("A:\\BIG"), 0);
+        EXPECT_TRUE(record_directory_clusters(state, "A:\\BIG").ok());
+        EXPECT_EQ(test_paths::remove_directory("A:\\BIG"), 0);
         EXPECT_TRUE(vrem::overwrite_directory_clusters(state, "A:\\BIG").ok());
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         unmap_all();
@@ -178,27 +207,33 @@ TEST(SecureDirectory, LoopingChainStopsWithTheMessage) {
     map_a(img);
     vrem::secure_state state = vrem::secure_setup('A', set_passes(1));
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(vrem::scrub_directory(state, "A:\\LOOP").ok());
-    EXPECT_FALSE(vrem::record_directory_clusters(state, "A:\\LOOP").ok());
+    EXPECT_FALSE(scrub_directory(state, "A:\\LOOP").ok());
+    EXPECT_FALSE(record_directory_clusters(state, "A:\\LOOP").ok());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error overwriting directory A:\\LOOP\nError overwriting directory A:\\LOOP\n");
     unmap_all();
 }
 
-// A directory that cannot be found is reported and nothing is written.
+// A directory that is gone since it was reached is reported and nothing is
+// written.
 TEST(SecureDirectory, MissingDirectoryIsReported) {
     scratch tmp;
     const fs::path img = tmp / "floppy.img";
     ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
-    const std::string before = read_host(img);
+    ASSERT_EQ(run("mmd -i " + quoted(img) + " ::/GONE"), 0);
     map_a(img);
     vrem::secure_state state = vrem::secure_setup('A', set_passes(2));
+    dos::listed_dir gone;
+    ASSERT_EQ(dos::open_directory("A:\\GONE", gone), 0);
+    ASSERT_EQ(test_paths::remove_directory("A:\\GONE"), 0);
+    ASSERT_EQ(dos::write_back_drives(), 0);
+    const std::string before = read_host(img);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(vrem::scrub_directory(state, "A:\\NOSUCH").ok());
-    EXPECT_FALSE(vrem::record_directory_clusters(state, "A:\\NOSUCH").ok());
-    EXPECT_TRUE(vrem::overwrite_directory_clusters(state, "A:\\NOSUCH").ok());  // nothing was recorded
+    EXPECT_FALSE(vrem::scrub_directory(state, gone, "A:\\GONE").ok());
+    EXPECT_FALSE(vrem::record_directory_clusters(state, gone, "A:\\GONE").ok());
+    EXPECT_TRUE(vrem::overwrite_directory_clusters(state, "A:\\GONE").ok());  // nothing was recorded
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error overwriting directory A:\\NOSUCH\nError overwriting directory A:\\NOSUCH\n");
+              "Error overwriting directory A:\\GONE\nError overwriting directory A:\\GONE\n");
     unmap_all();
     EXPECT_EQ(read_host(img), before);
 }
@@ -228,7 +263,7 @@ TEST(SecureScrub, DeletedEntryEndsBlankFromItsAttributeOn) {
         ASSERT_EQ(static_cast<unsigned char>(before[0]), 0xE5u);
         map_a(img);
         vrem::secure_state state = vrem::secure_setup('A', set_passes(passes));
-        EXPECT_TRUE(vrem::scrub_directory(state, "A:\\").ok());
+        EXPECT_TRUE(scrub_directory(state, "A:\\").ok());
         unmap_all();
         const std::string after = read_host(img).substr(std::size_t{root} * 512, 64);
         EXPECT_EQ(after.substr(0, 32), "\xE5" + std::string(10, ' ') + std::string(21, '\0'));

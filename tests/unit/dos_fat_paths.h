@@ -1,0 +1,66 @@
+// Volume tests that name a directory or an entry by its path: each
+// component is found as a listing shows it and entered, as the drive's
+// services do, and the entry is then acted on as the entry listed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dos/fat/volume.h"
+
+namespace fat_paths {
+
+using reading = dos::fat::volume::directory_reading;
+
+// The directory of the first count components of path, held in out.
+inline int open(dos::fat::volume& v, const dos::drive_path& path, std::size_t count, reading& out) {
+    if (int rc = v.open_root(out)) return rc;
+    for (std::size_t k = 0; k < count; ++k) {
+        dos::dir_item item;
+        if (int rc = v.find(out, path[k], true, item)) return rc == dos::ERROR_FILE_NOT_FOUND ? dos::ERROR_PATH_NOT_FOUND : rc;
+        reading child;
+        if (int rc = v.open_child(out, item.name, item.ref(), child)) return rc;
+        out = std::move(child);
+    }
+    return dos::DOS_OK;
+}
+
+inline int list(dos::fat::volume& v, const dos::drive_path& dir, std::vector<dos::dir_item>& out) {
+    reading where;
+    if (int rc = open(v, dir, dir.size(), where)) return rc;
+    return v.list(where, out);
+}
+
+// The entry path names, with its directory held in where.
+inline int stat(dos::fat::volume& v, const dos::drive_path& path, dos::dir_item& out, reading& where) {
+    if (int rc = open(v, path, path.size() - 1, where)) return rc;
+    return v.find(where, path.back(), false, out);
+}
+
+inline int stat(dos::fat::volume& v, const dos::drive_path& path, dos::dir_item& out) {
+    reading where;
+    return stat(v, path, out, where);
+}
+
+inline int remove_file(dos::fat::volume& v, const dos::drive_path& path) {
+    reading where;
+    dos::dir_item item;
+    if (int rc = stat(v, path, item, where)) return rc;
+    return v.remove_listed_file(where, item.name, item.ref());
+}
+
+inline int remove_directory(dos::fat::volume& v, const dos::drive_path& path) {
+    reading where;
+    dos::dir_item item;
+    if (int rc = stat(v, path, item, where)) return rc == dos::ERROR_FILE_NOT_FOUND ? dos::ERROR_PATH_NOT_FOUND : rc;
+    return v.remove_listed_directory(where, item.name, item.ref());
+}
+
+inline int set_attributes(dos::fat::volume& v, const dos::drive_path& path, unsigned attributes) {
+    reading where;
+    dos::dir_item item;
+    if (int rc = stat(v, path, item, where)) return rc;
+    return v.set_listed_attributes(where, item.name, item.ref(), attributes);
+}
+
+}  // namespace fat_paths

@@ -1,0 +1,57 @@
+// Tests that name an entry by a typed path, as a user would: the directory
+// is opened once (dos::open_directory) and the entry taken from its
+// listing, then acted on as that listed entry, as the tools do.
+#pragma once
+
+#include <string>
+
+#include "dos/dos.h"
+
+namespace test_paths {
+
+// The directory part and the last name of a typed path.
+inline void split(const std::string& path, std::string& dir, std::string& name) {
+    const std::size_t cut = path.find_last_of("\\:");
+    dir = path.substr(0, cut + 1);
+    name = path.substr(cut + 1);
+    if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.pop_back();
+    if (dir.empty()) dir = ".";
+}
+
+// The directory holding path's last name, and the entry of that name its
+// listing shows (every attribute allowed): 0 or the DOS code.
+inline int find_listed(const std::string& path, dos::listed_dir& dir, dos::find_record& entry) {
+    std::string dir_text, name;
+    split(path, dir_text, name);
+    if (int err = dos::open_directory(dir_text, dir)) return err;
+    int err = dos::find_first_in(dir, 0x3F, entry);
+    for (; err == dos::DOS_OK; err = dos::find_next(entry)) {
+        std::string upper = name;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (entry.name == upper) return dos::DOS_OK;
+    }
+    return err == dos::ERROR_NO_MORE_FILES ? dos::ERROR_FILE_NOT_FOUND : err;
+}
+
+inline int delete_file(const std::string& path) {
+    dos::listed_dir dir;
+    dos::find_record entry;
+    if (int err = find_listed(path, dir, entry)) return err;
+    return dos::delete_listed_file(dir, entry.name, entry.ref());
+}
+
+inline int remove_directory(const std::string& path) {
+    dos::listed_dir dir;
+    if (int err = dos::open_directory(path, dir)) return err;
+    return dos::remove_listed_directory(dir);
+}
+
+inline int set_file_attributes(const std::string& path, unsigned attributes) {
+    dos::listed_dir dir;
+    dos::find_record entry;
+    if (int err = find_listed(path, dir, entry)) return err;
+    return dos::set_listed_file_attributes(dir, entry.name, entry.ref(), attributes);
+}
+
+}  // namespace test_paths
