@@ -89,7 +89,16 @@ public:
 // ERROR_PATH_NOT_FOUND when a component is missing or no directory,
 // ERROR_AMBIGUOUS_NAME when a component answers to more than one entry,
 // ERROR_READ_FAULT for a damaged one, or another code.
-[[nodiscard]] int open_directory(const std::string& path, listed_dir& out);
+// With long_names, path is UTF-8 text as typed and each component also
+// answers to an entry's long name (an image's long-name text, a host name),
+// letters compared without regard to case.
+[[nodiscard]] int open_directory(const std::string& path, listed_dir& out, bool long_names = false);
+
+// The path of the directory dir holds, from its drive's root ("C:\\A\\B"):
+// the DOS names of its entries or, with long_names, their long names where
+// they have one (the DOS names then as their characters, in UTF-8 where the
+// terminal shows UTF-8).
+std::string directory_path(const listed_dir& dir, bool long_names);
 
 // pattern: a typed path whose last part may hold "*" and "?" (DOS 8.3
 // matching), its directory resolved as open_directory resolves it. Hidden,

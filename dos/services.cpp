@@ -22,6 +22,7 @@ struct listing_state {
     std::shared_ptr<drive_listing> kept;
     std::shared_ptr<listing_state> parent;
     std::string name;    // its DOS name in the parent
+    std::string long_name;  // its long name there ("" for none)
     entry_ref ref;       // its entry in the parent
     std::size_t depth = 0;  // components from the root
 };
@@ -126,12 +127,15 @@ int open_root_of(const resolved_path& where, std::shared_ptr<listing_state>& out
 // Holds the directory made of the first count components of where, each
 // entered from the one before it. A directory met twice on the way (a
 // damaged volume whose entries lead back up) is refused.
-int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<listing_state>& out) {
+int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<listing_state>& out,
+               bool long_names = false) {
     std::shared_ptr<listing_state> at;
     if (int err = open_root_of(where, at)) return err;
     std::vector<entry_ref> ancestors{at->kept->self()};
     for (std::size_t k = 0; k < count; ++k) {
-        const name_kind kind = k < where.dos_parts ? name_kind::dos : name_kind::typed;
+        const name_kind kind = k < where.dos_parts ? name_kind::dos
+                               : long_names       ? name_kind::typed_long
+                                                  : name_kind::typed;
         dir_item item;
         if (int err = at->kept->find(where.parts[k], kind, true, item))
             return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
@@ -143,6 +147,7 @@ int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<li
         if (int err = at->kept->open_child(item.name, item.ref(), next->kept))
             return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
         next->name = item.name;
+        next->long_name = item.long_name;
         next->ref = item.ref();
         next->depth = at->depth + 1;
         next->parent = std::move(at);
@@ -203,12 +208,32 @@ std::size_t find_remaining(const find_record& record) {
     return s == nullptr ? 0 : s->items.size() - s->next;
 }
 
-int open_directory(const std::string& path, listed_dir& out) {
+int open_directory(const std::string& path, listed_dir& out, bool long_names) {
     stop_if_interrupted();
     out.state.reset();
     resolved_path where;
     if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
-    return open_parts(where, where.parts.size(), out.state);
+    return open_parts(where, where.parts.size(), out.state, long_names);
+}
+
+std::string directory_path(const listed_dir& dir, bool long_names) {
+    const listing_state* held = dir.state.get();
+    if (held == nullptr) return {};
+    std::vector<const listing_state*> chain;
+    for (const listing_state* s = held; s != nullptr && s->parent != nullptr; s = s->parent.get()) chain.push_back(s);
+    std::string out(1, static_cast<char>('A' + held->drive_index));
+    out += ":\\";
+    for (std::size_t k = chain.size(); k-- > 0;) {
+        const listing_state* s = chain[k];
+        if (k + 1 != chain.size()) out += '\\';
+        if (long_names && !s->long_name.empty())
+            out += s->long_name;
+        else if (long_names)
+            out += shown(s->name, text_source::dos);
+        else
+            out += s->name;
+    }
+    return out;
 }
 
 int find_first(const std::string& pattern, unsigned attr_mask, find_record& record) {

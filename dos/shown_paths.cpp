@@ -24,6 +24,18 @@ std::string shown_path(std::string_view path) {
     return shown(path, drive >= 0 && is_host_drive(drive) ? text_source::host : text_source::dos);
 }
 
+std::string shown_path(std::string_view path, bool long_names) {
+    if (!long_names) return shown_path(path);
+    return shown(path, text_source::host);
+}
+
+std::string typed_name_for(const std::string& dir_path, const std::string& typed) {
+    if (all_printable_ascii(typed)) return typed;
+    const int drive = drive_of(dir_path);
+    if (drive < 0 || is_host_drive(drive)) return typed;
+    return terminal_view().typed_to_code_page(typed);
+}
+
 std::string typed_path(const std::string& typed) {
     if (all_printable_ascii(typed)) return typed;
     const int drive = drive_of(typed);

@@ -120,6 +120,7 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
                             (pattern.pieces.size() == 1 && pattern.pieces[0] == "*");
     int match_count = 0;
     bool directory_named = false;
+    std::size_t exact_text = static_cast<std::size_t>(-1);  // the entry whose long name is the typed name
     do {
         // Only "." and ".." begin with a dot.
         if (record.name[0] == '.') {
@@ -145,7 +146,14 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
             out_of_memory(dir_path);
         }
 
-        const match_result match = every_name ? match_result::wildcard : match_name(pattern, entry.name);
+        match_result match = every_name ? match_result::wildcard : match_name(pattern, entry.name);
+        if (match == match_result::none && pattern.long_names && !record.long_name.empty() &&
+            pattern.long_form.matches(record.long_name))
+            match = pattern.long_form.has_wildcards() ? match_result::wildcard : match_result::exact;
+        // A host name (or long name) that is the typed name as it stands is
+        // taken before any name that only matches without regard to case.
+        if (pattern.long_names && !pattern.long_form.has_wildcards() && record.long_name == pattern.long_form.text())
+            exact_text = entries.size() - 1;
         bool unmatched = false;
         if (match == match_result::none) {
             if (!is_plain_directory(record.attributes)) {
@@ -177,6 +185,33 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
             if (match == match_result::exact && is_plain_directory(record.attributes)) ++out.named_dirs;
         }
     } while (dos::find_next(record) == dos::DOS_OK);
+
+    if (exact_text != static_cast<std::size_t>(-1)) {
+        // Only that entry is selected: the others that matched without
+        // regard to case stay for descent alone (directories) or go.
+        const std::string kept_name = entries[exact_text].name;
+        const std::uint32_t kept_place = entries[exact_text].place;
+        const dir_identity kept_identity = entries[exact_text].identity;
+        dir_list narrowed;
+        narrowed.reserve(entries.size());
+        match_count = 1;
+        directory_named = false;
+        out.named_dirs = 0;
+        for (dir_entry& e : entries) {
+            const bool it = e.name == kept_name && e.place == kept_place && e.identity == kept_identity;
+            if (it) {
+                if (is_plain_directory(e.attributes)) {
+                    directory_named = true;
+                    out.named_dirs = 1;
+                }
+            } else if (!e.unmatched) {
+                if (!is_plain_directory(e.attributes)) continue;
+                e.unmatched = true;
+            }
+            narrowed.push_back(std::move(e));
+        }
+        entries = std::move(narrowed);
+    }
 
     // Stable sorts keep entries of equal keys in the order the drive gave.
     try {
@@ -212,6 +247,25 @@ std::string join_entry_path(const std::string& dir, const std::string& name) {
     out += name;
     if (out.back() == '.') out.pop_back();
     return upper_ascii(out);
+}
+
+}  // namespace toolkit
+
+namespace toolkit {
+
+std::string long_name_text(const dir_entry& entry) {
+    if (!entry.long_name.empty()) return entry.long_name;
+    std::string trimmed;
+    return dos::shown(entry_dos_name(entry.name, trimmed), dos::text_source::dos);
+}
+
+std::string join_entry_path(const std::string& dir, const dir_entry& entry, bool long_names) {
+    if (!long_names) return join_entry_path(dir, entry.name);
+    std::string out = dir;
+    if (!out.empty() && out.back() == '\\') out.pop_back();
+    out += '\\';
+    out += long_name_text(entry);
+    return out;
 }
 
 }  // namespace toolkit

@@ -83,6 +83,14 @@ const std::string& entry_dos_name(const std::string& name, std::string& trimmed)
 // that get_dir appends ("C:\" + "TEMP." gives "C:\TEMP").
 std::string join_entry_path(const std::string& dir, const std::string& name);
 
+// The name a run with long names says for entry: its long name, else its
+// DOS name as its characters (see dos::directory_path).
+std::string long_name_text(const dir_entry& entry);
+
+// The path of entry in directory dir: as join_entry_path gives it, or with
+// long_names, dir and long_name_text(entry).
+std::string join_entry_path(const std::string& dir, const dir_entry& entry, bool long_names);
+
 // True when the attribute byte is exactly the directory bit.
 inline bool is_plain_directory(std::uint8_t attributes) { return attributes == 0x10; }
 

@@ -40,6 +40,9 @@ name_pattern compile_name_pattern(const std::string& file_name) {
 
 namespace {
 
+// The drive part of a DOS path ("C:").
+std::string dir_path_drive(const std::string& dir_path) { return dir_path.substr(0, 2); }
+
 // "X:\..." : a drive and a path from its root, which needs no current
 // directory to resolve.
 bool names_drive_and_root(const std::string& dir) {
@@ -48,7 +51,7 @@ bool names_drive_and_root(const std::string& dir) {
 
 }  // namespace
 
-bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held) {
+bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held, bool long_names) {
     // When the shell's working directory lies on no drive, nothing may be
     // resolved against a current directory: say where the shell is instead
     // of guessing a place.
@@ -72,7 +75,7 @@ bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir
     // name a directory, reached once, from the drive's root, and held.
     std::string path;
     if (dos::full_path(path, dir) != dos::DOS_OK) return false;
-    const int found = dos::open_directory(dir, held);
+    const int found = dos::open_directory(dir, held, long_names);
     if (found == dos::ERROR_SHARING_VIOLATION) {
         // Another program holds the drive (its image locked): the drive is
         // refused as a whole, in the same words wherever the path points.
@@ -109,7 +112,7 @@ void report_path_reading(const std::string& dir_path, bool recursive, const std:
     dos::end_program(1);
 }
 
-void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out) {
+void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out, bool long_names) {
     bool recursive = false;
     // The parts are found in the upper-case text; the directory is resolved
     // from the text as typed, where a host name is matched exactly first.
@@ -176,9 +179,20 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
 
     std::string dir_path;
     dos::listed_dir held;
-    if (!resolve_directory(directory, dir_path, held)) {
+    if (!resolve_directory(directory, dir_path, held, long_names)) {
         report_error("Directory \"%s\" not found.\n", dos::shown_path(upper_ascii(directory)).c_str());
         dos::end_program(1);
+    }
+
+    // The name as typed, for long names: the last part of the typed text.
+    std::string long_text;
+    if (long_names) {
+        const std::size_t typed_start = typed.size() - file_part.size();
+        long_text = typed.substr(typed_start);
+        if (long_text.empty() && !exact_name) long_text = "*";
+        if (long_text == "." && !exact_name) long_text = "*";
+        // 8.3 names are matched in the form the drive keeps them.
+        file_part = upper_ascii(dos::typed_name_for(dir_path_drive(dir_path), file_part));
     }
 
     if (!exact_name) {
@@ -196,8 +210,13 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
 
     out.dir_path = dir_path;
     out.directory = std::move(held);
+    out.long_names = long_names;
     out.recursive = recursive;
     out.pattern = compile_name_pattern(file_part);
+    if (long_names) {
+        out.pattern.long_names = true;
+        out.pattern.long_form = dos::long_pattern(long_text);
+    }
 }
 
 match_result match_name(const name_pattern& pattern, const std::string& name) {

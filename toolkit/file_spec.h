@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/base/name_match.h"
 #include "toolkit/debug_report.h"
 
 namespace toolkit {
 
 // A compiled file-name pattern: pieces "*", "?" and literal runs, in order.
+// With long names, also the name as typed, matched to entries' long names.
 struct name_pattern {
     std::vector<std::string> pieces;
+    bool long_names = false;
+    dos::long_pattern long_form;
     // The pieces joined again ("*.C").
     std::string text() const;
 };
@@ -23,22 +27,25 @@ struct file_spec {
     bool recursive = false;
     name_pattern pattern;
     dos::listed_dir directory;  // the directory itself, reached once and held
+    bool long_names = false;    // names given and shown as long names
 };
 
 // Parses spec into out: the absolute directory, the recursion flag and the
 // compiled file name. spec is in the form its drive keeps names: a typed
 // file-spec goes through dos::typed_path first, once. exact_name set: a
-// name is taken literally. Ends the program with status 1 when the
-// directory does not exist (after its message on standard error) or when
-// debug is path (after the report).
-void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out);
+// name is taken literally. With long_names, spec is UTF-8 as typed: each
+// directory component and the file name also answer to long names. Ends the program with
+// status 1 when the directory does not exist (after its message on
+// standard error) or when debug is path (after the report).
+void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out,
+                     bool long_names = false);
 
 // Absolute path of directory text dir into out, and the directory itself
 // into held (reached once, from its drive's root); true when it exists.
 // Reads the drive's current directory but changes no current drive or
 // directory. A name of the path that more than one entry answers to ends
 // the program with status 2, after its message.
-bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held);
+bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held, bool long_names = false);
 
 // The path report of "/debug=path": the directory, the recursion flag and
 // the file name as read; ends the program with status 1.

@@ -60,7 +60,7 @@ void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan
     if (c.request.spec.recursive && step == walk_step::descend) {
         for (const dir_entry& e : scan.entries) {
             if (!is_plain_directory(e.attributes)) continue;
-            walk_subdirectory(c, join_entry_path(dir, e.name), walk_origin{&scan, &e});
+            walk_subdirectory(c, join_entry_path(dir, e, c.request.long_paths), walk_origin{&scan, &e});
         }
     }
     c.visitor.leave(dir, scan, origin);
@@ -80,20 +80,22 @@ std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
     std::vector<dos::entry_ref> ancestry;
     dos::directory_ancestry(request.spec.directory, ancestry);
     for (const dos::entry_ref& a : ancestry) c.path.ancestors.push_back(dir_identity{a.device, a.node});
-    std::string top = request.spec.dir_path;
+    std::string top = request.long_paths ? dos::directory_path(request.spec.directory, true) : request.spec.dir_path;
     dir_scan scan;
     dos_result r = get_dir(request.spec.directory, top, request.attr_mask, request.sort_order, c.pattern, scan);
     if (r.ok() && !request.spec.recursive && scan.named_dirs > 1) {
         // The name designates more than one directory: none is taken.
         visitor.failed(walk_error{walk_fault::unreadable, dos::ERROR_AMBIGUOUS_NAME,
-                                  join_entry_path(top, c.pattern.text())});
+                                  request.long_paths ? top + (top.back() == '\\' ? "" : "\\") +
+                                                           c.pattern.long_form.text()
+                                                     : join_entry_path(top, c.pattern.text())});
         return top;
     }
     if (r.ok() && !request.spec.recursive && scan.named_dir >= 0) {
         // The file-spec named one directory: walk what is inside it, entered
         // as the entry the listing showed.
         const dir_entry& named = scan.entries[static_cast<std::size_t>(scan.named_dir)];
-        const std::string inside = join_entry_path(top, named.name);
+        const std::string inside = join_entry_path(top, named, request.long_paths);
         if (request.debug == debug_report::path) report_path_reading(inside, false, "*.*");
         if (c.path.holds(named.identity)) {
             visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, inside});

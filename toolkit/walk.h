@@ -66,6 +66,9 @@ struct walk_request {
     unsigned attr_mask = 0;
     int sort_order = SORT_BY_NAME;
     debug_report debug = debug_report::none;
+    // The paths handed to the visitor are made of long names (a run with
+    // long names that says them).
+    bool long_paths = false;
 };
 
 // Walks request. Without recursion, a file-spec that named one plain

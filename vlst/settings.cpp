@@ -254,7 +254,10 @@ void read_command_line(int argc, char** argv, listing_settings& settings, comman
         if (result == toolkit::MOD_NO_VALUE) continue;
         if (result == toolkit::MOD_WORD) {
             if (cl.file_specs++ == 0) {
-                toolkit::parse_file_spec(dos::typed_path(word), false, settings.debug, cl.spec);
+                if (settings.long_names)
+                    toolkit::parse_file_spec(word, false, settings.debug, cl.spec, true);
+                else
+                    toolkit::parse_file_spec(dos::typed_path(word), false, settings.debug, cl.spec);
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
                                       dos::shown(word, dos::text_source::host).c_str());

@@ -36,12 +36,13 @@ void widen_single_dot(toolkit::name_pattern& pattern) {
 }
 
 std::string build_scope_text(const toolkit::file_spec& spec) {
-    std::string scope = spec.dir_path;
+    // With long names, the directory's long names and the name as typed.
+    std::string scope = spec.long_names ? dos::directory_path(spec.directory, true) : spec.dir_path;
     if (spec.recursive)
         scope += "...";
     else if (scope.empty() || scope.back() != '\\')
         scope += "\\";
-    return scope + spec.pattern.text();
+    return scope + (spec.long_names ? spec.pattern.long_form.text() : spec.pattern.text());
 }
 
 std::string widened_scope_line(const delete_settings& settings) {
@@ -66,13 +67,14 @@ void confirm_scope(const delete_settings& settings, const toolkit::file_spec& sp
     if (settings.secure_passes > 0)
         text += toolkit::format_text("\n--------- Security Delete.  %d overwrite%s. ---------",
                                      settings.secure_passes, settings.secure_passes > 1 ? "s" : "");
-    text += "\nDelete  " + dos::shown_path(scope) + "\n";
+    text += "\nDelete  " + dos::shown_path(scope, spec.long_names) + "\n";
     text += widened_scope_line(settings);
     if (settings.window.since_given)
         text += "  Since = " + toolkit::format_calendar_time(settings.window.since_time) + "\n";
     if (settings.window.before_given)
         text += " Before = " + toolkit::format_calendar_time(settings.window.before_time) + "\n";
-    if (scope.size() > 1 && scope.compare(1, std::string::npos, ":\\...*.*") == 0)
+    const bool every_name = spec.long_names ? spec.pattern.long_form.matches_all() : spec.pattern.text() == "*.*";
+    if (spec.recursive && every_name && spec.dir_path.size() == 3 && spec.dir_path.compare(1, 2, ":\\") == 0)
         text += "\nCAUTION:  Scope is the WHOLE DISK.\n";
     if (spec.recursive) {
         text += "\nRecursive delete:   Verify = ";

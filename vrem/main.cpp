@@ -27,8 +27,10 @@ void print_usage() {
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
     dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage);
+    const bool long_names = dos::take_shell_option(argc, argv, "--long-names");
     if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::delete_settings settings;
+    settings.long_names = long_names;
     vrem::file_request request;
     vrem::parse_delete_command_line(argc, argv, settings, request);
     vrem::widen_single_dot(request.spec.pattern);

@@ -16,12 +16,12 @@ constexpr int DEFAULT_COLUMNS = 80;
 
 }  // namespace
 
-std::string progress_text(const std::string& name, int pass, int passes, int percent, int width) {
+std::string progress_text(const std::string& name, int pass, int passes, int percent, int width, bool long_names) {
     const std::string head = "Overwriting ";
     const std::string tail = "  pass " + std::to_string(pass) + "/" + std::to_string(passes) + "  " +
                              std::to_string(percent) + "%";
     const std::size_t room = width > 0 ? static_cast<std::size_t>(width) : 0;
-    std::string shown = dos::shown_path(name);
+    std::string shown = dos::shown_path(name, long_names);
     const std::size_t length = dos::shown_width(shown);
     if (head.size() + length + tail.size() > room) {
         // The end of the name is kept, whole characters of it.
@@ -37,8 +37,9 @@ std::string progress_text(const std::string& name, int pass, int passes, int per
     return head + shown + tail;
 }
 
-progress_line::progress_line(bool shown, int columns, std::string name, int passes)
+progress_line::progress_line(bool shown, int columns, std::string name, int passes, bool long_names)
     : shown_(shown),
+      long_names_(long_names),
       width_((columns > 0 ? columns : DEFAULT_COLUMNS) - 1),
       name_(std::move(name)),
       passes_(passes),
@@ -54,7 +55,7 @@ void progress_line::update(int k, std::uint64_t done, std::uint64_t total) {
     const std::uint64_t all = total * static_cast<std::uint64_t>(passes_);
     const std::uint64_t written = total * static_cast<std::uint64_t>(k) + done;
     const int percent = static_cast<int>(written * 100 / all);
-    std::string text = progress_text(name_, k + 1, passes_, percent, width_);
+    std::string text = progress_text(name_, k + 1, passes_, percent, width_, long_names_);
     if (text == drawn_) return;
     // A shorter line than the one on the screen is padded over its tail.
     std::string out(1, '\r');  // appended, never "\r" + text: g++ 12 -O3 warns falsely

@@ -16,7 +16,7 @@ class progress_line {
 public:
     // shown: whether a line may appear at all (standard error is a
     // terminal); columns: the terminal's width, 0 when unknown.
-    progress_line(bool shown, int columns, std::string name, int passes);
+    progress_line(bool shown, int columns, std::string name, int passes, bool long_names = false);
     ~progress_line();
     progress_line(const progress_line&) = delete;
     progress_line& operator=(const progress_line&) = delete;
@@ -29,6 +29,7 @@ public:
 private:
     using clock = std::chrono::steady_clock;
     bool shown_;
+    bool long_names_;
     int width_;  // the longest line that fits without wrapping
     std::string name_;
     int passes_;
@@ -38,6 +39,7 @@ private:
 
 // The text of the line: "Overwriting NAME  pass K/N  P%", with the name
 // shortened from the left ("...") to keep the line within width.
-std::string progress_text(const std::string& name, int pass, int passes, int percent, int width);
+std::string progress_text(const std::string& name, int pass, int passes, int percent, int width,
+                          bool long_names = false);
 
 }  // namespace vrem

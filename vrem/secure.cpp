@@ -124,31 +124,31 @@ int mark_entries_pass(secure_state& state, int k) {
     return blank ? 0 : 1;
 }
 
-toolkit::dos_result report_file(const std::string& name, int code) {
-    toolkit::report_error("Error overwriting file %s: %s\n", dos::shown_path(name).c_str(),
+toolkit::dos_result report_file(const secure_state& state, const std::string& name, int code) {
+    toolkit::report_error("Error overwriting file %s: %s\n", dos::shown_path(name, state.long_names).c_str(),
                           toolkit::dos_error_reason(code).c_str());
     return {code};
 }
 
-toolkit::dos_result report_directory(const std::string& dir) {
-    toolkit::report_error("Error overwriting directory %s\n", dos::shown_path(dir).c_str());
+toolkit::dos_result report_directory(const secure_state& state, const std::string& dir) {
+    toolkit::report_error("Error overwriting directory %s\n", dos::shown_path(dir, state.long_names).c_str());
     return {dos::ERROR_WRITE_FAULT};
 }
 
 // Clusters another live entry claims too (a cross-link) are never
 // overwritten, nor freed by a removal: the entry (name and ref in dir, or,
 // without a name, the directory dir holds) is left as it is, and said.
-toolkit::dos_result refuse_shared(const dos::listed_dir& dir, const std::string* name, const dos::entry_ref* ref,
-                                  const std::string& full_name) {
+toolkit::dos_result refuse_shared(const secure_state& state, const dos::listed_dir& dir, const std::string* name,
+                                  const dos::entry_ref* ref, const std::string& full_name) {
     bool shared = false;
     std::string other;
     if (int err = dos::find_shared_clusters(dir, name, ref, shared, other)) {
-        if (name != nullptr) return report_file(full_name, err);
-        return report_directory(full_name);
+        if (name != nullptr) return report_file(state, full_name, err);
+        return report_directory(state, full_name);
     }
     if (!shared) return {};
-    toolkit::report_error("%s shares clusters with %s: not overwritten\n", dos::shown_path(full_name).c_str(),
-                          dos::shown_path(other).c_str());
+    toolkit::report_error("%s shares clusters with %s: not overwritten\n",
+                          dos::shown_path(full_name, state.long_names).c_str(), dos::shown_path(other).c_str());
     return {dos::ERROR_CROSS_LINKED};
 }
 
@@ -157,7 +157,7 @@ toolkit::dos_result refuse_shared(const dos::listed_dir& dir, const std::string*
 // an error was reported.
 int scrub_directory_sector(secure_state& state, const std::string& dir, toolkit::dos_result& result) {
     if (read_sectors(state.volume, state.sector_buffer.data(), 1, state.current_sector) != 0) {
-        toolkit::report_error("Error overwriting directory %s at sector %lu\n", dos::shown_path(dir).c_str(),
+        toolkit::report_error("Error overwriting directory %s at sector %lu\n", dos::shown_path(dir, state.long_names).c_str(),
                               static_cast<unsigned long>(state.current_sector));
         result = {dos::ERROR_READ_FAULT};
         return 1;
@@ -177,7 +177,7 @@ int scrub_directory_sector(secure_state& state, const std::string& dir, toolkit:
     for (int k = 0;; ++k) {
         const int more = mark_entries_pass(state, k);
         if (write_sectors(state.volume, state.sector_buffer.data(), 1, state.current_sector) != 0) {
-            toolkit::report_error("Error overwriting directory %s at sector %lu\n", dos::shown_path(dir).c_str(),
+            toolkit::report_error("Error overwriting directory %s at sector %lu\n", dos::shown_path(dir, state.long_names).c_str(),
                                   static_cast<unsigned long>(state.current_sector));
             result = {dos::ERROR_WRITE_FAULT};
             return 1;
@@ -213,6 +213,7 @@ secure_state secure_setup(char letter, const delete_settings& settings) {
     state.passes = settings.secure_passes;
     state.pattern_count = settings.pattern_count;
     state.patterns = settings.patterns;
+    state.long_names = settings.long_names;
     if (load_drive_geometry(letter, state.volume) != 0) {
         toolkit::report_error("\nDrive error reading boot sector on drive %c:.\n", letter);
         dos::end_program(1);
@@ -273,30 +274,30 @@ int overwrite_passes(secure_state& state, const std::vector<sector_run>& runs, s
 toolkit::dos_result overwrite_file(secure_state& state, const dos::listed_dir& dir, const std::string& name,
                                    const dos::entry_ref& ref, const std::string& full_name) {
     std::vector<std::uint32_t> clusters;
-    if (int err = file_clusters(dir, name, ref, clusters)) return report_file(full_name, err);
+    if (int err = file_clusters(dir, name, ref, clusters)) return report_file(state, full_name, err);
     if (clusters.empty()) return {};
-    if (toolkit::dos_result shared = refuse_shared(dir, &name, &ref, full_name); !shared.ok()) return shared;
+    if (toolkit::dos_result shared = refuse_shared(state, dir, &name, &ref, full_name); !shared.ok()) return shared;
     const std::vector<sector_run> runs = sector_runs(state.volume, clusters);
     const std::uint64_t total = std::uint64_t{clusters.size()} * state.volume.cluster_bytes();
     int err = dos::DOS_OK;
     bool interrupted = false;
     {
-        progress_line progress(state.show_progress, state.screen_columns, full_name, state.passes);
+        progress_line progress(state.show_progress, state.screen_columns, full_name, state.passes, state.long_names);
         err = overwrite_passes(state, runs, total, progress, interrupted);
     }  // the line is gone before any message
     if (interrupted) {
         toolkit::report_error("Overwrite of %s interrupted: run the same command again to finish it.\n",
-                              dos::shown_path(full_name).c_str());
+                              dos::shown_path(full_name, state.long_names).c_str());
         dos::stop_if_interrupted();
     }
-    if (err != dos::DOS_OK) return report_file(full_name, err);
+    if (err != dos::DOS_OK) return report_file(state, full_name, err);
     return {};
 }
 
 toolkit::dos_result scrub_directory(secure_state& state, const dos::listed_dir& dir, const std::string& dir_name) {
     std::vector<std::uint32_t> clusters;
     bool fixed_root = false;
-    if (directory_clusters(dir, clusters, fixed_root) != 0) return report_directory(dir_name);
+    if (directory_clusters(dir, clusters, fixed_root) != 0) return report_directory(state, dir_name);
     const drive_geometry& g = state.volume;
     if (fixed_root) {
         for (std::uint32_t s = 0; s < g.root_sectors; ++s) {
@@ -307,7 +308,7 @@ toolkit::dos_result scrub_directory(secure_state& state, const dos::listed_dir& 
         return {};
     }
     for (const std::uint32_t cluster : clusters) {
-        if (cluster_to_sector(g, cluster, state.current_sector) != 0) return report_directory(dir_name);
+        if (cluster_to_sector(g, cluster, state.current_sector) != 0) return report_directory(state, dir_name);
         for (std::uint32_t s = 0; s < g.sectors_per_cluster; ++s) {
             toolkit::dos_result result;
             if (scrub_directory_sector(state, dir_name, result)) return result;
@@ -325,9 +326,9 @@ toolkit::dos_result record_directory_clusters(secure_state& state, const dos::li
     // out would keep names readable.
     if (directory_clusters(own, state.removed_clusters, fixed_root) != 0 || fixed_root) {
         state.removed_clusters.clear();
-        return report_directory(dir_name);
+        return report_directory(state, dir_name);
     }
-    if (toolkit::dos_result shared = refuse_shared(own, nullptr, nullptr, dir_name); !shared.ok()) {
+    if (toolkit::dos_result shared = refuse_shared(state, own, nullptr, nullptr, dir_name); !shared.ok()) {
         state.removed_clusters.clear();
         return shared;
     }
@@ -340,12 +341,12 @@ toolkit::dos_result overwrite_directory_clusters(secure_state& state, const std:
     std::vector<std::uint8_t> cluster_data(g.cluster_bytes());
     for (int k = 0; k < state.passes; ++k) {
         for (std::uint32_t cluster : state.removed_clusters) {
-            if (cluster_to_sector(g, cluster, state.current_sector) != 0) return report_directory(dir);
+            if (cluster_to_sector(g, cluster, state.current_sector) != 0) return report_directory(state, dir);
             fill_data_pass(state, k, cluster_data.data(), cluster_data.size());
             if (write_sectors_unflushed(g, cluster_data.data(), g.sectors_per_cluster, state.current_sector) != 0)
-                return report_directory(dir);
+                return report_directory(state, dir);
         }
-        if (flush_sectors(g) != 0) return report_directory(dir);
+        if (flush_sectors(g) != 0) return report_directory(state, dir);
     }
     return {};
 }

@@ -30,6 +30,7 @@ struct secure_state {
     std::vector<std::uint32_t> removed_clusters;
     std::uint32_t random_state = 0;
     bool show_progress = false;  // standard error is a terminal: long overwrites show their progress
+    bool long_names = false;     // names in messages are long names (see dos::shown_path)
     int screen_columns = 0;      // its width, 0 when unknown
 };
 

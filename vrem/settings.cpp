@@ -221,7 +221,10 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
                     ++errors;
                     continue;
                 }
-                toolkit::parse_file_spec(dos::typed_path(word), true, toolkit::debug_report::none, request.spec);
+                if (settings.long_names)
+                    toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec, true);
+                else
+                    toolkit::parse_file_spec(dos::typed_path(word), true, toolkit::debug_report::none, request.spec);
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
                                       dos::shown(word, dos::text_source::host).c_str());

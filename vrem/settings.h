@@ -59,6 +59,7 @@ struct delete_settings {
     bool include_hidden = false;
     bool include_system = false;
     toolkit::date_window window;  // since_given/since_time, before_given/before_time
+    bool long_names = false;      // "--long-names": names given and said as long names
     int secure_passes = 0;        // 0: an ordinary delete
     std::array<std::uint8_t, MAX_PATTERNS> patterns{};
     int pattern_count = 0;

@@ -74,9 +74,13 @@ private:
 };
 
 // A name in its column: as the terminal shows it, padded to 12 characters.
-std::string name_column(const std::string& name) {
+// With long names, the entry's long name.
+std::string name_column(const delete_settings& settings, const toolkit::dir_entry& entry) {
     std::string out;
-    dos::append_padded(out, dos::shown(name), 12);
+    if (settings.long_names)
+        dos::append_padded(out, dos::shown(toolkit::long_name_text(entry), dos::text_source::host), 12);
+    else
+        dos::append_padded(out, dos::shown(entry.name), 12);
     return out;
 }
 
@@ -97,7 +101,7 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
     };
     if (read_only) {
         if (int err = set_attributes(entry.attributes & ~dos::ATTR_READ_ONLY)) {
-            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text()).c_str(),
+            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text(), run.settings.long_names).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
             return false;
         }
@@ -113,13 +117,13 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
     if (err == dos::DOS_OK) {
         err = dos::delete_listed_file(listed, name, ref);
         if (err != dos::DOS_OK)
-            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text()).c_str(),
+            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text(), run.settings.long_names).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
     }
     if (err == dos::DOS_OK) return true;
     if (read_only && set_attributes(entry.attributes) != dos::DOS_OK)
         toolkit::report_error("Unable to set the read-only attribute of %s again\n",
-                              dos::shown_path(full_name.text()).c_str());
+                              dos::shown_path(full_name.text(), run.settings.long_names).c_str());
     return false;
 }
 
@@ -149,7 +153,7 @@ public:
     }
 
     void failed(const toolkit::walk_error& error) override {
-        toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(error.dir).c_str(),
+        toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(error.dir, run_.settings.long_names).c_str(),
                               error.reason().c_str());
         ++run_.counters.failures;
         if (!kept_subdirectories_.empty()) ++kept_subdirectories_.back();
@@ -175,7 +179,7 @@ walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std
                             dos::listed_dir& top_directory) {
     deletion_visitor visitor(run);
     const toolkit::walk_request request{spec, WALK_ATTRIBUTE_MASK, toolkit::SORT_BY_NAME,
-                                       toolkit::debug_report::none};
+                                       toolkit::debug_report::none, run.settings.long_names};
     top = toolkit::walk_tree(request, visitor);
     top_directory = visitor.top();
     return visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
@@ -221,11 +225,12 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
             kept = 1;
             break;
         }
-        full_name_of name(full_name, prefix, entry.name);
+        const std::string shown_name = settings.long_names ? toolkit::long_name_text(entry) : std::string();
+        full_name_of name(full_name, prefix, settings.long_names ? shown_name : entry.name);
         if (delete_one(run, entry, name, listed, trimmed_name)) {
             // "/list" names a file once it is gone, never one that stayed.
             if (settings.list == list_level::all && settings.verify != verify_level::all)
-                toolkit::paged_printf("     %s\n", name_column(entry.name).c_str());
+                toolkit::paged_printf("     %s\n", name_column(settings, entry).c_str());
             ++deleted;
         } else {
             ++kept;
@@ -241,16 +246,16 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
 directory_answer ask_directory(const delete_settings& settings, const std::string& dir) {
     if (settings.verify == verify_level::directories || settings.verify == verify_level::all) {
         const int key =
-            ask(toolkit::format_text("\nDelete files from %s  (Y or [N]) - ", dos::shown_path(dir).c_str()));
+            ask(toolkit::format_text("\nDelete files from %s  (Y or [N]) - ", dos::shown_path(dir, settings.long_names).c_str()));
         return is_yes(key) ? directory_answer::go_on : directory_answer::declined;
     }
-    if (listing_directories(settings)) toolkit::paged_printf("\nDirectory %s\n", dos::shown_path(dir).c_str());
+    if (listing_directories(settings)) toolkit::paged_printf("\nDirectory %s\n", dos::shown_path(dir, settings.long_names).c_str());
     return directory_answer::go_on;
 }
 
 file_answer ask_file(const delete_settings& settings, const toolkit::dir_entry& entry) {
     if (settings.verify == verify_level::all) {
-        const int key = ask(toolkit::format_text("Delete %s  (Y, [N], or (S)kip) - ", name_column(entry.name).c_str()));
+        const int key = ask(toolkit::format_text("Delete %s  (Y, [N], or (S)kip) - ", name_column(settings, entry).c_str()));
         if (is_skip(key)) return file_answer::leave_rest;
         if (is_yes(key)) return file_answer::remove;
         return file_answer::leave;
@@ -269,7 +274,7 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     // Neither the current directory (nor one that holds it) nor a root.
     if (dos::holds_current_directory(own)) return removal::kept;
     if (settings.verify == verify_level::all) {
-        if (!is_yes(ask(toolkit::format_text("Remove directory  %s  (Y or [N]) - ", dos::shown_path(dir).c_str()))))
+        if (!is_yes(ask(toolkit::format_text("Remove directory  %s  (Y or [N]) - ", dos::shown_path(dir, settings.long_names).c_str()))))
             return removal::kept;
     }
     if (run.secure != nullptr) {
@@ -284,7 +289,7 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     const int err = dos::remove_listed_directory(own);
     if (err == dos::ERROR_DIRECTORY_CHANGED) {
         // Its name leads elsewhere now: what is there is not looked at.
-        toolkit::report_error("Unable to remove %s: %s\n", dos::shown_path(dir).c_str(),
+        toolkit::report_error("Unable to remove %s: %s\n", dos::shown_path(dir, settings.long_names).c_str(),
                               toolkit::dos_error_reason(err).c_str());
         ++run.counters.failures;
         return removal::kept;
@@ -301,14 +306,14 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
             case emptiness::empty:
                 break;
         }
-        toolkit::report_error("Unable to remove %s: %s\n", dos::shown_path(dir).c_str(),
+        toolkit::report_error("Unable to remove %s: %s\n", dos::shown_path(dir, settings.long_names).c_str(),
                               toolkit::dos_error_reason(err).c_str());
         ++run.counters.failures;
         return removal::kept;
     }
     if (run.secure != nullptr && !overwrite_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
     if (listing_directories(settings) && settings.verify == verify_level::none)
-        toolkit::paged_printf("Removed directory %s\n", dos::shown_path(dir).c_str());
+        toolkit::paged_printf("Removed directory %s\n", dos::shown_path(dir, settings.long_names).c_str());
     ++run.counters.directories_removed;
     return removal::removed;
 }
@@ -317,7 +322,7 @@ emptiness directory_is_empty(delete_run& run, const std::string& dir, const dos:
     bool empty = false;
     const int found = dos::listed_directory_is_empty(own, false, empty);
     if (found != dos::DOS_OK) {
-        toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(dir).c_str(),
+        toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(dir, run.settings.long_names).c_str(),
                               toolkit::dos_error_reason(found).c_str());
         ++run.counters.failures;
         return emptiness::unreadable;

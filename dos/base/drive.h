@@ -49,8 +49,9 @@ struct dir_item {
 
 // How a name looked up in a directory was given.
 enum class name_kind {
-    typed,  // typed by the user: a host name as it stands first, then a DOS name
-    dos,    // a DOS name the drive itself showed (the current directory's parts)
+    typed,       // typed by the user: a host name as it stands first, then a DOS name
+    typed_long,  // typed, and also matched to long names (UTF-8, any letter case)
+    dos,         // a DOS name the drive itself showed (the current directory's parts)
 };
 
 // An open file of a drive (the class is drive_file; open_file is the service).

@@ -1,5 +1,7 @@
 #include "dos/base/short_names.h"
 
+#include "dos/base/name_match.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -305,8 +307,14 @@ std::size_t name_map::find_host(const std::string& host) const {
     return npos;
 }
 
-void name_map::find_host_folded(const std::string& text, std::vector<std::size_t>& out) const {
+void name_map::find_host_folded(const std::string& text, std::vector<std::size_t>& out, bool unicode) const {
     out.clear();
+    if (unicode) {
+        const std::u32string wanted = folded_name(text);
+        for (std::size_t index = 0; index < entries_.size(); ++index)
+            if (!entries_[index].gone && folded_name(entries_[index].host) == wanted) out.push_back(index);
+        return;
+    }
     for (std::size_t index = 0; index < entries_.size(); ++index) {
         const entry& e = entries_[index];
         if (e.gone || e.host.size() != text.size()) continue;

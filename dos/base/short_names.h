@@ -78,9 +78,10 @@ public:
     }
     // The entry with host name host, or npos.
     std::size_t find_host(const std::string& host) const;
-    // Every live entry whose host name equals text without regard to ASCII
-    // case, into out (in no particular order).
-    void find_host_folded(const std::string& text, std::vector<std::size_t>& out) const;
+    // Every live entry whose host name equals text without regard to case,
+    // into out (in no particular order): ASCII letters only, or with
+    // unicode every letter (see name_match.h).
+    void find_host_folded(const std::string& text, std::vector<std::size_t>& out, bool unicode = false) const;
 
     // The names and the mode of an entry found above or met in dos_order.
     const std::string& dos_at(std::size_t index) const { return entries_[index].dos; }

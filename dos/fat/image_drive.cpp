@@ -182,10 +182,10 @@ public:
         if (!v) return ERROR_INVALID_HANDLE;
         return v->list(where_, out);
     }
-    int find(const std::string& name, name_kind, bool want_directory, dir_item& out) override {
+    int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->find(where_, name, want_directory, out);
+        return v->find(where_, name, want_directory, kind == name_kind::typed_long, out);
     }
     int open_child(const std::string& dos_name, const entry_ref& ref, std::shared_ptr<drive_listing>& out) override {
         out.reset();

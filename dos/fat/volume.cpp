@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "dos/base/codes.h"
+#include "dos/base/name_match.h"
+#include "dos/base/shown_text.h"
 #include "dos/console/signals.h"
 
 namespace dos::fat {
@@ -395,18 +397,39 @@ void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vect
     }
 }
 
-int volume::find(directory_reading& where, const std::string& name, bool want_directory, dir_item& out) {
+int volume::find(directory_reading& where, const std::string& name, bool want_directory, bool long_names,
+                 dir_item& out) {
     if (int rc = held(where, access::read); rc != DOS_OK) return rc;
-    std::uint8_t name11[11];
-    if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
     directory* d = nullptr;
     if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
     std::size_t i = 0;
-    const std::size_t found = find_entries(*d, name11, want_directory, i);
+    std::size_t found = 0;
+    if (!long_names) {
+        std::uint8_t name11[11];
+        if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
+        found = find_entries(*d, name11, want_directory, i);
+    } else {
+        // A typed name (UTF-8) answers to an entry's long name, without
+        // regard to case, or to its 8.3 name (in the code page).
+        std::uint8_t name11[11];
+        const bool short_form = make_name11(terminal_view().typed_to_code_page(name), name11, false);
+        const long_pattern wanted(name);
+        for (std::size_t k = 0; k < d->count(); ++k) {
+            if (ends_directory(d->entry(k))) break;
+            if (!is_listed_entry(*d, k) || (want_directory && !is_directory(d->entry(k)))) continue;
+            const bool by_short = short_form && name_matches(d->entry(k), name11);
+            if (!by_short) {
+                const std::string long_name = long_name_of(*d, k);
+                if (long_name.empty() || !wanted.matches(long_name)) continue;
+            }
+            if (found++ == 0) i = k;
+        }
+    }
     if (found == 0) return ERROR_FILE_NOT_FOUND;
     if (found > 1) return ERROR_AMBIGUOUS_NAME;
     out = item_of(d->entry(i), g_.type());
     out.place = static_cast<std::uint32_t>(i + 1);
+    out.long_name = long_name_of(*d, i);
     return DOS_OK;
 }
 

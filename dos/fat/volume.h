@@ -78,9 +78,11 @@ public:
     // subdirectory; each carries its place (slot + 1).
     int list(directory_reading& where, std::vector<dir_item>& out);
     // The entry name designates in the held directory, as a listing shows
-    // it (letters compared without case): ERROR_FILE_NOT_FOUND when none,
-    // ERROR_AMBIGUOUS_NAME when more than one entry is shown so.
-    int find(directory_reading& where, const std::string& name, bool want_directory, dir_item& out);
+    // it (letters compared without case; with long_names, name is typed
+    // UTF-8 and an entry's long name answers to it too):
+    // ERROR_FILE_NOT_FOUND when none, ERROR_AMBIGUOUS_NAME when more than
+    // one entry does.
+    int find(directory_reading& where, const std::string& name, bool want_directory, bool long_names, dir_item& out);
     // Enters the subdirectory a listing of parent showed as name and ref,
     // by its first cluster (never by a path): ERROR_PATH_NOT_FOUND when
     // parent no longer holds that entry at its place, ERROR_READ_FAULT

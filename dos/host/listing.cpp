@@ -143,9 +143,10 @@ int host_listing::list(std::vector<dir_item>& out) {
 // A name looked up as the user typed it: the host entry of exactly that
 // name first, then the entry of that DOS name (8.3 name or alias, letters
 // in any case), then the one host name that equals it without regard to
-// case. With want_directory only directories count. Two candidates of the
-// same rank make the name ambiguous. A name the drive showed (kind dos) is
-// a DOS name and nothing else.
+// case (with long names, every letter's case, else ASCII letters'). With
+// want_directory only directories count. Two candidates of the same rank
+// make the name ambiguous. A name the drive showed (kind dos) is a DOS name
+// and nothing else.
 int host_listing::find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) {
     int dir_fd = -1;
     if (int err = names(dir_fd)) return err;
@@ -159,14 +160,15 @@ int host_listing::find(const std::string& name, name_kind kind, bool want_direct
         return !want_directory || S_ISDIR(st.st_mode);
     };
     std::size_t found = name_map::npos;
-    if (kind == name_kind::typed && fits(names_->find_host(name))) found = names_->find_host(name);
+    const bool typed = kind != name_kind::dos;
+    if (typed && fits(names_->find_host(name))) found = names_->find_host(name);
     if (found == name_map::npos) {
         const std::size_t by_dos = names_->find_dos(fold_upper(name));
         if (fits(by_dos)) found = by_dos;
     }
-    if (found == name_map::npos && kind == name_kind::typed) {
+    if (found == name_map::npos && typed) {
         std::vector<std::size_t> like;
-        names_->find_host_folded(name, like);
+        names_->find_host_folded(name, like, kind == name_kind::typed_long);
         for (const std::size_t index : like) {
             if (!fits(index)) continue;
             if (found != name_map::npos) return ERROR_AMBIGUOUS_NAME;

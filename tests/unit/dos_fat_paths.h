@@ -17,7 +17,7 @@ inline int open(dos::fat::volume& v, const dos::drive_path& path, std::size_t co
     if (int rc = v.open_root(out)) return rc;
     for (std::size_t k = 0; k < count; ++k) {
         dos::dir_item item;
-        if (int rc = v.find(out, path[k], true, item)) return rc == dos::ERROR_FILE_NOT_FOUND ? dos::ERROR_PATH_NOT_FOUND : rc;
+        if (int rc = v.find(out, path[k], true, false, item)) return rc == dos::ERROR_FILE_NOT_FOUND ? dos::ERROR_PATH_NOT_FOUND : rc;
         reading child;
         if (int rc = v.open_child(out, item.name, item.ref(), child)) return rc;
         out = std::move(child);
@@ -34,7 +34,7 @@ inline int list(dos::fat::volume& v, const dos::drive_path& dir, std::vector<dos
 // The entry path names, with its directory held in where.
 inline int stat(dos::fat::volume& v, const dos::drive_path& path, dos::dir_item& out, reading& where) {
     if (int rc = open(v, path, path.size() - 1, where)) return rc;
-    return v.find(where, path.back(), false, out);
+    return v.find(where, path.back(), false, false, out);
 }
 
 inline int stat(dos::fat::volume& v, const dos::drive_path& path, dos::dir_item& out) {

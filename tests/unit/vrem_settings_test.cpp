@@ -192,7 +192,10 @@ TEST(VremScope, ScopeTextJoinsDirectoryRecursionAndPattern) {
         {"C:\\TEMP", 0, {"."}, "C:\\TEMP\\*.*"},
     };
     for (const row& r : rows) {
-        toolkit::file_spec spec{r.dir, r.recursive != 0, toolkit::name_pattern{r.pattern}, dos::listed_dir{}};
+        toolkit::file_spec spec;
+        spec.dir_path = r.dir;
+        spec.recursive = r.recursive != 0;
+        spec.pattern.pieces = r.pattern;
         // A lone dot becomes the three pieces of "*.*", so the walk takes every file.
         vrem::widen_single_dot(spec.pattern);
         EXPECT_EQ(vrem::build_scope_text(spec), r.want) << r.want;
