@@ -21,8 +21,9 @@ void print_usage() {
     toolkit::print_help_topics(vlst::help, topics);
     toolkit::paged_print(
         "Options outside the Command Modifiers:\n"
-        "    --long-names  Adds each entry's long name after the columns: the host\n"
-        "                  name on a host drive, the long name on a disk image.\n"
+        "    --long-names  Adds each entry's long name after the columns (the host\n"
+        "                  name on a host drive, the long name on a disk image) and\n"
+        "                  selects by long names as well.\n"
         "    --help        This screen.\n"
         "    --version     The version.\n\n");
 }

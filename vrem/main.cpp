@@ -16,10 +16,17 @@
 
 namespace {
 
+// --help: the usage screen, then the options a Unix shell adds.
 void print_usage() {
     int topics[vrem::TOPIC_COUNT] = {};
     topics[vrem::TOPIC_USAGE] = 1;
     toolkit::print_help_topics(vrem::help, topics);
+    toolkit::paged_print(
+        "Options outside the Command Modifiers:\n"
+        "    --long-names  Selects by long names as well (the host name on a host\n"
+        "                  drive, the long name on a disk image) and says them.\n"
+        "    --help        This screen.\n"
+        "    --version     The version.\n\n");
 }
 
 }  // namespace

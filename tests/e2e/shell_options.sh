@@ -40,16 +40,22 @@ check "vlst's usage screen is its own" grep -q 'vlst  \[file-spec\]' <<<"$USAGE_
 
 # vlst's --help adds the options outside the Command Modifiers to -HELP.
 VLST_SHELL_OPTIONS=$'Options outside the Command Modifiers:\n'
-VLST_SHELL_OPTIONS+=$'    --long-names  Adds each entry\'s long name after the columns: the host\n'
-VLST_SHELL_OPTIONS+=$'                  name on a host drive, the long name on a disk image.\n'
+VLST_SHELL_OPTIONS+=$'    --long-names  Adds each entry\'s long name after the columns (the host\n'
+VLST_SHELL_OPTIONS+=$'                  name on a host drive, the long name on a disk image) and\n'
+VLST_SHELL_OPTIONS+=$'                  selects by long names as well.\n'
 VLST_SHELL_OPTIONS+=$'    --help        This screen.\n'
 VLST_SHELL_OPTIONS+=$'    --version     The version.\n\n'
 quiet "vlst --help is -HELP and the shell's options" 0 "$USAGE_VLST$VLST_SHELL_OPTIONS" -- "$VLST" --help
-quiet "vrem --help is -HELP" 0 "$USAGE_VREM" -- "$VREM" --help
+VREM_SHELL_OPTIONS=$'Options outside the Command Modifiers:\n'
+VREM_SHELL_OPTIONS+=$'    --long-names  Selects by long names as well (the host name on a host\n'
+VREM_SHELL_OPTIONS+=$'                  drive, the long name on a disk image) and says them.\n'
+VREM_SHELL_OPTIONS+=$'    --help        This screen.\n'
+VREM_SHELL_OPTIONS+=$'    --version     The version.\n\n'
+quiet "vrem --help is -HELP and the shell's options" 0 "$USAGE_VREM$VREM_SHELL_OPTIONS" -- "$VREM" --help
 quiet "topicin --help is /?" 0 "$USAGE_TOPICIN" -- "$TOPICIN" --help
 
 # Anywhere on the command line, whatever else is there.
-expect "vrem '*.*' --help deletes nothing" 0 "$USAGE_VREM" -- "$VREM" '*.*' /verify=disabled --help
+expect "vrem '*.*' --help deletes nothing" 0 "$USAGE_VREM$VREM_SHELL_OPTIONS" -- "$VREM" '*.*' /verify=disabled --help
 check "KEEP.TXT is still there" test -f KEEP.TXT
 expect "vrem '*.*' /verify=disabled --version deletes nothing" 0 "vrem $VERSION"$'\n' \
     -- "$VREM" '*.*' /verify=disabled --version
@@ -63,7 +69,7 @@ expect "--help wins over --version" 0 "$USAGE_VLST$VLST_SHELL_OPTIONS" -- "$VLST
 # No drive is opened: a faulty mapping or a directory outside every drive
 # does not stop them.
 expect "--version with a faulty mapping" 0 "vlst $VERSION"$'\n' -- env DOSDRIVE_D=/nonexistent "$VLST" --version
-expect "--help outside every drive" 0 "$USAGE_VREM" -- env DOSDRIVE_C="$SCRATCH/DOS" "$VREM" --help
+expect "--help outside every drive" 0 "$USAGE_VREM$VREM_SHELL_OPTIONS" -- env DOSDRIVE_C="$SCRATCH/DOS" "$VREM" --help
 
 # A write error reaches the exit status: 2 for vlst and vrem, a write fault
 # (101) for topicin, whose statuses are DOS codes.
