@@ -4,7 +4,10 @@
 // themselves cannot make the walk go on for ever.
 #include "toolkit/walk.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dos/dos.h"
@@ -13,14 +16,16 @@ namespace toolkit {
 
 namespace {
 
-// The identity of the directories from the top down to the one being read.
+// The identity of the directories from the drive's root down to the one
+// being read, looked up in constant time however deep the walk goes.
 struct walk_path {
-    std::vector<dir_identity> ancestors;
-    bool holds(const dir_identity& id) const {
-        for (const dir_identity& a : ancestors)
-            if (a == id) return true;
-        return false;
-    }
+    struct hash {
+        std::size_t operator()(const dir_identity& id) const {
+            return std::hash<std::uint64_t>()(id.node * 0x9E3779B97F4A7C15ull ^ id.device);
+        }
+    };
+    std::unordered_set<dir_identity, hash> ancestors;
+    bool holds(const dir_identity& id) const { return ancestors.count(id) != 0; }
 };
 
 struct walk_context {
@@ -28,42 +33,62 @@ struct walk_context {
     walk_visitor& visitor;
     name_pattern pattern;
     walk_path path;
+    // The path of the directory being visited: one buffer for the whole
+    // walk, a name added on the way down and taken off on the way up, so
+    // that a deep tree costs its depth, not its depth squared.
+    std::string dir;
 };
 
-void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan, const walk_origin& origin);
+void walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin& origin);
 
-// Reads sub (the entry of the directory being walked that origin gives)
-// and walks it, or reports why it cannot be.
-void walk_subdirectory(walk_context& c, const std::string& sub, const walk_origin& origin) {
+// Adds entry's name to the path in c.dir: upper case, without the "."
+// get_dir appends (or, with long paths, its long name).
+void append_name(walk_context& c, const dir_entry& entry) {
+    if (c.dir.empty() || c.dir.back() != '\\') c.dir += '\\';
+    if (c.request.long_paths) {
+        c.dir += long_name_text(entry);
+        return;
+    }
+    std::string trimmed;
+    for (const char ch : entry_dos_name(entry.name, trimmed))
+        c.dir += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+// Reads the subdirectory origin gives (its path in c.dir) and walks it, or
+// reports why it cannot be.
+void walk_subdirectory(walk_context& c, const walk_origin& origin) {
     const dir_identity& id = origin.entry->identity;
     if (c.path.holds(id)) {
-        c.visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, sub});
+        c.visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, c.dir});
         return;
     }
     // Entered from its parent's listing, never by its path: a name on the
     // drive is never path syntax, and a directory swapped for a link or
     // another one since the parent was read is refused, not followed.
     dir_scan scan;
-    if (dos_result r = get_subdir(*origin.parent, *origin.entry, sub, c.request.attr_mask, c.request.sort_order,
+    if (dos_result r = get_subdir(*origin.parent, *origin.entry, c.dir, c.request.attr_mask, c.request.sort_order,
                                   c.pattern, scan);
         !r.ok()) {
-        c.visitor.failed(walk_error{walk_fault::unreadable, r.code, sub});
+        c.visitor.failed(walk_error{walk_fault::unreadable, r.code, c.dir});
         return;
     }
-    c.path.ancestors.push_back(id);
-    walk_directory_scan(c, sub, scan, origin);
-    c.path.ancestors.pop_back();
+    c.path.ancestors.insert(id);
+    walk_directory_scan(c, scan, origin);
+    c.path.ancestors.erase(id);
 }
 
-void walk_directory_scan(walk_context& c, const std::string& dir, dir_scan& scan, const walk_origin& origin) {
-    const walk_step step = c.visitor.enter(dir, scan.entries);
+void walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin& origin) {
+    const walk_step step = c.visitor.enter(c.dir, scan.entries);
     if (c.request.spec.recursive && step == walk_step::descend) {
+        const std::size_t length = c.dir.size();
         for (const dir_entry& e : scan.entries) {
             if (!is_plain_directory(e.attributes)) continue;
-            walk_subdirectory(c, join_entry_path(dir, e, c.request.long_paths), walk_origin{&scan, &e});
+            append_name(c, e);
+            walk_subdirectory(c, walk_origin{&scan, &e});
+            c.dir.resize(length);
         }
     }
-    c.visitor.leave(dir, scan, origin);
+    c.visitor.leave(c.dir, scan, origin);
 }
 
 }  // namespace
@@ -74,12 +99,12 @@ std::string walk_error::reason() const {
 }
 
 std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
-    walk_context c{request, visitor, request.spec.pattern, {}};
+    walk_context c{request, visitor, request.spec.pattern, {}, {}};
     // The directories from the drive's root down to the top are on the
     // way down too: none of them is entered again.
     std::vector<dos::entry_ref> ancestry;
     dos::directory_ancestry(request.spec.directory, ancestry);
-    for (const dos::entry_ref& a : ancestry) c.path.ancestors.push_back(dir_identity{a.device, a.node});
+    for (const dos::entry_ref& a : ancestry) c.path.ancestors.insert(dir_identity{a.device, a.node});
     std::string top = request.long_paths ? dos::directory_path(request.spec.directory, true) : request.spec.dir_path;
     dir_scan scan;
     dos_result r = get_dir(request.spec.directory, top, request.attr_mask, request.sort_order, c.pattern, scan);
@@ -105,13 +130,14 @@ std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
         c.pattern = compile_name_pattern("*.*");
         top = inside;
         r = get_subdir(parent, named, top, request.attr_mask, request.sort_order, c.pattern, scan);
-        if (r.ok()) c.path.ancestors.push_back(named.identity);
+        if (r.ok()) c.path.ancestors.insert(named.identity);
     }
     if (!r.ok()) {
         visitor.failed(walk_error{walk_fault::unreadable, r.code, top});
         return top;
     }
-    walk_directory_scan(c, top, scan, walk_origin{});
+    c.dir = top;
+    walk_directory_scan(c, scan, walk_origin{});
     return top;
 }
 

@@ -29,10 +29,14 @@ std::shared_ptr<host_dir_handle> host_dir_handle::child(const std::shared_ptr<ho
                                                         std::uint64_t node) {
     std::shared_ptr<host_dir_handle> h(new host_dir_handle(parent->budget_, parent, std::move(name), device, node));
     h->adopt(fd);
+    parent->last_child_ = h.get();
     return h;
 }
 
-host_dir_handle::~host_dir_handle() { let_go(); }
+host_dir_handle::~host_dir_handle() {
+    if (parent_ && parent_->last_child_ == this) parent_->last_child_ = nullptr;
+    let_go();
+}
 
 void host_dir_handle::adopt(int fd) {
     budget_->let_go_until_below_limit();
@@ -66,6 +70,22 @@ int host_dir_handle::fd(int& out) {
 int host_dir_handle::reopen() {
     int fd = -1;
     constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    // A walk climbing back up a deep tree needs each directory again while
+    // its subdirectory is still open: it is reached from there by "..",
+    // one open a level rather than a walk down from the nearest open
+    // ancestor, and checked like any other reopening.
+    if (last_child_ != nullptr && last_child_->fd_ >= 0) {
+        fd = ::openat(last_child_->fd_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device_ &&
+                static_cast<std::uint64_t>(st.st_ino) == node_) {
+                adopt(fd);
+                return DOS_OK;
+            }
+            ::close(fd);
+        }
+    }
     if (parent_) {
         int parent_fd = -1;
         if (int err = parent_->fd(parent_fd)) return err;

@@ -79,6 +79,9 @@ private:
     std::uint64_t device_;
     std::uint64_t node_;
     int fd_ = -1;
+    // The subdirectory opened from it last, while that one lives: the way
+    // back up to it (see reopen).
+    host_dir_handle* last_child_ = nullptr;
     std::list<host_dir_handle*>::iterator in_budget_{};
     friend class handle_budget;
 };
