@@ -95,9 +95,10 @@ public:
 [[nodiscard]] int open_directory(const std::string& path, listed_dir& out, bool long_names = false);
 
 // The path of the directory dir holds, from its drive's root ("C:\\A\\B"):
-// the DOS names of its entries or, with long_names, their long names where
-// they have one (the DOS names then as their characters, in UTF-8 where the
-// terminal shows UTF-8).
+// the DOS names of its entries, but the long name of one that the path
+// typed named by its long name (a host name typed as it stands); with
+// long_names, their long names wherever they have one (the DOS names then
+// as their characters, in UTF-8 where the terminal shows UTF-8).
 std::string directory_path(const listed_dir& dir, bool long_names);
 
 // pattern: a typed path whose last part may hold "*" and "?" (DOS 8.3

@@ -23,6 +23,7 @@ struct listing_state {
     std::shared_ptr<listing_state> parent;
     std::string name;    // its DOS name in the parent
     std::string long_name;  // its long name there ("" for none)
+    bool named_by_long = false;  // the path typed named it by its long name
     entry_ref ref;       // its entry in the parent
     std::size_t depth = 0;  // components from the root
 };
@@ -148,6 +149,8 @@ int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<li
             return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
         next->name = item.name;
         next->long_name = item.long_name;
+        // Typed as its host name rather than its DOS name: said so too.
+        next->named_by_long = kind != name_kind::dos && fold_upper(where.parts[k]) != item.name;
         next->ref = item.ref();
         next->depth = at->depth + 1;
         next->parent = std::move(at);
@@ -226,7 +229,7 @@ std::string directory_path(const listed_dir& dir, bool long_names) {
     for (std::size_t k = chain.size(); k-- > 0;) {
         const listing_state* s = chain[k];
         if (k + 1 != chain.size()) out += '\\';
-        if (long_names && !s->long_name.empty())
+        if ((long_names || s->named_by_long) && !s->long_name.empty())
             out += s->long_name;
         else if (long_names)
             out += shown(s->name, text_source::dos);

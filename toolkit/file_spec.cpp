@@ -97,7 +97,9 @@ bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir
         dos::end_program(1);
     }
     if (found != dos::DOS_OK) return false;
-    out = path;
+    // Said as it was found: a host directory typed by its host name (not
+    // its DOS name) is named so, never as a twin that differs in case.
+    out = dos::directory_path(held, false);
     return true;
 }
 
