@@ -18,6 +18,8 @@
 #                                  every FAT copy
 #   fat IMAGE content OFFSET       the file's bytes, along its chain
 #   fat IMAGE inode OFFSET         sleuthkit's number of the entry at OFFSET
+#   fat IMAGE free                 the bytes of the clusters the FAT marks free
+#   fat IMAGE total                the bytes of all clusters
 #   fat IMAGE root                 the root directory's cluster (0 when it
 #                                  is the fixed root of FAT12/16)
 #
@@ -120,6 +122,12 @@ if ($command eq "find") {
         $cluster = fat_entry($cluster);
     }
     print $out;
+} elsif ($command eq "free") {
+    my $free = 0;
+    for my $n (2 .. $clusters + 1) { $free++ if fat_entry($n) == 0 }
+    print $free * $cluster_bytes, "\n";
+} elsif ($command eq "total") {
+    print $clusters * $cluster_bytes, "\n";
 } elsif ($command eq "root") {
     print "$root_cluster\n";
 } else {
@@ -158,4 +166,13 @@ image_holds() {  # IMAGE TEXT
 image_lacks() {  # IMAGE TEXT: IMAGE was read and does not hold TEXT
     image_holds "$1" "$2"
     [ $? -eq 1 ]
+}
+
+# NUMBER with a comma between each group of three digits.
+grouped() { printf '%s' "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
+
+# The closing line of a listing of IMAGE: its free and total bytes, as the
+# FAT counts them.
+free_line() {  # IMAGE
+    printf '%s bytes free out of %s bytes total.\n' "$(grouped "$(fat "$1" free)")" "$(grouped "$(fat "$1" total)")"
 }

@@ -177,8 +177,160 @@ pair_tests() {  # TYPE
     done <<< "$PAIRS"
 }
 
+# ---------------------------------------------------------------- two empty files shown alike
+# A hidden "A:B.TXT" and a visible "A/B.TXT" in the root, both of size 0
+# and cluster 0: only their places tell them apart.
+empty_pair_tests() {  # TYPE
+    local type=$1 label="FAT$1 two empty files" at1 at2
+    new_volume empty.img "$type"
+    : > empty.dat
+    mcopy -i empty.img empty.dat ::/EMPTYONE.TXT
+    mcopy -i empty.img empty.dat ::/EMPTYTWO.TXT
+    at1=$(fat empty.img find EMPTYONE TXT) && at2=$(fat empty.img find EMPTYTWO TXT) || exit 1
+    fat empty.img name "$at1" 'A:B' TXT
+    fat empty.img attr "$at1" 0x22
+    fat empty.img name "$at2" 'A/B' TXT
+    cp empty.img pristine.img
+    DOSDRIVE_A="$WORK/empty.img" expect_input "$label: vrem 'A:\\A_B.TXT'" y 0 \
+        $'\nDelete  A:\\A_B.TXT\n'"$SURE$ONE_FILE" -- both "$VREM" 'A:\A_B.TXT'
+    check "$label: the visible one is deleted" slot_deleted empty.img "$at2"
+    check "$label: the hidden one stays as it was" cmp -s <(dd if=empty.img bs=1 skip="$at1" count=32 status=none) \
+        <(dd if=pristine.img bs=1 skip="$at1" count=32 status=none)
+    check "$label: fsck.fat finds no new damage" no_new_damage pristine.img empty.img
+}
+
+# ---------------------------------------------------------------- "S\" and an empty "S/"
+# DIR holds "S\" with KEEP.DAT, then "S/", empty but for an entry deleted
+# earlier, whose name is the marker QDELQ. Sets S_KEEP, S_EMPTY (the
+# directories' entries) and KEEP_AT (KEEP.DAT's).
+slash_volume() {  # IMAGE TYPE
+    new_volume "$1" "$2"
+    data keep.dat QKEEPQ 1200
+    : > gone.dat
+    mmd -i "$1" ::DIR ::DIR/SQKEEP ::DIR/SQEMPTY
+    mcopy -i "$1" keep.dat ::DIR/SQKEEP/KEEP.DAT
+    mcopy -i "$1" gone.dat ::DIR/SQEMPTY/QDELQ.TXT
+    mdel -i "$1" ::DIR/SQEMPTY/QDELQ.TXT
+    S_KEEP=$(fat "$1" find SQKEEP '') && S_EMPTY=$(fat "$1" find SQEMPTY '') && KEEP_AT=$(fat "$1" find KEEP DAT) || exit 1
+    fat "$1" name "$S_KEEP" 'S\x5C' ''
+    fat "$1" name "$S_EMPTY" 'S\x2F' ''
+}
+
+# The directory entry at OFFSET and its first cluster are as on BEFORE.
+directory_untouched() {  # BEFORE IMAGE OFFSET
+    local cluster
+    read -r _ cluster _ < <(fat "$2" get "$3")
+    cmp -s <(dd if="$1" bs=1 skip="$3" count=32 status=none) <(dd if="$2" bs=1 skip="$3" count=32 status=none) &&
+        cmp -s <(cluster_bytes "$1" "$cluster") <(cluster_bytes "$2" "$cluster") &&
+        test "$(fat "$1" next "$cluster")" = "$(fat "$2" next "$cluster")"
+}
+# Every byte of cluster N of IMAGE is BYTE (two hex digits).
+cluster_is() {  # IMAGE N BYTE
+    test "$(cluster_bytes "$1" "$2" | od -An -v -tx1 | tr -s ' \n' '\n' | sed '/^$/d' | sort -u)" = "$3"
+}
+
+slash_tests() {  # TYPE
+    local type=$1 label="FAT$1 S\\ and an empty S/" cluster
+    slash_volume slash.img "$type"
+    cp slash.img pristine.img
+    read -r _ cluster _ < <(fat slash.img get "$S_EMPTY")
+    check "$label: the deleted entry's name is on the image" image_holds slash.img 'DELQ   TXT'
+    DOSDRIVE_X="$WORK/slash.img" expect_input "$label: vrem 'X:\\DIR...\\*.TXT' /secure" y 0 \
+        "$SECURE1"$'\nDelete  X:\\DIR...*.TXT\n\nRecursive delete:   Verify = NONE\n'"$SURE"$'\n0 files, 1 directories deleted.\n' \
+        -- both "$VREM" 'X:\DIR...\*.TXT' /secure
+    check "$label: the empty S/ is removed" slot_deleted slash.img "$S_EMPTY"
+    check "$label: its cluster is overwritten" cluster_is slash.img "$cluster" f6
+    check "$label: its cluster is free" test "$(fat slash.img next "$cluster")" = 0
+    check "$label: the name deleted in it is gone" image_lacks slash.img 'DELQ   TXT'
+    check "$label: S\\ is as it was" directory_untouched pristine.img slash.img "$S_KEEP"
+    check "$label: KEEP.DAT keeps all its bytes" slot_holds slash.img "$KEEP_AT" keep.dat
+    check "$label: fsck.fat finds no new damage" no_new_damage pristine.img slash.img
+}
+
+# The same on a read-only image, run by a user whom permission bits bind:
+# the removal of S/ fails, and is reported.
+read_only_tests() {  # TYPE
+    local type=$1 label="FAT$1 read-only image, S\\ and an empty S/"
+    slash_volume ro.img "$type"
+    cp ro.img pristine.img
+    chmod a-w ro.img
+    DOSDRIVE_X="$WORK/ro.img" expect_input "$label: vrem 'X:\\DIR...\\*.TXT'" y 2 \
+        $'\nDelete  X:\\DIR...*.TXT\n\nRecursive delete:   Verify = NONE\n'"$SURE"$'Unable to remove X:\\DIR\\S_: access denied\n'"$NOTHING" \
+        -- both "${AS_USER[@]}" "$VREM" 'X:\DIR...\*.TXT'
+    check "$label: the image is unchanged" cmp -s pristine.img ro.img
+    chmod u+w ro.img
+}
+
+# The bytes SIZE takes on IMAGE: whole clusters.
+allocated() {  # IMAGE SIZE
+    local bytes; bytes=$(fat "$1" bytes)
+    echo $(( (($2 + bytes - 1) / bytes) * bytes ))
+}
+
+# ---------------------------------------------------------------- an entry "S" of attribute 18h
+# DIR holds "S" with attribute 18h (volume label and directory), holding
+# KEEP.DAT, then the plain directory "S" holding TWO.TXT. Sets S_LABEL,
+# S_PLAIN, KEEP_AT and TWO_AT.
+label_volume() {  # IMAGE TYPE
+    new_volume "$1" "$2"
+    data keep.dat QKEEPQ 1200
+    data two.dat QTWOQ 1500
+    mmd -i "$1" ::DIR ::DIR/SQLABEL ::DIR/SQPLAIN
+    mcopy -i "$1" keep.dat ::DIR/SQLABEL/KEEP.DAT
+    mcopy -i "$1" two.dat ::DIR/SQPLAIN/TWO.TXT
+    S_LABEL=$(fat "$1" find SQLABEL '') && S_PLAIN=$(fat "$1" find SQPLAIN '') &&
+        KEEP_AT=$(fat "$1" find KEEP DAT) && TWO_AT=$(fat "$1" find TWO TXT) || exit 1
+    fat "$1" name "$S_LABEL" S ''
+    fat "$1" attr "$S_LABEL" 0x18
+    fat "$1" name "$S_PLAIN" S ''
+}
+
+# The plain S is gone (with /secure, its cluster overwritten), the 18h
+# entry and what it holds are as they were.
+label_judged() {  # LABEL IMAGE plain|secure
+    local cluster
+    read -r _ cluster _ < <(fat pristine.img get "$S_PLAIN")
+    check "$1: the 18h entry and its cluster are as they were" directory_untouched pristine.img "$2" "$S_LABEL"
+    check "$1: KEEP.DAT keeps all its bytes" slot_holds "$2" "$KEEP_AT" keep.dat
+    check "$1: the plain S is removed" slot_deleted "$2" "$S_PLAIN"
+    check "$1: the plain S's cluster is free" test "$(fat "$2" next "$cluster")" = 0
+    if [ "$3" = secure ]; then
+        check "$1: the plain S's cluster is overwritten" cluster_is "$2" "$cluster" f6
+        check "$1: TWO.TXT's data are nowhere on the image" image_lacks "$2" 'QTWOQ|'
+    else
+        check "$1: TWO.TXT is deleted" slot_deleted "$2" "$TWO_AT"
+    fi
+    check "$1: fsck.fat finds no new damage" no_new_damage pristine.img "$2"
+    check "$1: mtools reads DIR" eval "mdir -i '$2' ::DIR > /dev/null"
+}
+
+label_tests() {  # TYPE
+    local type=$1 label="FAT$1 S of attribute 18h"
+    label_volume label.img "$type"
+    cp label.img pristine.img
+    DOSDRIVE_X="$WORK/label.img" expect "$label: vlst 'X:\\DIR\\S\\*.*'" 0 \
+        $'\nDirectory X:\\DIR\\S\n\ntwo.txt        \n\nTotal of 1 files, 1,500 bytes, '"$(grouped "$(allocated label.img 1500)")"$' allocated.\n'"$(free_line label.img)"$'\n' \
+        -- both "$VLST" 'X:\DIR\S\*.*' /nopause
+    DOSDRIVE_X="$WORK/label.img" expect_input "$label: vrem 'X:\\DIR\\S'" y 0 \
+        $'\nDelete  X:\\DIR\\S.\n'"$SURE"$'\n1 files, 1 directories deleted.\n' -- both "$VREM" 'X:\DIR\S'
+    label_judged "$label: vrem 'X:\\DIR\\S'" label.img plain
+    cp pristine.img label.img
+    DOSDRIVE_X="$WORK/label.img" expect_input "$label: vrem 'X:\\DIR\\S\\*.*' /secure" y 0 \
+        "$SECURE1"$'\nDelete  X:\\DIR\\S\\*.*\n'"$SURE"$'\n1 files, 1 directories deleted.\n' \
+        -- both "$VREM" 'X:\DIR\S\*.*' /secure
+    label_judged "$label: vrem 'X:\\DIR\\S\\*.*' /secure" label.img secure
+}
+
+unprivileged_prefix || { echo "FAIL: root cannot become the user nobody (setpriv)"; exit 1; }
+# The user nobody reaches the scratch directory and the programs.
+chmod 755 "$WORK"
+
 for type in 12 16 32; do
     pair_tests "$type"
+    empty_pair_tests "$type"
+    slash_tests "$type"
+    read_only_tests "$type"
+    label_tests "$type"
 done
 
 finish
