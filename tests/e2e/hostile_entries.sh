@@ -321,6 +321,58 @@ label_tests() {  # TYPE
     label_judged "$label: vrem 'X:\\DIR\\S\\*.*' /secure" label.img secure
 }
 
+# ---------------------------------------------------------------- a cross-link
+# A.TXT's chain runs into B.TXT's first cluster; F.TXT's into the cluster
+# of the empty directory E. Sets A_AT, B_AT, E_AT, F_AT.
+cross_volume() {  # IMAGE TYPE
+    local a b e f
+    new_volume "$1" "$2"
+    data a.dat QAAQ 300
+    data b.dat QBBQ 3000
+    data f.dat QFFQ 300
+    mcopy -i "$1" a.dat ::/A.TXT
+    mcopy -i "$1" b.dat ::/B.TXT
+    mcopy -i "$1" f.dat ::/F.TXT
+    mmd -i "$1" ::E
+    A_AT=$(fat "$1" find A TXT) && B_AT=$(fat "$1" find B TXT) && E_AT=$(fat "$1" find E '') &&
+        F_AT=$(fat "$1" find F TXT) || exit 1
+    read -r _ a _ < <(fat "$1" get "$A_AT")
+    read -r _ b _ < <(fat "$1" get "$B_AT")
+    read -r _ e _ < <(fat "$1" get "$E_AT")
+    read -r _ f _ < <(fat "$1" get "$F_AT")
+    fat "$1" next "$a" "$b" > /dev/null
+    fat "$1" next "$f" "$e" > /dev/null
+}
+
+# The file's entry and its own first cluster are as on BEFORE.
+file_untouched() {  # BEFORE IMAGE OFFSET
+    directory_untouched "$@"
+}
+
+cross_tests() {  # TYPE
+    local type=$1 label="FAT$1 cross-linked" spec
+    cross_volume cross.img "$type"
+    cp cross.img pristine.img
+    check "$label: fsck.fat sees the cross-link" eval "! fsck_clean cross.img"
+    for spec in 'A.TXT|B.TXT' 'B.TXT|A.TXT'; do
+        cp pristine.img cross.img
+        DOSDRIVE_X="$WORK/cross.img" expect_input "$label: vrem 'X:\\${spec%|*}' /secure" y 2 \
+            "$SECURE1"$'\nDelete  X:\\'"${spec%|*}"$'\n'"$SURE"'X:\'"${spec%|*} shares clusters with X:\\${spec#*|}: not overwritten"$'\n'"$NOTHING" \
+            -- both "$VREM" "X:\\${spec%|*}" /secure
+        check "$label: ${spec%|*}: A.TXT's entry and first cluster are as they were" file_untouched pristine.img cross.img "$A_AT"
+        check "$label: ${spec%|*}: B.TXT keeps all its bytes" slot_holds cross.img "$B_AT" b.dat
+        check "$label: ${spec%|*}: mtools reads B.TXT whole" eval "mtype -i cross.img ::/B.TXT | cmp -s - b.dat"
+        check "$label: ${spec%|*}: the image is unchanged" cmp -s pristine.img cross.img
+    done
+    cp pristine.img cross.img
+    DOSDRIVE_X="$WORK/cross.img" expect_input "$label: vrem 'X:\\E...' /secure" y 2 \
+        "$SECURE1"$'\nDelete  X:\\E...*.*\n\nRecursive delete:   Verify = NONE\n'"$SURE"$'X:\\E shares clusters with X:\\F.TXT: not overwritten\n'"$NOTHING" \
+        -- both "$VREM" 'X:\E...' /secure
+    check "$label: E: its entry and cluster are as they were" directory_untouched pristine.img cross.img "$E_AT"
+    check "$label: E: F.TXT's entry and first cluster are as they were" file_untouched pristine.img cross.img "$F_AT"
+    check "$label: E: fsck.fat finds no new damage" no_new_damage pristine.img cross.img
+}
+
 unprivileged_prefix || { echo "FAIL: root cannot become the user nobody (setpriv)"; exit 1; }
 # The user nobody reaches the scratch directory and the programs.
 chmod 755 "$WORK"
@@ -331,6 +383,7 @@ for type in 12 16 32; do
     slash_tests "$type"
     read_only_tests "$type"
     label_tests "$type"
+    cross_tests "$type"
 done
 
 finish
