@@ -373,6 +373,156 @@ cross_tests() {  # TYPE
     check "$label: E: fsck.fat finds no new damage" no_new_damage pristine.img cross.img
 }
 
+# ---------------------------------------------------------------- "..", "." and blank names
+# TOP holds KEEP.TXT and X; X holds A.TXT and an entry named NAME (8 bytes
+# of name, blank extension) that is not one of its first two: a directory
+# holding IN.TXT, or a file. Sets TOP_AT, X_AT, KEEP_AT, A_AT, N_AT, IN_AT.
+dots_volume() {  # IMAGE TYPE NAME dir|file
+    new_volume "$1" "$2"
+    data keep.dat QKEEPQ 1200
+    data a.dat QAAQ 1300
+    data in.dat QINQ 1400
+    data n.dat QNNQ 1500
+    mmd -i "$1" ::TOP ::TOP/X
+    mcopy -i "$1" keep.dat ::TOP/KEEP.TXT
+    mcopy -i "$1" a.dat ::TOP/X/A.TXT
+    IN_AT=
+    if [ "$4" = dir ]; then
+        mmd -i "$1" ::TOP/X/NQ
+        mcopy -i "$1" in.dat ::TOP/X/NQ/IN.TXT
+        IN_AT=$(fat "$1" find IN TXT) || exit 1
+    else
+        mcopy -i "$1" n.dat ::TOP/X/NQ
+    fi
+    TOP_AT=$(fat "$1" find TOP '') && X_AT=$(fat "$1" find X '') && KEEP_AT=$(fat "$1" find KEEP TXT) &&
+        A_AT=$(fat "$1" find A TXT) && N_AT=$(fat "$1" find NQ '') || exit 1
+    fat "$1" name "$N_AT" "$3" ''
+}
+
+# What stays outside X: TOP's entry and KEEP.TXT, and a TOP that mtools
+# and vlst read.
+outside_x_kept() {  # LABEL IMAGE
+    check "$1: TOP's entry is as it was" cmp -s <(dd if=pristine.img bs=1 skip="$TOP_AT" count=32 status=none) \
+        <(dd if="$2" bs=1 skip="$TOP_AT" count=32 status=none)
+    check "$1: TOP\\KEEP.TXT keeps all its bytes" slot_holds "$2" "$KEEP_AT" keep.dat
+    check "$1: mtools reads TOP\\KEEP.TXT whole" eval "mtype -i '$2' ::TOP/KEEP.TXT | cmp -s - keep.dat"
+    check "$1: vlst reads TOP" eval "DOSDRIVE_A='$2' '$VLST' 'A:\\TOP' /nopause > /dev/null"
+    check "$1: fsck.fat -n is clean" fsck_clean "$2"
+}
+
+dots_tests() {  # TYPE
+    local type=$1 name shown secure option label cluster
+    for name in '\x2E\x2E|__' '\x2E|_' '|_'; do
+        shown=${name#*|}
+        name=${name%|*}
+        # Typed: the file-spec names the directory, and vrem deletes what
+        # it holds, then removes it.
+        for secure in plain secure; do
+            label="FAT$type directory $shown typed, $secure"
+            option=(); [ "$secure" = secure ] && option=(/secure)
+            dots_volume dots.img "$type" "$name" dir
+            cp dots.img pristine.img
+            read -r _ cluster _ < <(fat dots.img get "$N_AT")
+            DOSDRIVE_A="$WORK/dots.img" expect "$label: vrem 'A:\\TOP\\X\\$shown'" 0 \
+                $'\n1 files, 1 directories deleted.\n' -- both "$VREM" "A:\\TOP\\X\\$shown" /verify=disabled "${option[@]}"
+            check "$label: the directory is removed" slot_deleted dots.img "$N_AT"
+            check "$label: X\\A.TXT keeps all its bytes" slot_holds dots.img "$A_AT" a.dat
+            if [ "$secure" = secure ]; then
+                check "$label: IN.TXT's data are nowhere on the image" image_lacks dots.img 'QINQ|'
+                check "$label: the directory's cluster is overwritten" cluster_is dots.img "$cluster" f6
+            else
+                check "$label: IN.TXT is deleted" slot_deleted dots.img "$IN_AT"
+            fi
+            outside_x_kept "$label" dots.img
+        done
+
+        # Walked: a file of that name among X's files.
+        for secure in plain secure; do
+            label="FAT$type file $shown walked, $secure"
+            option=(); [ "$secure" = secure ] && option=(/secure)
+            dots_volume dots.img "$type" "$name" file
+            cp dots.img pristine.img
+            read -r _ cluster _ < <(fat dots.img get "$X_AT")
+            DOSDRIVE_A="$WORK/dots.img" expect "$label: vrem 'A:\\TOP\\X\\*.*'" 0 \
+                $'\n2 files, 1 directories deleted.\n' -- both "$VREM" 'A:\TOP\X\*.*' /verify=disabled "${option[@]}"
+            check "$label: X is removed" slot_deleted dots.img "$X_AT"
+            if [ "$secure" = secure ]; then
+                check "$label: its data are nowhere on the image" image_lacks dots.img 'QNNQ|'
+                check "$label: A.TXT's data are nowhere on the image" image_lacks dots.img 'QAAQ|'
+                check "$label: X's cluster is overwritten" cluster_is dots.img "$cluster" f6
+            fi
+            outside_x_kept "$label" dots.img
+        done
+
+        # Walked through: the directory of that name in a tree.
+        label="FAT$type directory $shown walked, secure"
+        dots_volume dots.img "$type" "$name" dir
+        cp dots.img pristine.img
+        DOSDRIVE_A="$WORK/dots.img" expect "$label: vrem 'A:\\TOP\\X...'" 0 \
+            $'\n2 files, 2 directories deleted.\n' -- both "$VREM" 'A:\TOP\X...' /verify=disabled /secure
+        check "$label: IN.TXT's data are nowhere on the image" image_lacks dots.img 'QINQ|'
+        check "$label: A.TXT's data are nowhere on the image" image_lacks dots.img 'QAAQ|'
+        outside_x_kept "$label" dots.img
+    done
+}
+
+# ---------------------------------------------------------------- directory entries that lead elsewhere
+# TOP holds KEEP.TXT and X; the root holds KEEP with K.TXT; X holds A.TXT
+# and LINK, a directory entry whose first cluster is TOP's (its parent's
+# parent) or KEEP's (a sibling tree's), as a damaged volume may hold. Sets TOP_AT, KEEP_AT, KDIR_AT,
+# K_AT, A_AT, LINK_AT.
+link_volume() {  # IMAGE TYPE parent|sibling
+    local target
+    new_volume "$1" "$2"
+    data keep.dat QKEEPQ 1200
+    data k.dat QKKQ 1300
+    data a.dat QAAQ 1400
+    : > empty.dat
+    mmd -i "$1" ::TOP ::TOP/X ::KEEP
+    mcopy -i "$1" keep.dat ::TOP/KEEP.TXT
+    mcopy -i "$1" k.dat ::KEEP/K.TXT
+    mcopy -i "$1" a.dat ::TOP/X/A.TXT
+    mcopy -i "$1" empty.dat ::TOP/X/LINK
+    TOP_AT=$(fat "$1" find TOP '') && KEEP_AT=$(fat "$1" find KEEP TXT) && KDIR_AT=$(fat "$1" find KEEP '') &&
+        K_AT=$(fat "$1" find K TXT) && A_AT=$(fat "$1" find A TXT) && LINK_AT=$(fat "$1" find LINK '') || exit 1
+    if [ "$3" = parent ]; then
+        read -r _ target _ < <(fat "$1" get "$TOP_AT")
+    else
+        read -r _ target _ < <(fat "$1" get "$KDIR_AT")
+    fi
+    fat "$1" attr "$LINK_AT" 0x10
+    fat "$1" cluster "$LINK_AT" "$target"
+}
+
+link_tests() {  # TYPE
+    local type=$1 kind secure option label reason
+    for kind in parent sibling; do
+        # A LINK that leads back to a directory on the way down is a loop;
+        # one that leads sideways fails the check of its ".." entry.
+        reason="read fault"; [ "$kind" = parent ] && reason="directory contains itself"
+        for secure in plain secure; do
+            label="FAT$type LINK to its $kind, $secure"
+            option=(); [ "$secure" = secure ] && option=(/secure)
+            link_volume link.img "$type" "$kind"
+            cp link.img pristine.img
+            DOSDRIVE_A="$WORK/link.img" expect "$label: vrem 'A:\\TOP\\X...'" 2 \
+                $'Unable to read directory A:\\TOP\\X\\LINK: '"$reason"$'\n\n1 files, 0 directories deleted.\n' \
+                -- both "$VREM" 'A:\TOP\X...' /verify=disabled "${option[@]}"
+            check "$label: LINK is as it was" cmp -s <(dd if=pristine.img bs=1 skip="$LINK_AT" count=32 status=none) \
+                <(dd if=link.img bs=1 skip="$LINK_AT" count=32 status=none)
+            check "$label: TOP's entry and cluster are as they were" directory_untouched pristine.img link.img "$TOP_AT"
+            check "$label: KEEP's entry and cluster are as they were" directory_untouched pristine.img link.img "$KDIR_AT"
+            check "$label: TOP\\KEEP.TXT keeps all its bytes" slot_holds link.img "$KEEP_AT" keep.dat
+            check "$label: KEEP\\K.TXT keeps all its bytes" slot_holds link.img "$K_AT" k.dat
+            [ "$secure" = secure ] && check "$label: A.TXT's data are nowhere on the image" image_lacks link.img 'QAAQ|'
+            DOSDRIVE_A="$WORK/link.img" expect "$label: vlst 'A:\\KEEP'" 0 \
+                $'\nDirectory A:\\KEEP\n\nk.txt          \n\nTotal of 1 files, 1,300 bytes, '"$(grouped "$(allocated link.img 1300)")"$' allocated.\n'"$(free_line link.img)"$'\n' \
+                -- both "$VLST" 'A:\KEEP' /nopause
+            check "$label: fsck.fat finds no new damage" no_new_damage pristine.img link.img
+        done
+    done
+}
+
 unprivileged_prefix || { echo "FAIL: root cannot become the user nobody (setpriv)"; exit 1; }
 # The user nobody reaches the scratch directory and the programs.
 chmod 755 "$WORK"
@@ -384,6 +534,8 @@ for type in 12 16 32; do
     read_only_tests "$type"
     label_tests "$type"
     cross_tests "$type"
+    dots_tests "$type"
+    link_tests "$type"
 done
 
 finish
