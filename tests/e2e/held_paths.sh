@@ -116,7 +116,7 @@ swap() {
     done
     check "$name: vrem asks" grep -q 'Are you sure' "$WORK/swap.err"
     eval "$3"
-    printf 'y' >&3
+    (trap '' PIPE; printf 'y' >&3) 2> /dev/null  # a vrem that ended early reads nothing
     exec 3>&-
     wait "$pid"
     SWAP_STATUS=$?

@@ -71,8 +71,7 @@ no_new_damage() {  # BEFORE IMAGE
     done < "$WORK/findings.after"
 }
 
-# The entry at OFFSET is live and its chain holds exactly FILE's bytes; or
-# it is deleted.
+# The entry at OFFSET is live and its chain holds exactly FILE's bytes.
 slot_holds() {  # IMAGE OFFSET FILE
     ! slot_deleted "$1" "$2" && fat "$1" content "$2" | cmp -s - "$3"
 }
@@ -132,7 +131,7 @@ pair_judged() {  # LABEL IMAGE PRISTINE DELETED SLEUTHKIT
     kept=$((3 - gone))
     check "$label: entry $gone is deleted" slot_deleted "$img" "${at[$gone]}"
     check "$label: its data are nowhere on the image" image_lacks "$img" "${tag[$gone]}|"
-    check "$label: fls lists no deleted entry with a size or a cluster" nothing_recoverable "$img"
+    [ "$sleuthkit" = yes ] && check "$label: fls lists no deleted entry with a size or a cluster" nothing_recoverable "$img"
     check "$label: entry $kept stays with all its bytes" slot_holds "$img" "${at[$kept]}" "${file[$kept]}"
     [ "$sleuthkit" = yes ] && check "$label: icat reads entry $kept whole" icat_reads "$img" "${at[$kept]}" "${file[$kept]}"
     check "$label: fsck.fat finds no new damage" no_new_damage "$pristine" "$img"
@@ -158,6 +157,17 @@ pair_tests() {  # TYPE
         DOSDRIVE_X="$WORK/pair.img" expect_input "$label: /secure" y 0 \
             "$SECURE1"$'\nDelete  X:\\DIR\\'"$pattern"$'\n'"$SURE$ONE_FILE" -- both "$VREM" "X:\\DIR\\$typed" /secure
         pair_judged "$label: /secure" pair.img pristine.img 2 "$sleuthkit"
+
+        # The control: an ordinary delete of the same file leaves its data,
+        # and the judges find them.
+        cp pristine.img pair.img
+        DOSDRIVE_X="$WORK/pair.img" expect_input "$label: ordinary delete" y 0 \
+            $'\nDelete  X:\\DIR\\'"$pattern"$'\n'"$SURE$ONE_FILE" -- both "$VREM" "X:\\DIR\\$typed"
+        check "$label: ordinary delete: entry 2 is deleted" slot_deleted pair.img "$PAIR_AT2"
+        check "$label: ordinary delete: its data stay on the image" image_holds pair.img "QSECONDQ|"
+        [ "$sleuthkit" = yes ] && check "$label: ordinary delete: fls lists it with its size" \
+            eval 'deleted_listing pair.img && test "$(entries_with_content pair.img)" = 1'
+        check "$label: ordinary delete: entry 1 stays with all its bytes" slot_holds pair.img "$PAIR_AT1" first.dat
 
         # /secure=3 /verify=all, each answer order on a fresh copy: the
         # entry answered yes is the one overwritten and deleted.
@@ -216,8 +226,9 @@ slash_volume() {  # IMAGE TYPE
     fat "$1" name "$S_EMPTY" 'S\x2F' ''
 }
 
-# The directory entry at OFFSET and its first cluster are as on BEFORE.
-directory_untouched() {  # BEFORE IMAGE OFFSET
+# The entry at OFFSET, its first cluster and that cluster's FAT entry are
+# as on BEFORE.
+entry_untouched() {  # BEFORE IMAGE OFFSET
     local cluster
     read -r _ cluster _ < <(fat "$2" get "$3")
     cmp -s <(dd if="$1" bs=1 skip="$3" count=32 status=none) <(dd if="$2" bs=1 skip="$3" count=32 status=none) &&
@@ -242,7 +253,7 @@ slash_tests() {  # TYPE
     check "$label: its cluster is overwritten" cluster_is slash.img "$cluster" f6
     check "$label: its cluster is free" test "$(fat slash.img next "$cluster")" = 0
     check "$label: the name deleted in it is gone" image_lacks slash.img 'DELQ   TXT'
-    check "$label: S\\ is as it was" directory_untouched pristine.img slash.img "$S_KEEP"
+    check "$label: S\\ is as it was" entry_untouched pristine.img slash.img "$S_KEEP"
     check "$label: KEEP.DAT keeps all its bytes" slot_holds slash.img "$KEEP_AT" keep.dat
     check "$label: fsck.fat finds no new damage" no_new_damage pristine.img slash.img
 }
@@ -290,7 +301,7 @@ label_volume() {  # IMAGE TYPE
 label_judged() {  # LABEL IMAGE plain|secure
     local cluster
     read -r _ cluster _ < <(fat pristine.img get "$S_PLAIN")
-    check "$1: the 18h entry and its cluster are as they were" directory_untouched pristine.img "$2" "$S_LABEL"
+    check "$1: the 18h entry and its cluster are as they were" entry_untouched pristine.img "$2" "$S_LABEL"
     check "$1: KEEP.DAT keeps all its bytes" slot_holds "$2" "$KEEP_AT" keep.dat
     check "$1: the plain S is removed" slot_deleted "$2" "$S_PLAIN"
     check "$1: the plain S's cluster is free" test "$(fat "$2" next "$cluster")" = 0
@@ -344,32 +355,30 @@ cross_volume() {  # IMAGE TYPE
     fat "$1" next "$f" "$e" > /dev/null
 }
 
-# The file's entry and its own first cluster are as on BEFORE.
-file_untouched() {  # BEFORE IMAGE OFFSET
-    directory_untouched "$@"
-}
-
 cross_tests() {  # TYPE
-    local type=$1 label="FAT$1 cross-linked" spec
+    local type=$1 label="FAT$1 cross-linked" pair file other
     cross_volume cross.img "$type"
     cp cross.img pristine.img
     check "$label: fsck.fat sees the cross-link" eval "! fsck_clean cross.img"
-    for spec in 'A.TXT|B.TXT' 'B.TXT|A.TXT'; do
+    # Each file's chain claims clusters of the other's: neither is
+    # overwritten, nor deleted.
+    for pair in 'A.TXT B.TXT' 'B.TXT A.TXT'; do
+        read -r file other <<< "$pair"
         cp pristine.img cross.img
-        DOSDRIVE_X="$WORK/cross.img" expect_input "$label: vrem 'X:\\${spec%|*}' /secure" y 2 \
-            "$SECURE1"$'\nDelete  X:\\'"${spec%|*}"$'\n'"$SURE"'X:\'"${spec%|*} shares clusters with X:\\${spec#*|}: not overwritten"$'\n'"$NOTHING" \
-            -- both "$VREM" "X:\\${spec%|*}" /secure
-        check "$label: ${spec%|*}: A.TXT's entry and first cluster are as they were" file_untouched pristine.img cross.img "$A_AT"
-        check "$label: ${spec%|*}: B.TXT keeps all its bytes" slot_holds cross.img "$B_AT" b.dat
-        check "$label: ${spec%|*}: mtools reads B.TXT whole" eval "mtype -i cross.img ::/B.TXT | cmp -s - b.dat"
-        check "$label: ${spec%|*}: the image is unchanged" cmp -s pristine.img cross.img
+        DOSDRIVE_X="$WORK/cross.img" expect_input "$label: vrem 'X:\\$file' /secure" y 2 \
+            "$SECURE1"$'\nDelete  X:\\'"$file"$'\n'"$SURE"$'X:\\'"$file shares clusters with X:\\$other: not overwritten"$'\n'"$NOTHING" \
+            -- both "$VREM" "X:\\$file" /secure
+        check "$label: $file: A.TXT's entry and first cluster are as they were" entry_untouched pristine.img cross.img "$A_AT"
+        check "$label: $file: B.TXT keeps all its bytes" slot_holds cross.img "$B_AT" b.dat
+        check "$label: $file: mtools reads B.TXT whole" eval "mtype -i cross.img ::/B.TXT | cmp -s - b.dat"
+        check "$label: $file: the image is unchanged" cmp -s pristine.img cross.img
     done
     cp pristine.img cross.img
     DOSDRIVE_X="$WORK/cross.img" expect_input "$label: vrem 'X:\\E...' /secure" y 2 \
         "$SECURE1"$'\nDelete  X:\\E...*.*\n\nRecursive delete:   Verify = NONE\n'"$SURE"$'X:\\E shares clusters with X:\\F.TXT: not overwritten\n'"$NOTHING" \
         -- both "$VREM" 'X:\E...' /secure
-    check "$label: E: its entry and cluster are as they were" directory_untouched pristine.img cross.img "$E_AT"
-    check "$label: E: F.TXT's entry and first cluster are as they were" file_untouched pristine.img cross.img "$F_AT"
+    check "$label: E: its entry and cluster are as they were" entry_untouched pristine.img cross.img "$E_AT"
+    check "$label: E: F.TXT's entry and first cluster are as they were" entry_untouched pristine.img cross.img "$F_AT"
     check "$label: E: fsck.fat finds no new damage" no_new_damage pristine.img cross.img
 }
 
@@ -447,7 +456,7 @@ dots_tests() {  # TYPE
                 $'\n2 files, 1 directories deleted.\n' -- both "$VREM" 'A:\TOP\X\*.*' /verify=disabled "${option[@]}"
             check "$label: X is removed" slot_deleted dots.img "$X_AT"
             if [ "$secure" = secure ]; then
-                check "$label: its data are nowhere on the image" image_lacks dots.img 'QNNQ|'
+                check "$label: the file's data are nowhere on the image" image_lacks dots.img 'QNNQ|'
                 check "$label: A.TXT's data are nowhere on the image" image_lacks dots.img 'QAAQ|'
                 check "$label: X's cluster is overwritten" cluster_is dots.img "$cluster" f6
             fi
@@ -469,8 +478,8 @@ dots_tests() {  # TYPE
 # ---------------------------------------------------------------- directory entries that lead elsewhere
 # TOP holds KEEP.TXT and X; the root holds KEEP with K.TXT; X holds A.TXT
 # and LINK, a directory entry whose first cluster is TOP's (its parent's
-# parent) or KEEP's (a sibling tree's), as a damaged volume may hold. Sets TOP_AT, KEEP_AT, KDIR_AT,
-# K_AT, A_AT, LINK_AT.
+# parent) or KEEP's (a sibling tree's), as a damaged volume may hold. Sets
+# TOP_AT, KEEP_AT, KDIR_AT, K_AT, A_AT, LINK_AT.
 link_volume() {  # IMAGE TYPE parent|sibling
     local target
     new_volume "$1" "$2"
@@ -510,8 +519,8 @@ link_tests() {  # TYPE
                 -- both "$VREM" 'A:\TOP\X...' /verify=disabled "${option[@]}"
             check "$label: LINK is as it was" cmp -s <(dd if=pristine.img bs=1 skip="$LINK_AT" count=32 status=none) \
                 <(dd if=link.img bs=1 skip="$LINK_AT" count=32 status=none)
-            check "$label: TOP's entry and cluster are as they were" directory_untouched pristine.img link.img "$TOP_AT"
-            check "$label: KEEP's entry and cluster are as they were" directory_untouched pristine.img link.img "$KDIR_AT"
+            check "$label: TOP's entry and cluster are as they were" entry_untouched pristine.img link.img "$TOP_AT"
+            check "$label: KEEP's entry and cluster are as they were" entry_untouched pristine.img link.img "$KDIR_AT"
             check "$label: TOP\\KEEP.TXT keeps all its bytes" slot_holds link.img "$KEEP_AT" keep.dat
             check "$label: KEEP\\K.TXT keeps all its bytes" slot_holds link.img "$K_AT" k.dat
             [ "$secure" = secure ] && check "$label: A.TXT's data are nowhere on the image" image_lacks link.img 'QAAQ|'
