@@ -105,7 +105,10 @@ int find_next(find_record& record);
 std::size_t find_remaining(const find_record& record);
 
 // find_first with "*.*" in the directory dir holds, read now through what
-// is held of it.
+// is held of it, once each directory from the drive's root down to it is
+// found to be still what its parent's entry leads to (else
+// ERROR_DIRECTORY_CHANGED: a component swapped meanwhile for a link or
+// another directory).
 int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record);
 
 // find_first with "*.*" for the subdirectory the listing parent showed as

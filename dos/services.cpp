@@ -227,12 +227,29 @@ int find_first(const std::string& pattern, unsigned attr_mask, find_record& reco
     return list_held(std::move(dir), padded_form(where.parts.back()), attr_mask, record);
 }
 
+// Whether every directory from the root down to held is still what its
+// parent's entry of that name leads to: a directory held across a wait (a
+// question) whose path now leads elsewhere (a component swapped for a link
+// or another directory) is ERROR_DIRECTORY_CHANGED.
+int check_still_reached(const listing_state* held) {
+    for (const listing_state* s = held; s != nullptr && s->parent != nullptr; s = s->parent.get()) {
+        dir_item item;
+        const int err = s->parent->kept->find(s->name, name_kind::dos, true, item);
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return ERROR_DIRECTORY_CHANGED;
+        if (err != DOS_OK) return err;
+        if (item.device != s->ref.device || item.node != s->ref.node || item.place != s->ref.place)
+            return ERROR_DIRECTORY_CHANGED;
+    }
+    return DOS_OK;
+}
+
 int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record) {
     stop_if_interrupted();
     record.search.reset();
     listing_state* held = nullptr;
     drive* d = nullptr;
     if (int err = held_of(dir, held, d)) return err;
+    if (int err = check_still_reached(held)) return err;
     return list_held(dir.state, std::string(11, '?'), attr_mask, record);
 }
 

@@ -79,14 +79,13 @@ private:
     unique_fd fd_;
 };
 
-int sync_directory(const std::string& dir) {
-    unique_fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Pushes the directory open as dir_fd (O_PATH) to the disk.
+int sync_directory(int dir_fd) {
+    unique_fd fd(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return dos_error_from_errno(errno, host_action::write);
     if (::fsync(fd.get()) != 0) return dos_error_from_errno(errno, host_action::write);
     return DOS_OK;
 }
-
-drive_path parent_of(const drive_path& path) { return drive_path(path.begin(), path.end() - 1); }
 
 }  // namespace
 
@@ -103,7 +102,7 @@ int open_host_file(path_resolver& paths, const drive_path& path, open_mode mode,
         flags |= (mode == open_mode::write) ? O_WRONLY : O_RDWR;
     }
     if (!S_ISREG(entry.st.st_mode)) flags |= O_NONBLOCK;  // never hang on a FIFO
-    const int fd = ::open(entry.host_path.c_str(), flags);
+    const int fd = ::openat(entry.dir.fd.get(), entry.host_name.c_str(), flags);
     if (fd < 0) return dos_error_from_errno(errno, host_action::read);
     out = std::make_unique<host_file>(fd);
     return DOS_OK;
@@ -113,26 +112,20 @@ int create_host_file(path_resolver& paths, const drive_path& path, std::unique_p
     if (path.empty()) return ERROR_ACCESS_DENIED;
     const std::string& name = path.back();
     if (!is_valid_short_name(fold_upper(name))) return ERROR_PATH_NOT_FOUND;
-    std::string host_dir;
-    if (int err = paths.resolve_dir(parent_of(path), host_dir)) return err;
-    name_map* names = nullptr;
-    if (int err = paths.cache().names_of(host_dir, names)) return err;
+    opened_dir dir;
+    if (int err = paths.open_dir(path, path.size() - 1, dir)) return err;
     int fd = -1;
-    if (const std::size_t found = names->find(name); found != name_map::npos) {
-        const std::string host_path = join_host(host_dir, names->host_at(found));
+    if (const std::size_t found = dir.names->find(name); found != name_map::npos) {
+        const std::string& host_name = dir.names->host_at(found);
         struct stat st {};
-        if (::lstat(host_path.c_str(), &st) != 0) return dos_error_from_errno(errno, host_action::write);
+        if (::fstatat(dir.fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return dos_error_from_errno(errno, host_action::write);
         if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
         if ((st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
-        fd = ::open(host_path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        fd = ::openat(dir.fd.get(), host_name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     } else {
-        const std::string host_name = fold_upper(name);
-        fd = ::open(join_host(host_dir, host_name).c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) {
-            names->add(host_name);
-            paths.cache().pin(host_dir);
-        }
+        fd = ::openat(dir.fd.get(), fold_upper(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                      0666);
     }
     if (fd < 0) return dos_error_from_errno(errno, host_action::write);
     out = std::make_unique<host_file>(fd);
@@ -143,18 +136,14 @@ int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_
     if (from.empty() || to.empty()) return ERROR_ACCESS_DENIED;
     resolved_entry source;
     if (int err = paths.resolve_entry(from, source)) return err;
-    std::string target_dir;
-    if (int err = paths.resolve_dir(parent_of(to), target_dir)) return err;
-    name_cache& cache = paths.cache();
-    name_map* target_names = nullptr;
-    if (int err = cache.names_of(target_dir, target_names)) return err;
+    opened_dir target;
+    if (int err = paths.open_dir(to, to.size() - 1, target)) return err;
     std::string target_host;
-    if (const std::size_t found = target_names->find(to.back()); found != name_map::npos) {
-        target_host = target_names->host_at(found);
+    if (const std::size_t found = target.names->find(to.back()); found != name_map::npos) {
+        target_host = target.names->host_at(found);
         struct stat st {};
-        const std::string path = join_host(target_dir, target_host);
-        if (::lstat(path.c_str(), &st) == 0) {
-            if (path == source.host_path) return DOS_OK;
+        if (::fstatat(target.fd.get(), target_host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (st.st_dev == source.st.st_dev && st.st_ino == source.st.st_ino) return DOS_OK;  // the same entry
             if (S_ISDIR(st.st_mode) || S_ISDIR(source.st.st_mode)) return ERROR_ACCESS_DENIED;
             if (natural_attributes(target_host, st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
         }
@@ -162,19 +151,16 @@ int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_
         if (!is_valid_short_name(fold_upper(to.back()))) return ERROR_PATH_NOT_FOUND;
         target_host = fold_upper(to.back());
     }
-    const std::string target_path = join_host(target_dir, target_host);
-    if (::rename(source.host_path.c_str(), target_path.c_str()) != 0)
+    if (::renameat(source.dir.fd.get(), source.host_name.c_str(), target.fd.get(), target_host.c_str()) != 0)
         return dos_error_from_errno(errno, host_action::write);
-    cache.remove_name(source.host_dir, source.dos_name);
-    if (S_ISDIR(source.st.st_mode)) cache.drop_tree(source.host_path);
-    if (name_map* names = cache.held(target_dir)) {
-        names->remove(to.back());
-        names->add(target_host);
-        cache.pin(target_dir);
-    }
-    if (int err = sync_directory(target_dir)) return err;
-    if (source.host_dir != target_dir) return sync_directory(source.host_dir);
-    return DOS_OK;
+    // The directories that changed reach the disk before the rename counts
+    // as done.
+    if (int err = sync_directory(target.fd.get())) return err;
+    struct stat a {}, b {};
+    if (::fstat(source.dir.fd.get(), &a) == 0 && ::fstat(target.fd.get(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+        return DOS_OK;
+    return sync_directory(source.dir.fd.get());
 }
 
 }  // namespace dos

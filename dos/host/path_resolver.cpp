@@ -1,70 +1,54 @@
 #include "dos/host/path_resolver.h"
 
-#include <algorithm>
+#include <fcntl.h>
+
 #include <cerrno>
+#include <vector>
 
 #include "dos/base/codes.h"
 #include "dos/host/errors.h"
 
 namespace dos {
 
-int path_resolver::resolve_dir(const drive_path& dir, std::string& host_dir) {
-    host_dir = root_;
-    for (const std::string& part : dir) {
-        name_map* names = nullptr;
-        if (int err = cache_.names_of(host_dir, names)) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
-        const std::size_t index = names->find(part);
-        if (index == name_map::npos) return ERROR_PATH_NOT_FOUND;
-        std::string next = join_host(host_dir, names->host_at(index));
-        // A directory whose names are held was a directory when they were
-        // read.
-        if (cache_.held(next) == nullptr) {
-            struct stat st {};
-            if (::lstat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
-        }
-        host_dir = std::move(next);
-    }
+namespace {
+
+int read_names(int dir_fd, std::unique_ptr<name_map>& out) {
+    std::vector<std::string> host_names;
+    if (int err = read_host_names(dir_fd, 16, host_names)) return err;
+    out = std::make_unique<name_map>(std::move(host_names));
     return DOS_OK;
 }
 
-int path_resolver::locate_dir(const drive_path& path, std::size_t count, const std::string*& host_dir,
-                              name_map*& names) {
-    located_dir& last = last_located_;
-    if (!(last.valid && last.drop_count == cache_.drop_count() && last.dir.size() == count &&
-          std::equal(last.dir.begin(), last.dir.end(), path.begin()))) {
-        last.valid = false;
-        last.names_pinned = false;
-        last.dir.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(count));
-        if (int err = resolve_dir(last.dir, last.host_dir)) return err;
-        // names_of may let directories go; the count is taken after.
-        if (int err = cache_.names_of(last.host_dir, last.names)) return err;
-        last.drop_count = cache_.drop_count();
-        last.valid = true;
+}  // namespace
+
+int path_resolver::open_dir(const drive_path& path, std::size_t count, opened_dir& out) {
+    constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    out.fd.reset(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (out.fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
+    if (int err = read_names(out.fd.get(), out.names)) return err;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t index = out.names->find(path[k]);
+        if (index == name_map::npos) return ERROR_PATH_NOT_FOUND;
+        const int next = ::openat(out.fd.get(), out.names->host_at(index).c_str(), flags);
+        if (next < 0) {
+            // A link or a file where a directory was named leads nowhere.
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+            return dos_error_from_errno(errno, host_action::lookup);
+        }
+        out.fd.reset(next);
+        if (int err = read_names(out.fd.get(), out.names)) return err;
     }
-    host_dir = &last.host_dir;
-    names = last.names;
     return DOS_OK;
 }
 
 int path_resolver::resolve_entry(const drive_path& path, resolved_entry& out) {
-    const std::string* host_dir = nullptr;
-    name_map* names = nullptr;
-    if (int err = locate_dir(path, path.size() - 1, host_dir, names)) return err;
-    const std::size_t index = names->find(path.back());
-    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
-    out.host_dir = *host_dir;
-    out.host_name = names->host_at(index);
-    out.dos_name = names->dos_at(index);
-    out.host_path = join_host(out.host_dir, out.host_name);
-    if (::lstat(out.host_path.c_str(), &out.st) != 0) return dos_error_from_errno(errno, host_action::lookup);
-    names->set_mode_at(index, static_cast<unsigned>(out.st.st_mode));
+    if (int err = open_dir(path, path.size() - 1, out.dir)) return err;
+    out.index = out.dir.names->find(path.back());
+    if (out.index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    out.host_name = out.dir.names->host_at(out.index);
+    if (::fstatat(out.dir.fd.get(), out.host_name.c_str(), &out.st, AT_SYMLINK_NOFOLLOW) != 0)
+        return dos_error_from_errno(errno, host_action::lookup);
     return DOS_OK;
-}
-
-void path_resolver::pin_located_dir() {
-    if (last_located_.names_pinned) return;
-    cache_.pin(last_located_.host_dir);
-    last_located_.names_pinned = true;
 }
 
 }  // namespace dos

@@ -52,11 +52,13 @@ if [ "${AS_USER[0]:-}" != none ]; then
 fi
 
 # ---- read faults injected by strace into the calls on one host path:
-#      NAME | STATUS | STANDARD ERROR | PATH | CALL | HOST PATH | ARGUMENTS...
+#      NAME | STATUS | STANDARD ERROR | PATH | CALL | HOST PATH (or name) | ARGUMENTS...
 eio_case() {
     local name=$1 status=$2 err=$3 path=$4 call=$5 target=$6; shift 6
-    expect_streams "$name" "$status" '' "$err" -- strace -f -o /dev/null -P "$target" -e trace="$call" \
-        -e inject="$call":error=EIO:when=1 env PATH="$path" "$TOPICIN" "$@" /w-
+    # strace runs from / (where a relative name resolves to nothing, so it
+    # matches the name as a call gives it, quietly); topicin from $SCRATCH.
+    expect_streams "$name" "$status" '' "$err" -- env -C / strace -f -o /dev/null -P "$target" -e trace="$call" \
+        -e inject="$call":error=EIO:when=1 env -C "$SCRATCH" PATH="$path" "$TOPICIN" "$@" /w-
     untouched "$name"
 }
 if ! strace -o /dev/null -e inject=getdents64:error=EIO:when=99 true 2> /dev/null; then
@@ -66,8 +68,10 @@ elif ldd "$TOPICIN" 2> /dev/null | grep -q libasan; then
 else
     eio_case "read fault in a directory on the path" 100 \
         $'Runtime error 100 looking for C:\\HELP\\DOSHELP.HLP\n' "$SCRATCH/EMPTY:$SCRATCH/HELP" getdents64 "$SCRATCH/HELP" new
+    # The file is opened by its name from its directory's descriptor: strace
+    # matches that name as the call gives it.
     eio_case "read fault opening the new help file" 100 \
-        $'Runtime error 100 opening C:\\NEW.HLP\n' "$SCRATCH/EMPTY" openat "$SCRATCH/NEW.HLP" new 'C:\HELP'
+        $'Runtime error 100 opening C:\\NEW.HLP\n' "$SCRATCH/EMPTY" openat "NEW.HLP" new 'C:\HELP'
 fi
 
 finish
