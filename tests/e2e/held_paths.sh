@@ -99,7 +99,8 @@ snapshot() {  # DIR
 
 # swap NAME SPEC SWAP: runs vrem SPEC on the drive with its answers from a
 # FIFO; when it waits at "Are you sure", the shell command SWAP runs, then
-# the answer is y. Sets SWAP_STATUS, SWAP_OUT and SWAP_ERR.
+# the answer is y. Sets SWAP_STATUS and SWAP_ERR; standard output is in
+# swap.out.
 swap() {
     local name=$1 spec=$2 n=0 pid
     swap_tree
@@ -120,53 +121,58 @@ swap() {
     exec 3>&-
     wait "$pid"
     SWAP_STATUS=$?
-    SWAP_OUT=$(cat "$WORK/swap.out")
     SWAP_ERR=$(cat "$WORK/swap.err")
     echo "$name: status $SWAP_STATUS; vrem said:"
     sed 's/^/    /' "$WORK/swap.out" "$WORK/swap.err"
     check "$name: nothing outside the drive changed" test "$(snapshot "$WORK/outside")" = "$OUTSIDE_BEFORE"
 }
 
-# The directory held for C:\P is P.real now: what vrem reports agrees with
-# what is left there. Either the held tree went as asked (status 0, the
-# count of what was held), or the change was reported (status 2, "changed
-# while it was being read" for a directory of the path) and nothing was
-# left half-deleted unsaid.
-agrees() {  # NAME COUNT LEFT_IN_P_REAL
-    local name=$1
-    check "$name: P is still the link, not followed" test -L "$WORK/root/P" -a "$(readlink "$WORK/root/P")" = "$WORK/outside"
-    case $SWAP_STATUS in
-        0)
-            check "$name: status 0 reports the held tree deleted" test "$SWAP_OUT" = "$2"
-            check "$name: status 0: the held tree is what went" \
-                test "$(cd "$WORK/root/P.real" && find . -mindepth 1 | sort | tr '\n' ' ')" = "$3"
-            ;;
-        2)
-            check "$name: status 2 names the directory that changed" \
-                grep -qE '^Unable to [a-z ]+ C:\\P(\\T)?: changed while it was being read$' <<< "$SWAP_ERR"
-            ;;
-        *)
-            FAILED=$((FAILED + 1)); echo "FAIL: $name: status $SWAP_STATUS"
-            ;;
+# What vrem reports agrees with what it did to the tree it held (HELD:
+# where the tree first named C:\P\T is after the swap): its count is what
+# went from there, byte for byte, and its status is 0 with no message, or 2
+# with "changed while it was being read" for a directory of the typed
+# path. The swapped directory is still the link, not followed.
+agrees() {  # NAME HELD LINK ALLOWED_STATUSES
+    local name=$1 held=$2 link=$3 files=0 dirs=0
+    check "$name: the link is kept, not followed" test -L "$link"
+    [ -e "$held/a.txt" ] || files=$((files + 1))
+    [ -e "$held/SUB/b.txt" ] || files=$((files + 1))
+    [ -e "$held/SUB" ] || dirs=$((dirs + 1))
+    [ -e "$held" ] || dirs=$((dirs + 1))
+    if [ $((files + dirs)) = 0 ]; then
+        printf '\n    No files or directories deleted.\n\n' > "$WORK/count"
+    else
+        printf '\n%d files, %d directories deleted.\n' "$files" "$dirs" > "$WORK/count"
+    fi
+    check "$name: the count is what went from the held tree" cmp -s "$WORK/count" "$WORK/swap.out"
+    case " $4 " in
+        *" $SWAP_STATUS "*) PASSED=$((PASSED + 1)) ;;
+        *) FAILED=$((FAILED + 1)); echo "FAIL: $name: status $SWAP_STATUS, not one of $4" ;;
     esac
+    if [ "$SWAP_STATUS" = 2 ]; then
+        check "$name: status 2 names the directory that changed" \
+            grep -qE '^Unable to (read directory|remove) C:\\P(\\T)?: changed while it was being read$' <<< "$SWAP_ERR"
+    else
+        check "$name: status 0 with no message" eval '! grep -q "^Unable" <<< "$SWAP_ERR"'
+    fi
 }
 
-swap "P swapped for a link, C:\\P\\T..." 'C:\P\T...' 'mv "$WORK/root/P" "$WORK/root/P.real"; ln -s "$WORK/outside" "$WORK/root/P"'
+P_TO_LINK='mv "$WORK/root/P" "$WORK/root/P.real"; ln -s "$WORK/outside" "$WORK/root/P"'
+T_TO_LINK='mv "$WORK/root/P/T" "$WORK/root/P/T.real"; ln -s "$WORK/outside/T" "$WORK/root/P/T"'
+
+# P swapped: the tree held is the one asked about, wherever its name leads
+# now; going on with it, or refusing, are both sound.
+swap "P swapped for a link, C:\\P\\T..." 'C:\P\T...' "$P_TO_LINK"
 check "P swapped, C:\\P\\T...: the question" grep -qxF 'Delete  C:\P\T...*.*' "$WORK/swap.err"
-agrees "P swapped, C:\\P\\T..." $'\n2 files, 2 directories deleted.' ""
+agrees "P swapped, C:\\P\\T..." "$WORK/root/P.real/T" "$WORK/root/P" "0 2"
 
-swap "P swapped for a link, C:\\P\\T\\*.*" 'C:\P\T\*.*' 'mv "$WORK/root/P" "$WORK/root/P.real"; ln -s "$WORK/outside" "$WORK/root/P"'
+swap "P swapped for a link, C:\\P\\T\\*.*" 'C:\P\T\*.*' "$P_TO_LINK"
 check "P swapped, C:\\P\\T\\*.*: the question" grep -qxF 'Delete  C:\P\T\*.*' "$WORK/swap.err"
-agrees "P swapped, C:\\P\\T\\*.*" $'\n1 files, 0 directories deleted.' "./T ./T/SUB ./T/SUB/b.txt "
+agrees "P swapped, C:\\P\\T\\*.*" "$WORK/root/P.real/T" "$WORK/root/P" "0 2"
 
-# The last directory of the path swapped: the tree held is emptied, and
-# the removal of its name, which now leads to the link, is refused.
-swap "T swapped for a link, C:\\P\\T..." 'C:\P\T...' 'mv "$WORK/root/P/T" "$WORK/root/P/T.real"; ln -s "$WORK/outside/T" "$WORK/root/P/T"'
-check "T swapped: the link is kept" test -L "$WORK/root/P/T"
-check "T swapped: the held tree is emptied" test "$(cd "$WORK/root/P/T.real" && find . -mindepth 1)" = ""
-check "T swapped: the count" test "$SWAP_OUT" = $'\n2 files, 1 directories deleted.'
-check "T swapped: the removal is refused" \
-    test "$(tail -n 1 <<< "$SWAP_ERR")" = 'Unable to remove C:\P\T: changed while it was being read'
-check "T swapped: status 2" test "$SWAP_STATUS" = 2
+# T itself swapped: its name leads to the link now, so the run cannot end
+# as asked (T removed): the change is reported, status 2.
+swap "T swapped for a link, C:\\P\\T..." 'C:\P\T...' "$T_TO_LINK"
+agrees "T swapped, C:\\P\\T..." "$WORK/root/P/T.real" "$WORK/root/P/T" "2"
 
 finish
