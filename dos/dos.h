@@ -20,6 +20,7 @@
 
 #include "dos/base/codes.h"
 #include "dos/base/entry_ref.h"
+#include "dos/base/list_request.h"
 
 namespace dos {
 
@@ -60,6 +61,7 @@ struct find_record {
     bool allocated_known = false;  // allocated holds the bytes the drive
     std::uint64_t allocated = 0;   // allocated to it: see dir_item
     std::string long_name;         // host name, or an image's long name ("" for none)
+    bool looked = true;            // false: a file given by name alone (see look_at_listed_file)
     std::shared_ptr<search_state> search;  // the search in progress
     entry_ref ref() const { return entry_ref{device, node, place}; }
 };
@@ -119,7 +121,8 @@ std::size_t find_remaining(const find_record& record);
 // found to be still what its parent's entry leads to (else
 // ERROR_DIRECTORY_CHANGED: a component swapped meanwhile for a link or
 // another directory).
-int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record);
+int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record,
+                  const list_request& request = list_request{});
 
 // find_first with "*.*" for the subdirectory the listing parent showed as
 // name and ref (the record's name, without the "." of a name without
@@ -131,10 +134,19 @@ int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record
 // does not name it or whose ".." does not name parent); otherwise as
 // find_first.
 int find_first_in(const listed_dir& parent, const std::string& name, const entry_ref& ref, unsigned attr_mask,
-                  find_record& record);
+                  find_record& record, const list_request& request = list_request{});
 
-// The directory the search of record lists (empty when record holds no
-// search in progress).
+// A request (list_request) may ask for fewer names, and for files by name
+// alone: a file given so (looked false) passes every attribute mask, and is
+// looked at with look_at_listed_file before anything is decided about it.
+
+// The file a search of dir gave by name alone: its attributes, times, size
+// and identity as they are now, into record (whose name stays).
+// ERROR_FILE_NOT_FOUND when it has gone.
+[[nodiscard]] int look_at_listed_file(const listed_dir& dir, find_record& record);
+
+// The directory the search of record lists, also once it has ended (empty
+// when record holds no search).
 listed_dir listed_directory(const find_record& record);
 
 // The directory that holds dir (empty for a root).
@@ -150,7 +162,11 @@ void directory_ancestry(const listed_dir& dir, std::vector<entry_ref>& out);
 // entry at the place listed. ERROR_FILE_NOT_FOUND when it has gone,
 // ERROR_ACCESS_DENIED when it is read-only, a directory, or no longer the
 // entry listed (replaced by a link, a directory or another file).
-[[nodiscard]] int delete_listed_file(const listed_dir& dir, const std::string& name, const entry_ref& ref);
+// just_looked: the file was looked at (look_at_listed_file) right before,
+// with nothing in between (no question), and that look decides; else it is
+// looked at once more here.
+[[nodiscard]] int delete_listed_file(const listed_dir& dir, const std::string& name, const entry_ref& ref,
+                                     bool just_looked = false);
 
 // Removes the directory dir holds, through its parent, as the entry it was
 // reached by: only when it is empty, never the current directory, one that

@@ -163,9 +163,10 @@ int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<li
 
 // Lists the held directory listing and starts a search of it.
 int list_held(std::shared_ptr<listing_state> listing, std::string pattern, unsigned attr_mask,
-              find_record& record) {
+              find_record& record, const list_request& request = list_request{}) {
     auto state = std::make_shared<search_state>();
-    if (int err = listing->kept->list(state->items)) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+    if (int err = listing->kept->list(state->items, request))
+        return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
     return start_search(std::move(state), std::move(listing), std::move(pattern), attr_mask, record);
 }
 
@@ -187,7 +188,7 @@ int find_next(find_record& record) {
     if (s == nullptr) return ERROR_NO_MORE_FILES;
     while (s->next < s->items.size()) {
         dir_item& item = s->items[s->next++];
-        if (!mask_allows(s->attr_mask, item.attributes)) continue;
+        if (item.looked && !mask_allows(s->attr_mask, item.attributes)) continue;
         if (!s->any_name && !pattern_matches(s->pattern, item.name)) continue;
         record.name = std::move(item.name);
         record.attributes = item.attributes;
@@ -200,9 +201,13 @@ int find_next(find_record& record) {
         record.allocated_known = item.allocated_known;
         record.allocated = item.allocated;
         record.long_name = std::move(item.long_name);
+        record.looked = item.looked;
         return DOS_OK;
     }
-    record.search.reset();
+    // The search has ended; what it read goes, but the directory stays
+    // held (listed_directory) for what is done in it next.
+    std::vector<dir_item>().swap(s->items);
+    s->next = 0;
     return ERROR_NO_MORE_FILES;
 }
 
@@ -271,14 +276,14 @@ int check_still_reached(const listing_state* held) {
     return DOS_OK;
 }
 
-int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record) {
+int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record, const list_request& request) {
     stop_if_interrupted();
     record.search.reset();
     listing_state* held = nullptr;
     drive* d = nullptr;
     if (int err = held_of(dir, held, d)) return err;
     if (int err = check_still_reached(held)) return err;
-    return list_held(dir.state, std::string(11, '?'), attr_mask, record);
+    return list_held(dir.state, std::string(11, '?'), attr_mask, record, request);
 }
 
 listed_dir listed_directory(const find_record& record) {
@@ -301,7 +306,7 @@ void directory_ancestry(const listed_dir& dir, std::vector<entry_ref>& out) {
 }
 
 int find_first_in(const listed_dir& parent, const std::string& name, const entry_ref& ref, unsigned attr_mask,
-                  find_record& record) {
+                  find_record& record, const list_request& request) {
     stop_if_interrupted();
     record.search.reset();
     listing_state* above = nullptr;
@@ -317,16 +322,38 @@ int find_first_in(const listed_dir& parent, const std::string& name, const entry
     listing->name = name;
     listing->ref = ref;
     listing->depth = above->depth + 1;
-    return list_held(std::move(listing), std::string(11, '?'), attr_mask, record);
+    return list_held(std::move(listing), std::string(11, '?'), attr_mask, record, request);
 }
 
-int delete_listed_file(const listed_dir& dir, const std::string& name, const entry_ref& ref) {
+int look_at_listed_file(const listed_dir& dir, find_record& record) {
+    stop_if_interrupted();
+    listing_state* held = nullptr;
+    drive* d = nullptr;
+    if (int err = held_of(dir, held, d)) return err;
+    dir_item item;
+    item.name = record.name;
+    item.place = record.place;
+    item.long_name = record.long_name;
+    if (int err = held->kept->look(record.name, item)) return err;
+    record.attributes = item.attributes;
+    record.time = item.time;
+    record.date = item.date;
+    record.size = item.size;
+    record.device = item.device;
+    record.node = item.node;
+    record.allocated_known = item.allocated_known;
+    record.allocated = item.allocated;
+    record.looked = true;
+    return DOS_OK;
+}
+
+int delete_listed_file(const listed_dir& dir, const std::string& name, const entry_ref& ref, bool just_looked) {
     stop_if_interrupted();
     listing_state* held = nullptr;
     drive* d = nullptr;
     if (int err = held_of(dir, held, d)) return err;
     if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
-    return held->kept->delete_file(name, ref);
+    return held->kept->delete_file(name, ref, just_looked);
 }
 
 bool holds_current_directory(const listed_dir& dir) {
@@ -413,7 +440,7 @@ int delete_file(const std::string& path) {
     std::shared_ptr<listing_state> dir;
     dir_item item;
     if (int err = find_typed_entry(path, dir, item)) return err;
-    return dir->kept->delete_file(item.name, item.ref());
+    return dir->kept->delete_file(item.name, item.ref(), false);
 }
 
 listing_access held_listing(const listed_dir& dir) {

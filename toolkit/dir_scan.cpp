@@ -68,24 +68,80 @@ bool known_sort_order(int sort_order) {
 dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, int sort_order,
                       const name_pattern& pattern, dir_scan& out);
 
+// "*.*" and "*" match every name get_dir hands them (each holds a "."),
+// with a wildcard against some character.
+bool matches_every_name(const name_pattern& pattern) {
+    return (pattern.pieces.size() == 3 && pattern.pieces[0] == "*" && pattern.pieces[1] == "." &&
+            pattern.pieces[2] == "*") ||
+           (pattern.pieces.size() == 1 && pattern.pieces[0] == "*");
+}
+
+// The names a scan keeps, told to the drive before it looks at anything
+// else of an entry: the ones the pattern matches (the same test scan_found
+// makes again), by DOS name or, with long names, by long name.
+class pattern_filter final : public dos::name_filter {
+public:
+    explicit pattern_filter(const name_pattern& pattern) : pattern_(pattern) {}
+    bool wanted(const std::string& dos_name, const std::string& long_name) const override {
+        name_.assign(dos_name);
+        if (name_.find('.') == std::string::npos) name_ += '.';
+        if (match_name(pattern_, name_) != match_result::none) return true;
+        return pattern_.long_names && !long_name.empty() && pattern_.long_form.matches(long_name);
+    }
+
+private:
+    const name_pattern& pattern_;
+    mutable std::string name_;  // the DOS name as get_dir writes it
+};
+
+// The request a scan makes of its drive.
+dos::list_request request_for(const name_pattern& pattern, const scan_options& options, const pattern_filter& filter) {
+    dos::list_request request;
+    request.filter = matches_every_name(pattern) ? nullptr : &filter;
+    request.keep_directories = options.keep_directories;
+    request.long_names = options.long_names || pattern.long_names;
+    request.look_later = options.look_later;
+    return request;
+}
+
 }  // namespace
 
 dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, int sort_order,
-                   const name_pattern& pattern, dir_scan& out) {
+                   const name_pattern& pattern, dir_scan& out, const scan_options& options) {
     out = dir_scan{};
     dos::find_record record;
-    const int found = dos::find_first_in(dir, attr_mask, record);
+    const pattern_filter filter(pattern);
+    const int found = dos::find_first_in(dir, attr_mask, record, request_for(pattern, options, filter));
     return scan_found(found, record, dir_path, sort_order, pattern, out);
 }
 
 dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
-                      int sort_order, const name_pattern& pattern, dir_scan& out) {
+                      int sort_order, const name_pattern& pattern, dir_scan& out, const scan_options& options) {
     out = dir_scan{};
     std::string trimmed;
     dos::find_record record;
-    const int found =
-        dos::find_first_in(parent.directory, entry_dos_name(entry.name, trimmed), entry_ref_of(entry), attr_mask, record);
+    const pattern_filter filter(pattern);
+    const int found = dos::find_first_in(parent.directory, entry_dos_name(entry.name, trimmed), entry_ref_of(entry),
+                                         attr_mask, record, request_for(pattern, options, filter));
     return scan_found(found, record, dir_path, sort_order, pattern, out);
+}
+
+dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry) {
+    dos::find_record record;
+    std::string trimmed;
+    record.name = entry_dos_name(entry.name, trimmed);
+    record.place = entry.place;
+    record.long_name = entry.long_name;
+    if (int err = dos::look_at_listed_file(dir, record)) return {err};
+    entry.attributes = record.attributes;
+    entry.date = record.date;
+    entry.time = record.time;
+    entry.size = static_cast<std::int64_t>(record.size);
+    entry.identity = dir_identity{record.device, record.node};
+    entry.allocated_known = record.allocated_known;
+    entry.allocated = static_cast<std::int64_t>(record.allocated);
+    entry.looked = true;
+    return {};
 }
 
 const std::string& entry_dos_name(const std::string& name, std::string& trimmed) {
@@ -102,9 +158,9 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
     dir_list& entries = out.entries;
     // Nothing found is an empty directory; any other failure means the
     // directory could not be read, which its reader has to hear about.
+    out.directory = dos::listed_directory(record);
     if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return {};
     if (found != dos::DOS_OK) return {found};
-    out.directory = dos::listed_directory(record);
 
     // The list has room for every entry the search still holds, so that it
     // is never copied on the way and holds no spare room beyond those.
@@ -113,11 +169,8 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
     } catch (const std::bad_alloc&) {
         out_of_memory(dir_path);
     }
-    // "*.*" and "*" match every name get_dir hands them (each holds a "."),
-    // with a wildcard against some character: no name is looked at.
-    const bool every_name = (pattern.pieces.size() == 3 && pattern.pieces[0] == "*" &&
-                             pattern.pieces[1] == "." && pattern.pieces[2] == "*") ||
-                            (pattern.pieces.size() == 1 && pattern.pieces[0] == "*");
+    // Every name matches "*.*" and "*": no name is looked at.
+    const bool every_name = matches_every_name(pattern);
     int match_count = 0;
     bool directory_named = false;
     std::size_t exact_text = static_cast<std::size_t>(-1);  // the entry whose long name is the typed name
@@ -172,6 +225,7 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
         entry.allocated_known = record.allocated_known;
         entry.allocated = static_cast<std::int64_t>(record.allocated);
         entry.long_name = std::move(record.long_name);
+        entry.looked = record.looked;
         // The list is kept in the order of the drive when the order is not
         // known; each entry after the first says so.
         if (!known_sort_order(sort_order) && entries.size() > 1) {

@@ -24,6 +24,13 @@ struct dir_identity {
     bool operator==(const dir_identity&) const = default;
 };
 
+// How much of a directory a scan asks its drive for.
+struct scan_options {
+    bool keep_directories = true;  // plain subdirectories the pattern does not name (for a descent)
+    bool long_names = false;       // each entry's long name
+    bool look_later = false;       // files by name alone (dir_entry::looked false), looked at when acted on
+};
+
 struct dir_entry {
     std::string name;             // upper case, "." appended when it has no extension
     std::uint8_t attributes = 0;  // DOS attribute byte
@@ -36,6 +43,7 @@ struct dir_entry {
     bool allocated_known = false;  // allocated holds what the drive allocated
     std::int64_t allocated = 0;    // (else the size in whole clusters counts)
     std::string long_name;         // host name, or an image's long name ("" for none)
+    bool looked = true;            // false: a file listed by name alone (see scan_options)
 };
 
 using dir_list = std::vector<dir_entry>;
@@ -65,14 +73,20 @@ struct dir_scan {
 // gives its DOS error code and no entries. Ends the program with status 1
 // when memory runs out.
 dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, int sort_order,
-                   const name_pattern& pattern, dir_scan& out);
+                   const name_pattern& pattern, dir_scan& out, const scan_options& options = scan_options{});
 
 // get_dir for the subdirectory entry of the directory parent lists (a
 // plain directory get_dir put there): reached from that directory itself,
 // never by its path, and only while it is still the directory listed (see
 // dos::find_first_in). dir_path names it in messages.
 dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
-                      int sort_order, const name_pattern& pattern, dir_scan& out);
+                      int sort_order, const name_pattern& pattern, dir_scan& out,
+                      const scan_options& options = scan_options{});
+
+// Looks at a file listed by name alone (entry.looked false) in the
+// directory dir holds: its attributes, times, size and identity as they
+// are now. ERROR_FILE_NOT_FOUND when it has gone.
+dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry);
 
 // The DOS name a listed entry stands for: name without the "." that get_dir
 // appends to a name without extension ("README." is "README"). Written into

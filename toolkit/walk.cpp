@@ -33,6 +33,7 @@ struct walk_context {
     walk_visitor& visitor;
     name_pattern pattern;
     walk_path path;
+    scan_options options;
     // The path of the directory being visited: one buffer for the whole
     // walk, a name added on the way down and taken off on the way up, so
     // that a deep tree costs its depth, not its depth squared.
@@ -67,7 +68,7 @@ void walk_subdirectory(walk_context& c, const walk_origin& origin) {
     // another one since the parent was read is refused, not followed.
     dir_scan scan;
     if (dos_result r = get_subdir(*origin.parent, *origin.entry, c.dir, c.request.attr_mask, c.request.sort_order,
-                                  c.pattern, scan);
+                                  c.pattern, scan, c.options);
         !r.ok()) {
         c.visitor.failed(walk_error{walk_fault::unreadable, r.code, c.dir});
         return;
@@ -99,7 +100,11 @@ std::string walk_error::reason() const {
 }
 
 std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
-    walk_context c{request, visitor, request.spec.pattern, {}, {}};
+    walk_context c{request, visitor, request.spec.pattern, {}, {}, {}};
+    // Directories the pattern does not name are needed for a descent only.
+    c.options.keep_directories = request.spec.recursive || !request.leave_unnamed_directories;
+    c.options.long_names = request.long_names;
+    c.options.look_later = request.look_later;
     // The directories from the drive's root down to the top are on the
     // way down too: none of them is entered again.
     std::vector<dos::entry_ref> ancestry;
@@ -107,7 +112,8 @@ std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
     for (const dos::entry_ref& a : ancestry) c.path.ancestors.insert(dir_identity{a.device, a.node});
     std::string top = request.long_paths ? dos::directory_path(request.spec.directory, true) : request.spec.dir_path;
     dir_scan scan;
-    dos_result r = get_dir(request.spec.directory, top, request.attr_mask, request.sort_order, c.pattern, scan);
+    dos_result r =
+        get_dir(request.spec.directory, top, request.attr_mask, request.sort_order, c.pattern, scan, c.options);
     if (r.ok() && !request.spec.recursive && scan.named_dirs > 1) {
         // The name designates more than one directory: none is taken.
         visitor.failed(walk_error{walk_fault::unreadable, dos::ERROR_AMBIGUOUS_NAME,
@@ -129,7 +135,7 @@ std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
         dir_scan parent = std::move(scan);
         c.pattern = compile_name_pattern("*.*");
         top = inside;
-        r = get_subdir(parent, named, top, request.attr_mask, request.sort_order, c.pattern, scan);
+        r = get_subdir(parent, named, top, request.attr_mask, request.sort_order, c.pattern, scan, c.options);
         if (r.ok()) c.path.ancestors.insert(named.identity);
     }
     if (!r.ok()) {

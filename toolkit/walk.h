@@ -69,6 +69,14 @@ struct walk_request {
     // The paths handed to the visitor are made of long names (a run with
     // long names that says them).
     bool long_paths = false;
+    // What the walk's scans ask of the drive besides the pattern's names:
+    // long names, and files by name alone (see scan_options).
+    bool long_names = false;
+    bool look_later = false;
+    // Without recursion, directories the pattern does not name are left
+    // out of the scans (a listing tells them apart from an empty directory
+    // and keeps them).
+    bool leave_unnamed_directories = false;
 };
 
 // Walks request. Without recursion, a file-spec that named one plain

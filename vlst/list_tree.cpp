@@ -40,7 +40,8 @@ private:
 long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state, std::string& top,
                dos::listed_dir& top_directory) {
     listing_visitor visitor(spec.recursive, state);
-    const toolkit::walk_request request{spec, attr_mask, state.settings.sort_order, state.settings.debug};
+    const toolkit::walk_request request{spec,  attr_mask, state.settings.sort_order, state.settings.debug, false,
+                                       state.settings.long_names};
     top = toolkit::walk_tree(request, visitor);
     top_directory = visitor.top();
     return visitor.failures();

@@ -44,6 +44,16 @@ bool kept_by_attributes(const delete_settings& settings, std::uint8_t attributes
     return false;
 }
 
+// Whether each directory's files are asked about as a whole first.
+bool asks_directory(const delete_settings& settings) {
+    return settings.verify == verify_level::directories || settings.verify == verify_level::all;
+}
+
+// A file the listing looked at itself (an image's entry, a host directory
+// read whole) was not looked at just now: it is looked at again before it
+// goes.
+bool entry_was_looked_before(const toolkit::dir_entry& listed) { return listed.looked; }
+
 bool listing_directories(const delete_settings& settings) {
     return settings.list == list_level::all || settings.list == list_level::directories;
 }
@@ -92,7 +102,7 @@ std::string name_column(const delete_settings& settings, const toolkit::dir_entr
 // directory by its name and identity, never by a path. True when the file
 // was deleted.
 bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& full_name,
-                const dos::listed_dir& listed, std::string& trimmed_name) {
+                const dos::listed_dir& listed, std::string& trimmed_name, bool just_looked) {
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
     const std::string& name = toolkit::entry_dos_name(entry.name, trimmed_name);
     const dos::entry_ref ref = toolkit::entry_ref_of(entry);
@@ -115,7 +125,7 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
         err = overwritten.code;
     }
     if (err == dos::DOS_OK) {
-        err = dos::delete_listed_file(listed, name, ref);
+        err = dos::delete_listed_file(listed, name, ref, just_looked);
         if (err != dos::DOS_OK)
             toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text(), run.settings.long_names).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
@@ -178,8 +188,16 @@ std::string full_file_name(const std::string& dir, const std::string& name) {
 walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top,
                             dos::listed_dir& top_directory) {
     deletion_visitor visitor(run);
-    const toolkit::walk_request request{spec, WALK_ATTRIBUTE_MASK, toolkit::SORT_BY_NAME,
-                                       toolkit::debug_report::none, run.settings.long_names};
+    // Files come by name alone and are looked at once, just before they
+    // are judged and deleted.
+    const toolkit::walk_request request{spec,
+                                       WALK_ATTRIBUTE_MASK,
+                                       toolkit::SORT_BY_NAME,
+                                       toolkit::debug_report::none,
+                                       run.settings.long_names,
+                                       run.settings.long_names,
+                                       true,
+                                       true};
     top = toolkit::walk_tree(request, visitor);
     top_directory = visitor.top();
     return visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
@@ -203,8 +221,28 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
     const std::size_t prefix = full_name.size();
     std::string trimmed_name;  // a listed name without its "."
 
-    for (const toolkit::dir_entry& entry : list) {
+    toolkit::dir_entry looked;  // a file listed by name alone, once looked at
+    for (const toolkit::dir_entry& listed_entry : list) {
+        const toolkit::dir_entry* current = &listed_entry;
+        if (!listed_entry.looked) {
+            looked = listed_entry;
+            if (const toolkit::dos_result r = toolkit::look_at_entry(listed, looked); !r.ok()) {
+                if (r.code == dos::ERROR_FILE_NOT_FOUND) continue;  // gone since the directory was read
+                const std::string name = settings.long_names ? toolkit::long_name_text(listed_entry) : listed_entry.name;
+                toolkit::report_error("\nUnable to delete %s: %s\n",
+                                      dos::shown_path(toolkit::join_dos_path(dir, name), settings.long_names).c_str(),
+                                      toolkit::dos_error_reason(r.code).c_str());
+                ++kept;
+                ++run.counters.failures;
+                continue;
+            }
+            current = &looked;
+        }
+        const toolkit::dir_entry& entry = *current;
         if (entry.attributes & dos::ATTR_DIRECTORY) continue;
+        // Whether a question comes between the look and the delete: then
+        // the file is looked at once more before it goes.
+        bool asked = false;
         if (kept_by_attributes(settings, entry.attributes)) {
             ++kept;
             continue;
@@ -214,8 +252,10 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
             continue;
         if (!asked_directory) {
             asked_directory = true;
+            asked = asks_directory(settings);
             if (ask_directory(settings, dir) == directory_answer::declined) return false;
         }
+        asked = asked || settings.verify == verify_level::all;
         const file_answer answer = ask_file(settings, entry);
         if (answer == file_answer::leave) {
             ++kept;
@@ -227,7 +267,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
         }
         const std::string shown_name = settings.long_names ? toolkit::long_name_text(entry) : std::string();
         full_name_of name(full_name, prefix, settings.long_names ? shown_name : entry.name);
-        if (delete_one(run, entry, name, listed, trimmed_name)) {
+        if (delete_one(run, entry, name, listed, trimmed_name, !entry_was_looked_before(listed_entry) && !asked)) {
             // "/list" names a file once it is gone, never one that stayed.
             if (settings.list == list_level::all && settings.verify != verify_level::all)
                 toolkit::paged_printf("     %s\n", name_column(settings, entry).c_str());

@@ -13,6 +13,7 @@
 
 #include "dos/base/codes.h"
 #include "dos/base/entry_ref.h"
+#include "dos/base/list_request.h"
 
 namespace dos::fat {
 struct layout;
@@ -44,6 +45,10 @@ struct dir_item {
     // The entry's long name: the host name on a host drive, the text of the
     // long-name slots on an image ("" when it has none).
     std::string long_name{};
+    // False for a file a listing named without looking at it (list_request::
+    // look_later): its attributes, times, size and identity are unknown
+    // until drive_listing::look gives them.
+    bool looked = true;
     entry_ref ref() const { return entry_ref{device, node, place}; }
 };
 
@@ -83,7 +88,15 @@ public:
     // order, "." and ".." first in a subdirectory; volume labels carry
     // ATTR_VOLUME. The caller filters by attribute mask and name pattern.
     // What was read is kept: the entries are acted on by it.
-    virtual int list(std::vector<dir_item>& out) = 0;
+    virtual int list(std::vector<dir_item>& out, const list_request& request) = 0;
+    int list(std::vector<dir_item>& out) { return list(out, list_request{}); }
+    // The entry a listing showed as dos_name by name alone (not looked at):
+    // its attributes, times, size and identity as they are now, into out
+    // (whose place and name stay). ERROR_FILE_NOT_FOUND when it has gone.
+    virtual int look(const std::string& dos_name, dir_item& out) {
+        (void)dos_name, (void)out;
+        return ERROR_INVALID_FUNCTION;
+    }
 
     // The entry a name designates, as a listing would show it (an entry a
     // listing never shows as a file or directory, such as a volume label,
@@ -102,8 +115,10 @@ public:
                            std::shared_ptr<drive_listing>& out) = 0;
 
     // Deletes the file shown as dos_name and ref; refuses one that is
-    // read-only, a directory or no longer that entry.
-    virtual int delete_file(const std::string& dos_name, const entry_ref& ref) = 0;
+    // read-only, a directory or no longer that entry. just_looked: the file
+    // was looked at (look) right before, with nothing in between, and that
+    // look is what it is judged by; else it is looked at once more.
+    virtual int delete_file(const std::string& dos_name, const entry_ref& ref, bool just_looked) = 0;
     // Removes the subdirectory shown as dos_name and ref when it is empty;
     // ERROR_DIRECTORY_CHANGED for one that is no longer that directory.
     virtual int remove_directory(const std::string& dos_name, const entry_ref& ref) = 0;

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstring>
 #include <numeric>
-#include <unordered_set>
 
 namespace dos {
 
@@ -197,7 +196,7 @@ std::uint64_t leading_key(const std::string& name) {
 
 }  // namespace
 
-name_map::name_map(std::vector<std::string> host_names) {
+name_map::name_map(std::vector<std::string> host_names, std::vector<unsigned> modes) {
     // The host names in byte order, each once: sorted as leading keys with
     // their positions, the whole names compared only where the keys are equal.
     struct keyed {
@@ -227,6 +226,7 @@ name_map::name_map(std::vector<std::string> host_names) {
     for (const keyed& k : order) {
         entry& e = entries_.emplace_back();
         e.host = std::move(host_names[k.at]);
+        if (k.at < modes.size()) e.mode = modes[k.at];
         if (fold_short_name(e.host, e.dos)) {
             dos_keys[entries_.size() - 1] = leading_key(e.dos);
             by_dos_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
@@ -256,9 +256,26 @@ name_map::name_map(std::vector<std::string> host_names) {
     by_dos_.resize(kept);
 
     // The aliases, in byte order of the host names, so that a collision
-    // gives the later name ~2. Only aliases are remembered here: a kept 8.3
-    // name is found in by_dos_.
-    std::unordered_set<std::string> aliases;
+    // gives the later name ~2. Only aliases are remembered here (a kept 8.3
+    // name is found in by_dos_), by their entries' indexes in a small
+    // open-addressing table: no second copy of any name.
+    std::size_t to_alias = 0;
+    for (const entry& e : entries_)
+        if (e.dos.empty()) ++to_alias;
+    std::size_t table_size = 16;
+    while (table_size < 2 * to_alias + 2) table_size *= 2;
+    std::vector<std::uint32_t> aliases(to_alias > 0 ? table_size : 0, 0);  // entry index + 1, 0 = empty
+    const auto alias_slot = [this, &aliases](const std::string& alias, bool& taken) {
+        const std::size_t mask = aliases.size() - 1;
+        std::size_t h = fnv1a_32(alias) & mask;
+        for (; aliases[h] != 0; h = (h + 1) & mask)
+            if (entries_[aliases[h] - 1].dos == alias) {
+                taken = true;
+                return h;
+            }
+        taken = false;
+        return h;
+    };
     std::vector<std::uint32_t> aliased;
     for (std::size_t index = 0; index < count; ++index) {
         entry& e = entries_[index];
@@ -266,10 +283,13 @@ name_map::name_map(std::vector<std::string> host_names) {
         for (unsigned long n = 1; n < 1000000; ++n) {
             std::string alias = alias_of(e.host, n);
             if (alias.empty()) break;
-            if (dos_taken(alias) || aliases.count(alias) != 0) continue;
-            e.dos = alias;
+            if (dos_taken(alias)) continue;
+            bool taken = false;
+            const std::size_t slot = alias_slot(alias, taken);
+            if (taken) continue;
+            e.dos = std::move(alias);
             dos_keys[index] = leading_key(e.dos);
-            aliases.insert(std::move(alias));
+            aliases[slot] = static_cast<std::uint32_t>(index + 1);
             aliased.push_back(static_cast<std::uint32_t>(index));
             break;
         }

@@ -44,7 +44,9 @@ public:
 
     // Builds the names of a directory from all its host names (any order;
     // "." and ".." must not be among them).
-    explicit name_map(std::vector<std::string> host_names);
+    // modes, when not empty, holds what is known of each name's file type
+    // (see mode), in the order of host_names.
+    explicit name_map(std::vector<std::string> host_names, std::vector<unsigned> modes = {});
 
     // The host name for a DOS name (upper case), or nullptr.
     const std::string* host_name(const std::string& dos_name) const;

@@ -177,10 +177,10 @@ public:
             out.node = where_.cluster;
         return out;
     }
-    int list(std::vector<dir_item>& out) override {
+    int list(std::vector<dir_item>& out, const list_request& request) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->list(where_, out);
+        return v->list(where_, out, request.long_names);
     }
     int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
@@ -196,7 +196,7 @@ public:
         out = std::make_shared<image_listing>(v, std::move(child));
         return DOS_OK;
     }
-    int delete_file(const std::string& dos_name, const entry_ref& ref) override {
+    int delete_file(const std::string& dos_name, const entry_ref& ref, bool) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
         return v->remove_listed_file(where_, dos_name, ref);

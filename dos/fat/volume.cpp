@@ -353,12 +353,12 @@ int volume::held(directory_reading& where, access wanted) {
     return DOS_OK;
 }
 
-int volume::list(directory_reading& where, std::vector<dir_item>& out) {
+int volume::list(directory_reading& where, std::vector<dir_item>& out, bool long_names) {
     out.clear();
     if (int rc = held(where, access::read); rc != DOS_OK) return rc;
     directory* d = nullptr;
     if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
-    list_entries(*d, where.cluster, out);
+    list_entries(*d, where.cluster, out, long_names);
     return DOS_OK;
 }
 
@@ -367,7 +367,7 @@ int volume::list(directory_reading& where, std::vector<dir_item>& out) {
 // "." and ".."; a dot entry anywhere else is a damaged one, shown by its
 // name as data ("_", "__"), so it never passes for the directory or its
 // parent.
-void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vector<dir_item>& out) {
+void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vector<dir_item>& out, bool long_names) {
     const directory* d = &dir;
     out.reserve(std::min<std::size_t>(d->count(), 1u << 14));
     for (std::size_t i = 0; i < d->count(); ++i) {
@@ -377,7 +377,7 @@ void volume::list_entries(const directory& dir, std::uint32_t cluster, std::vect
         dir_item& item = out.emplace_back(item_of(e, g_.type()));
         item.place = static_cast<std::uint32_t>(i + 1);
         if (cluster != 0 && i < 2 && is_dot_entry(e)) item.name = e[1] == '.' ? ".." : ".";
-        item.long_name = long_name_of(*d, i);
+        if (long_names) item.long_name = long_name_of(*d, i);
     }
     if (cluster != 0) {
         // Every subdirectory shows "." and ".." first, even one whose own

@@ -76,7 +76,7 @@ public:
     int open_root(directory_reading& where);
     // The entries of the held directory, "." and ".." first in a
     // subdirectory; each carries its place (slot + 1).
-    int list(directory_reading& where, std::vector<dir_item>& out);
+    int list(directory_reading& where, std::vector<dir_item>& out, bool long_names = true);
     // The entry name designates in the held directory, as a listing shows
     // it (letters compared without case; with long_names, name is typed
     // UTF-8 and an entry's long name answers to it too):
@@ -225,7 +225,7 @@ private:
     void claim(const std::vector<std::uint32_t>& chain);
     unsigned claims_of(std::uint32_t cluster) const;
     int find_claimant(std::uint32_t cluster, std::uint32_t at, std::size_t slot, std::string& path);
-    void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out);
+    void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out, bool long_names);
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
     int free_slot(directory& dir, std::size_t& index);
     // The chain of an entry, bounded as its kind (file or directory) allows.

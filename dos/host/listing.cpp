@@ -22,7 +22,7 @@ namespace {
 // Fills item, a fresh entry, as the entry host_name of the directory that
 // attributes reads.
 void fill_item(dir_item& item, const std::string& dos_name, const std::string& host_name, const struct stat& st,
-               attribute_reader& attributes, dos_time_converter& times) {
+               attribute_reader& attributes, dos_time_converter& times, bool long_name = true) {
     item.name = dos_name;
     item.attributes = static_cast<std::uint8_t>(attributes.of(host_name, st));
     times.convert(st.st_mtime, item.date, item.time);
@@ -33,7 +33,7 @@ void fill_item(dir_item& item, const std::string& dos_name, const std::string& h
     // less than its size, a short symbolic link nothing. A directory takes 0.
     item.allocated_known = true;
     item.allocated = S_ISDIR(st.st_mode) || st.st_blocks <= 0 ? 0 : static_cast<std::uint64_t>(st.st_blocks) * 512u;
-    item.long_name = host_name;
+    if (long_name) item.long_name = host_name;
 }
 
 // A directory as the "." and ".." entries and the root show it: the
@@ -50,23 +50,37 @@ dir_item directory_item(const char* dos_name, const struct stat& st) {
 
 // The entries of the directory open as dir_fd (with identity self) into
 // out: "." and ".." first in a subdirectory, then each name of names that
-// is still there, looked up relative to the directory. One that has gone
-// meanwhile is left out (and no longer counted by names); one that cannot
-// be looked at makes the whole list fail, so that nothing unreadable passes
-// for absent. host_dir: the directory's path, "" when reached by handle.
-int list_entries(int dir_fd, const std::string& host_dir, const struct stat& self, bool subdirectory,
-                 name_map& names, std::vector<dir_item>& out) {
+// is still there and that request asks for, looked up relative to the
+// directory. A name the request's filter refuses is not looked at at all,
+// unless it may be a directory the request keeps (its type from the
+// directory read, or unknown); a file the request lets come unlooked is
+// given by name alone. One that has gone meanwhile is left out (and no
+// longer counted by names); one that cannot be looked at makes the whole
+// list fail, so that nothing unreadable passes for absent.
+int list_entries(int dir_fd, const struct stat& self, bool subdirectory, name_map& names,
+                 const list_request& request, std::vector<dir_item>& out) {
     out.clear();
-    out.reserve(names.size() + 2);
+    out.reserve((request.filter != nullptr ? 16 : names.size()) + 2);
     if (subdirectory) {
         out.push_back(directory_item(".", self));
         out.push_back(directory_item("..", self));
     }
-    attribute_reader attributes(host_dir, dir_fd);
+    const std::string no_path;  // looked up through the descriptor
+    attribute_reader attributes(no_path, dir_fd);
     dos_time_converter times;
     for (const std::uint32_t index : names.dos_order()) {
         if (!names.live_at(index)) continue;
         const std::string& host_name = names.host_at(index);
+        const bool wanted = request.filter == nullptr || request.filter->wanted(names.dos_at(index), host_name);
+        const unsigned type = names.mode_at(index) & S_IFMT;
+        if (!wanted && (!request.keep_directories || (type != 0 && type != S_IFDIR))) continue;
+        if (wanted && request.look_later && type != 0 && type != S_IFDIR) {
+            dir_item& item = out.emplace_back();
+            item.name = names.dos_at(index);
+            if (request.long_names) item.long_name = host_name;
+            item.looked = false;
+            continue;
+        }
         struct stat st;  // filled by the call
         if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) {
@@ -76,8 +90,10 @@ int list_entries(int dir_fd, const std::string& host_dir, const struct stat& sel
             return dos_error_from_errno(errno, host_action::read);
         }
         names.set_mode_at(index, static_cast<unsigned>(st.st_mode));
+        if (!wanted && !S_ISDIR(st.st_mode)) continue;
         // Made in its place in the list: no entry is moved on the way.
-        fill_item(out.emplace_back(), names.dos_at(index), host_name, st, attributes, times);
+        dir_item& item = out.emplace_back();
+        fill_item(item, names.dos_at(index), host_name, st, attributes, times, request.long_names);
     }
     return DOS_OK;
 }
@@ -97,10 +113,11 @@ public:
     entry_ref self() const override {
         return entry_ref{static_cast<std::uint64_t>(self_.st_dev), static_cast<std::uint64_t>(self_.st_ino), 0};
     }
-    int list(std::vector<dir_item>& out) override;
+    int list(std::vector<dir_item>& out, const list_request& request) override;
+    int look(const std::string& dos_name, dir_item& out) override;
     int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) override;
     int open_child(const std::string& dos_name, const entry_ref& ref, std::shared_ptr<drive_listing>& out) override;
-    int delete_file(const std::string& dos_name, const entry_ref& ref) override;
+    int delete_file(const std::string& dos_name, const entry_ref& ref, bool just_looked) override;
     int remove_directory(const std::string& dos_name, const entry_ref& ref) override;
     int set_attributes(const std::string& dos_name, const entry_ref& ref, unsigned attributes) override;
     int is_empty(bool listed, bool& empty) override;
@@ -124,8 +141,9 @@ private:
 int host_listing::read_names(int& dir_fd) {
     if (int err = dir_handle_->fd(dir_fd)) return err;
     std::vector<std::string> host_names;
-    if (int err = read_host_names(dir_fd, names_ ? names_->size() + 8 : 16, host_names)) return err;
-    names_ = std::make_shared<name_map>(std::move(host_names));
+    std::vector<unsigned> types;
+    if (int err = read_host_names(dir_fd, names_ ? names_->size() + 8 : 16, host_names, &types)) return err;
+    names_ = std::make_shared<name_map>(std::move(host_names), std::move(types));
     return DOS_OK;
 }
 
@@ -134,10 +152,33 @@ int host_listing::names(int& dir_fd) {
     return dir_handle_->fd(dir_fd);
 }
 
-int host_listing::list(std::vector<dir_item>& out) {
+int host_listing::list(std::vector<dir_item>& out, const list_request& request) {
     int dir_fd = -1;
     if (int err = read_names(dir_fd)) return err;
-    return list_entries(dir_fd, {}, self_, !root_, *names_, out);
+    return list_entries(dir_fd, self_, !root_, *names_, request, out);
+}
+
+int host_listing::look(const std::string& dos_name, dir_item& out) {
+    int dir_fd = -1;
+    if (int err = names(dir_fd)) return err;
+    const std::size_t index = names_->find_dos(dos_name);
+    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    const std::string& host_name = names_->host_at(index);
+    struct stat st;  // filled by the call
+    if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            names_->remove_at(index);
+            return ERROR_FILE_NOT_FOUND;
+        }
+        return dos_error_from_errno(errno, host_action::lookup);
+    }
+    names_->set_mode_at(index, static_cast<unsigned>(st.st_mode));
+    const std::string no_path;
+    attribute_reader attributes(no_path, dir_fd);
+    dos_time_converter times;
+    fill_item(out, names_->dos_at(index), host_name, st, attributes, times, !out.long_name.empty());
+    out.looked = true;
+    return DOS_OK;
 }
 
 // A name looked up as the user typed it: the host entry of exactly that
@@ -204,12 +245,20 @@ int host_listing::find_as_listed(const std::string& dos_name, const entry_ref& r
     return DOS_OK;
 }
 
-// A listed file: the read-only rule is judged on what is there now.
-int host_listing::delete_file(const std::string& dos_name, const entry_ref& ref) {
+// A listed file: the read-only rule is judged on what is there now (the
+// look just before, or one more look here).
+int host_listing::delete_file(const std::string& dos_name, const entry_ref& ref, bool just_looked) {
     int dir_fd = -1;
     std::size_t index = 0;
-    struct stat st;  // filled by the call
-    if (int err = find_as_listed(dos_name, ref, dir_fd, index, st)) return err;
+    struct stat st {};
+    if (just_looked) {
+        if (int err = names(dir_fd)) return err;
+        index = names_->find_dos(dos_name);
+        if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+        st.st_mode = static_cast<mode_t>(names_->mode_at(index));
+    } else if (int err = find_as_listed(dos_name, ref, dir_fd, index, st)) {
+        return err;
+    }
     const std::string& host_name = names_->host_at(index);
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only

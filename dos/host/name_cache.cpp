@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +17,29 @@ std::string join_host(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-int read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& out) {
+namespace {
+
+unsigned type_of(unsigned char d_type) {
+    switch (d_type) {
+    case DT_DIR: return S_IFDIR;
+    case DT_REG: return S_IFREG;
+    case DT_LNK: return S_IFLNK;
+    case DT_FIFO: return S_IFIFO;
+    case DT_SOCK: return S_IFSOCK;
+    case DT_CHR: return S_IFCHR;
+    case DT_BLK: return S_IFBLK;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& out, std::vector<unsigned>* types) {
     out.clear();
+    if (types != nullptr) {
+        types->clear();
+        types->reserve(expected);
+    }
     const int read_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (read_fd < 0) return dos_error_from_errno(errno, host_action::read);
     DIR* dir = ::fdopendir(read_fd);
@@ -39,6 +61,7 @@ int read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& 
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         out.emplace_back(name);
+        if (types != nullptr) types->push_back(type_of(d->d_type));
     }
     ::closedir(dir);
     if (read_error != 0) return dos_error_from_errno(read_error, host_action::read);

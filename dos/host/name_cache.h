@@ -21,7 +21,11 @@ std::string join_host(const std::string& dir, const std::string& name);
 // read through a descriptor of its own. expected: how many names to reserve
 // space for. A directory that cannot be read whole is an error, not a
 // shorter one.
-int read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& out);
+// types, when given, receives the file type of each name as the directory
+// read gives it (S_IFDIR, S_IFREG, ...; 0 when the file system does not
+// say).
+int read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& out,
+                    std::vector<unsigned>* types = nullptr);
 
 class name_cache {
 public:
