@@ -19,12 +19,7 @@ void print_usage() {
     int topics[vlst::HELP_TOPIC_COUNT] = {};
     topics[vlst::TOPIC_USAGE] = 1;
     toolkit::print_help_topics(vlst::help, topics);
-    toolkit::paged_print(
-        "Options outside the Command Modifiers:\n"
-        "    --long-names  Adds each entry's long name after the columns: the host\n"
-        "                  name on a host drive, the long name on a disk image.\n"
-        "    --help        This screen.\n"
-        "    --version     The version.\n\n");
+    toolkit::paged_print(dos::shell_options_help("vlst", vlst::own_shell_options()));
 }
 
 }  // namespace

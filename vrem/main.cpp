@@ -16,10 +16,12 @@
 
 namespace {
 
+// --help: the usage screen, then the options a Unix shell adds.
 void print_usage() {
     int topics[vrem::TOPIC_COUNT] = {};
     topics[vrem::TOPIC_USAGE] = 1;
     toolkit::print_help_topics(vrem::help, topics);
+    toolkit::paged_print(dos::shell_options_help("vrem", {}));
 }
 
 }  // namespace
