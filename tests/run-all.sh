@@ -48,12 +48,17 @@ status=0
 timings=()
 for variant in plain sanitize; do
     start=$SECONDS
+    # The plain build optimizes as the first command's build does
+    # (RelWithDebInfo), without the debug information nobody reads here;
+    # the sanitizer build at -O1 with line tables, enough for the
+    # sanitizers' reports. (Debug information was a third of the compile
+    # time.)
     dir=build-test
-    flags=(-DSANITIZE=OFF)
+    flags=(-DSANITIZE=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
     selection=()
     if [ "$variant" = sanitize ]; then
         dir=build-sanitize
-        flags=(-DSANITIZE=ON)
+        flags=(-DSANITIZE=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
         selection=(-L '^(unit|sanitize)$')
     fi
     echo "=== $variant build ($dir)"
@@ -71,5 +76,6 @@ start=$SECONDS
 echo "=== Debian package (build-test)"
 bash tests/package_check.sh build-test "$sudo" || status=1
 timings+=("package $((SECONDS - start)) s")
-echo "=== Times: ${timings[*]/%/;} ${SECONDS} s in all"
+printf '=== Times: %s; ' "${timings[@]}"
+echo "$SECONDS s in all"
 exit $status
