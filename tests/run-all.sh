@@ -76,6 +76,6 @@ start=$SECONDS
 echo "=== Debian package (build-test)"
 bash tests/package_check.sh build-test "$sudo" || status=1
 timings+=("package $((SECONDS - start)) s")
-printf '=== Times: %s; ' "${timings[@]}"
-echo "$SECONDS s in all"
+timings+=("$SECONDS s in all")
+(IFS=";"; echo "=== Times: ${timings[*]}" | sed "s/;/; /g")
 exit $status

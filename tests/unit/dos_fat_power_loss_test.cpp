@@ -13,7 +13,8 @@
 // mtools on every replayed image; each command's cut points come in slices
 // that ctest runs side by side. The sanitizer build leaves them out (they
 // judge with outside programs what the plain build judges alike) and runs
-// the tests that drive the FAT engine itself over replayed images.
+// the tests that drive the FAT engine itself over replayed images
+// (FatPowerCutSecondRun, and the end mark test).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -470,28 +471,46 @@ const cut_slice cut_slices[] = {
 INSTANTIATE_TEST_SUITE_P(Slices, FatPowerCut, ::testing::ValuesIn(cut_slices),
                          [](const ::testing::TestParamInfo<cut_slice>& slice) { return std::string(slice.param.name); });
 
-// The FAT engine over every replayed FAT32 image of both commands: a second
-// run of the command mounts it, completes and syncs. (The judged trials
-// above check what such runs leave; this is the part of them the
-// sanitizer build runs: the engine reading volumes as power cuts leave
-// them.)
-TEST(FatPowerLoss, ASecondRunMountsCompletesAndSyncsOnEveryReplayedFat32Image) {
-    constexpr int cuts = 30;
-    for (const command_case* c : {&delete_tree, &replace_help_file}) {
-        SCOPED_TRACE(c->name);
-        scratch tmp;
-        recorded_run r{tmp, {}, {}, {}, {}};
-        record_run(fat32, *c, r);
+// The FAT engine over every replayed image of a command on a format: a
+// second run of the command mounts it, completes and syncs. (The judged
+// trials above check what such runs leave on FAT32; this is the part of
+// them the sanitizer build runs, the engine reading volumes as power cuts
+// leave them, on FAT16 too.)
+struct engine_case {
+    const char* name;
+    const format* fmt;
+    const command_case* command;
+    int cuts;
+};
+
+void PrintTo(const engine_case& c, std::ostream* out) { *out << c.name; }
+
+class FatPowerCutSecondRun : public ::testing::TestWithParam<engine_case> {};
+
+TEST_P(FatPowerCutSecondRun, MountsCompletesAndSyncsOnEveryReplayedImage) {
+    const engine_case& p = GetParam();
+    scratch tmp;
+    recorded_run r{tmp, {}, {}, {}, {}};
+    record_run(*p.fmt, *p.command, r);
+    if (HasFatalFailure()) return;
+    for (int k = 0; k <= p.cuts; ++k) {
+        const std::size_t cut = cut_point(r.pieces.size(), k, p.cuts);
+        std::mt19937 random = cut_random(k);
+        EXPECT_EQ(run_again(*p.command, replay(r.pristine, r.pieces, cut, true, random), r.t.new_help, nullptr), "")
+            << "cut " << cut << " of " << r.pieces.size();
         if (HasFatalFailure()) return;
-        for (int k = 0; k <= cuts; ++k) {
-            const std::size_t cut = cut_point(r.pieces.size(), k, cuts);
-            std::mt19937 random = cut_random(k);
-            EXPECT_EQ(run_again(*c, replay(r.pristine, r.pieces, cut, true, random), r.t.new_help, nullptr), "")
-                << "cut " << cut << " of " << r.pieces.size();
-            if (HasFatalFailure()) return;
-        }
     }
 }
+
+const engine_case engine_cases[] = {
+    {"Fat16DeleteATree", &fat16, &delete_tree, 40},
+    {"Fat16ReplaceTheHelpFile", &fat16, &replace_help_file, 40},
+    {"Fat32DeleteATree", &fat32, &delete_tree, 30},
+    {"Fat32ReplaceTheHelpFile", &fat32, &replace_help_file, 30},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, FatPowerCutSecondRun, ::testing::ValuesIn(engine_cases),
+                         [](const ::testing::TestParamInfo<engine_case>& c) { return std::string(c.param.name); });
 
 // The judge of the FSInfo free count: with a lost cluster on disk, a count
 // true for the FAT as it is and "unknown" pass; one off by another cluster
