@@ -42,7 +42,6 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "Each drive letter maps, through an environment variable DOSDRIVE_<L>, to a\n"
        "host directory or to a FAT12, FAT16 or FAT32 disk image or device (raw,\n"
        "partitioned with MBR or GPT, or in a VHD).")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Release-like programs whatever the build type: the pre-build script
@@ -52,7 +51,6 @@ set(CPACK_VTOOLS_STRIP "${CMAKE_STRIP}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # dpkg-shlibdeps finds the shared libraries the programs need and the
 # versions that provide what they use.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
