@@ -3,6 +3,7 @@
 #include "dos/shell_options.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "dos/dos.h"
@@ -20,7 +21,38 @@ bool same_ignoring_case(std::string_view text, std::string_view lower) {
     return true;
 }
 
+constexpr shell_option_help common_options[] = {
+    {"--help", "This screen."},
+    {"--version", "The version."},
+};
+
+// The column where descriptions start: after the longest option of any tool.
+constexpr std::size_t DESCRIPTION_COLUMN = 18;
+
+void append_option(std::string& text, const shell_option_help& row) {
+    std::string line = "    ";
+    line += row.option;
+    line.append(line.size() < DESCRIPTION_COLUMN ? DESCRIPTION_COLUMN - line.size() : 1, ' ');
+    for (const char* c = row.description; *c != '\0'; ++c) {
+        line += *c;
+        if (*c == '\n') line.append(DESCRIPTION_COLUMN, ' ');
+    }
+    text += line + "\n";
+}
+
 }  // namespace
+
+std::span<const shell_option_help> common_shell_options() { return common_options; }
+
+std::string shell_options_help(std::string_view tool, std::span<const shell_option_help> own_options) {
+    std::string text = "Options in Unix form, anywhere on the command line:\n";
+    for (const auto& row : own_options) append_option(text, row);
+    for (const auto& row : common_options) append_option(text, row);
+    text += "\nDrive L: is the directory or disk image DOSDRIVE_<L> names; see man ";
+    text += tool;
+    text += ".\nIn a Unix shell, quote what holds a backslash: 'C:\\DOS'.\n\n";
+    return text;
+}
 
 bool take_shell_option(int& argc, char** argv, std::string_view option) {
     bool found = false;

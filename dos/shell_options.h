@@ -1,12 +1,32 @@
-// The two options every tool takes in a Unix shell, ahead of its own DOS
-// command line: "--help" and "--version".
+// The options every tool takes in a Unix shell, ahead of its own DOS
+// command line: "--help" and "--version" (and any of the tool's own, such
+// as vlst's "--long-names"), and the block of --help that describes them.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace dos {
 
 enum class shell_option { none, help, version };
+
+// One option in Unix form as --help describes it: the option and its
+// description, whose lines after the first are indented by --help.
+struct shell_option_help {
+    const char* option;       // "--long-names"
+    const char* description;  // lines of at most 58 characters, "\n" between them
+};
+
+// "--help" and "--version", in the order --help lists them after a tool's
+// own options in Unix form.
+std::span<const shell_option_help> common_shell_options();
+
+// The block --help adds to a tool's usage screen, the same for every tool:
+// the options in Unix form (the tool's own first, then --help and
+// --version), then where the drive mapping and the manual page are and how
+// a Unix shell takes a backslash.
+std::string shell_options_help(std::string_view tool, std::span<const shell_option_help> own_options);
 
 // "--help" or "--version" as any argument, letter case ignored; when both
 // are given, --help wins. Nothing else on the command line is then read.

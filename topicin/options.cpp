@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dos/dos.h"
+#include "dos/shell_options.h"
 #include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
 #include "topicin/command_line.h"
@@ -41,25 +42,45 @@ void runtime_error(int code, const std::string& what) {
     dos::end_program(code);
 }
 
+namespace {
+
+constexpr option_help options[] = {
+    {"/?", "This screen."},
+    {"/B-", "Suppress making a backup of DOSHELP.HLP"},
+    {"/Q+", "Quiet Mode - Minimal screen output"},
+    {"/U-", "Don't make program title uppercase"},
+    {"/W-", "Don't warn of overwriting topics"},
+};
+
+}  // namespace
+
+std::span<const option_help> option_table() { return options; }
+
+std::string usage_text() {
+    std::string text = "TOPICIN - An Application Help Installation Utility - Version " + VERSION + "\n"
+                       "Adds the topics of an application's help file to the MS-DOS 5 help\n"
+                       "file, in alphabetical order, keeping the old file as a backup.\n"
+                       "\n"
+                       "TOPICIN newhelp[.hlp] [d:path] [/option]\n"
+                       "\n"
+                       "[d:path]  TOPICIN will search the path for the " + HELP_BASE + " file, but if not\n"
+                       "          found, you will have to provide the path\n"
+                       "\n"
+                       "[/option] is one or more of\n";
+    for (const option_help& option : options) {
+        std::string form = option.form;
+        form.resize(5, ' ');
+        text += "         " + form + option.description + "\n";
+    }
+    return text + "\n";
+}
+
 void show_usage() {
-    write_out("TOPICIN - An Application Help Installation Utility - Version " + VERSION + "\n"
-              "Adds the topics of an application's help file to the MS-DOS 5 help\n"
-              "file, in alphabetical order, keeping the old file as a backup.\n"
-              "\n"
-              "TOPICIN newhelp[.hlp] [d:path] [/option]\n"
-              "\n"
-              "[d:path]  TOPICIN will search the path for the " + HELP_BASE + " file, but if not\n"
-              "          found, you will have to provide the path\n"
-              "\n"
-              "[/option] is one or more of\n"
-              "         /?   This screen.\n"
-              "         /B-  Suppress making a backup of DOSHELP.HLP\n"
-              "         /Q+  Quiet Mode - Minimal screen output\n"
-              "         /U-  Don't make program title uppercase\n"
-              "         /W-  Don't warn of overwriting topics\n"
-              "\n");
+    write_out(usage_text());
     dos::end_program(0, dos::ERROR_WRITE_FAULT);
 }
+
+void show_shell_help() { write_out(usage_text() + dos::shell_options_help("topicin", {})); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Settings, messages and the reading of the command line of the installer.
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace topicin {
@@ -39,8 +40,20 @@ void say(const std::string& message);
 // step that failed, on standard error; N, the DOS error code, is the exit
 // status.
 [[noreturn]] void runtime_error(int code, const std::string& what);
+// An option as the usage screen lists it: the form shown ("/B-") and what
+// it does. The letter after "/" is what read_options looks at.
+struct option_help {
+    const char* form;
+    const char* description;
+};
+// The options, in the order the usage screen lists them.
+std::span<const option_help> option_table();
+// The usage screen (the /? screen).
+std::string usage_text();
 // Writes the usage screen and ends the program with status 0.
 [[noreturn]] void show_usage();
+// --help: the usage screen, then the options a Unix shell adds.
+void show_shell_help();
 // Reads every argument into the settings and locates DOSHELP.HLP.
 void read_options();
 

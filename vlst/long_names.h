@@ -3,11 +3,17 @@
 // on a host drive, the text of the long-name slots on an image).
 #pragma once
 
+#include <span>
 #include <string>
+
+#include "dos/shell_options.h"
 
 namespace vlst {
 
 constexpr const char* LONG_NAMES_OPTION = "--long-names";
+
+// vlst's own options in Unix form, as --help describes them.
+std::span<const dos::shell_option_help> own_shell_options();
 
 // Takes every "--long-names" (letter case ignored) out of argv, so that the
 // Command Modifier reader never sees it; argc shrinks to match. Returns

@@ -8,6 +8,7 @@
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
 #include "vrem/help_text.h"
+#include "vrem/long_names.h"
 #include "vrem/confirm.h"
 #include "vrem/refusals.h"
 #include "vrem/secure.h"
@@ -21,12 +22,7 @@ void print_usage() {
     int topics[vrem::TOPIC_COUNT] = {};
     topics[vrem::TOPIC_USAGE] = 1;
     toolkit::print_help_topics(vrem::help, topics);
-    toolkit::paged_print(
-        "Options outside the Command Modifiers:\n"
-        "    --long-names  Selects by long names as well (the host name on a host\n"
-        "                  drive, the long name on a disk image) and says them.\n"
-        "    --help        This screen.\n"
-        "    --version     The version.\n\n");
+    toolkit::paged_print(dos::shell_options_help("vrem", vrem::own_shell_options()));
 }
 
 }  // namespace
@@ -34,7 +30,7 @@ void print_usage() {
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
     dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage);
-    const bool long_names = dos::take_shell_option(argc, argv, "--long-names");
+    const bool long_names = vrem::take_long_names_option(argc, argv);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::delete_settings settings;
     settings.long_names = long_names;
@@ -49,7 +45,7 @@ int main(int argc, char** argv) {
     }
     // A drive another program holds (an image it has locked) is refused
     // before the question, not after it.
-    if (const int rc = dos::prepare_change(request.spec.directory); rc != dos::DOS_OK) {
+    if (const int rc = dos::prepare_change(request.spec.dir_path); rc != dos::DOS_OK) {
         toolkit::report_error("\nError on drive %c: %s\n", request.spec.dir_path[0],
                               toolkit::dos_error_reason(rc).c_str());
         dos::end_program(1);
@@ -62,14 +58,11 @@ int main(int argc, char** argv) {
     vrem::delete_run run{settings, counters, secure ? &*secure : nullptr};
 
     std::string dir;
-    dos::listed_dir top;
-    if (vrem::walk_directory(run, request.spec, dir, top) == vrem::walk_outcome::emptied) {
-        // The top directory goes too when the walk emptied it, and with
-        // "/secure" the entry it leaves in its parent is scrubbed.
-        if (vrem::remove_emptied_directory(run, dir, top) == vrem::removal::removed && secure) {
+    if (vrem::walk_directory(run, request.spec, dir) == vrem::walk_outcome::emptied) {
+        if (vrem::remove_emptied_directory(run, dir) == vrem::removal::removed && secure) {
             std::string parent = dir.substr(0, dir.rfind('\\'));
             if (parent.size() == 2 && parent[1] == ':') parent += "\\";
-            if (!vrem::scrub_directory(*secure, dos::parent_directory(top), parent).ok()) ++counters.failures;
+            if (!vrem::scrub_directory(*secure, parent).ok()) ++counters.failures;
         }
     }
     // The changes reach the disk before the count is shown: when the last

@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/image_views.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in fdisk mkfs.fat mcopy mdir fsck.fat; do
-    command -v "$tool" > /dev/null || { echo "$tool is needed (fdisk, dosfstools, mtools)"; exit 1; }
+    command -v "$tool" > /dev/null || { echo "$tool is needed (fdisk, dosfstools, mtools)"; exit $SKIP; }
 done
 
 make_scratch

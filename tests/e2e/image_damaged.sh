@@ -10,10 +10,10 @@
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy mmd; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit $SKIP; }
 done
 TIME=/usr/bin/time
-[ -x "$TIME" ] || { echo "/usr/bin/time is needed (time)"; exit 1; }
+[ -x "$TIME" ] || { echo "/usr/bin/time is needed (time)"; exit $SKIP; }
 LIMIT_KB=64000  # a walk to the volume's cluster count takes over 1 GB here
 
 make_scratch

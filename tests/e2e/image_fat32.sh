@@ -12,7 +12,7 @@ source "$(dirname "$0")/image_views.bash"
 source "$(dirname "$0")/topicin_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat fsck.fat mdir mcopy minfo sfdisk; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, fdisk)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, fdisk)"; exit $SKIP; }
 done
 
 make_scratch

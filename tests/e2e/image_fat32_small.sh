@@ -16,7 +16,7 @@ source "$(dirname "$0")/image_views.bash"
 source "$(dirname "$0")/vlst_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat fsck.fat mdir mcopy mmd mattrib od dd; do
-    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools, coreutils)"; exit 1; }
+    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools, coreutils)"; exit $SKIP; }
 done
 
 make_scratch

@@ -18,7 +18,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy strace fsck.fat; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, strace)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, strace)"; exit $SKIP; }
 done
 POINTS=${IMAGE_FAULT_POINTS:-12}
 FAT=${IMAGE_FAULT_FAT:-16}

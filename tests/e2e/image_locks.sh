@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy mdir flock; do
-    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools, util-linux)"; exit 1; }
+    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools, util-linux)"; exit $SKIP; }
 done
 
 make_scratch

@@ -8,10 +8,10 @@
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mmd mshowfat; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit $SKIP; }
 done
 TIME=/usr/bin/time
-[ -x "$TIME" ] || { echo "/usr/bin/time is needed (time)"; exit 1; }
+[ -x "$TIME" ] || { echo "/usr/bin/time is needed (time)"; exit $SKIP; }
 LIMIT_KB=200000  # far below cluster size x chain length, above any sanitizer's overhead
 
 make_scratch

@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in sfdisk mkfs.fat mcopy fsck.fat; do
-    command -v $tool >/dev/null || { echo "$tool is needed (fdisk, dosfstools, mtools)"; exit 1; }
+    command -v $tool >/dev/null || { echo "$tool is needed (fdisk, dosfstools, mtools)"; exit $SKIP; }
 done
 
 make_scratch

@@ -12,7 +12,7 @@
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in qemu-img sfdisk mkfs.fat mcopy fsck.fat; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (qemu-utils, fdisk, dosfstools, mtools)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "$tool is needed (qemu-utils, fdisk, dosfstools, mtools)"; exit $SKIP; }
 done
 
 make_scratch

@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in qemu-img mkfs.fat mcopy fsck.fat; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (qemu-utils, dosfstools, mtools)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "$tool is needed (qemu-utils, dosfstools, mtools)"; exit $SKIP; }
 done
 RUNS=${IMAGE_CRASH_RUNS:-40}
 

@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy strace fsck.fat; do
-    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools, strace)"; exit 1; }
+    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools, strace)"; exit $SKIP; }
 done
 if ! strace -o /dev/null -e inject=fdatasync:error=EIO:when=99 true 2> /dev/null; then
     echo "SKIP: strace cannot inject faults here"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# cmake --install puts the three programs in bin/ and a manual page for each
-# in share/man/man1/. The pages pass mandoc's lint (the only message allowed
-# is about a referenced page that the system's manual database does not hold)
-# and describe every Command Modifier that the tool's help knows.
+# cmake --install puts the three programs in bin/, a manual page for each
+# in share/man/man1/, their bash completions in
+# share/bash-completion/completions/ and the README, copyright and changelog
+# in share/doc/vtools/. The pages pass mandoc's lint (the only message
+# allowed is about a referenced page that the system's manual database does
+# not hold), give the project's version as --version prints it, and
+# describe every Command Modifier that the tool's help knows.
 # Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 if ! command -v mandoc >/dev/null; then
     echo "mandoc is not installed"
-    exit 1
+    exit $SKIP
 fi
 make_scratch
 PREFIX="$SCRATCH/prefix"
@@ -21,6 +24,13 @@ done
 check "three pages in share/man/man1/" \
     test "$(cd "$PREFIX/share/man/man1" && ls | tr '\n' ' ')" = "topicin.1 vlst.1 vrem.1 "
 check "the installed vlst runs" test "$("$PREFIX/bin/vlst" --version)" = "$("$VLST" --version)"
+check "three completions in share/bash-completion/completions/" \
+    test "$(cd "$PREFIX/share/bash-completion/completions" && ls | tr '\n' ' ')" = "topicin vlst vrem "
+check "README, copyright and changelog in share/doc/vtools/" \
+    test "$(cd "$PREFIX/share/doc/vtools" && ls | tr '\n' ' ')" = "README.md changelog copyright "
+VERSION=$(sed -n 's/^project(vtools VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+check "the changelog's entry is the project's version" \
+    grep -q "^vtools ($VERSION) " "$PREFIX/share/doc/vtools/changelog"
 
 for tool in vlst vrem topicin; do
     page="$PREFIX/share/man/man1/$tool.1"
@@ -33,6 +43,9 @@ for tool in vlst vrem topicin; do
     done
     check "$tool.1 names --help and --version" bash -c 'grep -q -- "--help" <<<"$1" && grep -q -- "--version" <<<"$1"' _ "$text"
     check "$tool.1 names DOSDRIVE_L" grep -q 'DOSDRIVE_L' <<<"$text"
+    # The page shows the line --version prints, with the project's version.
+    check "$tool.1 gives the version --version prints" \
+        grep -qF "$("$BUILD_DIR/$tool" --version)" <<<"$(tr -s ' \n' '  ' <<<"$text")"
 done
 
 # Every modifier of vlst and vrem: the help's list of modifiers, and the

@@ -7,6 +7,7 @@
 #   expect "default listing" 0 $'\nDirectory C:\\\n...' -- "$VLST" /nopause
 #   expect_input "answer yes" "y" 0 $'...' -- "$VREM" 'A.TXT'
 #   finish                       # prints "N passed, N failed", sets the status
+#   command -v mkfs.fat > /dev/null || { echo "mkfs.fat is needed"; exit $SKIP; }
 #
 # Standard output is compared byte for byte, then the exit status. Keys are
 # fed on standard input (expect feeds none: end of input at once).
@@ -19,6 +20,10 @@ export TZ=UTC
 export LC_ALL=C
 # No mapping from the calling environment leaks into a test.
 for v in $(env | sed -n 's/^\(DOSDRIVE_[A-Z_0-9]*\)=.*/\1/p'); do unset "$v"; done
+
+# The status of a script that cannot run here (a tool it needs is not
+# installed): ctest counts it as skipped, not failed (SKIP_RETURN_CODE).
+SKIP=77
 
 PASSED=0
 FAILED=0

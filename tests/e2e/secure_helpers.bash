@@ -10,7 +10,7 @@ secure_scratch() {  # [EXTRA_TOOL...]
     export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
     local tool
     for tool in mkfs.fat fsck.fat mcopy fls blkls fsstat perl "$@"; do
-        command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, sleuthkit, perl, $*)"; exit 1; }
+        command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools, sleuthkit, perl, $*)"; exit $SKIP; }
     done
     make_scratch
     WORK=$SCRATCH

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # --help and --version in every tool: the usage screen (vrem and vlst: their
-# -HELP screen, topicin: its /? screen) or one line "<tool> <version>" with
+# -HELP screen, topicin: its /? screen) followed by the options in Unix
+# form, the same block in every tool, or one line "<tool> <version>" with
 # the project's version, status 0. Found anywhere on the command line, they
 # stop everything else: no drive is opened, no file is touched.
 # Sanitizer build: yes (--help and --version anywhere on the command line).
@@ -38,21 +39,33 @@ USAGE_TOPICIN=$("$TOPICIN" /? < /dev/null; echo x); USAGE_TOPICIN=${USAGE_TOPICI
 check "the usage screens are there" test ${#USAGE_VLST} -gt 200 -a ${#USAGE_VREM} -gt 200 -a ${#USAGE_TOPICIN} -gt 200
 check "vlst's usage screen is its own" grep -q 'vlst  \[file-spec\]' <<<"$USAGE_VLST"
 
-# vlst's --help adds the options outside the Command Modifiers to -HELP.
-VLST_SHELL_OPTIONS=$'Options outside the Command Modifiers:\n'
-VLST_SHELL_OPTIONS+=$'    --long-names  Adds each entry\'s long name after the columns (the host\n'
-VLST_SHELL_OPTIONS+=$'                  name on a host drive, the long name on a disk image) and\n'
-VLST_SHELL_OPTIONS+=$'                  selects by long names as well.\n'
-VLST_SHELL_OPTIONS+=$'    --help        This screen.\n'
-VLST_SHELL_OPTIONS+=$'    --version     The version.\n\n'
+# --help adds to the usage screen the same block in every tool: the options
+# in Unix form (vlst's own first), where drives are mapped, the manual page
+# and the quoting a Unix shell needs.
+shell_options() {  # TOOL [OWN_OPTION_LINES]
+    printf 'Options in Unix form, anywhere on the command line:\n%s' "$2"
+    printf '    --help        This screen.\n    --version     The version.\n\n'
+    printf 'Drive L: is the directory or disk image DOSDRIVE_<L> names; see man %s.\n' "$1"
+    printf "In a Unix shell, quote what holds a backslash: 'C:\\\\DOS'.\n\n"
+}
+LONG_NAMES=$'    --long-names  Adds each entry\'s long name after the columns (the host\n'
+LONG_NAMES+=$'                  name on a host drive, the long name on a disk image) and\n'
+LONG_NAMES+=$'                  selects by long names as well.\n'
+VREM_LONG_NAMES=$'    --long-names  Selects by long names as well (the host name on a host\n'
+VREM_LONG_NAMES+=$'                  drive, the long name on a disk image) and says them.\n'
+VLST_SHELL_OPTIONS=$(shell_options vlst "$LONG_NAMES"; echo x); VLST_SHELL_OPTIONS=${VLST_SHELL_OPTIONS%x}
+VREM_SHELL_OPTIONS=$(shell_options vrem "$VREM_LONG_NAMES"; echo x); VREM_SHELL_OPTIONS=${VREM_SHELL_OPTIONS%x}
+TOPICIN_SHELL_OPTIONS=$(shell_options topicin; echo x); TOPICIN_SHELL_OPTIONS=${TOPICIN_SHELL_OPTIONS%x}
+check "the block names the drive mapping" grep -q 'DOSDRIVE_<L> names; see man vrem\.$' <<<"$VREM_SHELL_OPTIONS"
+check "the block shows the quoting" grep -qF "quote what holds a backslash: 'C:\DOS'." <<<"$VREM_SHELL_OPTIONS"
 quiet "vlst --help is -HELP and the shell's options" 0 "$USAGE_VLST$VLST_SHELL_OPTIONS" -- "$VLST" --help
-VREM_SHELL_OPTIONS=$'Options outside the Command Modifiers:\n'
-VREM_SHELL_OPTIONS+=$'    --long-names  Selects by long names as well (the host name on a host\n'
-VREM_SHELL_OPTIONS+=$'                  drive, the long name on a disk image) and says them.\n'
-VREM_SHELL_OPTIONS+=$'    --help        This screen.\n'
-VREM_SHELL_OPTIONS+=$'    --version     The version.\n\n'
 quiet "vrem --help is -HELP and the shell's options" 0 "$USAGE_VREM$VREM_SHELL_OPTIONS" -- "$VREM" --help
-quiet "topicin --help is /?" 0 "$USAGE_TOPICIN" -- "$TOPICIN" --help
+quiet "topicin --help is /? and the shell's options" 0 "$USAGE_TOPICIN$TOPICIN_SHELL_OPTIONS" -- "$TOPICIN" --help
+# Every line of every --help fits an 80-column screen.
+for tool in vlst vrem topicin; do
+    check "$tool --help: no line over 79 columns" \
+        bash -c '! "$1" --help < /dev/null | grep -q ".\{80\}"' _ "$BUILD_DIR/$tool"
+done
 
 # Anywhere on the command line, whatever else is there.
 expect "vrem '*.*' --help deletes nothing" 0 "$USAGE_VREM$VREM_SHELL_OPTIONS" -- "$VREM" '*.*' /verify=disabled --help

@@ -8,7 +8,7 @@
 #   tmx send-keys -t t Escape              # any key tmux knows
 if ! command -v tmux >/dev/null; then
     echo "tmux is not installed"
-    exit 1
+    exit $SKIP
 fi
 
 SOCKET="vtest$$"

@@ -1,70 +1,84 @@
 #!/bin/bash
-# topicin: killed (SIGKILL) at random moments while it replaces a large
-# DOSHELP.HLP, many times over. Afterwards DOSHELP.HLP is always either the
-# whole old text or the whole new one, and whenever it is the new one the
-# backup DOSHELP.BAK is the whole old text.
+# topicin: killed (SIGKILL) while it replaces DOSHELP.HLP, at every point
+# where it changes the directory: before each file it creates, each write,
+# each flush and each rename of an undisturbed run (strace stops the run
+# there; the call itself is not made). Afterwards DOSHELP.HLP is always
+# either the whole old text or the whole new one, whenever it is the new one
+# the backup DOSHELP.BAK is the whole old text, and a run after a killed one
+# completes the job.
 # Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
-RUNS=${TOPICIN_CRASH_RUNS:-100}
+command -v strace > /dev/null || { echo "strace is needed (strace)"; exit $SKIP; }
 
 make_scratch; REF=$SCRATCH
 [ -d "$REF" ] || exit 1
-# About 14 MB of help text: 100000 topics of two lines each.
+# 300 topics of two lines each, about 40 KB.
 awk 'BEGIN {
     printf "@ large help file\r\n"
-    for (i = 0; i < 100000; i++)
+    for (i = 0; i < 300; i++)
         printf "T%06d   Topic number %d of a large help file for the crash test.\r\n         A continuation line of topic %d, padded to look real.\r\n", i, i, i
 }' > "$REF/old.hlp"
-printf 'T000500\r\nReplaced.\r\n\r\nT080000A\r\nBetween.\r\n\r\nZZZ\r\nLast.\r\n' > "$REF/new.hlp"
+printf 'T000050\r\nReplaced.\r\n\r\nT000200A\r\nBetween.\r\n\r\nZZZ\r\nLast.\r\n' > "$REF/new.hlp"
 
 make_scratch; cd "$SCRATCH" || exit 1
 reset_files() {
-    rm -f DOSHELP.TMP DOSHELP.BAK
+    rm -f DOSHELP.TMP DOSHELP.BAK 'DOSHELP.$$$'
     cp "$REF/old.hlp" DOSHELP.HLP
     cp "$REF/new.hlp" NEW.HLP
 }
+CALLS=openat,creat,write,pwrite64,writev,pwritev,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,ftruncate
 
-# One whole run gives the new text and the time a run takes.
+# One whole run, traced: the new text, and the calls it makes.
 reset_files
-start=$(date +%s%N)
-"$TOPICIN" new /W- /Q+ > /dev/null
-status=$?
-elapsed_us=$(( ($(date +%s%N) - start) / 1000 ))
-check "uninterrupted run succeeds" test "$status" = 0
+strace -o "$REF/trace" -e trace="$CALLS" "$TOPICIN" new /W- /Q+ > /dev/null
+check "uninterrupted run succeeds" test "$?" = 0
 OLD_SUM=$(md5sum < "$REF/old.hlp")
 NEW_SUM=$(md5sum < DOSHELP.HLP)
 check "uninterrupted run: new text differs from the old" test "$OLD_SUM" != "$NEW_SUM"
 check "uninterrupted run: backup is the old text" test "$(md5sum < DOSHELP.BAK)" = "$OLD_SUM"
-echo "one run takes ${elapsed_us} us; killing $RUNS runs at random moments"
+
+# The kill points: each call that changes a file or the directory, as
+# "name ordinal" (the ordinal counts every call of that name, as strace's
+# when= does). Opening a file only to read it changes nothing.
+POINTS=$(awk '
+    match($0, /^[a-z0-9]+\(/) {
+        name = substr($0, 1, RLENGTH - 1); n[name]++
+        if (name ~ /^(openat|creat)$/ && $0 !~ /O_CREAT|O_TRUNC/ && name != "creat") next
+        print name, n[name]
+    }' "$REF/trace")
+count=$(wc -l <<<"$POINTS")
+check "the run's changes are many kill points ($count)" test "$count" -ge 8
+echo "killing the run before each of its $count changes"
 
 kept_old=0; got_new=0; bad=0
-for ((run = 1; run <= RUNS; run++)); do
+while read -r name ordinal; do
     reset_files
-    # Every other run is killed anywhere up to twice the usual time (a busy
-    # machine runs slower), the rest near the end, where the files are swapped.
-    random=$((RANDOM * 32768 + RANDOM))
-    if ((run % 2)); then
-        delay_us=$((random % (elapsed_us * 2 + 1)))
-    else
-        delay_us=$((elapsed_us * 6 / 10 + random % (elapsed_us * 6 / 10 + 1)))
-    fi
-    "$TOPICIN" new /W- /Q+ > /dev/null &
-    pid=$!
-    sleep "$(printf '%d.%06d' $((delay_us / 1000000)) $((delay_us % 1000000)))"
-    kill -KILL "$pid" 2> /dev/null
-    wait "$pid" 2> /dev/null
+    # (strace ends by the signal that ended topicin; the shell's notice of
+    # it goes with the group's standard error.)
+    { strace -o /dev/null -e trace="$name" -e inject="$name:signal=KILL:when=$ordinal" \
+        "$TOPICIN" new /W- /Q+ > /dev/null; } 2> /dev/null
+    status=$?
     sum=$(md5sum < DOSHELP.HLP)
-    if [ "$sum" = "$OLD_SUM" ]; then
+    if [ "$status" -eq 0 ]; then
+        bad=$((bad + 1)); echo "before $name #$ordinal: the run was not killed"
+    elif [ "$sum" = "$OLD_SUM" ]; then
         kept_old=$((kept_old + 1))
     elif [ "$sum" = "$NEW_SUM" ]; then
         got_new=$((got_new + 1))
         if [ "$(md5sum < DOSHELP.BAK)" != "$OLD_SUM" ]; then
-            bad=$((bad + 1)); echo "run $run: new DOSHELP.HLP but DOSHELP.BAK is not the old text"
+            bad=$((bad + 1)); echo "before $name #$ordinal: new DOSHELP.HLP but DOSHELP.BAK is not the old text"
         fi
     else
-        bad=$((bad + 1)); echo "run $run (killed after ${delay_us} us): DOSHELP.HLP is neither the old nor the new text"
+        bad=$((bad + 1)); echo "before $name #$ordinal: DOSHELP.HLP is neither the old nor the new text"
     fi
-done
+    # The next run completes the job, whatever the kill left.
+    "$TOPICIN" new /W- /Q+ > /dev/null 2>&1
+    again=$?
+    if [ "$again" -ne 0 ] || [ "$(md5sum < DOSHELP.HLP)" != "$NEW_SUM" ] ||
+        [ -e DOSHELP.TMP ] || [ -e 'DOSHELP.$$$' ]; then
+        bad=$((bad + 1)); echo "before $name #$ordinal: the run after it did not complete the job (status $again)"
+    fi
+done <<<"$POINTS"
 echo "DOSHELP.HLP after the kills: old text $kept_old, new text $got_new, damaged $bad"
 check "every killed run left a whole DOSHELP.HLP" test "$bad" = 0
 check "runs killed both before and after the swap" test "$kept_old" -gt 0 -a "$got_new" -gt 0

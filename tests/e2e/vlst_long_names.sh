@@ -50,7 +50,7 @@ check "without --long-names: five columns, no host names" bash -c '! grep -q "ar
 
 # ------------------------------------------------------------ image made by mcopy
 for tool in mkfs.fat mcopy mdir; do
-    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit 1; }
+    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit $SKIP; }
 done
 mkdir "$SCRATCH/src"
 printf 'a\r\n' > "$SCRATCH/src/Keep Long Name.document"

@@ -12,7 +12,7 @@
 source "$(dirname "$0")/lib.sh" "$1"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
 for tool in mkfs.fat mcopy mmd fsck.fat; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit $SKIP; }
 done
 
 make_scratch

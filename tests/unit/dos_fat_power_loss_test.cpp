@@ -8,13 +8,21 @@
 // damage, so the judge can fail. On FAT32 the FSInfo sector joins the
 // judged state, and a second run on each replayed image must complete and
 // add no damage of its own.
+//
+// The judged replays (FatPowerCut, the two judge tests) run fsck.fat and
+// mtools on every replayed image; each command's cut points come in slices
+// that ctest runs side by side. The sanitizer build leaves them out (they
+// judge with outside programs what the plain build judges alike) and runs
+// the tests that drive the FAT engine itself over replayed images
+// (FatPowerCutSecondRun, and the end mark test).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "tests/unit/dos_fat_paths.h"
 #include "dos/fat/volume.h"
@@ -181,6 +189,73 @@ std::string fsinfo_fault(const std::string& image) {
     return "FSInfo free count " + std::to_string(stored) + ", the FAT has " + std::to_string(free) + " free\n";
 }
 
+// The lines of fsck.fat's output, read by plain string tests: <regex> costs
+// much per line, and g++ 12 reports false "may be used uninitialized"
+// warnings inside it in the sanitizer build.
+bool starts_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+// Reads the decimal number at text[at...] into value; returns where it ends,
+// or npos when no digit is there (or it is too long to hold).
+std::size_t read_number(std::string_view text, std::size_t at, long long& value) {
+    std::size_t end = at;
+    value = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9' && end - at < 18) value = value * 10 + (text[end++] - '0');
+    if (end == at || (end < text.size() && text[end] >= '0' && text[end] <= '9')) return std::string_view::npos;
+    return end;
+}
+
+// "Reclaimed N unused cluster(s) ...": N.
+std::optional<long long> reclaimed_clusters(std::string_view line) {
+    constexpr std::string_view start = "Reclaimed ";
+    long long n = 0;
+    if (!starts_with(line, start)) return std::nullopt;
+    const std::size_t end = read_number(line, start.size(), n);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = line.substr(end);
+    if (!starts_with(rest, " unused cluster ") && !starts_with(rest, " unused clusters ")) return std::nullopt;
+    return n;
+}
+
+// "Free cluster summary uninitialized (should be N)".
+bool is_unknown_free_count(std::string_view line) {
+    constexpr std::string_view start = "Free cluster summary uninitialized (should be ";
+    long long n = 0;
+    if (!starts_with(line, start)) return false;
+    const std::size_t end = read_number(line, start.size(), n);
+    return end != std::string_view::npos && line.substr(end) == ")";
+}
+
+// "Free cluster summary wrong (STORED vs. really TRUE)": the two counts.
+std::optional<std::pair<long long, long long>> wrong_free_count(std::string_view line) {
+    constexpr std::string_view start = "Free cluster summary wrong (";
+    constexpr std::string_view middle = " vs. really ";
+    long long stored = 0, really = 0;
+    if (!starts_with(line, start)) return std::nullopt;
+    std::size_t end = read_number(line, start.size(), stored);
+    if (end == std::string_view::npos || !starts_with(line.substr(end), middle)) return std::nullopt;
+    end = read_number(line, end + middle.size(), really);
+    if (end == std::string_view::npos || line.substr(end) != ")") return std::nullopt;
+    return std::make_pair(stored, really);
+}
+
+// A line of fsck.fat -n that reports nothing wrong, or one of the allowed
+// outcomes: its banner, the summary, reclaimed lost clusters, FAT copies
+// that differ while the first is intact.
+bool allowed_fsck_line(std::string_view line) {
+    if (line.empty() || starts_with(line, "fsck.fat ") || starts_with(line, "Checking ") ||
+        starts_with(line, "Starting check") || line == "Leaving filesystem unchanged." ||
+        starts_with(line, "FATs differ but appear to be intact.") || line.find("Using first FAT") != std::string_view::npos ||
+        reclaimed_clusters(line))
+        return true;
+    // The summary: "<path>replay.img: N files, ...".
+    constexpr std::string_view image = "replay.img: ";
+    const std::size_t at = line.find(image);
+    if (at == std::string_view::npos) return false;
+    long long files = 0;
+    const std::size_t end = read_number(line, at + image.size(), files);
+    return end != std::string_view::npos && starts_with(line.substr(end), " files, ");
+}
+
 // Empty when fsck.fat finds nothing outside the allowed outcomes and the
 // files are as they must be; else what is wrong. With complete, the command
 // has finished: no selected file is left, or the help file is the new text.
@@ -191,35 +266,28 @@ std::string judge(const scratch& tmp, const std::string& image_bytes, const tree
     std::string report = fsinfo_fault(image_bytes);
     std::string out;
     fsck(img, &out);
-    static const std::regex allowed(
-        "^(fsck\\.fat .*|.*replay\\.img: [0-9]+ files, .*|Reclaimed [0-9]+ unused clusters? .*|"
-        "Leaving filesystem unchanged\\.|FATs differ but appear to be intact\\..*|.*Using first FAT.*|"
-        "Checking .*|Starting check.*|)$");
     std::istringstream lines(out);
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) all.push_back(line);
     // The FSInfo free count of FAT32 may be "unknown", or true for the FAT
     // as it is on disk: fsck.fat counts the lost clusters it reclaims as
     // free, so a count short of its figure by exactly those is true.
-    static const std::regex reclaimed_line("^Reclaimed ([0-9]+) unused clusters? .*$");
-    static const std::regex unknown_free("^Free cluster summary uninitialized \\(should be [0-9]+\\)$");
-    static const std::regex wrong_free("^Free cluster summary wrong \\(([0-9]+) vs\\. really ([0-9]+)\\)$");
     long long reclaimed = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        std::smatch m;
-        if (std::regex_match(all[i], m, reclaimed_line)) reclaimed += std::stoll(m[1].str());
-        if (std::regex_match(all[i], unknown_free)) continue;
-        if (std::regex_match(all[i], m, wrong_free)) {
-            if (std::stoll(m[2].str()) - std::stoll(m[1].str()) != reclaimed) report += "fsck: " + all[i] + "\n";
+        const std::string& line = all[i];
+        if (const auto count = reclaimed_clusters(line)) reclaimed += *count;
+        if (is_unknown_free_count(line)) continue;
+        if (const auto wrong = wrong_free_count(line)) {
+            if (wrong->second - wrong->first != reclaimed) report += "fsck: " + line + "\n";
             if (i + 1 < all.size() && all[i + 1] == "  Auto-correcting.") ++i;
             continue;
         }
         // A chain longer than its file is trimmed to it: allowed, with the
         // path line before it and the line after it.
-        if (all[i].find("cluster chain length is > ") != std::string::npos) continue;
+        if (line.find("cluster chain length is > ") != std::string::npos) continue;
         if (i + 1 < all.size() && all[i + 1].find("cluster chain length is > ") != std::string::npos) continue;
         if (i > 0 && all[i - 1].find("cluster chain length is > ") != std::string::npos) continue;
-        if (!std::regex_match(all[i], allowed)) report += "fsck: " + all[i] + "\n";
+        if (!allowed_fsck_line(line)) report += "fsck: " + line + "\n";
     }
     const fs::path copy = tmp / "replay_out";
     fs::remove_all(copy);
@@ -253,15 +321,25 @@ std::string judge(const scratch& tmp, const std::string& image_bytes, const tree
     return report;
 }
 
+// The cut point k of cuts spread over a run's pieces.
+std::size_t cut_point(std::size_t pieces, int k, int cuts) {
+    return pieces * static_cast<std::size_t>(k) / static_cast<std::size_t>(cuts);
+}
+
+// Each cut point picks its subset of the pieces since the last barrier
+// with a generator of its own, so a slice of the cut points replays them
+// as the whole run of them does.
+std::mt19937 cut_random(int k) { return std::mt19937(12345u + static_cast<unsigned>(k)); }
+
 // Runs a change on a recording device and judges replays at cut points
 // spread over all of its writes; returns how many replays were damaged.
 int damaged_replays(const scratch& tmp, const tree& t, const std::string& pristine, bool help_replaced,
                     const std::vector<device_event>& events, bool barriers, int cuts, std::string& first_report) {
     const auto pieces = pieces_of(events);
-    std::mt19937 random(12345);
     int damaged = 0;
     for (int k = 0; k <= cuts; ++k) {
-        const std::size_t cut = pieces.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(cuts);
+        const std::size_t cut = cut_point(pieces.size(), k, cuts);
+        std::mt19937 random = cut_random(k);
         const std::string report = judge(tmp, replay(pristine, pieces, cut, barriers, random), t, help_replaced);
         if (!report.empty()) {
             ++damaged;
@@ -278,78 +356,162 @@ struct command_case {
     void (*change)(dos::fat::volume&, const std::string& new_help);
 };
 
-const command_case commands[] = {
-    {"delete a tree", false, [](dos::fat::volume& v, const std::string&) { delete_selected(v, {"DEL"}); }},
-    {"replace the help file", true, [](dos::fat::volume& v, const std::string& text) { replace_help(v, text); }},
+const command_case delete_tree{"DeleteATree", false,
+                               [](dos::fat::volume& v, const std::string&) { delete_selected(v, {"DEL"}); }};
+const command_case replace_help_file{"ReplaceTheHelpFile", true,
+                                     [](dos::fat::volume& v, const std::string& text) { replace_help(v, text); }};
+
+// A command run on a recording device over a fresh volume of a format.
+struct recorded_run {
+    scratch& tmp;
+    tree t;
+    std::string pristine;
+    device_record record;
+    std::vector<piece> pieces;
 };
 
-// Runs each command on a recording device over a fresh volume of the
-// format and judges power cuts at cut points spread over its writes. With
-// second_run, the command runs again on every replayed image: it must
-// complete and leave nothing but the damage the cut allowed, with the whole
-// selection deleted or the new help text in place.
-void power_cut_trials(const format& fmt, int cuts, bool second_run) {
-    for (const auto& c : commands) {
-        SCOPED_TRACE(std::string(fmt.name) + ": " + c.name);
-        scratch tmp;
-        const tree t = make_tree(tmp, tmp / "pristine.img", fmt);
-        const std::string pristine = read_host(tmp / "pristine.img");
-        device_record record;
-        {
-            auto v = mount(pristine, record);
-            ASSERT_NE(v, nullptr);
-            c.change(*v, t.new_help);
-            ASSERT_EQ(v->sync(), 0);
-        }
-        const long barriers = std::count_if(record.events.begin(), record.events.end(), [](const auto& e) { return e.flush; });
-        // A batch of changes takes a handful of barriers, not one per file.
-        EXPECT_LE(barriers, 20) << "barriers";
-        // The undisturbed run is judged too: nothing may be wrong at its end.
-        std::string report;
+void record_run(const format& fmt, const command_case& c, recorded_run& r) {
+    r.t = make_tree(r.tmp, r.tmp / "pristine.img", fmt);
+    r.pristine = read_host(r.tmp / "pristine.img");
+    {
+        auto v = mount(r.pristine, r.record);
+        ASSERT_NE(v, nullptr);
+        c.change(*v, r.t.new_help);
+        ASSERT_EQ(v->sync(), 0);
+    }
+    r.pieces = pieces_of(r.record.events);
+}
+
+// The command run again on a replayed image; empty when it mounts, completes
+// and syncs, else what failed. after (unless null) receives the image it
+// leaves.
+std::string run_again(const command_case& c, const std::string& image, const std::string& new_help, std::string* after) {
+    device_record again;
+    {
+        std::string why;
+        auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, again), why);
+        if (v == nullptr) return "second run: no mount: " + why + "\n";
+        c.change(*v, new_help);
+        if (::testing::Test::HasFatalFailure()) return "second run: the command fails\n";
+        if (v->sync() != 0) return "second run: sync fails\n";
+    }
+    if (after != nullptr) *after = after_second_run(again, image);
+    return "";
+}
+
+// One part of the power-cut trials: a command on a format, its cut points
+// first..last of cuts spread over its writes. With second_run, the command
+// runs again on every replayed image: it must complete and leave nothing but
+// the damage the cut allowed, with the whole selection deleted or the new
+// help text in place.
+struct cut_slice {
+    const char* name;
+    const format* fmt;
+    const command_case* command;
+    int cuts;
+    int first;
+    int last;
+    bool second_run;
+};
+
+// A slice is shown by its name in test output.
+void PrintTo(const cut_slice& slice, std::ostream* out) { *out << slice.name; }
+
+class FatPowerCut : public ::testing::TestWithParam<cut_slice> {};
+
+TEST_P(FatPowerCut, ReplayedCutsLeaveOnlyAllowedDamage) {
+    const cut_slice& p = GetParam();
+    const command_case& c = *p.command;
+    scratch tmp;
+    recorded_run r{tmp, {}, {}, {}, {}};
+    record_run(*p.fmt, c, r);
+    if (HasFatalFailure()) return;
+    const long barriers = std::count_if(r.record.events.begin(), r.record.events.end(), [](const auto& e) { return e.flush; });
+    // A batch of changes takes a handful of barriers, not one per file.
+    EXPECT_LE(barriers, 20) << "barriers";
+    // The undisturbed run is judged too (by the first slice): nothing may be
+    // wrong at its end.
+    if (p.first == 0) {
         std::mt19937 random(1);
-        const auto pieces = pieces_of(record.events);
-        EXPECT_EQ(judge(tmp, replay(pristine, pieces, pieces.size(), true, random), t, c.help_replaced), "");
-        if (!second_run) {
-            EXPECT_EQ(damaged_replays(tmp, t, pristine, c.help_replaced, record.events, true, cuts, report), 0) << report;
-            continue;
+        EXPECT_EQ(judge(tmp, replay(r.pristine, r.pieces, r.pieces.size(), true, random), r.t, c.help_replaced), "");
+    }
+    std::string report;
+    int damaged = 0;
+    for (int k = p.first; k <= p.last; ++k) {
+        const std::size_t cut = cut_point(r.pieces.size(), k, p.cuts);
+        std::mt19937 random = cut_random(k);
+        const std::string image = replay(r.pristine, r.pieces, cut, true, random);
+        std::string found = judge(tmp, image, r.t, c.help_replaced);
+        if (found.empty() && p.second_run) {
+            std::string after;
+            found = run_again(c, image, r.t.new_help, &after);
+            if (found.empty()) found = judge(tmp, after, r.t, c.help_replaced, true);
+            if (!found.empty()) found = "after the second run:\n" + found;
         }
-        std::mt19937 cut_random(12345);
-        int damaged = 0;
-        for (int k = 0; k <= cuts; ++k) {
-            const std::size_t cut = pieces.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(cuts);
-            const std::string image = replay(pristine, pieces, cut, true, cut_random);
-            std::string found = judge(tmp, image, t, c.help_replaced);
-            if (found.empty()) {
-                device_record again;
-                std::string after;
-                {
-                    std::string why;
-                    auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, again), why);
-                    if (v == nullptr) {
-                        found = "second run: no mount: " + why + "\n";
-                    } else {
-                        c.change(*v, t.new_help);
-                        if (v->sync() != 0) found = "second run: sync fails\n";
-                    }
-                }
-                if (found.empty()) found = judge(tmp, after_second_run(again, image), t, c.help_replaced, true);
-                if (!found.empty()) found = "after the second run:\n" + found;
-            }
-            if (!found.empty()) {
-                ++damaged;
-                if (report.empty())
-                    report = "cut " + std::to_string(cut) + " of " + std::to_string(pieces.size()) + ":\n" + found;
-            }
+        if (!found.empty()) {
+            ++damaged;
+            if (report.empty()) report = "cut " + std::to_string(cut) + " of " + std::to_string(r.pieces.size()) + ":\n" + found;
         }
-        EXPECT_EQ(damaged, 0) << report;
+    }
+    EXPECT_EQ(damaged, 0) << report;
+}
+
+// FAT16: 40 cut points of each command. FAT32: 30 of each, with a second
+// run on every replayed image, in three slices.
+const cut_slice cut_slices[] = {
+    {"Fat16DeleteATree", &fat16, &delete_tree, 40, 0, 40, false},
+    {"Fat16ReplaceTheHelpFile", &fat16, &replace_help_file, 40, 0, 40, false},
+    {"Fat32DeleteATreeCuts0To10", &fat32, &delete_tree, 30, 0, 10, true},
+    {"Fat32DeleteATreeCuts11To20", &fat32, &delete_tree, 30, 11, 20, true},
+    {"Fat32DeleteATreeCuts21To30", &fat32, &delete_tree, 30, 21, 30, true},
+    {"Fat32ReplaceTheHelpFileCuts0To10", &fat32, &replace_help_file, 30, 0, 10, true},
+    {"Fat32ReplaceTheHelpFileCuts11To20", &fat32, &replace_help_file, 30, 11, 20, true},
+    {"Fat32ReplaceTheHelpFileCuts21To30", &fat32, &replace_help_file, 30, 21, 30, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Slices, FatPowerCut, ::testing::ValuesIn(cut_slices),
+                         [](const ::testing::TestParamInfo<cut_slice>& slice) { return std::string(slice.param.name); });
+
+// The FAT engine over every replayed image of a command on a format: a
+// second run of the command mounts it, completes and syncs. (The judged
+// trials above check what such runs leave on FAT32; this is the part of
+// them the sanitizer build runs, the engine reading volumes as power cuts
+// leave them, on FAT16 too.)
+struct engine_case {
+    const char* name;
+    const format* fmt;
+    const command_case* command;
+    int cuts;
+};
+
+void PrintTo(const engine_case& c, std::ostream* out) { *out << c.name; }
+
+class FatPowerCutSecondRun : public ::testing::TestWithParam<engine_case> {};
+
+TEST_P(FatPowerCutSecondRun, MountsCompletesAndSyncsOnEveryReplayedImage) {
+    const engine_case& p = GetParam();
+    scratch tmp;
+    recorded_run r{tmp, {}, {}, {}, {}};
+    record_run(*p.fmt, *p.command, r);
+    if (HasFatalFailure()) return;
+    for (int k = 0; k <= p.cuts; ++k) {
+        const std::size_t cut = cut_point(r.pieces.size(), k, p.cuts);
+        std::mt19937 random = cut_random(k);
+        EXPECT_EQ(run_again(*p.command, replay(r.pristine, r.pieces, cut, true, random), r.t.new_help, nullptr), "")
+            << "cut " << cut << " of " << r.pieces.size();
+        if (HasFatalFailure()) return;
     }
 }
 
-TEST(FatPowerLoss, ReplayedPowerCutsLeaveOnlyAllowedDamage) { power_cut_trials(fat16, 40, false); }
+const engine_case engine_cases[] = {
+    {"Fat16DeleteATree", &fat16, &delete_tree, 40},
+    {"Fat16ReplaceTheHelpFile", &fat16, &replace_help_file, 40},
+    {"Fat32DeleteATree", &fat32, &delete_tree, 30},
+    {"Fat32ReplaceTheHelpFile", &fat32, &replace_help_file, 30},
+};
 
-TEST(FatPowerLoss, Fat32ReplayedPowerCutsLeaveOnlyAllowedDamageAndASecondRunCompletes) {
-    power_cut_trials(fat32, 30, true);
-}
+INSTANTIATE_TEST_SUITE_P(Commands, FatPowerCutSecondRun, ::testing::ValuesIn(engine_cases),
+                         [](const ::testing::TestParamInfo<engine_case>& c) { return std::string(c.param.name); });
 
 // The judge of the FSInfo free count: with a lost cluster on disk, a count
 // true for the FAT as it is and "unknown" pass; one off by another cluster
@@ -386,7 +548,7 @@ TEST(FatPowerLoss, Fat32JudgeTellsATrueFreeCountFromAWrongOne) {
 
 // Without the barriers the same replays find damage: the judge can fail.
 TEST(FatPowerLoss, WithoutBarriersTheReplaysFindDamage) {
-    const auto& c = commands[0];
+    const auto& c = delete_tree;
     scratch tmp;
     const tree t = make_tree(tmp, tmp / "pristine.img");
     const std::string pristine = read_host(tmp / "pristine.img");
