@@ -32,6 +32,11 @@ taken_away() {  # IMAGE DIR COMMAND...
     comm -23 <(image_files "$image" "$dir") <(image_files "$COPY" "$dir")
 }
 
+# The entry lines of a vlst listing of one directory on standard input:
+# from the fourth line (after the empty line under "Directory ...") to the
+# next empty line.
+entry_lines() { awk 'NR >= 4 && $0 == "" { exit } NR >= 4'; }
+
 # The host files under DIR (paths relative to it), sorted.
 host_files() {  # DIR
     (cd "$1" && find . -type f | sort)

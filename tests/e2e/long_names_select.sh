@@ -137,8 +137,6 @@ vlst_total() {  # KEYS
     done
     printf 'Total of %d files, %d bytes,' "$count" "$bytes"
 }
-# A listing's entry lines: from the fourth line to the first empty one.
-entry_lines() { awk 'NR >= 4 && $0 == "" { exit } NR >= 4'; }
 
 mdel_copy() { mdel -i "$COPY" "$1"; }
 
