@@ -336,4 +336,25 @@ for fat in 12 16 32; do
     done
 done
 
+# A typed directory that is not there is named as typed, UTF-8 text (in
+# capitals, as without the option, or as it stands); a byte that is no
+# UTF-8 is "_".
+not_found_is() {  # LABEL TYPED NAMED_AS...
+    local label=$1 typed=$2 err status; shift 2
+    err=$(DOSDRIVE_X="$WORK/fat12.img" "$VREM" "$typed" --long-names /verify=disabled 2>&1 > "$WORK/out.txt")
+    status=$?
+    check "$label: status 1, nothing on standard output" test "$status" = 1 -a ! -s "$WORK/out.txt"
+    local named
+    for named in "$@"; do
+        if [ "$err" = "Directory \"$named\" not found." ]; then PASSED=$((PASSED + 1)); return; fi
+    done
+    FAILED=$((FAILED + 1))
+    echo "FAIL: $label: the message"
+    printf '%s\n' "$err" | od -c | sed 's/^/    /' | head -5
+}
+not_found_is "a missing directory with a letter outside ASCII" 'X:\Mé Documents\*' \
+    'X:\Mé DOCUMENTS' 'X:\Mé Documents'
+not_found_is "a missing directory with a byte that is no UTF-8" $'X:\\My\xffDocuments\\*' \
+    'X:\MY_DOCUMENTS' 'X:\My_Documents'
+
 finish
