@@ -142,12 +142,10 @@ mdel_copy() { mdel -i "$COPY" "$1"; }
 
 # One pattern of the table on IMAGE: mdel, vlst and vrem select the files
 # with the keys given.
-pattern_test() {  # LABEL IMAGE PATTERN KEYS [mtools]
-    local label="$1 '$3'" img=$2 pattern=$3 keys=$4 judge=${5:-mtools} out status
-    if [ "$judge" = mtools ]; then
-        check_same "$label: mdel deletes these files" "$(shorts_of $keys)" \
-            "$(taken_away "$img" '::/My Documents' mdel_copy "::/My Documents/$pattern")"
-    fi
+pattern_test() {  # LABEL IMAGE PATTERN KEYS
+    local label="$1 '$3'" img=$2 pattern=$3 keys=$4 out status
+    check_same "$label: mdel deletes these files" "$(shorts_of $keys)" \
+        "$(taken_away "$img" '::/My Documents' mdel_copy "::/My Documents/$pattern")"
     out=$(DOSDRIVE_X=$img "$VLST" "X:\\My Documents\\$pattern" --long-names /nodirectories /nopause < /dev/null)
     status=$?
     check "$label: vlst runs" test "$status" = 0
