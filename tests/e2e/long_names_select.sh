@@ -139,6 +139,7 @@ vlst_total() {  # KEYS
 }
 
 mdel_copy() { mdel -i "$COPY" "$1"; }
+without_errors() { "$@" 2> /dev/null; }
 
 # One pattern of the table on IMAGE: mdel, vlst and vrem select the files
 # with the keys given.
@@ -314,7 +315,7 @@ for fat in 12 16 32; do
     # (vlst's message names the path its own way: what counts is the status
     # and that nothing is listed.)
     DOSDRIVE_X=$img expect "$label vlst 'X:\\Cases\\old box\\*': refused, nothing listed" 2 '' \
-        -- "$VLST" 'X:\Cases\old box\*' --long-names /nopause
+        -- without_errors "$VLST" 'X:\Cases\old box\*' --long-names /nopause
     check "$label vlst 'X:\\Cases\\old box\\*': says why" \
         bash -c 'DOSDRIVE_X=$1 "$2" "X:\\Cases\\old box\\*" --long-names /nopause 2>&1 >/dev/null | grep -q "more than one entry has that name"' \
         _ "$img" "$VLST"
