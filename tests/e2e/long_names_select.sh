@@ -140,6 +140,7 @@ vlst_total() {  # KEYS
 
 mdel_copy() { mdel -i "$COPY" "$1"; }
 without_errors() { "$@" 2> /dev/null; }
+quietly() { "$@" > /dev/null 2>&1; }
 
 # One pattern of the table on IMAGE: mdel, vlst and vrem select the files
 # with the keys given.
@@ -299,7 +300,7 @@ for fat in 12 16 32; do
         DOSDRIVE_X=$WORK/v.img expect "$label vrem '$typed': that directory alone" 0 \
             $'\nDirectory X:\\Cases\\Old Box\n     in old.txt  \n\n1 files, 1 directories deleted.\n' \
             -- both "$VREM" "$typed" --long-names /list=all /verify=disabled
-        check "$label vrem '$typed': the other one stays" mdir -i "$WORK/v.img" '::/Cases/XLDBOX~1/in x.txt'
+        check "$label vrem '$typed': the other one stays" quietly mdir -i "$WORK/v.img" '::/Cases/XLDBOX~1/in x.txt'
     done
     # Typed in a case that neither is written in, it is refused, and
     # nothing is deleted.
