@@ -217,9 +217,10 @@ int get_current_directory(std::string& out);
 // Current directory of drive (1 = A, 0 = current).
 int get_current_directory(int drive, std::string& out);
 
-// Absolute, upper-case form of path ("." and ".." resolved, drive added).
-// Does not require the path to exist. Returns 0 or an error code.
-int full_path(std::string& out, const std::string& path);
+// Absolute, upper-case form of path ("." and ".." resolved, drive added);
+// as_typed keeps the letters of the typed parts as they are. Does not
+// require the path to exist. Returns 0 or an error code.
+int full_path(std::string& out, const std::string& path, bool as_typed = false);
 
 // 1 = A; 0 when the run has no current drive (see has_current_directory).
 int get_current_drive();

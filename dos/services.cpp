@@ -462,10 +462,19 @@ int get_current_directory(int drive_number, std::string& out) {
 
 int get_current_directory(std::string& out) { return get_current_directory(0, out); }
 
-int full_path(std::string& out, const std::string& path) {
+int full_path(std::string& out, const std::string& path, bool as_typed) {
     resolved_path where;
     if (int err = resolve_text(path, where)) return err;
     out = format_dos_path(where.drive_index, where.parts);
+    if (as_typed) {
+        // The parts as typed (those of the current directory are the DOS
+        // names it holds).
+        out.resize(3);
+        for (std::size_t k = 0; k < where.parts.size(); ++k) {
+            if (k) out += '\\';
+            out += where.parts[k];
+        }
+    }
     return DOS_OK;
 }
 

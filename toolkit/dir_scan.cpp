@@ -86,7 +86,7 @@ public:
         name_.assign(dos_name);
         if (name_.find('.') == std::string::npos) name_ += '.';
         if (match_name(pattern_, name_) != match_result::none) return true;
-        return pattern_.long_names && !long_name.empty() && pattern_.long_form.matches(long_name);
+        return pattern_.long_names && pattern_.long_form.matches(long_name.empty() ? dos_name : long_name);
     }
 
 private:
@@ -174,6 +174,7 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
     int match_count = 0;
     bool directory_named = false;
     std::size_t exact_text = static_cast<std::size_t>(-1);  // the entry whose long name is the typed name
+    std::string short_name;  // an entry's DOS name without its "."
     do {
         // Only "." and ".." begin with a dot.
         if (record.name[0] == '.') {
@@ -200,8 +201,11 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
         }
 
         match_result match = every_name ? match_result::wildcard : match_name(pattern, entry.name);
-        if (match == match_result::none && pattern.long_names && !record.long_name.empty() &&
-            pattern.long_form.matches(record.long_name))
+        // With long names, the typed name is also matched to the entry's
+        // long name, or to its 8.3 name by the same rules when it has none.
+        if (match == match_result::none && pattern.long_names &&
+            pattern.long_form.matches(!record.long_name.empty() ? record.long_name
+                                                                : entry_dos_name(entry.name, short_name)))
             match = pattern.long_form.has_wildcards() ? match_result::wildcard : match_result::exact;
         // A host name (or long name) that is the typed name as it stands is
         // taken before any name that only matches without regard to case.

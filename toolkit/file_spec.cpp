@@ -74,7 +74,7 @@ bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir
     // The path is resolved against the drive's current directory and must
     // name a directory, reached once, from the drive's root, and held.
     std::string path;
-    if (dos::full_path(path, dir) != dos::DOS_OK) return false;
+    if (dos::full_path(path, dir, long_names) != dos::DOS_OK) return false;
     const int found = dos::open_directory(dir, held, long_names);
     if (found == dos::ERROR_SHARING_VIOLATION) {
         // Another program holds the drive (its image locked): the drive is
@@ -84,7 +84,7 @@ bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir
     }
     if (found == dos::ERROR_AMBIGUOUS_NAME) {
         // Two entries answer to a name of the path: neither is taken.
-        report_error("Unable to read directory %s: %s\n", dos::shown_path(path).c_str(),
+        report_error("Unable to read directory %s: %s\n", dos::shown_path(path, long_names).c_str(),
                      dos_error_reason(found).c_str());
         dos::end_program(2);
     }
@@ -92,7 +92,7 @@ bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir
         found != dos::ERROR_INVALID_DRIVE) {
         // The directory may well be there: what failed is reading it (a
         // fault, a lock, a place without permission).
-        report_error("Unable to read directory %s: %s\n", dos::shown_path(path).c_str(),
+        report_error("Unable to read directory %s: %s\n", dos::shown_path(path, long_names).c_str(),
                      dos_error_reason(found).c_str());
         dos::end_program(1);
     }
@@ -182,7 +182,10 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
     std::string dir_path;
     dos::listed_dir held;
     if (!resolve_directory(directory, dir_path, held, long_names)) {
-        report_error("Directory \"%s\" not found.\n", dos::shown_path(upper_ascii(directory)).c_str());
+        // With long names the directory is said as typed (UTF-8).
+        report_error("Directory \"%s\" not found.\n",
+                     long_names ? dos::shown_path(directory, true).c_str()
+                                : dos::shown_path(upper_ascii(directory)).c_str());
         dos::end_program(1);
     }
 

@@ -184,7 +184,8 @@ void print_heading(listing_state& state, const std::string& path) {
     const listing_settings& settings = state.settings;
     ++state.totals.dirs_listed;
     if (settings.show_foot) toolkit::paged_print("\n");
-    if (settings.show_heading) toolkit::paged_print("Directory " + dos::shown_path(path) + "\n\n");
+    if (settings.show_heading)
+        toolkit::paged_print("Directory " + dos::shown_path(path, settings.long_names) + "\n\n");
 }
 
 void list_directory(listing_state& state, const toolkit::dir_list& entries, bool recursive,

@@ -21,7 +21,8 @@ public:
         if (origin.parent == nullptr) top_ = scan.directory;
     }
     void failed(const toolkit::walk_error& error) override {
-        toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(error.dir).c_str(),
+        toolkit::report_error("Unable to read directory %s: %s\n",
+                              dos::shown_path(error.dir, state_.settings.long_names).c_str(),
                               error.reason().c_str());
         ++failures_;
     }
@@ -40,7 +41,12 @@ private:
 long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state, std::string& top,
                dos::listed_dir& top_directory) {
     listing_visitor visitor(spec.recursive, state);
-    const toolkit::walk_request request{spec,  attr_mask, state.settings.sort_order, state.settings.debug, false,
+    // With long names the headings say them too.
+    const toolkit::walk_request request{spec,
+                                       attr_mask,
+                                       state.settings.sort_order,
+                                       state.settings.debug,
+                                       state.settings.long_names,
                                        state.settings.long_names};
     top = toolkit::walk_tree(request, visitor);
     top_directory = visitor.top();

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     // The free space shown is that of the file system holding the listed
     // directory (on a host drive a directory may lie on another mount).
     dos::disk_free free_space;
-    if (const int rc = dos::get_disk_free_space(cl.spec.dir_path, free_space); rc != dos::DOS_OK) {
+    if (const int rc = dos::get_disk_free_space(cl.spec.directory, free_space); rc != dos::DOS_OK) {
         // The reason tells a drive that is in use by another program (its
         // image locked) from one that cannot be read.
         toolkit::report_error("\nError on drive %c: %s\n", cl.spec.dir_path[0], toolkit::dos_error_reason(rc).c_str());
@@ -56,14 +56,17 @@ int main(int argc, char** argv) {
     vlst::listing_state listing = vlst::prepare_display(settings, free_space);
 
     std::string top;
-    long unreadable =
-        vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing, top);
-    if (top != cl.spec.dir_path && (listing.settings.show_foot || listing.settings.grand_total_only)) {
+    dos::listed_dir top_directory;
+    long unreadable = vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing,
+                                      top, top_directory);
+    if (top != cl.spec.dir_path && top_directory.is_open() &&
+        (listing.settings.show_foot || listing.settings.grand_total_only)) {
         // The file-spec named one directory without a final backslash
         // ('C:\SMALL'): the free space shown is that of the directory
-        // listed, which may be another file system (a mount point).
+        // listed, which may be another file system (a mount point). One
+        // that could not be entered shows its parent's.
         dos::disk_free listed_free;
-        if (const int rc = dos::get_disk_free_space(top, listed_free); rc == dos::DOS_OK) {
+        if (const int rc = dos::get_disk_free_space(top_directory, listed_free); rc == dos::DOS_OK) {
             listing.disk = vlst::compute_disk_figures(listed_free);
         } else {
             toolkit::report_error("\nError on drive %c: %s\n", top[0], toolkit::dos_error_reason(rc).c_str());

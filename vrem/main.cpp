@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     }
     // A drive another program holds (an image it has locked) is refused
     // before the question, not after it.
-    if (const int rc = dos::prepare_change(request.spec.dir_path); rc != dos::DOS_OK) {
+    if (const int rc = dos::prepare_change(request.spec.directory); rc != dos::DOS_OK) {
         toolkit::report_error("\nError on drive %c: %s\n", request.spec.dir_path[0],
                               toolkit::dos_error_reason(rc).c_str());
         dos::end_program(1);
@@ -58,11 +58,14 @@ int main(int argc, char** argv) {
     vrem::delete_run run{settings, counters, secure ? &*secure : nullptr};
 
     std::string dir;
-    if (vrem::walk_directory(run, request.spec, dir) == vrem::walk_outcome::emptied) {
-        if (vrem::remove_emptied_directory(run, dir) == vrem::removal::removed && secure) {
+    dos::listed_dir top;
+    if (vrem::walk_directory(run, request.spec, dir, top) == vrem::walk_outcome::emptied) {
+        // The top directory goes too when the walk emptied it, and with
+        // "/secure" the entry it leaves in its parent is scrubbed.
+        if (vrem::remove_emptied_directory(run, dir, top) == vrem::removal::removed && secure) {
             std::string parent = dir.substr(0, dir.rfind('\\'));
             if (parent.size() == 2 && parent[1] == ':') parent += "\\";
-            if (!vrem::scrub_directory(*secure, parent).ok()) ++counters.failures;
+            if (!vrem::scrub_directory(*secure, dos::parent_directory(top), parent).ok()) ++counters.failures;
         }
     }
     // The changes reach the disk before the count is shown: when the last

@@ -413,16 +413,23 @@ int volume::find(directory_reading& where, const std::string& name, bool want_di
         // regard to case, or to its 8.3 name (in the code page).
         std::uint8_t name11[11];
         const bool short_form = make_name11(terminal_view().typed_to_code_page(name), name11, false);
+        // A long name that is the typed name as it stands is taken before
+        // any name that only matches without regard to case.
         const long_pattern wanted(name);
+        std::size_t exact = 0;
+        std::size_t exact_at = 0;
         for (std::size_t k = 0; k < d->count(); ++k) {
             if (ends_directory(d->entry(k))) break;
             if (!is_listed_entry(*d, k) || (want_directory && !is_directory(d->entry(k)))) continue;
+            const std::string long_name = long_name_of(*d, k);
+            if (!long_name.empty() && long_name == name && exact++ == 0) exact_at = k;
             const bool by_short = short_form && name_matches(d->entry(k), name11);
-            if (!by_short) {
-                const std::string long_name = long_name_of(*d, k);
-                if (long_name.empty() || !wanted.matches(long_name)) continue;
-            }
+            if (!by_short && (long_name.empty() || !wanted.matches(long_name))) continue;
             if (found++ == 0) i = k;
+        }
+        if (exact > 0) {
+            found = exact;
+            i = exact_at;
         }
     }
     if (found == 0) return ERROR_FILE_NOT_FOUND;

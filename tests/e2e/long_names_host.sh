@@ -119,7 +119,7 @@ expect "without the option: 'C:\\Report Final\\*.orig' deletes nothing" 0 \
     $'\n    No files or directories deleted.\n\n' -- both "$VREM" 'C:\Report Final\*.orig' /verify=disabled
 check_same "without the option: 'C:\\Report Final\\*.orig': every file stays" "$ALL_FILES" "$(host_files "$SCRATCH")"
 expect "without the option: 'C:\\Report Final\\plan.txt' is PLAN.TXT" 0 \
-    $'\nDirectory C:\\REPORT FINAL\n     PLAN.TXT    \n\n1 files, 0 directories deleted.\n' \
+    $'\nDirectory C:\\Report Final\n     PLAN.TXT    \n\n1 files, 0 directories deleted.\n' \
     -- both "$VREM" 'C:\Report Final\plan.txt' /list=all /verify=disabled
 check "without the option: 'C:\\Report Final\\plan.txt': Plan.txt goes, plan.txt stays" \
     test ! -e "$SCRATCH/Report Final/Plan.txt" -a -e "$SCRATCH/Report Final/plan.txt"
