@@ -56,6 +56,20 @@ bool date_before(const dir_entry& a, const dir_entry& b) {
 // Largest first.
 bool size_before(const dir_entry& a, const dir_entry& b) { return a.size > b.size; }
 
+// Sorts entries stably by before: the order is found on their indexes, and
+// each entry is then moved once, rather than at every step of the sort.
+template <class Before>
+void sort_entries(dir_list& entries, Before before) {
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&entries, &before](std::uint32_t a, std::uint32_t b) { return before(entries[a], entries[b]); });
+    dir_list sorted;
+    sorted.reserve(entries.size());
+    for (const std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries.swap(sorted);
+}
+
 bool known_sort_order(int sort_order) {
     return sort_order == SORT_BY_NAME || sort_order == SORT_BY_DATE || sort_order == SORT_BY_SIZE;
 }
@@ -275,12 +289,11 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
     try {
         if (sort_order == SORT_BY_NAME) {
             // A host drive gives its entries in name order already.
-            if (!std::is_sorted(entries.begin(), entries.end(), name_before))
-                std::stable_sort(entries.begin(), entries.end(), name_before);
+            if (!std::is_sorted(entries.begin(), entries.end(), name_before)) sort_entries(entries, name_before);
         } else if (sort_order == SORT_BY_DATE) {
-            std::stable_sort(entries.begin(), entries.end(), date_before);
+            sort_entries(entries, date_before);
         } else if (sort_order == SORT_BY_SIZE) {
-            std::stable_sort(entries.begin(), entries.end(), size_before);
+            sort_entries(entries, size_before);
         }
     } catch (const std::bad_alloc&) {
         out_of_memory(dir_path);

@@ -141,6 +141,18 @@ std::string entry_name(const std::uint8_t* e) {
     return name;
 }
 
+bool entry_name_is(const std::uint8_t* e, const std::string& name) {
+    std::uint8_t shown[11];
+    shown_name11(e, shown);
+    std::size_t base = 8, ext = 3;
+    while (base > 0 && shown[base - 1] == ' ') --base;
+    while (ext > 0 && shown[8 + ext - 1] == ' ') --ext;
+    if (name.size() != base + (ext > 0 ? ext + 1 : 0) || base == 0) return false;
+    if (shown[0] == KANJI_E5) shown[0] = DELETED;
+    if (std::memcmp(name.data(), shown, base) != 0) return false;
+    return ext == 0 || (name[base] == '.' && std::memcmp(name.data() + base + 1, shown + 8, ext) == 0);
+}
+
 std::uint8_t short_name_checksum(const std::uint8_t* e) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < 11; ++i) sum = (((sum & 1u) << 7) + (sum >> 1) + e[i]) & 0xFFu;

@@ -72,6 +72,8 @@ bool name_matches(const std::uint8_t* e, const std::uint8_t* name11);
 // "NAME.EXT" of a stored name, as shown (see shown_name11); a lead 05h is
 // shown as the E5h it stands for.
 std::string entry_name(const std::uint8_t* e);
+// Whether entry_name(e) is name, without making it.
+bool entry_name_is(const std::uint8_t* e, const std::string& name);
 // The checksum of a short name that its long-name slots carry.
 std::uint8_t short_name_checksum(const std::uint8_t* e);
 

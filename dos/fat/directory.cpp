@@ -104,12 +104,29 @@ std::size_t find_entries(directory& d, const std::uint8_t* name11, bool director
 }
 
 bool is_listed_entry(directory& d, std::size_t index) {
-    if (!d.indexed) build_index(d);
+    // Only where the directory ends is needed, not the index of its names.
+    if (!d.indexed && !d.end_known) {
+        d.end = d.count();
+        for (std::size_t i = 0; i < d.count(); ++i)
+            if (ends_directory(d.entry(i))) {
+                d.end = i;
+                break;
+            }
+        d.end_known = true;
+    }
     return index < d.end && is_named(d, index);
 }
 
 void note_written(directory& d, std::size_t first, std::size_t last) {
-    if (!d.indexed) return;
+    if (!d.indexed) {
+        // Where it ends is found again when entries at or past the end, or
+        // a new end mark, were written.
+        if (d.end_known) {
+            for (std::size_t i = first; i <= last && i < d.count(); ++i)
+                if (i >= d.end || ends_directory(d.entry(i))) d.end_known = false;
+        }
+        return;
+    }
     for (std::size_t i = first; i <= last && i < d.count(); ++i) {
         const std::uint8_t* e = d.entry(i);
         if (ends_directory(e)) {

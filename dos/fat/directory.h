@@ -28,6 +28,7 @@ struct directory {
     // that name is passed over at lookup.
     bool indexed = false;
     std::size_t end = 0;                   // index of the end mark (count() when none)
+    bool end_known = false;                // end is right although there is no index
     std::vector<std::uint32_t> slots;
     std::size_t used = 0;                  // slots taken
     std::size_t count() const { return data.size() / ENTRY_SIZE; }

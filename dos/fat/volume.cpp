@@ -334,15 +334,16 @@ int volume::held(directory_reading& where, access wanted) {
         // may have changed it in between.
         if (int rc = check_steps(where.step.get()); rc != DOS_OK) return rc;
         where.reading = reading_;
-    } else if (where.step != nullptr) {
+    } else if (where.step != nullptr && where.removals != removals_) {
         // Within one reading only this program changes the volume: the
         // entry that leads to the directory must still be there (it is not
-        // one this program has removed since).
+        // one this program has removed since it was last looked at).
         directory* d = nullptr;
         if (int rc = directory_at(where.step->parent_cluster, false, d); rc != DOS_OK) return rc;
         if (!is_listed_entry(*d, where.step->slot) || !is_directory(d->entry(where.step->slot)) ||
             first_cluster(d->entry(where.step->slot), g_.type()) != where.step->cluster)
             return ERROR_PATH_NOT_FOUND;
+        where.removals = removals_;
     }
     if (!where.checked) {
         // Entered, not yet read: what it claims to be is checked at its
@@ -444,11 +445,10 @@ int volume::find(directory_reading& where, const std::string& name, bool want_di
 // its name as shown and its first cluster.
 int volume::find_listed(directory_reading& where, const std::string& name, const entry_ref& ref, directory*& d,
                         std::size_t& i) {
-    std::uint8_t name11[11];
-    if (ref.place == 0 || !make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
+    if (ref.place == 0) return ERROR_FILE_NOT_FOUND;
     if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
     i = ref.place - 1;
-    if (!is_listed_entry(*d, i) || !name_matches(d->entry(i), name11)) return ERROR_FILE_NOT_FOUND;
+    if (!is_listed_entry(*d, i) || !entry_name_is(d->entry(i), name)) return ERROR_FILE_NOT_FOUND;
     if (first_cluster(d->entry(i), g_.type()) != ref.node) return ERROR_ACCESS_DENIED;
     return DOS_OK;
 }
@@ -470,6 +470,7 @@ int volume::open_child(directory_reading& parent, const std::string& name, const
     step->cluster = cluster;
     out.cluster = cluster;
     out.reading = reading_;
+    out.removals = removals_;
     out.step = std::move(step);
     out.checked = false;
     return DOS_OK;
@@ -726,6 +727,7 @@ int volume::remove_directory_entry(std::uint32_t parent, directory& parent_dir, 
     for (std::size_t j = start; j <= i; ++j) d->entry(j)[0] = DELETED;
     if (int rc = write_entries(*d, start, i); rc != DOS_OK) return rc;
     if (int rc = free_chain(chain); rc != DOS_OK) return rc;
+    ++removals_;
     return batch_->finish();
 }
 

@@ -71,6 +71,7 @@ public:
         std::uint64_t reading = 0;
         std::shared_ptr<const directory_step> step;
         bool checked = true;  // its "." and ".." were found as they must be
+        std::uint64_t removals = 0;  // the volume's count of removed directories when last looked at
     };
 
     int open_root(directory_reading& where);
@@ -252,6 +253,9 @@ private:
     // (0, 1, 2 = two or more), counted at the first need.
     std::vector<std::uint8_t> claims_;
     bool claims_counted_ = false;
+    // Directories this program has removed: a held directory is checked
+    // again only when one has been since it was last looked at.
+    std::uint64_t removals_ = 0;
 };
 
 }  // namespace dos::fat
