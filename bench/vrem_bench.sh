@@ -1,19 +1,32 @@
 #!/bin/bash
-# Deleting a tree of 100,000 files in 1,000 directories: vrem against rm -rf,
-# side by side. The tree is made once; each run deletes a fresh hard-link
-# copy of it (cp -al, made outside the timing and read once so that its
-# directories and inodes are in memory), vrem and rm taking turns.
+# Deleting a tree of 150,000 files (100,000 in 1,000 directories and one
+# directory of 50,000): vrem against rm -rf and against
+# `find TREE -newermt 1980-01-01 -delete` (which, as vrem must, looks at
+# each file's time before it deletes it), side by side. Then a selection in
+# one directory: vrem 'C:\BIG\*.TMP' where 10 of 50,000 entries match,
+# against `find BIG -maxdepth 1 -iname '*.tmp' -delete`. The trees are made
+# once; each run deletes a fresh hard-link copy (cp -al, made outside the
+# timing and read once so that its directories and inodes are in memory),
+# the tools taking turns.
 #
-#   bash bench/vrem_bench.sh [BUILD_DIR]      (default: build)
+#   bash bench/vrem_bench.sh [BUILD_DIR [BASE_BUILD_DIR]]   (default: build)
 #
-# VREM_BENCH_GROUPS (default 10) sets the number of groups of 100 directories
-# and 10,000 files; VREM_BENCH_RUNS (default 5) the runs of each tool. Every
-# figure is the median of the runs: wall, user and system seconds and peak
-# memory (/usr/bin/time), and vrem's over rm's as ratios (lower is better).
+# With BASE_BUILD_DIR, that build's vrem runs too, in the same turns: the
+# two builds compared side by side. VREM_BENCH_GROUPS (default 10) sets the
+# number of groups of 100 directories and 10,000 files, VREM_BENCH_BIG
+# (default 50000) the files of the one large directory, VREM_BENCH_RUNS
+# (default 5) the runs of each tool. Every figure is the median of the
+# runs: wall, user and system seconds and peak memory (/usr/bin/time), and
+# vrem's over the other tool's as ratios (lower is better).
 set -u
 BUILD_DIR=$(cd "${1:-build}" && pwd) || exit 1
 VREM="$BUILD_DIR/vrem"
 [ -x "$VREM" ] || { echo "no vrem in $BUILD_DIR"; exit 1; }
+BASE_VREM=""
+if [ -n "${2:-}" ]; then
+    BASE_VREM="$(cd "$2" && pwd)/vrem" || exit 1
+    [ -x "$BASE_VREM" ] || { echo "no vrem in $2"; exit 1; }
+fi
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)"; exit 1; }
 for v in $(env | sed -n 's/^\(DOSDRIVE_[A-Z_0-9]*\)=.*/\1/p'); do unset "$v"; done
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,12 +35,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vrembench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/vrem" "$WORK/rm"
 NGROUPS=${VREM_BENCH_GROUPS:-10}
+NBIG=${VREM_BENCH_BIG:-50000}
 RUNS=${VREM_BENCH_RUNS:-5}
 
 # NGROUPS groups of 100 directories (the group itself and 99 below it), 100
-# small files in each.
+# small files in each; BIG holds NBIG more, 10 of them *.TMP.
 make_tree() {
     local top=$1 g s d
     for g in $(seq -w 0 $((NGROUPS - 1))); do
@@ -37,6 +50,9 @@ make_tree() {
             (cd "$d" && printf 'x\n' | tee F{000..099}.TXT >/dev/null)
         done
     done
+    mkdir "$top/BIG"
+    (cd "$top/BIG" && seq -w 1 $((NBIG - 10)) | sed 's/^/F/;s/$/.DAT/' | xargs touch &&
+        seq -w 1 10 | sed 's/^/T/;s/$/.TMP/' | xargs touch)
 }
 echo "generating the tree ..."
 make_tree "$WORK/PRISTINE"
@@ -46,20 +62,44 @@ echo "tree: $files files, $dirs directories; $RUNS runs of each; load: $(uptime 
 sync
 
 fresh() {  # a hard-link copy of the tree at $1/TREE, read once
-    cp -al "$WORK/PRISTINE" "$1/TREE" && find "$1/TREE" -ls > /dev/null
+    rm -rf "$1" && mkdir -p "$1" && cp -al "$WORK/PRISTINE" "$1/TREE" && find "$1/TREE" -ls > /dev/null
+}
+# timed NAME COMMAND...: appends one run's figures to $WORK/NAME.times.
+timed() {
+    local name=$1; shift
+    /usr/bin/time -f '%e %U %S %M' -a -o "$WORK/$name.times" "$@" > "$WORK/$name.out" 2>&1 < /dev/null
+}
+# vrem_in DIR VREM FILE-SPEC: a run of that vrem on drive C: = DIR, from DIR.
+vrem_in() {
+    local name=$1 dir=$2 vrem=$3 spec=$4
+    (cd "$dir" && DOSDRIVE_C="$dir" /usr/bin/time -f '%e %U %S %M' -a -o "$WORK/$name.times" \
+        "$vrem" "$spec" /verify=disabled > "$WORK/$name.out" 2>&1 < /dev/null)
 }
 
-: > "$WORK/vrem.times"
-: > "$WORK/rm.times"
+for t in vrem base rm find vrem_sel base_sel find_sel; do : > "$WORK/$t.times"; done
 for i in $(seq 1 "$RUNS"); do
-    fresh "$WORK/vrem" || exit 1
-    (cd "$WORK/vrem" && DOSDRIVE_C="$WORK/vrem" /usr/bin/time -f '%e %U %S %M' -a -o "$WORK/vrem.times" \
-        "$VREM" 'C:\TREE...' /verify=disabled > "$WORK/vrem.out" 2>&1 < /dev/null)
-    [ -e "$WORK/vrem/TREE" ] && { echo "vrem left the tree in place:"; cat "$WORK/vrem.out"; exit 1; }
-    fresh "$WORK/rm" || exit 1
-    /usr/bin/time -f '%e %U %S %M' -a -o "$WORK/rm.times" rm -rf "$WORK/rm/TREE"
-    [ -e "$WORK/rm/TREE" ] && { echo "rm left the tree in place"; exit 1; }
+    fresh "$WORK/v" && vrem_in vrem "$WORK/v" "$VREM" 'C:\TREE...'
+    [ -e "$WORK/v/TREE" ] && { echo "vrem left the tree in place:"; cat "$WORK/vrem.out"; exit 1; }
+    if [ -n "$BASE_VREM" ]; then
+        fresh "$WORK/b" && vrem_in base "$WORK/b" "$BASE_VREM" 'C:\TREE...'
+        [ -e "$WORK/b/TREE" ] && { echo "the base vrem left the tree in place"; exit 1; }
+    fi
+    fresh "$WORK/r" && timed rm rm -rf "$WORK/r/TREE"
+    fresh "$WORK/f" && timed find find "$WORK/f/TREE" -newermt 1980-01-01 -delete
+    [ -e "$WORK/f/TREE" ] && { echo "find left the tree in place"; exit 1; }
+    # The selection: 10 of the large directory's entries.
+    fresh "$WORK/v" && vrem_in vrem_sel "$WORK/v" "$VREM" 'C:\TREE\BIG\*.TMP'
+    [ "$(find "$WORK/v/TREE/BIG" -name '*.TMP' | wc -l)" = 0 ] || { echo "vrem left *.TMP"; exit 1; }
+    if [ -n "$BASE_VREM" ]; then
+        fresh "$WORK/b" && vrem_in base_sel "$WORK/b" "$BASE_VREM" 'C:\TREE\BIG\*.TMP'
+    fi
+    fresh "$WORK/f" && timed find_sel find "$WORK/f/TREE/BIG" -maxdepth 1 -iname '*.tmp' -delete
 done
 out=$(cat "$WORK/vrem.out")
 echo "vrem: ${out//$'\n'/ }"
 compare_times "vrem 'C:\\TREE...'" "$WORK/vrem.times" "rm -rf" "$WORK/rm.times"
+compare_times "vrem 'C:\\TREE...'" "$WORK/vrem.times" "find -newermt -delete" "$WORK/find.times"
+[ -n "$BASE_VREM" ] && compare_times "vrem 'C:\\TREE...'" "$WORK/vrem.times" "base vrem" "$WORK/base.times"
+compare_times "vrem 'C:\\TREE\\BIG\\*.TMP'" "$WORK/vrem_sel.times" "find -iname -delete" "$WORK/find_sel.times"
+[ -n "$BASE_VREM" ] && compare_times "vrem 'C:\\TREE\\BIG\\*.TMP'" "$WORK/vrem_sel.times" "base vrem" "$WORK/base_sel.times"
+exit 0
