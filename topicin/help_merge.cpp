@@ -101,6 +101,42 @@ char ask_overwrite(const std::string& old_line, const help_topic& topic) {
     return upper_case(std::string(1, static_cast<char>(first)))[0];
 }
 
+// Where a copy of DOSHELP.HLP fits on its drive: beside the earlier backup,
+// only in its place, or not even there. A file that cannot be looked at, or
+// free space that cannot be read, ends the run as the failed operation it is.
+enum class room { beside_backup, without_backup, none };
+
+// The size of file; false when there is none.
+bool size_of(const std::string& file, std::uint64_t& size) {
+    dos::find_record found;
+    const int rc = dos::find_first(file, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
+    if (rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_NO_MORE_FILES) return false;
+    if (rc != dos::DOS_OK) runtime_error(rc, "looking for " + dos::shown_path(file));
+    size = found.size;
+    return true;
+}
+
+room room_for_copy(const std::string& file, const std::string& backup) {
+    std::uint64_t size = 0;
+    if (!size_of(file, size)) return room::beside_backup;  // the copy reports it
+    dos::disk_free free;
+    const std::string dir = settings().help_dir + ".";
+    if (const int rc = dos::get_disk_free_space(dir, free); rc != dos::DOS_OK) {
+        std::string where = settings().help_dir;
+        if (where.empty() && dos::get_current_directory(where) != dos::DOS_OK) where = ".";
+        runtime_error(rc, "reading the free space of " + dos::shown_path(where));
+    }
+    const std::uint64_t cluster = std::uint64_t{free.sectors_per_cluster} * free.bytes_per_sector;
+    if (cluster == 0) return room::beside_backup;
+    const auto clusters = [cluster](std::uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
+    // A cluster more, where the directory may grow for the new entry.
+    const std::uint64_t needed = clusters(size) + 1;
+    if (free.free_clusters >= needed) return room::beside_backup;
+    std::uint64_t earlier = 0;
+    if (!size_of(backup, earlier)) return room::none;
+    return free.free_clusters + clusters(earlier) >= needed ? room::without_backup : room::none;
+}
+
 }  // namespace
 
 std::string line_key(const std::string& line) {
@@ -269,6 +305,17 @@ void replace_help_file() {
         const std::string bak = help_file(BAK_EXT);
         const std::string partial = help_file(PARTIAL_BAK_EXT);
         s.backup_file = std::make_unique<dos::temporary_file>(partial);
+        if (room_for_copy(hlp, bak) == room::without_backup) {
+            // The earlier backup makes room when the copy fits only in its
+            // place: it becomes the working file the copy is written to
+            // (never a partial DOSHELP.BAK). A run then needs room for the
+            // new text and one copy of the old, and so does a run after one
+            // that was cut short. When the copy fits beside it, or not even
+            // in its place, it stays until the copy is complete.
+            if (const int rc = dos::rename_file(bak, partial); rc != 0) {
+                runtime_error(rc, "renaming " + dos::shown_path(bak) + " to " + dos::shown_path(partial));
+            }
+        }
         std::string what;
         if (const int rc = copy_file(hlp, partial, what); rc != 0) runtime_error(rc, what);
         if (const int rc = dos::rename_file(partial, bak); rc != 0) {
