@@ -4,15 +4,17 @@
 # injects SIGKILL into the n-th pwrite of the image), on FAT12, FAT16, FAT32
 # and a dynamic VHD. After every cut:
 # - fsck.fat -n finds nothing but the allowed outcomes (lost clusters, FAT
-#   copies that differ, a chain longer than its file), and the clusters
-#   lost are a few, never a whole file's chain;
+#   copies that differ, a chain longer than its file), and two clusters
+#   lost at most, never a whole file's chain;
 # - DOSHELP.HLP is the whole old or the whole new text, and when it is the
 #   new one DOSHELP.BAK is the old one;
 # - a second run of the same command ends with status 0 in the space left,
 #   with the new topics installed, no DOSHELP.TMP or DOSHELP.$$$ left, and
 #   no damage of its own.
 # Every write of the run is cut, the final renames (DOSHELP.$$$ to .BAK,
-# .TMP to .HLP) and the removals around them included.
+# .TMP to .HLP) and the removals around them included. On FAT16 the same
+# again with free space twice the help file, where the earlier backup makes
+# room for the copy of the old text.
 # Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/topicin_tight_volume.bash"
@@ -21,7 +23,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 for tool in mkfs.fat mcopy fsck.fat strace qemu-img; do
     command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools, strace, qemu-utils)"; exit 1; }
 done
-KINDS=${SECOND_RUN_KINDS:-fat12 fat16 fat32 vhd}
+KINDS=${SECOND_RUN_KINDS:-fat12 fat16 fat32 vhd fat16x2}
 
 make_scratch
 for kind in $KINDS; do
@@ -29,20 +31,19 @@ for kind in $KINDS; do
     if ! tight_fixture "$kind" > fixture.out 2>&1; then
         check "$kind: the fixture" false; cat fixture.out; continue
     fi
-    cp "pristine.$EXT" "run.$EXT"
+    cp --sparse=always "pristine.$EXT" "run.$EXT"
     strace -f -o calls.trace -P "$PWD/run.$EXT" -e trace=pwrite64 ./run_topicin > /dev/null 2>&1
     n=$(grep -c 'pwrite64(' calls.trace)
     check "$kind: the run writes to the image" test "$n" -gt 0
-    # A few clusters at most: the first bytes of a file while its first
-    # clusters are linked to its entry, and a cluster or two while a chain
-    # is released.
-    bound=$(( (4096 + CLUSTER - 1) / CLUSTER + 2 ))
+    # Two clusters at most: a new file's first cluster while it is linked to
+    # the file's entry, a cluster or two while a chain is released.
+    bound=2
     bad=0; finished=0; most_lost=0; new_after=0
     for ((k = 1; k <= n; k++)); do
-        cp "pristine.$EXT" "run.$EXT"
-        # In a subshell, whose standard error takes the shell's note of the kill.
-        (timeout 120 strace -f -o /dev/null -P "$PWD/run.$EXT" -e trace=pwrite64 \
-            -e inject="pwrite64:error=EIO:signal=KILL:when=$k" ./run_topicin) > /dev/null 2>&1
+        cp --sparse=always "pristine.$EXT" "run.$EXT"
+        # The braces take the shell's note of the kill to /dev/null too.
+        { timeout 120 strace -f -o /dev/null -P "$PWD/run.$EXT" -e trace=pwrite64 \
+            -e inject="pwrite64:error=EIO:signal=KILL:when=$k" ./run_topicin > /dev/null; } 2> /dev/null
         what="$kind, killed before write $k of $n"
         view_image
         fsck.fat -n view.img > fsck.out 2>&1

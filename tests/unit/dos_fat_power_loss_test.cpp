@@ -198,18 +198,15 @@ std::string judge(const scratch& tmp, const std::string& image_bytes, const tree
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) all.push_back(line);
     // The FSInfo free count of FAT32 may be "unknown", or true for the FAT
-    // as it is on disk: fsck.fat counts the lost clusters it reclaims as
-    // free, so a count short of its figure by exactly those is true.
-    static const std::regex reclaimed_line("^Reclaimed ([0-9]+) unused clusters? .*$");
+    // as it is on disk, which fsinfo_fault judges above: fsck.fat's figure
+    // also counts what its own repairs free (lost clusters reclaimed, a
+    // chain trimmed to its file), so it may differ from a true count.
     static const std::regex unknown_free("^Free cluster summary uninitialized \\(should be [0-9]+\\)$");
     static const std::regex wrong_free("^Free cluster summary wrong \\(([0-9]+) vs\\. really ([0-9]+)\\)$");
-    long long reclaimed = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
         std::smatch m;
-        if (std::regex_match(all[i], m, reclaimed_line)) reclaimed += std::stoll(m[1].str());
         if (std::regex_match(all[i], unknown_free)) continue;
         if (std::regex_match(all[i], m, wrong_free)) {
-            if (std::stoll(m[2].str()) - std::stoll(m[1].str()) != reclaimed) report += "fsck: " + all[i] + "\n";
             if (i + 1 < all.size() && all[i + 1] == "  Auto-correcting.") ++i;
             continue;
         }
