@@ -414,7 +414,9 @@ int volume::release_entry(directory& d, std::size_t i, release_end end) {
         chain.resize(last + 1);
         if (int rc = free_chain(chain); rc != DOS_OK) return rc;
     }
-    return batch_->finish();
+    // On the disk before the caller goes on: a rename that returns has put
+    // the file in place, and its working file is gone, for good.
+    return batch_->commit();
 }
 
 // ---------------------------------------------------------------- operations
@@ -520,6 +522,9 @@ int volume::stat(const drive_path& path, dir_item& out) {
 int volume::remove_file(const drive_path& path) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
     if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
+    // After a failed write-back what the disk holds is not known: a file
+    // gone from the copy in memory may still be there.
+    if (batch_->failure() != DOS_OK) return batch_->failure();
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = locate(path, d, i, false); rc != DOS_OK) return rc;
