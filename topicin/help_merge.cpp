@@ -21,6 +21,7 @@ struct merge_state {
     std::size_t pending = 0;  // index of the pending topic; size() when none
     std::string pending_key;
     line_reader old_help;
+    std::size_t old_line_number = 0;  // of the line of DOSHELP.HLP read last
     line_writer new_help;
     // DOSHELP.TMP and the backup under its working name: removed after any
     // failure and on Ctrl-C, kept once renamed into place.
@@ -77,9 +78,16 @@ void write_topic(const help_topic& topic) {
 }
 
 bool next_old_line(std::string& line) {
+    merge_state& s = state();
     bool got = false;
-    if (const int rc = state().old_help.next(line, got); rc != 0) {
+    if (const int rc = s.old_help.next(line, got); rc != 0) {
         runtime_error(rc, "reading " + dos::shown_path(help_file(HLP_EXT)));
+    }
+    if (got) {
+        ++s.old_line_number;
+        if (const std::string warning = cut_line_warning(help_file(HLP_EXT), s.old_line_number, s.old_help.last_length());
+            !warning.empty())
+            write_err(warning);
     }
     return got;
 }
@@ -180,17 +188,17 @@ std::vector<std::string> topic_lines(const help_topic& topic) {
 std::string name_line_warning(const std::string& file, std::size_t line_number, const std::string& line) {
     if (line.size() <= MAX_NAME) return "";
     if (line.find_first_not_of(' ', MAX_NAME) == std::string::npos) return "";
-    auto shown = [](std::string text) {
-        for (char& c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7F) c = '_';
-        }
-        return text;
-    };
-    return "Warning: " + shown(file) + " line " + std::to_string(line_number) +
-           ": text after the topic name is ignored (\"" + shown(line) + "\" is the topic \"" +
-           shown(line.substr(0, MAX_NAME)) + "\")\n" +
+    return "Warning: " + dos::shown_path(file) + " line " + std::to_string(line_number) +
+           ": text after the topic name is ignored (\"" + dos::shown(line) + "\" is the topic \"" +
+           dos::shown(line.substr(0, MAX_NAME)) + "\")\n" +
            "         A topic name has at most 8 characters; its text goes on the lines below it.\n";
+}
+
+std::string cut_line_warning(const std::string& file, std::size_t line_number, std::size_t length) {
+    if (length <= MAX_LINE) return "";
+    return "Warning: " + dos::shown_path(file) + " line " + std::to_string(line_number) + ": text after character " +
+           std::to_string(MAX_LINE) + " is ignored (the line has " + std::to_string(length) + ")\n" +
+           "         A line of a help file has at most " + std::to_string(MAX_LINE) + " characters.\n";
 }
 
 std::size_t new_topic_count() { return state().new_topics.size(); }
@@ -209,6 +217,9 @@ void read_new_topics() {
         if (const int rc = in.next(line, got); rc != 0) {
             runtime_error(rc, "reading " + dos::shown_path(set.new_help_name));
         }
+        if (const std::string warning = cut_line_warning(set.new_help_name, line_number, in.last_length());
+            got && !warning.empty())
+            write_err(warning);
         return got;
     };
 
@@ -257,6 +268,7 @@ void open_help_files() {
 void merge_topics() {
     merge_state& s = state();
     s.pending = 0;
+    s.old_line_number = 0;
     next_pending_topic(true);
 
     std::string line;
