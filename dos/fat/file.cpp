@@ -87,8 +87,19 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     // which a cut leaves at worst longer than its file.
     const bool first_allocation = first_cluster(f.entry.data(), g_.type()) == 0;
     if (first_allocation && f.position == 0 && size > cb) {
+        // A write the disk has no room for changes nothing, as one write.
+        std::uint32_t free = 0;
+        if (int rc = fat_.free_count(free); rc != DOS_OK) return rc;
+        if (free < (std::uint64_t{size} + cb - 1) / cb) return ERROR_WRITE_FAULT;
         if (int rc = file_write(f, buffer, cb); rc != DOS_OK) return rc;
-        return file_write(f, static_cast<const std::uint8_t*>(buffer) + cb, size - cb);
+        const int rc = file_write(f, static_cast<const std::uint8_t*>(buffer) + cb, size - cb);
+        if (rc != DOS_OK) {
+            // Clusters the count held free but no chain may take (see
+            // fat_table::allocate): the first one goes back too.
+            f.position = 0;
+            (void)file_truncate(f);
+        }
+        return rc;
     }
     const std::uint64_t new_length = std::max(length, end);
     const auto needed = static_cast<std::uint32_t>((new_length + cb - 1) / cb);
