@@ -101,7 +101,34 @@ std::uint64_t entry_position(dos::fat::volume& v, const std::string& name) {
     return f.entry_position;
 }
 
-TEST(FatReplace, ANewFileGoesBesideItsNamesakeAndTheRenameOverItIsOneWrite) {
+// The root holds F0.DAT to F39.DAT, DOSHELP.HLP (entry 40, in the third
+// piece of 16 entries) and F41.DAT; F5.DAT and F41.DAT are deleted. The
+// first free entry is the fifth; DOSHELP.TMP takes the one beside
+// DOSHELP.HLP, another new file the first free one.
+TEST(FatReplace, ANewFileGoesIntoThePieceOfItsNamesake) {
+    scratch tmp;
+    const fs::path img = tmp / "names.img";
+    ASSERT_EQ(run("mkfs.fat -F 16 -C '" + img.string() + "' 16384"), 0);
+    std::string files;
+    for (int k = 0; k <= 41; ++k) {
+        const std::string name = k == 40 ? "DOSHELP.HLP" : "F" + std::to_string(k) + ".DAT";
+        write_host(tmp / name, "x");
+        files += " '" + (tmp / name).string() + "'";
+    }
+    ASSERT_EQ(run("mcopy -i '" + img.string() + "'" + files + " ::/"), 0);
+    ASSERT_EQ(run("mdel -i '" + img.string() + "' ::/F5.DAT ::/F41.DAT"), 0);
+    device_record record;
+    auto v = mount(read_host(img), record);
+    ASSERT_NE(v, nullptr);
+    const std::uint64_t hlp = entry_position(*v, "DOSHELP.HLP");
+    ASSERT_EQ(hlp % (16 * 32), 8u * 32) << "DOSHELP.HLP is entry 40";
+    ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, "new", 4096), 0);
+    EXPECT_EQ(entry_position(*v, "DOSHELP.TMP"), hlp + 32);
+    ASSERT_EQ(write_whole(*v, {"OTHER.TXT"}, "other", 4096), 0);
+    EXPECT_EQ(entry_position(*v, "OTHER.TXT"), hlp - 35 * 32) << "the first free entry";
+}
+
+TEST(FatReplace, TheRenameOverTheNamesakeIsOneWrite) {
     for (const format& fmt : formats) {
         SCOPED_TRACE(fmt.name);
         scratch tmp;
@@ -109,8 +136,6 @@ TEST(FatReplace, ANewFileGoesBesideItsNamesakeAndTheRenameOverItIsOneWrite) {
         device_record record;
         auto v = mount(fx.image, record);
         ASSERT_NE(v, nullptr);
-        // The first free entry of the root lies before DOSHELP.HLP's piece
-        // (the deleted S0.DAT): DOSHELP.TMP goes into that piece all the same.
         ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, fx.new_text, 4096), 0);
         const std::uint64_t hlp = entry_position(*v, "DOSHELP.HLP"), tmp_at = entry_position(*v, "DOSHELP.TMP");
         EXPECT_EQ(hlp / 512, tmp_at / 512);
