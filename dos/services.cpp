@@ -437,6 +437,13 @@ int get_file_attributes(const std::string& path, unsigned& attributes) {
 
 int delete_file(const std::string& path) {
     stop_if_interrupted();
+    // After a failed write-back the file may be on the disk whatever the
+    // drive's copy in memory says: that is said, not "not found".
+    resolved_path where;
+    if (resolve_text(path, where) == DOS_OK) {
+        if (const drive* d = drive_at(where.drive_index); d != nullptr && d->write_back_failure() != DOS_OK)
+            return d->write_back_failure();
+    }
     std::shared_ptr<listing_state> dir;
     dir_item item;
     if (int err = find_typed_entry(path, dir, item)) return err;

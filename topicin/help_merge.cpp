@@ -21,6 +21,7 @@ struct merge_state {
     std::size_t pending = 0;  // index of the pending topic; size() when none
     std::string pending_key;
     line_reader old_help;
+    std::size_t old_line_number = 0;  // of the line of DOSHELP.HLP read last
     line_writer new_help;
     // DOSHELP.TMP and the backup under its working name: removed after any
     // failure and on Ctrl-C, kept once renamed into place.
@@ -77,9 +78,16 @@ void write_topic(const help_topic& topic) {
 }
 
 bool next_old_line(std::string& line) {
+    merge_state& s = state();
     bool got = false;
-    if (const int rc = state().old_help.next(line, got); rc != 0) {
+    if (const int rc = s.old_help.next(line, got); rc != 0) {
         runtime_error(rc, "reading " + dos::shown_path(help_file(HLP_EXT)));
+    }
+    if (got) {
+        ++s.old_line_number;
+        if (const std::string warning = cut_line_warning(help_file(HLP_EXT), s.old_line_number, s.old_help.last_length());
+            !warning.empty())
+            write_err(warning);
     }
     return got;
 }
@@ -99,6 +107,45 @@ char ask_overwrite(const std::string& old_line, const help_topic& topic) {
     if (first == dos::KEY_END_OF_INPUT) return 'N';
     if (first == '\n') return '\r';
     return upper_case(std::string(1, static_cast<char>(first)))[0];
+}
+
+// Where a copy of DOSHELP.HLP fits on its drive: beside the earlier backup,
+// only in its place, or not even there. A file that cannot be looked at, or
+// free space that cannot be read, ends the run as the failed operation it is.
+enum class room { beside_backup, without_backup, none };
+
+// The size of file; false when there is none.
+bool size_of(const std::string& file, std::uint64_t& size) {
+    dos::find_record found;
+    const int rc = dos::find_first(file, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
+    if (rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_NO_MORE_FILES) return false;
+    if (rc != dos::DOS_OK) runtime_error(rc, "looking for " + dos::shown_path(file));
+    size = found.size;
+    return true;
+}
+
+room room_for_copy(const std::string& file, const std::string& backup) {
+    std::uint64_t size = 0;
+    if (!size_of(file, size)) return room::beside_backup;  // the copy reports it
+    dos::disk_free free;
+    const std::string dir = settings().help_dir + ".";
+    dos::listed_dir held;
+    int rc = dos::open_directory(dir, held);
+    if (rc == dos::DOS_OK) rc = dos::get_disk_free_space(held, free);
+    if (rc != dos::DOS_OK) {
+        std::string where = settings().help_dir;
+        if (where.empty() && dos::get_current_directory(where) != dos::DOS_OK) where = ".";
+        runtime_error(rc, "reading the free space of " + dos::shown_path(where));
+    }
+    const std::uint64_t cluster = std::uint64_t{free.sectors_per_cluster} * free.bytes_per_sector;
+    if (cluster == 0) return room::beside_backup;
+    const auto clusters = [cluster](std::uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
+    // A cluster more, where the directory may grow for the new entry.
+    const std::uint64_t needed = clusters(size) + 1;
+    if (free.free_clusters >= needed) return room::beside_backup;
+    std::uint64_t earlier = 0;
+    if (!size_of(backup, earlier)) return room::none;
+    return free.free_clusters + clusters(earlier) >= needed ? room::without_backup : room::none;
 }
 
 }  // namespace
@@ -144,17 +191,17 @@ std::vector<std::string> topic_lines(const help_topic& topic) {
 std::string name_line_warning(const std::string& file, std::size_t line_number, const std::string& line) {
     if (line.size() <= MAX_NAME) return "";
     if (line.find_first_not_of(' ', MAX_NAME) == std::string::npos) return "";
-    auto shown = [](std::string text) {
-        for (char& c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7F) c = '_';
-        }
-        return text;
-    };
-    return "Warning: " + shown(file) + " line " + std::to_string(line_number) +
-           ": text after the topic name is ignored (\"" + shown(line) + "\" is the topic \"" +
-           shown(line.substr(0, MAX_NAME)) + "\")\n" +
+    return "Warning: " + dos::shown_path(file) + " line " + std::to_string(line_number) +
+           ": text after the topic name is ignored (\"" + dos::shown(line) + "\" is the topic \"" +
+           dos::shown(line.substr(0, MAX_NAME)) + "\")\n" +
            "         A topic name has at most 8 characters; its text goes on the lines below it.\n";
+}
+
+std::string cut_line_warning(const std::string& file, std::size_t line_number, std::size_t length) {
+    if (length <= MAX_LINE) return "";
+    return "Warning: " + dos::shown_path(file) + " line " + std::to_string(line_number) + ": text after character " +
+           std::to_string(MAX_LINE) + " is ignored (the line has " + std::to_string(length) + ")\n" +
+           "         A line of a help file has at most " + std::to_string(MAX_LINE) + " characters.\n";
 }
 
 std::size_t new_topic_count() { return state().new_topics.size(); }
@@ -173,6 +220,9 @@ void read_new_topics() {
         if (const int rc = in.next(line, got); rc != 0) {
             runtime_error(rc, "reading " + dos::shown_path(set.new_help_name));
         }
+        if (const std::string warning = cut_line_warning(set.new_help_name, line_number, in.last_length());
+            got && !warning.empty())
+            write_err(warning);
         return got;
     };
 
@@ -221,6 +271,7 @@ void open_help_files() {
 void merge_topics() {
     merge_state& s = state();
     s.pending = 0;
+    s.old_line_number = 0;
     next_pending_topic(true);
 
     std::string line;
@@ -269,6 +320,17 @@ void replace_help_file() {
         const std::string bak = help_file(BAK_EXT);
         const std::string partial = help_file(PARTIAL_BAK_EXT);
         s.backup_file = std::make_unique<dos::temporary_file>(partial);
+        if (room_for_copy(hlp, bak) == room::without_backup) {
+            // The earlier backup makes room when the copy fits only in its
+            // place: it becomes the working file the copy is written to
+            // (never a partial DOSHELP.BAK). A run then needs room for the
+            // new text and one copy of the old, and so does a run after one
+            // that was cut short. When the copy fits beside it, or not even
+            // in its place, it stays until the copy is complete.
+            if (const int rc = dos::rename_file(bak, partial); rc != 0) {
+                runtime_error(rc, "renaming " + dos::shown_path(bak) + " to " + dos::shown_path(partial));
+            }
+        }
         std::string what;
         if (const int rc = copy_file(hlp, partial, what); rc != 0) runtime_error(rc, what);
         if (const int rc = dos::rename_file(partial, bak); rc != 0) {

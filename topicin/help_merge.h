@@ -38,10 +38,15 @@ std::vector<std::string> topic_lines(const help_topic& topic);
 // A topic's name is the first 8 characters of its name line, as they stand;
 // the line's text is on the lines that follow. For a name line that goes on
 // past them with anything but blanks, the warning that tells what is cut off
-// (file the new help file, line_number counted from 1), so that nothing is
-// lost without a word; "" for any other line. Control characters of the
-// line are shown as "_".
+// (file the new help file's DOS path, line_number counted from 1), so that
+// nothing is lost without a word; "" for any other line. The line is shown
+// as names are (dos::shown): bytes from 80h as the code page's characters
+// where the terminal can show them, control characters as "_".
 std::string name_line_warning(const std::string& file, std::size_t line_number, const std::string& line);
+// For a line of a help file (a new one or DOSHELP.HLP) that had length
+// characters, more than a line holds (MAX_LINE): the warning that it is cut
+// there; "" for a line that fits.
+std::string cut_line_warning(const std::string& file, std::size_t line_number, std::size_t length);
 
 // The steps of a run, on the program-wide settings.
 void read_new_topics();

@@ -44,6 +44,7 @@ int line_reader::peek(int& c) {
 int line_reader::next(std::string& line, bool& got) {
     line.clear();
     got = false;
+    last_length_ = 0;
     int c = -1;
     if (const int rc = peek(c); rc != 0) return rc;
     if (c < 0) return 0;
@@ -59,6 +60,7 @@ int line_reader::next(std::string& line, bool& got) {
             return 0;
         }
         if (line.size() < MAX_LINE) line += static_cast<char>(c);
+        ++last_length_;
     }
 }
 

@@ -21,6 +21,9 @@ public:
     // Reads the next line into line; got is false at the end of the file.
     // Returns 0 or a DOS error code.
     int next(std::string& line, bool& got);
+    // The characters the line last read had before it was cut at MAX_LINE
+    // (its own length when it was not cut).
+    std::size_t last_length() const { return last_length_; }
     int close();
 
 private:
@@ -32,6 +35,7 @@ private:
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     bool at_end_ = false;
+    std::size_t last_length_ = 0;
 };
 
 class line_writer {

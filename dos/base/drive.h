@@ -177,6 +177,10 @@ public:
     // Writes back changes held in memory and pushes them to the device;
     // returns 0 or the DOS error of the failed write or flush.
     virtual int flush() { return DOS_OK; }
+    // The DOS error of a write-back that failed (after which what the disk
+    // holds is not known: a file gone from the drive's copy in memory may
+    // still be there), or 0.
+    virtual int write_back_failure() const { return DOS_OK; }
     // Takes now what changing the drive needs (an image: its exclusive
     // lock), so that a drive another program holds is refused before
     // anything is asked or done.

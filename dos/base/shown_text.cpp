@@ -5,8 +5,12 @@
 
 #include <iconv.h>
 #include <langinfo.h>
+#include <locale.h>
+#include <wchar.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,6 +24,44 @@ constexpr const char* DEFAULT_CODE_PAGE = "850";
 constexpr const char* HELP_CODE_PAGE = "437";
 
 bool printable_ascii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// Characters that act on the terminal or on the text around them instead of
+// showing: the C1 controls, the line and paragraph separators, and the
+// format characters (Unicode's category Cf: the bidirectional embeddings,
+// overrides, isolates and marks, the zero-width space and joiners, the word
+// joiner, the byte order mark, the tags, ...). The soft hyphen, which
+// terminals show as a hyphen, is left as a character.
+bool acts_on_text(char32_t c) {
+    struct range {
+        char32_t first, last;
+    };
+    static constexpr range ranges[] = {
+        {0x0080, 0x009F},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const range& r : ranges)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
+}
+
+// The columns a terminal gives character c (wcwidth, as a UTF-8 locale
+// knows it): 0 for a combining mark, 2 for a wide character; -1 for one it
+// cannot show. The process's own locale need not be UTF-8 for this.
+int columns_of(char32_t c) {
+    if (c < 0x80) return printable_ascii(static_cast<unsigned char>(c)) ? 1 : -1;
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8 == static_cast<locale_t>(nullptr)) return 1;  // no table: a character a column
+    const locale_t previous = ::uselocale(utf8);
+    const int width = ::wcwidth(static_cast<wchar_t>(c));
+    ::uselocale(previous);
+    return width;
+}
+
+// Whether a terminal shows c as a character of its own width.
+bool shows(char32_t c) { return !acts_on_text(c) && columns_of(c) >= 0; }
 
 // The length of the well-formed UTF-8 sequence at text[pos] (no overlong
 // form, no surrogate, nothing above U+10FFFF) and its code point; 0 when
@@ -79,6 +121,9 @@ public:
         std::size_t to_left = sizeof target;
         if (::iconv(cd_, &from, &from_left, &to, &to_left) == static_cast<std::size_t>(-1) || from_left != 0)
             return false;
+        // What the converter holds back (a letter of 1255 or 1258 waits for
+        // a combining mark to join) comes out at the end of the text.
+        if (::iconv(cd_, nullptr, nullptr, &to, &to_left) == static_cast<std::size_t>(-1)) return false;
         out.assign(target, sizeof target - to_left);
         return true;
     }
@@ -103,9 +148,9 @@ bool text_view::load(const std::string& code_page, byte_table& table) {
         std::string character;
         char32_t code = 0;
         // A byte the code page leaves undefined, or one that stands for a
-        // control character, keeps no character: it is shown as "_".
+        // control or format character, keeps no character: it is shown as "_".
         if (to_utf8.convert(std::string_view(&byte, 1), character) && !character.empty() &&
-            utf8_sequence(character, 0, code) == character.size() && code >= 0xA0)
+            utf8_sequence(character, 0, code) == character.size() && shows(code))
             table[i] = character;
     }
     return true;
@@ -139,15 +184,17 @@ void text_view::append(std::string& out, std::string_view text, text_source sour
             ++pos;
             continue;
         }
-        // Host text in a UTF-8 locale: a well-formed character stays,
-        // but a C1 control (U+0080-U+009F) would act as one.
+        // Host text in a UTF-8 locale: a well-formed character stays, but
+        // a C1 control, a bidirectional override or another format
+        // character would act on the text, and one the terminal cannot show
+        // would take no column it knows.
         char32_t code = 0;
         const std::size_t length = utf8_sequence(text, pos, code);
         if (length == 0) {
             out += SHOWN_INSTEAD;
             ++pos;
         } else {
-            if (code < 0xA0)
+            if (!shows(code))
                 out += SHOWN_INSTEAD;
             else
                 out.append(text.substr(pos, length));
@@ -193,6 +240,52 @@ std::string text_view::typed_to_code_page(std::string_view typed) const {
     return out;
 }
 
+// Whether the code page iconv knows as iconv_name(code_page) is one the
+// tools can use: each of its bytes below 80h is that ASCII character (so
+// that "\", ".", "*" and the letters of names are what they are in DOS), and
+// each byte from 80h is one character of its own, or none (no byte begins a
+// character of two, as in the double-byte code pages such as 932). why says
+// which byte is not.
+bool single_byte_ascii_code_page(const std::string& code_page, std::string& why) {
+    const iconv_t cd = ::iconv_open("UTF-32LE", iconv_name(code_page).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    const auto hex = [](unsigned value, int digits) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%0*X", digits, value);
+        return std::string(text);
+    };
+    bool usable = true;
+    for (unsigned byte = 0; byte < 0x100 && usable; ++byte) {
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in = static_cast<char>(byte);
+        char* from = &in;
+        std::size_t from_left = 1;
+        unsigned char out[16];
+        char* to = reinterpret_cast<char*>(out);
+        std::size_t to_left = sizeof out;
+        bool converted = ::iconv(cd, &from, &from_left, &to, &to_left) != static_cast<std::size_t>(-1);
+        const int error = errno;
+        // A character held back for a combining mark comes out at the end.
+        if (converted) converted = ::iconv(cd, nullptr, nullptr, &to, &to_left) != static_cast<std::size_t>(-1);
+        const std::size_t units = (sizeof out - to_left) / 4;
+        const char32_t code = units == 0 ? 0 : static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+        if (byte < 0x80) {
+            if (!converted || units != 1 || code != byte) {
+                why = "not a DOS code page: its bytes below 80h are not ASCII (" + hex(byte, 2) + "h is " +
+                      (converted && units == 1 ? "U+" + hex(static_cast<unsigned>(code), 4) : std::string("no character")) +
+                      " in it)";
+                usable = false;
+            }
+        } else if (!converted ? error == EINVAL : units != 1) {
+            // EINVAL: the byte is the start of a longer character.
+            why = "not a code page of one byte a character (" + hex(byte, 2) + "h is not a character of its own)";
+            usable = false;
+        }
+    }
+    ::iconv_close(cd);
+    return usable;
+}
+
 bool code_page_setting(std::string& code_page, std::string& why) {
     const char* value = std::getenv("DOSCODEPAGE");
     code_page = DEFAULT_CODE_PAGE;
@@ -208,6 +301,7 @@ bool code_page_setting(std::string& code_page, std::string& why) {
         why = "a code page this system does not know";
         return false;
     }
+    if (!single_byte_ascii_code_page(text, why)) return false;
     code_page = text;
     return true;
 }
@@ -241,8 +335,18 @@ std::string shown(std::string_view text, text_source source) {
 
 std::size_t shown_width(std::string_view shown_text) {
     std::size_t width = 0;
-    for (const char c : shown_text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+    for (std::size_t pos = 0; pos < shown_text.size();) {
+        char32_t code = 0;
+        const std::size_t length = utf8_sequence(shown_text, pos, code);
+        if (length == 0) {  // never in shown text: a byte a column
+            ++width;
+            ++pos;
+            continue;
+        }
+        const int columns = columns_of(code);
+        width += columns < 0 ? 1 : static_cast<std::size_t>(columns);
+        pos += length;
+    }
     return width;
 }
 

@@ -11,10 +11,18 @@
 //  - host text (arguments, environment values, host paths) is in the
 //    locale's character set.
 // When the locale's character set is UTF-8 they are shown as their
-// characters in UTF-8 (a byte the code page leaves undefined, an invalid
-// UTF-8 sequence or a C1 control as "_"); in any other locale as "_".
-// Text written this way is printable ASCII or UTF-8, so its width on the
-// screen is its count of characters (shown_width, pad_shown).
+// characters in UTF-8; in any other locale as "_". A byte the code page
+// leaves undefined, an invalid UTF-8 sequence, and a character that acts on
+// the text instead of showing (a C1 control, a bidirectional override or
+// isolate, a zero-width space or joiner, another format character) or that
+// the terminal cannot show are "_" in every locale. Text written this way is
+// printable ASCII or UTF-8; its width on the screen is what the terminal
+// gives its characters (wcwidth: a combining mark none, a wide character
+// two), which shown_width counts and append_padded pads by.
+//
+// The code pages taken are those whose bytes below 80h are ASCII and whose
+// every byte is one character (or none): DOS names and paths need "\", "."
+// and the letters where DOS has them.
 #pragma once
 
 #include <array>
@@ -72,7 +80,9 @@ private:
 const text_view& terminal_view();
 
 // The OEM code page DOSCODEPAGE names ("850" when unset). Returns false and
-// sets why when it is not a code page number iconv knows.
+// sets why when it is not a code page number iconv knows, or a code page
+// whose bytes below 80h are not ASCII (EBCDIC ones such as 500 and 1047) or
+// that has characters of more than one byte (932, ...).
 bool code_page_setting(std::string& code_page, std::string& why);
 
 // text as this run's terminal may show it.
@@ -82,9 +92,11 @@ void append_shown(std::string& out, std::string_view text, text_source source = 
 // True when text is printable ASCII only: every terminal shows it as it is.
 bool all_printable_ascii(std::string_view text);
 
-// The screen width of shown text: its count of characters.
+// The screen width of shown text: the columns a terminal gives its
+// characters (wcwidth in a UTF-8 locale; none for a combining mark, two for
+// a wide character).
 std::size_t shown_width(std::string_view shown_text);
-// Appends shown_text to out and blanks up to width characters.
+// Appends shown_text to out and blanks up to width columns.
 void append_padded(std::string& out, std::string_view shown_text, std::size_t width);
 
 }  // namespace dos

@@ -27,6 +27,10 @@ std::string hex2(unsigned v) {
 // little-endian).
 constexpr std::uint8_t BASIC_DATA_GUID[16] = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
                                               0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
+// C12A7328-F81F-11D2-BA4B-00A0C93EC93B, as stored (the first three fields
+// little-endian).
+constexpr std::uint8_t EFI_SYSTEM_GUID[16] = {0x28, 0x73, 0x2A, 0xC1, 0x1F, 0xF8, 0xD2, 0x11,
+                                              0xBA, 0x4B, 0x00, 0xA0, 0xC9, 0x3E, 0xC9, 0x3B};
 
 bool all_zero(const std::uint8_t* p, std::size_t n) {
     return std::all_of(p, p + n, [](std::uint8_t b) { return b == 0; });
@@ -96,6 +100,7 @@ table_status read_mbr(disk::sector_device& dev, const std::uint8_t* mbr, std::ui
         p.sector_count = e.sector_count;
         p.container = is_extended_type(e.type);
         p.fat_type = is_fat_type(e.type);
+        p.efi_system = e.type == EFI_SYSTEM_TYPE;
         p.type = "type " + hex2(e.type);
         t.partitions.push_back(p);
         if (!p.container) continue;
@@ -140,6 +145,7 @@ table_status read_mbr(disk::sector_device& dev, const std::uint8_t* mbr, std::ui
                 q.first_sector = ebr + data.first_sector;
                 q.sector_count = data.sector_count;
                 q.fat_type = is_fat_type(data.type);
+                q.efi_system = data.type == EFI_SYSTEM_TYPE;
                 q.type = "type " + hex2(data.type);
                 logical.push_back(q);
             }
@@ -290,6 +296,7 @@ table_status read_gpt(disk::sector_device& dev, partition_table& t, std::string&
         // extent check refuses it.
         p.sector_count = e.last_lba >= e.first_lba ? e.last_lba - e.first_lba + 1 : 0;
         p.fat_type = is_basic_data(e);
+        p.efi_system = is_efi_system(e);
         p.type = "type GUID " + guid_text(e.type_guid);
         t.partitions.push_back(p);
     }
@@ -359,6 +366,7 @@ std::string guid_text(const std::uint8_t* g) {
 }
 
 bool is_basic_data(const gpt_entry& e) { return std::memcmp(e.type_guid, BASIC_DATA_GUID, 16) == 0; }
+bool is_efi_system(const gpt_entry& e) { return std::memcmp(e.type_guid, EFI_SYSTEM_GUID, 16) == 0; }
 
 const partition* partition_table::find(int number) const {
     for (const auto& p : partitions)

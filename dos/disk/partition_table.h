@@ -38,6 +38,7 @@ bool has_mbr_signature(const std::uint8_t* sector);
 bool is_extended_type(std::uint8_t type);  // 05h, 0Fh, 85h
 bool is_fat_type(std::uint8_t type);       // 01h 04h 06h 0Eh (FAT12/16), 0Bh 0Ch (FAT32)
 constexpr std::uint8_t GPT_PROTECTIVE_TYPE = 0xEE;
+constexpr std::uint8_t EFI_SYSTEM_TYPE = 0xEF;  // an EFI system partition (FAT) on an MBR disk
 
 // A GPT header, as stored (byte offsets in comments).
 struct gpt_header {
@@ -72,6 +73,7 @@ gpt_entry decode_gpt_entry(const std::uint8_t* bytes);
 // The type GUID as text, e.g. "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7".
 std::string guid_text(const std::uint8_t* guid);
 bool is_basic_data(const gpt_entry& e);
+bool is_efi_system(const gpt_entry& e);  // type EF00: C12A7328-F81F-11D2-BA4B-00A0C93EC93B
 
 enum class table_kind { none, mbr, gpt };
 
@@ -82,6 +84,7 @@ struct partition {
     std::uint64_t sector_count = 0;
     bool container = false;  // an MBR extended partition: holds the logical ones
     bool fat_type = false;   // its type says it holds a FAT volume
+    bool efi_system = false; // an EFI system partition (GPT EF00, MBR EFh): FAT too
     std::string type;        // "type 06h" or "type GUID ...", for messages
 };
 

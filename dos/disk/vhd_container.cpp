@@ -19,6 +19,7 @@
 
 #include "dos/base/bytes.h"
 #include "dos/base/codes.h"
+#include "dos/base/shown_text.h"
 #include "dos/base/utf8.h"
 
 namespace dos::disk::vhd {
@@ -30,9 +31,10 @@ constexpr std::size_t HEADER_CHECKSUM_AT = 0x24;
 
 std::uint64_t round_up(std::uint64_t v, std::uint64_t unit) { return (v + unit - 1) / unit * unit; }
 
-// Appends code point c as UTF-8; a control character becomes '_'.
+// Appends code point c as UTF-8 (what the terminal is shown of it is the
+// message's business, see open_dynamic); a NUL becomes '_'.
 void append_name_character(std::string& out, std::uint32_t c) {
-    if (c < 0x20 || c == 0x7F) {
+    if (c == 0) {
         out += '_';
     } else {
         append_utf8(out, c);
@@ -260,8 +262,9 @@ std::unique_ptr<sector_device> open_dynamic(std::unique_ptr<sector_device> file,
     }
     const dynamic_header h = decode_dynamic_header(hb);
     if (f.type == static_cast<std::uint32_t>(disk_type::differencing)) {
-        why = "a differencing VHD, whose disk is completed by its parent image \"" + h.parent_name +
-              "\": qemu-img convert -O raw makes a raw image of the two";
+        // The name is text from the file: shown as any name is.
+        why = "a differencing VHD, whose disk is completed by its parent image \"" +
+              shown(h.parent_name, text_source::host) + "\": qemu-img convert -O raw makes a raw image of the two";
         return nullptr;
     }
     const std::uint32_t block = h.block_size;
@@ -285,6 +288,17 @@ std::unique_ptr<sector_device> open_dynamic(std::unique_ptr<sector_device> file,
     const std::uint64_t table_bytes = entries * 4;
     if (h.table_offset > limit || limit - h.table_offset < table_bytes) {
         why = "its VHD block table lies outside the file";
+        return nullptr;
+    }
+    // The table is written when a block is added: it may share no byte with
+    // the footer's copy at the start or the dynamic header (the footer at
+    // the end lies past the limit above, the blocks are checked below).
+    if (overlaps(h.table_offset, table_bytes, 0, FOOTER_BYTES)) {
+        why = "its VHD block table overlaps the copy of its footer at the start";
+        return nullptr;
+    }
+    if (overlaps(h.table_offset, table_bytes, f.data_offset, HEADER_BYTES)) {
+        why = "its VHD block table overlaps its dynamic header";
         return nullptr;
     }
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(table_bytes));

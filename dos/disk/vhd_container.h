@@ -50,7 +50,7 @@ struct dynamic_header {
     std::uint32_t max_table_entries = 0;   // 1Ch
     std::uint32_t block_size = 0;          // 20h: data bytes of a block
     std::uint32_t checksum = 0;            // 24h
-    std::string parent_name;               // 40h: UTF-16BE, 512 bytes; as UTF-8
+    std::string parent_name;               // 40h: UTF-16BE, 512 bytes; as UTF-8, as stored
 };
 
 bool has_footer_cookie(const std::uint8_t* bytes);   // "conectix"
@@ -65,10 +65,12 @@ bool dynamic_header_intact(const std::uint8_t* bytes);
 // Opens the VHD held in file, whose first and last 512 bytes are head and
 // tail (the same bytes for a file of one sector), at least one of which
 // carries the footer cookie. Returns the device of the disk inside, or
-// nullptr with why: a differencing disk (naming its parent), a footer that
-// fails its checksum in both copies, a damaged dynamic header, a block table
-// that leaves the file, reaches into the VHD's own headers or has two
-// entries at one block, or sizes beyond the limits above.
+// nullptr with why: a differencing disk (naming its parent, shown as names
+// are), a footer that fails its checksum in both copies, a damaged dynamic
+// header, a block table that leaves the file, shares bytes with the
+// footer's copy or the dynamic header, points into the VHD's own headers
+// (the table included) or has two entries at one block, or sizes beyond the
+// limits above.
 std::unique_ptr<sector_device> open(std::unique_ptr<sector_device> file, const std::uint8_t* head,
                                     const std::uint8_t* tail, std::string& why);
 

@@ -207,8 +207,24 @@ int fat_table::set(std::uint32_t cluster, std::uint32_t value) {
         if (old == 0 && stored != 0) --free_;
         if (old != 0 && stored == 0) ++free_;
     }
+    // The first change of an entry since the last write-back tells what the
+    // disk holds, kept for free entries and end marks (a growing file takes
+    // the first and extends the second; a delete changes many links, which
+    // are not kept): an end mark there that now leads on is a link.
+    if (old == 0 || classify(old) == cluster_kind::end) on_disk_.emplace(cluster, old);
+    const auto disk = on_disk_.find(cluster);
+    if (disk != on_disk_.end() && classify(disk->second) == cluster_kind::end &&
+        classify(stored) == cluster_kind::next)
+        links_.insert(cluster);
+    else
+        links_.erase(cluster);
     ++generation_;
     return DOS_OK;
+}
+
+bool fat_table::entry_across_pieces(std::uint32_t cluster, std::uint32_t piece_bytes) const {
+    const std::uint64_t at = codec_->offset(cluster);
+    return at / piece_bytes != (at + codec_->entry_span() - 1) / piece_bytes;
 }
 
 std::vector<std::uint32_t> fat_table::copies() const {
@@ -244,9 +260,62 @@ int fat_table::write_copy(disk::sector_device& dev, std::uint32_t k) const {
     return DOS_OK;
 }
 
+std::vector<fat_table::piece_write> fat_table::link_writes() {
+    std::vector<piece_write> out;
+    std::unordered_set<std::uint64_t> written;
+    const auto piece_of = [this](std::uint32_t c) { return codec_->offset(c) / PIECE_BYTES * PIECE_BYTES; };
+    // Every piece an entry lies in (a 12-bit entry of another program's
+    // chain may lie in two), once, in order.
+    const auto add = [&](std::uint32_t c) {
+        const std::uint64_t at = codec_->offset(c);
+        for (std::uint64_t p = at / PIECE_BYTES; p <= (at + codec_->entry_span() - 1) / PIECE_BYTES; ++p)
+            if (written.insert(p * PIECE_BYTES).second) out.push_back({p * PIECE_BYTES, 0});
+    };
+    std::vector<std::uint32_t> links(links_.begin(), links_.end());
+    std::sort(links.begin(), links.end());
+    for (const std::uint32_t link : links) {
+        std::uint32_t next = 0;
+        if (entry(link, next) != DOS_OK) continue;
+        if (piece_of(next) != piece_of(link) && !written.count(piece_of(next)))
+            out.push_back({piece_of(next), next});
+        add(link);
+        // The chain on, as far as this write-back took its clusters.
+        for (std::size_t steps = 0; steps < on_disk_.size() && classify(next) == cluster_kind::next; ++steps) {
+            const auto it = on_disk_.find(next);
+            if (it == on_disk_.end()) break;
+            add(next);
+            if (entry(next, next) != DOS_OK) break;
+        }
+    }
+    return out;
+}
+
+int fat_table::write_piece(disk::sector_device& dev, std::uint32_t k, const piece_write& w) {
+    const std::uint32_t bps = g_.bytes_per_sector;
+    fat_sector* s = nullptr;
+    if (int rc = sector_at(static_cast<std::uint32_t>(w.offset / bps), s); rc != DOS_OK) return rc;
+    std::vector<std::uint8_t> piece(s->bytes.begin() + static_cast<std::ptrdiff_t>(w.offset % bps),
+                                    s->bytes.begin() + static_cast<std::ptrdiff_t>(w.offset % bps + PIECE_BYTES));
+    if (w.alone != 0) {
+        // Every other changed entry of the piece as the disk holds it.
+        for (const auto& [c, disk] : on_disk_) {
+            const std::uint64_t at = codec_->offset(c);
+            if (c == w.alone || at + codec_->entry_span() <= w.offset || at >= w.offset + PIECE_BYTES) continue;
+            std::uint8_t bytes[4] = {};
+            if (int rc = read_entry_bytes(at, bytes); rc != DOS_OK) return rc;
+            codec_->encode(bytes, c, disk);
+            for (std::size_t b = 0; b < codec_->entry_span(); ++b)
+                if (at + b >= w.offset && at + b < w.offset + PIECE_BYTES) piece[at + b - w.offset] = bytes[b];
+        }
+    }
+    return dev.write(std::uint64_t{g_.fat_start(k)} * bps + w.offset, piece.data(), piece.size());
+}
+
 void fat_table::mark_clean() {
     for (auto& [index, s] : sectors_) s.dirty = false;
     dirty_sectors_ = 0;
+    on_disk_.clear();
+    links_.clear();
 }
 
 int fat_table::write_fsinfo(disk::sector_device& dev, std::uint32_t free, std::uint32_t hint) {
@@ -366,7 +435,7 @@ int fat_table::allocate(std::uint32_t count, std::vector<std::uint32_t>& out) {
         if (looked > g_.cluster_count) return ERROR_WRITE_FAULT;
         std::uint32_t value = 0;
         if (int rc = entry(c, value); rc != DOS_OK) return rc;
-        if (value == 0) out.push_back(c);
+        if (value == 0 && !entry_across_pieces(c, PIECE_BYTES)) out.push_back(c);
         c = c == max_cluster ? 2 : c + 1;
     }
     next_free_hint_ = c;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dos/fat/boot_sector.h"
@@ -93,12 +94,40 @@ public:
     [[nodiscard]] int allocate(std::uint32_t count, std::vector<std::uint32_t>& out);
 
     bool dirty() const { return dirty_sectors_ != 0; }
+    // Whether changed entries include links (see link_writes).
+    bool has_links() const { return !links_.empty(); }
     // The FAT copies a write-back goes to, in order.
     std::vector<std::uint32_t> copies() const;
     // Writes the changed sectors to FAT copy k; mark_clean once every copy
     // has them.
     [[nodiscard]] int write_copy(disk::sector_device& dev, std::uint32_t k) const;
+    // A link is a changed entry that ends a chain on the disk and now leads
+    // on to clusters taken since (a file that grows). For a copy that holds
+    // links, what one write puts there: the FAT bytes at offset (a piece of
+    // PIECE_BYTES), and whether only the entry of cluster alone is to change
+    // in it (the others as the disk holds them).
+    struct piece_write {
+        std::uint64_t offset = 0;
+        std::uint32_t alone = 0;  // 0: every changed entry of the piece
+    };
+    // The writes, each to be flushed before the next, after which every
+    // chain a link extends is on the disk: for each link, the first cluster
+    // it leads to alone when that lies in another piece (taken, not yet
+    // linked: lost if a cut comes now), the link's piece, then the pieces
+    // the chain runs through in its order. A cut between them leaves the
+    // file's chain running further than its size into clusters not yet
+    // linked on (where fsck.fat does not look: it trims the chain to the
+    // file), and loses nothing, when the clusters taken follow each other.
+    std::vector<piece_write> link_writes();
+    [[nodiscard]] int write_piece(disk::sector_device& dev, std::uint32_t k, const piece_write& w);
     void mark_clean();
+    // Whether a 12-bit entry of cluster lies across two pieces of piece_bytes
+    // (the unit a disk writes whole): a write of both pieces that a power
+    // cut splits would leave half of it. Such clusters are never taken for
+    // a chain (so no entry this program links or ends lies across two), and
+    // never made an end mark.
+    bool entry_across_pieces(std::uint32_t cluster, std::uint32_t piece_bytes) const;
+    static constexpr std::uint32_t PIECE_BYTES = 512;
 
     // FAT32's FSInfo sector holds the free count and a next-free hint. Before
     // the FAT changes on the disk they are marked unknown there (prepare);
@@ -137,6 +166,11 @@ private:
     layout g_;
     std::unordered_map<std::uint32_t, fat_sector> sectors_;
     std::size_t dirty_sectors_ = 0;
+    // Entries changed since the last write-back that were free or ended a
+    // chain on the disk, with the value the disk holds, and of them the
+    // links (see link_writes).
+    std::unordered_map<std::uint32_t, std::uint32_t> on_disk_;
+    std::unordered_set<std::uint32_t> links_;
     std::uint32_t last_index_ = 0;
     fat_sector* last_ = nullptr;   // the sector used last (a lookup saved)
     bool free_known_ = false;

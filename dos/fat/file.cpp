@@ -81,6 +81,26 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     if (end > 0xFFFFFFFFu) return ERROR_WRITE_FAULT;
     if (int rc = file_chain(f); rc != DOS_OK) return rc;
     const std::uint32_t cb = cluster_bytes();
+    // A file's first cluster goes back on its own, with the entry that holds
+    // it: until the entry is on the disk, a cut loses whatever the batch
+    // linked to that cluster. What follows extends a chain the entry holds,
+    // which a cut leaves at worst longer than its file.
+    const bool first_allocation = first_cluster(f.entry.data(), g_.type()) == 0;
+    if (first_allocation && f.position == 0 && size > cb) {
+        // A write the disk has no room for changes nothing, as one write.
+        std::uint32_t free = 0;
+        if (int rc = fat_.free_count(free); rc != DOS_OK) return rc;
+        if (free < (std::uint64_t{size} + cb - 1) / cb) return ERROR_WRITE_FAULT;
+        if (int rc = file_write(f, buffer, cb); rc != DOS_OK) return rc;
+        const int rc = file_write(f, static_cast<const std::uint8_t*>(buffer) + cb, size - cb);
+        if (rc != DOS_OK) {
+            // Clusters the count held free but no chain may take (see
+            // fat_table::allocate): the first one goes back too.
+            f.position = 0;
+            (void)file_truncate(f);
+        }
+        return rc;
+    }
     const std::uint64_t new_length = std::max(length, end);
     const auto needed = static_cast<std::uint32_t>((new_length + cb - 1) / cb);
     // New clusters are taken in memory and filled; the write-back puts the
@@ -126,6 +146,7 @@ int volume::file_write(file_state& f, const void* buffer, std::size_t size) {
     set_entry_size(f.entry.data(), static_cast<std::uint32_t>(new_length));
     f.position = end;
     if (int rc = update_entry(f); rc != DOS_OK) return rc;
+    if (first_allocation && !fresh.empty()) return batch_->commit();
     return batch_->finish();
 }
 

@@ -74,42 +74,55 @@ bool place_volume(disk::sector_device& dev, std::uint32_t device_sector_size, in
         placed = p.number;
     };
     if (partition != 0) {
+        // The partition named is used whatever its type says (an EFI system
+        // partition, a Linux one that holds FAT, ...) when its first sector
+        // is a FAT boot sector.
         const part::partition* p = table.find(partition);
         if (p == nullptr) {
             why = "partition " + std::to_string(partition) + " does not exist";
             return false;
         }
-        if (!p->fat_type) {
-            why = "partition " + std::to_string(partition) +
-                  (table.kind == part::table_kind::gpt ? " is not a basic-data partition (" : " is not a FAT partition (") +
-                  p->type + ")";
-            return false;
-        }
         if (!part::check_extent(table, *p, dev.host_size(), why)) return false;
+        if (!p->fat_type) {
+            std::uint8_t first[512];
+            if (dev.read(p->first_sector * table.sector_size, first, sizeof first) != DOS_OK) {
+                why = "partition " + std::to_string(partition) + ": cannot read its first sector";
+                return false;
+            }
+            if (!fat::looks_like_boot_sector(first)) {
+                why = "partition " + std::to_string(partition) + " (" + p->type + ") holds no FAT volume";
+                return false;
+            }
+        }
         place(*p);
         return true;
     }
-    // The first partition, in number order, that holds a usable FAT volume;
-    // when there is none, the reason the first FAT partition is unusable.
+    // The first partition, in number order, that holds a usable FAT volume
+    // among those whose type says FAT (MBR) or basic data (GPT); when there
+    // is none, the first EFI system partition that holds one. When there is
+    // none of either, the reason the first of them is unusable.
     std::string first_why;
-    for (const auto& p : table.partitions) {
-        if (!p.fat_type) continue;
-        std::string reason;
-        if (!part::check_extent(table, p, dev.host_size(), reason)) {
-            if (first_why.empty()) first_why = reason;
-            continue;
+    for (const bool efi : {false, true}) {
+        for (const auto& p : table.partitions) {
+            if (efi ? !p.efi_system : !p.fat_type) continue;
+            std::string reason;
+            if (!part::check_extent(table, p, dev.host_size(), reason)) {
+                if (first_why.empty()) first_why = reason;
+                continue;
+            }
+            if (!usable_volume_at(dev, p.first_sector * table.sector_size, p.sector_count * table.sector_size,
+                                  reason)) {
+                if (first_why.empty()) first_why = "partition " + std::to_string(p.number) + ": " + reason;
+                continue;
+            }
+            place(p);
+            return true;
         }
-        if (!usable_volume_at(dev, p.first_sector * table.sector_size, p.sector_count * table.sector_size, reason)) {
-            if (first_why.empty()) first_why = "partition " + std::to_string(p.number) + ": " + reason;
-            continue;
-        }
-        place(p);
-        return true;
     }
     if (!first_why.empty())
         why = first_why;
     else if (table.kind == part::table_kind::gpt)
-        why = "its GPT holds no basic-data partition";
+        why = "its GPT holds no basic-data or EFI system partition";
     else
         why = "its partition table holds no FAT partition";
     return false;
@@ -272,6 +285,7 @@ public:
     int rename(const drive_path& from, const drive_path& to) override { return vol_->rename(from, to); }
     int flush() override { return vol_->sync(); }
     int prepare_change() override { return vol_->prepare_change(); }
+    int write_back_failure() const override { return vol_->write_back_failure(); }
     int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) override {
         return vol_->read_sectors(first, count, buffer);
     }

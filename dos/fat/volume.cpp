@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <unordered_set>
 
 #include "dos/base/codes.h"
 #include "dos/base/name_match.h"
@@ -264,16 +265,7 @@ int volume::free_slot(directory& d, std::size_t& index) {
             return DOS_OK;
         }
         if (e[0] == 0) {
-            // Everything after the end mark counts as free; make sure the
-            // next entry ends the directory once this one is taken. The new
-            // end mark is on the disk before the entry is written: were only
-            // the entry to survive a power cut, the stale entries after it
-            // would become live, their clusters free or someone else's.
-            if (i + 1 < d.count() && d.entry(i + 1)[0] != 0) {
-                d.entry(i + 1)[0] = 0;
-                if (int rc = write_entries(d, i + 1, i + 1); rc != DOS_OK) return rc;
-                if (int rc = batch_->commit(); rc != DOS_OK) return rc;
-            }
+            if (int rc = take_end_mark(d, i); rc != DOS_OK) return rc;
             index = i;
             return DOS_OK;
         }
@@ -303,6 +295,169 @@ int volume::free_slot(directory& d, std::size_t& index) {
     else
         dirs_.store(d);
     return DOS_OK;
+}
+
+// Everything after the end mark counts as free; the entry after the one
+// taken must end the directory once it is taken. That new end mark is on
+// the disk before the entry is written: were only the entry to survive a
+// power cut, the stale entries after it would become live, their clusters
+// free or someone else's.
+int volume::take_end_mark(directory& d, std::size_t i) {
+    if (i + 1 < d.count() && d.entry(i + 1)[0] != 0) {
+        d.entry(i + 1)[0] = 0;
+        if (int rc = write_entries(d, i + 1, i + 1); rc != DOS_OK) return rc;
+        if (int rc = batch_->commit(); rc != DOS_OK) return rc;
+    }
+    return DOS_OK;
+}
+
+// Of the pieces that hold files of the same base name, the one that holds
+// most of them (the first such in directory order) with a free entry:
+// DOSHELP.TMP goes beside DOSHELP.HLP and DOSHELP.BAK, which it is renamed
+// over later. Entries after the end mark do not count as free here (only
+// the end mark itself does), so the entry taken is always before it.
+bool volume::namesake_slot(const directory& d, const std::uint8_t* name11, std::size_t& index) const {
+    constexpr std::size_t PIECE_ENTRIES = ATOMIC_BYTES / ENTRY_SIZE;
+    std::size_t best_count = 0;
+    std::size_t end = d.count();
+    std::vector<std::size_t> starts;  // first entry of each piece holding a namesake, in order
+    for (std::size_t k = 0; k < d.count(); ++k) {
+        const std::uint8_t* e = d.entry(k);
+        if (e[0] == 0) {
+            end = k;
+            break;
+        }
+        if (e[0] == DELETED || is_long_name(e) || (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME))) continue;
+        if (std::memcmp(e, name11, 8) != 0) continue;
+        starts.push_back(k - static_cast<std::size_t>(d.position(k) % ATOMIC_BYTES) / ENTRY_SIZE);
+    }
+    bool found = false;
+    for (std::size_t n = 0; n < starts.size(); ++n) {
+        const std::size_t start = starts[n];
+        if (n > 0 && std::find(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(n), start) !=
+                         starts.begin() + static_cast<std::ptrdiff_t>(n))
+            continue;  // a piece already looked at
+        const auto held = static_cast<std::size_t>(std::count(starts.begin(), starts.end(), start));
+        if (held <= best_count) continue;
+        for (std::size_t j = start; j < start + PIECE_ENTRIES && j <= end && j < d.count(); ++j) {
+            if (j == end || d.entry(j)[0] == DELETED) {
+                index = j;
+                best_count = held;
+                found = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// As file_chain_of up to the clusters the file's size covers and one more
+// (as far as fsck.fat looks). Past them the chain is what a cut while the
+// file grew may have left (see fat_table::link_writes): it ends before the
+// first entry that is free, bad or reserved, leaves the volume or comes
+// back to a cluster already in it.
+int volume::release_chain(const std::uint8_t* e, std::vector<std::uint32_t>& out) {
+    out.clear();
+    const std::uint64_t size = entry_size(e);
+    const std::uint64_t covered = (size + cluster_bytes() - 1) / cluster_bytes() + 1;
+    const std::uint32_t limit = file_chain_limit(size);
+    std::unordered_set<std::uint32_t> seen;
+    for (std::uint32_t c = first_cluster(e, g_.type()); c != 0;) {
+        const bool checked = out.size() < covered;
+        if (c < 2 || c > g_.max_cluster() || out.size() >= limit || !seen.insert(c).second) {
+            if (checked) return ERROR_READ_FAULT;
+            break;
+        }
+        std::uint32_t next = 0;
+        if (int rc = fat_.entry(c, next); rc != DOS_OK) return rc;
+        const cluster_kind kind = fat_.classify(next);
+        if (kind != cluster_kind::next && kind != cluster_kind::end) {
+            if (checked) return ERROR_READ_FAULT;
+            break;  // c itself is free (or not for a chain): not this file's
+        }
+        out.push_back(c);
+        if (kind == cluster_kind::end) break;
+        c = next;
+    }
+    return DOS_OK;
+}
+
+// The steps, each written back and flushed before the next:
+//  1. the entry's size becomes 0, its first cluster kept: a chain longer
+//     than its file, which fsck.fat trims and the next run releases;
+//  2. the chain is cut back from its end. Each step writes a new end mark
+//     and frees the clusters behind it whose FAT entries lie in the same
+//     piece (ATOMIC_BYTES) as that end mark: they reach the disk together.
+//     A cluster behind it whose entry lies elsewhere (the last one of the
+//     part cut off, or a 12-bit entry across two pieces, which is never made
+//     an end mark) is freed with the next step, lost in between;
+//  3. the entry is deleted (or emptied) and the first cluster freed, in the
+//     usual order: entry first, lost in between.
+// So a cut loses at most two clusters at any write. Small chains take the
+// third step alone.
+int volume::release_entry(directory& d, std::size_t i, release_end end) {
+    std::vector<std::uint32_t> chain;
+    if (int rc = release_chain(d.entry(i), chain); rc != DOS_OK) return rc;
+    if (int rc = batch_->commit(); rc != DOS_OK) return rc;  // nothing else joins the steps
+    // The piece of the FAT a cluster's entry lies in; -1 across two.
+    const fat_accessor& codec = accessor_for(g_.type());
+    const auto piece = [this, &codec](std::uint32_t c) -> std::int64_t {
+        if (fat_.entry_across_pieces(c, ATOMIC_BYTES)) return -1;
+        return static_cast<std::int64_t>(codec.offset(c) / ATOMIC_BYTES);
+    };
+    std::vector<std::uint32_t> cut_off;  // clusters no chain holds any more, freed with the next step
+    std::size_t last = chain.empty() ? 0 : chain.size() - 1;
+    if (chain.size() > 2) {
+        if (entry_size(d.entry(i)) != 0) {
+            if (int rc = batch_->begin(change_kind::neutral); rc != DOS_OK) return rc;
+            set_entry_size(d.entry(i), 0);
+            if (int rc = write_entries(d, i, i); rc != DOS_OK) return rc;
+            if (int rc = batch_->commit(); rc != DOS_OK) return rc;
+        }
+        while (last > 0) {
+            std::size_t m = last - 1;
+            while (m > 0 && piece(chain[m]) < 0) --m;
+            const std::int64_t p = piece(chain[m]);
+            if (p < 0) break;  // the first cluster alone is left
+            while (m > 0 && piece(chain[m - 1]) == p) --m;
+            if (int rc = batch_->begin(change_kind::freeing); rc != DOS_OK) return rc;
+            for (const std::uint32_t c : cut_off)
+                if (int rc = fat_.set(c, 0); rc != DOS_OK) return rc;
+            cut_off.clear();
+            if (int rc = fat_.set(chain[m], fat_.end_of_chain()); rc != DOS_OK) return rc;
+            for (std::size_t k = m + 1; k <= last; ++k) {
+                if (piece(chain[k]) == p) {
+                    if (int rc = fat_.set(chain[k], 0); rc != DOS_OK) return rc;
+                } else {
+                    cut_off.push_back(chain[k]);
+                }
+            }
+            if (int rc = batch_->commit(); rc != DOS_OK) return rc;
+            last = m;
+        }
+    }
+    if (int rc = batch_->begin(change_kind::freeing); rc != DOS_OK) return rc;
+    std::uint8_t* e = d.entry(i);
+    std::size_t first = i;
+    if (end == release_end::deleted) {
+        first = long_name_start(d, i);
+        for (std::size_t j = first; j <= i; ++j) d.entry(j)[0] = DELETED;
+    } else {
+        set_first_cluster(e, 0, g_.type());
+        set_entry_size(e, 0);
+        e[OFF_ATTR] = static_cast<std::uint8_t>(e[OFF_ATTR] | ATTR_ARCHIVE);
+        stamp(e);
+    }
+    if (int rc = write_entries(d, first, i); rc != DOS_OK) return rc;
+    for (const std::uint32_t c : cut_off)
+        if (int rc = fat_.set(c, 0); rc != DOS_OK) return rc;
+    if (!chain.empty()) {
+        chain.resize(last + 1);
+        if (int rc = free_chain(chain); rc != DOS_OK) return rc;
+    }
+    // On the disk before the caller goes on: a rename that returns has put
+    // the file in place, and its working file is gone, for good.
+    return batch_->commit();
 }
 
 // ---------------------------------------------------------------- held directories
@@ -478,6 +633,9 @@ int volume::open_child(directory_reading& parent, const std::string& name, const
 
 int volume::remove_listed_file(directory_reading& where, const std::string& name, const entry_ref& ref) {
     if (int rc = held(where, access::change); rc != DOS_OK) return rc;
+    // After a failed write-back what the disk holds is not known: a file
+    // gone from the copy in memory may still be there.
+    if (batch_->failure() != DOS_OK) return batch_->failure();
     directory* d = nullptr;
     std::size_t i = 0;
     if (int rc = find_listed(where, name, ref, d, i); rc != DOS_OK) return rc;
@@ -786,35 +944,36 @@ int volume::create(const drive_path& path, file_state& f) {
     std::uint8_t name11[11];
     if (!make_name11(path.back(), name11, true)) return ERROR_PATH_NOT_FOUND;
     if (read_only()) return ERROR_ACCESS_DENIED;
-    directory* d = nullptr;
-    if (int rc = directory_at(parent, true, d); rc != DOS_OK) return rc;
+    if (batch_->failure() != DOS_OK) return batch_->failure();
+    directory* kept = nullptr;
+    if (int rc = directory_at(parent, true, kept); rc != DOS_OK) return rc;
+    // A copy: releasing a chain writes back in between, and the kept one may go.
+    directory d = *kept;
     std::size_t i = 0;
-    if (find_entry(*d, name11, i)) {
-        std::uint8_t* e = d->entry(i);
+    if (find_entry(d, name11, i)) {
+        std::uint8_t* e = d.entry(i);
         if (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
-        std::vector<std::uint32_t> chain;
-        if (int rc = entry_chain(e, chain); rc != DOS_OK) return rc;
-        if (int rc = batch_->begin(change_kind::freeing); rc != DOS_OK) return rc;
-        // The entry lets go of the chain before the chain is freed.
-        set_first_cluster(e, 0, g_.type());
-        set_entry_size(e, 0);
-        e[OFF_ATTR] = static_cast<std::uint8_t>(e[OFF_ATTR] | ATTR_ARCHIVE);
-        stamp(e);
-        if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
-        if (int rc = free_chain(chain); rc != DOS_OK) return rc;
+        // The file's chain is let go step by step (a leftover working file
+        // of a run that was cut off is what the next run replaces: its space
+        // must come back whatever happens).
+        if (int rc = release_entry(d, i, release_end::emptied); rc != DOS_OK) return rc;
     } else {
-        if (int rc = free_slot(*d, i); rc != DOS_OK) return rc;
+        if (!namesake_slot(d, name11, i)) {
+            if (int rc = free_slot(d, i); rc != DOS_OK) return rc;
+        } else if (d.entry(i)[0] == 0) {
+            if (int rc = take_end_mark(d, i); rc != DOS_OK) return rc;
+        }
         if (int rc = batch_->begin(change_kind::neutral); rc != DOS_OK) return rc;
-        std::uint8_t* e = d->entry(i);
+        std::uint8_t* e = d.entry(i);
         std::memset(e, 0, ENTRY_SIZE);
         std::memcpy(e, name11, 11);
         e[OFF_ATTR] = ATTR_ARCHIVE;
         stamp(e);
-        if (int rc = write_entries(*d, i, i); rc != DOS_OK) return rc;
+        if (int rc = write_entries(d, i, i); rc != DOS_OK) return rc;
     }
     f = file_state();
-    f.entry_position = d->position(i);
-    std::memcpy(f.entry.data(), d->entry(i), ENTRY_SIZE);
+    f.entry_position = d.position(i);
+    std::memcpy(f.entry.data(), d.entry(i), ENTRY_SIZE);
     f.on_disk = f.entry;
     f.writable = true;
     return batch_->finish();
@@ -855,6 +1014,26 @@ int volume::rename(const drive_path& from, const drive_path& to) {
         }
         std::uint8_t* t = dst.entry(ti);
         if (moving_directory || (t[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_READ_ONLY))) return ERROR_ACCESS_DENIED;
+        if (same_dir && src.position(si) / ATOMIC_BYTES == src.position(ti) / ATOMIC_BYTES) {
+            // 1. One write, which a disk makes whole: the target takes the
+            //    source's data and the source the target's, each keeping its
+            //    own name (and so its long name). The target is the old file
+            //    until this write and the new one after it; each chain has
+            //    one entry all the time.
+            entry_bytes source{}, target{};
+            std::memcpy(source.data(), src.entry(si), ENTRY_SIZE);
+            std::memcpy(target.data(), t, ENTRY_SIZE);
+            std::memcpy(t + 11, source.data() + 11, ENTRY_SIZE - 11);
+            t[OFF_CASE] = target[OFF_CASE];
+            std::memcpy(src.entry(si) + 11, target.data() + 11, ENTRY_SIZE - 11);
+            src.entry(si)[OFF_CASE] = source[OFF_CASE];
+            if (int rc = write_entries(src, std::min(si, ti), std::max(si, ti)); rc != DOS_OK) return rc;
+            if (int rc = sync(); rc != DOS_OK) return rc;
+            // 2. The source, now holding the old chain, goes step by step.
+            return release_entry(src, si, release_end::deleted);
+        }
+        // Entries that lie apart take writes of their own; a cut between
+        // them leaves the source's chain lost.
         std::vector<std::uint32_t> old_chain;
         if (int rc = entry_chain(t, old_chain); rc != DOS_OK) return rc;
         entry_bytes moved{};

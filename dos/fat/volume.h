@@ -138,6 +138,8 @@ public:
     // Locks the image for changing now (see use): ERROR_SHARING_VIOLATION
     // while another program holds it.
     int prepare_change() { return take_lock(access::change); }
+    // The DOS error of a write-back that failed, or 0.
+    int write_back_failure() const { return batch_->failure(); }
 
     int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer);
     // Writes logical sectors below the file system; with flush they are on
@@ -145,6 +147,12 @@ public:
     int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush = true);
     // Pushes logical sector writes to the device.
     int flush_sectors();
+
+    // The bytes a disk writes whole, whatever part of a write a power cut
+    // lets through (see fat_table::PIECE_BYTES): changes that must reach the
+    // disk together (the two entries of a rename over an existing file, an
+    // end mark and the FAT entries it frees) lie within one such piece.
+    static constexpr std::uint32_t ATOMIC_BYTES = fat_table::PIECE_BYTES;
 
     // FAT access (exposed for tests and checks).
     int fat_entry(std::uint32_t cluster, std::uint32_t& value) { return fat_.entry(cluster, value); }
@@ -229,6 +237,24 @@ private:
     void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out, bool long_names);
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
     int free_slot(directory& dir, std::size_t& index);
+    // Makes entry index of d, its end mark, a slot to write: the entry after
+    // it becomes the end mark first.
+    int take_end_mark(directory& d, std::size_t index);
+    // A free entry of d (a deleted one, or the end mark) in the piece (see
+    // ATOMIC_BYTES) that holds a file of the same base name as name11: a
+    // later rename of one over the other is then one write. False when
+    // there is none.
+    bool namesake_slot(const directory& d, const std::uint8_t* name11, std::size_t& index) const;
+    // What release_entry leaves of a file's entry: nothing (its long-name
+    // slots deleted with it), or an empty file of the same name.
+    enum class release_end { deleted, emptied };
+    // Frees the chain of file entry index of d and deletes or empties the
+    // entry, in steps after each of which the disk holds a consistent
+    // volume, so that a cut at any write loses at most a few clusters,
+    // never the chain (see the definition).
+    int release_entry(directory& d, std::size_t index, release_end end);
+    // The chain release_entry frees (see the definition).
+    int release_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out);
     // The chain of an entry, bounded as its kind (file or directory) allows.
     int entry_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out) {
         if (entry[OFF_ATTR] & ATTR_DIRECTORY) return directory_chain_of(first_cluster(entry, g_.type()), out);

@@ -128,7 +128,9 @@ int change_batch::begin(change_kind kind) {
 // groups so that whatever part of a group reaches the disk, the groups
 // before it are there whole:
 //   allocating: data, barrier, FAT (first copy, barrier, the others),
-//               barrier, entries;
+//               barrier, entries; a first copy that links clusters taken
+//               to a chain on the disk has those chains extended a piece at
+//               a time first, with a barrier after each;
 //   freeing:    data, barrier, entries (deleted long-name slots with or
 //               before their short entry), barrier, FAT (first copy,
 //               barrier, the others).
@@ -170,6 +172,16 @@ int change_batch::commit(bool publish) {
         for (std::size_t k = 0; k < copies.size(); ++k) {
             if (k <= 1) {
                 if (int rc = barrier(); rc != DOS_OK) return rc;
+            }
+            if (k == 0 && fat_.has_links()) {
+                // Chains on the disk that grow are extended a piece at a
+                // time, in their order (see fat_table::link_writes); then
+                // the rest.
+                for (const fat_table::piece_write& w : fat_.link_writes()) {
+                    if (int rc = fat_.write_piece(dev_, copies[k], w); rc != DOS_OK) return rc;
+                    unsynced = true;
+                    if (int rc = barrier(); rc != DOS_OK) return rc;
+                }
             }
             unsynced = true;
             if (k == 0) first_copy_unsynced = true;

@@ -136,8 +136,8 @@ cp --sparse=always "$mbr" "$WORK/mbr-fresh.img"
 list_is "mbr: the first FAT partition is the default" "$mbr" "" 10240 16384 P5
 list_is "mbr: partition 5" "$mbr" 5 10240 16384 P5
 list_is "mbr: partition 6" "$mbr" 6 28672 16384 P6
-DOSDRIVE_X="$mbr" DOSDRIVE_X_PARTITION=1 expect "mbr: a Linux partition is no FAT partition" 1 \
-    "DOSDRIVE_X=$mbr: partition 1 is not a FAT partition (type 83h)."$'\n' -- both "$VLST" 'X:\' /nopause
+DOSDRIVE_X="$mbr" DOSDRIVE_X_PARTITION=1 expect "mbr: a Linux partition without FAT is refused" 1 \
+    "DOSDRIVE_X=$mbr: partition 1 (type 83h) holds no FAT volume."$'\n' -- both "$VLST" 'X:\' /nopause
 DOSDRIVE_X="$mbr" DOSDRIVE_X_PARTITION=7 expect "mbr: partition 7 does not exist" 1 \
     "DOSDRIVE_X=$mbr: partition 7 does not exist."$'\n' -- both "$VLST" 'X:\' /nopause
 

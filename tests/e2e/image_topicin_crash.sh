@@ -16,15 +16,15 @@ cd "$SCRATCH" || exit 1
 crash_fixture || { echo "cannot make the crash fixture"; exit 1; }
 
 # fsck.fat -n output with nothing but lost clusters, or, for a file that
-# was being written at the kill (DOSHELP.TMP or the backup), a cluster chain
-# longer than its size, which fsck.fat frees like lost clusters; or FAT
-# copies that differ while each is intact, when the kill fell between their
-# writes.
+# was being written at the kill (DOSHELP.TMP, or the backup as DOSHELP.$$$
+# or DOSHELP.BAK), a cluster chain longer than its size, which fsck.fat
+# frees like lost clusters; or FAT copies that differ while each is intact,
+# when the kill fell between their writes.
 only_lost_clusters() {
     awk '
         /^fsck.fat / || /^Reclaimed [0-9]* unused cluster/ || /^Leaving filesystem unchanged/ { next }
         /^run.img: [0-9]* files, / || /^$/ || /^FATs differ but appear to be intact/ || /Using first FAT/ { next }
-        /^\/DOSHELP\.(TMP|BAK)$/ { writing = 1; next }
+        /^\/DOSHELP\.(TMP|BAK|\$\$\$)$/ { writing = 1; next }
         writing && /^  File size is [0-9]* bytes, cluster chain length is > [0-9]* bytes\.$/ { next }
         writing && /^  Truncating file to [0-9]* bytes\.$/ { writing = 0; tails++; next }
         { bad = 1 }

@@ -20,13 +20,13 @@ crash_fixture || { echo "cannot make the crash fixture"; exit 1; }
 qemu-img convert -f raw -O vpc -o subformat=dynamic pristine.img pristine.vhd || { echo "qemu-img failed"; exit 1; }
 
 # fsck.fat -n output with nothing but lost clusters, a chain longer than the
-# size of a file being written (DOSHELP.TMP or the backup), or FAT copies
-# that differ while each is intact.
+# size of a file being written (DOSHELP.TMP, or the backup as DOSHELP.$$$ or
+# DOSHELP.BAK), or FAT copies that differ while each is intact.
 only_lost_clusters() {
     awk '
         /^fsck.fat / || /^Reclaimed [0-9]* unused cluster/ || /^Leaving filesystem unchanged/ { next }
         /^run.img: [0-9]* files, / || /^$/ || /^FATs differ but appear to be intact/ || /Using first FAT/ { next }
-        /^\/DOSHELP\.(TMP|BAK)$/ { writing = 1; next }
+        /^\/DOSHELP\.(TMP|BAK|\$\$\$)$/ { writing = 1; next }
         writing && /^  File size is [0-9]* bytes, cluster chain length is > [0-9]* bytes\.$/ { next }
         writing && /^  Truncating file to [0-9]* bytes\.$/ { writing = 0; next }
         { bad = 1 }

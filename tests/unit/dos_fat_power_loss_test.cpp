@@ -270,15 +270,13 @@ std::string judge(const scratch& tmp, const std::string& image_bytes, const tree
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) all.push_back(line);
     // The FSInfo free count of FAT32 may be "unknown", or true for the FAT
-    // as it is on disk: fsck.fat counts the lost clusters it reclaims as
-    // free, so a count short of its figure by exactly those is true.
-    long long reclaimed = 0;
+    // as it is on disk, which fsinfo_fault judges above: fsck.fat's figure
+    // also counts what its own repairs free (lost clusters reclaimed, a
+    // chain trimmed to its file), so it may differ from a true count.
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::string& line = all[i];
-        if (const auto count = reclaimed_clusters(line)) reclaimed += *count;
         if (is_unknown_free_count(line)) continue;
-        if (const auto wrong = wrong_free_count(line)) {
-            if (wrong->second - wrong->first != reclaimed) report += "fsck: " + line + "\n";
+        if (wrong_free_count(line)) {
             if (i + 1 < all.size() && all[i + 1] == "  Auto-correcting.") ++i;
             continue;
         }

@@ -43,8 +43,13 @@ TEST(FatWriteBack, ChangesWaitInMemoryAndAreReadBackAtOnce) {
     dos::fat::file_state f;
     ASSERT_EQ(v->create({"DIR", "NEW.TXT"}, f), 0);
     const std::string text = pattern_text(3000, 77);
-    ASSERT_EQ(v->file_write(f, text.data(), text.size()), 0);
-    EXPECT_TRUE(record.events.empty()) << "nothing reaches the device before a write-back";
+    // A new file's first cluster goes back at once, with the entry that
+    // holds it; what follows waits.
+    ASSERT_EQ(v->file_write(f, text.data(), 1), 0);
+    EXPECT_FALSE(record.events.empty()) << "the first cluster and its entry are written back";
+    const std::size_t first_events = record.events.size();
+    ASSERT_EQ(v->file_write(f, text.data() + 1, text.size() - 1), 0);
+    EXPECT_EQ(record.events.size(), first_events) << "nothing more reaches the device before a write-back";
     // A deletion after an allocation writes the allocation back first.
     ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F3.DAT"}), 0);
     // The volume sees its own changes.
