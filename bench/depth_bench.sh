@@ -52,5 +52,5 @@ for tool in vlst vrem; do
 done
 for tool in vlst vrem; do
     awk -v a="$(median "$WORK/${tool}5000.cpu" 1)" -v b="$(median "$WORK/${tool}2500.cpu" 1)" -v t="$tool" \
-        'BEGIN { printf "%-28s %10s\n", t " CPU 5,000 / 2,500", b > 0 ? sprintf("%.2f", a / b) : "n/a" }'
+        'BEGIN { printf "%-28s %10s\n", t " CPU 5,000 / 2,500", (b > 0 ? sprintf("%.2f", a / b) : "n/a") }'
 done
