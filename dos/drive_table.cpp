@@ -61,6 +61,28 @@ int partition_setting(char letter) {
     return number >= 1 ? number : -1;
 }
 
+}  // namespace
+
+bool place_of_host_path(const std::string& host_path, int& drive_index, drive_path& parts) {
+    drive_index = -1;
+    std::size_t best_length = 0;
+    for (int i = 0; i < DRIVE_COUNT; ++i) {
+        drive* d = table().slots[i].body.get();
+        host_tree* tree = d == nullptr ? nullptr : d->host();
+        if (tree == nullptr) continue;
+        drive_path here;
+        if (!tree->dos_path_of(host_path, here)) continue;
+        if (drive_index < 0 || tree->root().size() > best_length) {
+            drive_index = i;
+            best_length = tree->root().size();
+            parts = std::move(here);
+        }
+    }
+    return drive_index >= 0;
+}
+
+namespace {
+
 // Places the start-up current drive and directory where the host working
 // directory lies. When no drive holds it, or it cannot be determined, the
 // run has no current drive: nothing falls back to a root.
@@ -90,22 +112,8 @@ void find_shell_directory() {
         return;
     }
     int best = -1;
-    std::size_t best_length = 0;
     drive_path best_path;
-    for (int i = 0; i < DRIVE_COUNT; ++i) {
-        drive* d = table().slots[i].body.get();
-        if (d == nullptr) continue;
-        const std::string root = d->host_root();
-        if (root.empty()) continue;
-        drive_path parts;
-        if (!d->dos_path_of_host(here, parts)) continue;
-        if (best < 0 || root.size() > best_length) {
-            best = i;
-            best_length = root.size();
-            best_path = parts;
-        }
-    }
-    if (best < 0) {
+    if (!place_of_host_path(here, best, best_path)) {
         place.known = false;
         return;
     }

@@ -28,6 +28,10 @@ void set_current_drive_index(int index);
 // The current directory of a drive (components from the root).
 drive_path& current_dir_of(int index);
 
+// The drive and DOS path of a host path (a real path): the mapped host
+// drive with the longest root that holds it. False when none does.
+bool place_of_host_path(const std::string& host_path, int& drive_index, drive_path& parts);
+
 // Sets up the table from the environment; prints the fault and returns 1
 // when a mapping is wrong.
 int load_drive_table();

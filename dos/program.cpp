@@ -35,20 +35,8 @@ std::string dos_path_list(const std::string& host_list) {
         const std::string host(real);
         std::free(real);
         int best = -1;
-        std::size_t best_length = 0;
         drive_path best_parts;
-        for (int i = 0; i < DRIVE_COUNT; ++i) {
-            drive* d = drive_at(i);
-            if (d == nullptr || d->host_root().empty()) continue;
-            drive_path parts;
-            if (!d->dos_path_of_host(host, parts)) continue;
-            if (best < 0 || d->host_root().size() > best_length) {
-                best = i;
-                best_length = d->host_root().size();
-                best_parts = parts;
-            }
-        }
-        if (best < 0) continue;
+        if (!place_of_host_path(host, best, best_parts)) continue;
         if (!out.empty()) out += ';';
         out += format_dos_path(best, best_parts);
     }

@@ -526,22 +526,26 @@ int get_disk_free_space(int drive_number, disk_free& out) {
 
 bool is_host_drive(int drive_number) {
     const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
-    const drive* d = drive_at(index);
-    return d != nullptr && !d->host_root().empty();
+    drive* d = drive_at(index);
+    return d != nullptr && d->host() != nullptr;
 }
 
 int absolute_read(int drive_index, std::uint32_t first_sector, std::uint32_t count, void* buffer) {
     stop_if_interrupted();
     drive* d = drive_at(drive_index);
     if (d == nullptr) return ERROR_INVALID_DRIVE;
-    return d->read_sectors(first_sector, count, buffer);
+    drive_volume* v = d->volume();
+    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;  // a host drive has no sectors
+    return v->read_sectors(first_sector, count, buffer);
 }
 
 int absolute_write(int drive_index, std::uint32_t first_sector, std::uint32_t count, const void* buffer) {
     stop_if_interrupted();
     drive* d = drive_at(drive_index);
     if (d == nullptr) return ERROR_INVALID_DRIVE;
-    return d->write_sectors(first_sector, count, buffer);
+    drive_volume* v = d->volume();
+    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;
+    return v->write_sectors(first_sector, count, buffer, true);
 }
 
 }  // namespace dos

@@ -4,20 +4,17 @@
 
 #include "dos/base/drive.h"
 #include "dos/drive_table.h"
+#include "dos/fat/dir_entry.h"
 
 namespace dos {
 
-int get_volume_layout(int drive_index, fat::layout& out) {
+int get_volume_geometry(int drive_index, volume_geometry& out) {
     drive* d = drive_at(drive_index);
     if (d == nullptr) return ERROR_INVALID_DRIVE;
-    return d->volume_layout(out);
-}
-
-int get_fat_entry(int drive_index, std::uint32_t cluster, std::uint32_t& value) {
-    stop_if_interrupted();
-    drive* d = drive_at(drive_index);
-    if (d == nullptr) return ERROR_INVALID_DRIVE;
-    return d->fat_entry(cluster, value);
+    drive_volume* v = d->volume();
+    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;
+    out = v->geometry();
+    return DOS_OK;
 }
 
 int get_listed_allocation(const listed_dir& dir, const std::string& name, const entry_ref& ref,
@@ -56,13 +53,39 @@ int find_shared_clusters(const listed_dir& dir, const std::string* name, const e
 int absolute_write_unflushed(int drive_index, std::uint32_t first_sector, std::uint32_t count, const void* buffer) {
     drive* d = drive_at(drive_index);
     if (d == nullptr) return ERROR_INVALID_DRIVE;
-    return d->write_sectors_unflushed(first_sector, count, buffer);
+    drive_volume* v = d->volume();
+    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;
+    return v->write_sectors(first_sector, count, buffer, false);
 }
 
 int flush_sectors(int drive_index) {
     drive* d = drive_at(drive_index);
     if (d == nullptr) return ERROR_INVALID_DRIVE;
-    return d->flush_sectors();
+    drive_volume* v = d->volume();
+    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;
+    return v->flush_sectors();
+}
+
+bool is_deleted_entry(const std::uint8_t* entry) { return fat::is_deleted(entry); }
+
+bool ends_directory_entries(const std::uint8_t* entry) { return fat::ends_directory(entry); }
+
+void overwrite_deleted_entry(std::uint8_t* entry, bool blank, const std::uint8_t* fill) {
+    // The first byte stays the deleted mark through every pass: the slot is
+    // a deleted entry at every moment, never a live entry with a random
+    // name, cluster and size, and never a 00h that would end the directory
+    // before the entries that follow it.
+    entry[0] = fat::DELETED;
+    for (std::size_t i = 1; i < fat::ENTRY_SIZE; ++i) {
+        if (!blank) {
+            entry[i] = fill[i];
+        } else {
+            // The name's blanks, then zeros: attributes, the creation time,
+            // last-access date, (on FAT32) the high word of the first
+            // cluster, the time, date, first cluster and size.
+            entry[i] = i < fat::OFF_ATTR ? ' ' : 0;
+        }
+    }
 }
 
 }  // namespace dos

@@ -1,28 +1,26 @@
 // Services of an image drive's volume below the file system, for a program
 // that overwrites what a file or directory held in place (vrem's secure
-// overwrite): the volume's layout, its FAT entries and the clusters of an
-// object, all as the drive's own FAT module reads them (its caches and its
-// pending changes included), and sector writes flushed once per pass.
-// Drive numbers: 0 = A to 25 = Z. Host drives have no volume: every call
-// fails there with ERROR_SECTOR_NOT_FOUND; an unmapped letter gives
+// overwrite): the volume's geometry, the clusters of a listed entry or of a
+// held directory, all as the drive's own FAT module reads them (its caches
+// and its pending changes included), the cross-links among them, sector
+// writes flushed once per pass, and the deleted entries of a directory
+// sector. Drive numbers: 0 = A to 25 = Z. Host drives have no volume: every
+// call fails there with ERROR_SECTOR_NOT_FOUND; an unmapped letter gives
 // ERROR_INVALID_DRIVE.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/fat/boot_sector.h"
+#include "dos/base/volume_geometry.h"
 
 namespace dos {
 
-// The volume's layout as its boot sector gives it (checked at mount).
-[[nodiscard]] int get_volume_layout(int drive, fat::layout& out);
-
-// The FAT entry of cluster (2 or more, within the volume), as the volume
-// reads it. ERROR_SECTOR_NOT_FOUND for a cluster outside the volume.
-[[nodiscard]] int get_fat_entry(int drive, std::uint32_t cluster, std::uint32_t& value);
+// The volume's geometry as its boot sector gives it (checked at mount).
+[[nodiscard]] int get_volume_geometry(int drive, volume_geometry& out);
 
 // The clusters of the entry a listing of dir showed as name and ref, in
 // chain order: every cluster the FAT gives a file, whatever its size says,
@@ -39,7 +37,7 @@ namespace dos {
 // Whether a cluster of the entry shown as name and ref in dir (or, with
 // name null, of the directory dir holds) is also claimed by the chain of
 // another live entry of the volume (a cross-link): other then names that
-// entry as a DOS path ("A:\DIR\B.TXT").
+// entry as a DOS path ("A:\\DIR\\B.TXT").
 [[nodiscard]] int find_shared_clusters(const listed_dir& dir, const std::string* name, const entry_ref* ref,
                                        bool& shared, std::string& other);
 
@@ -49,5 +47,19 @@ namespace dos {
                                            const void* buffer);
 // Pushes the sector writes of drive to the device; 0 or the DOS error.
 [[nodiscard]] int flush_sectors(int drive);
+
+// The directory entries of a sector of a directory (size bytes, whole
+// entries), as a scrub of its deleted entries needs them.
+constexpr std::size_t DIRECTORY_ENTRY_BYTES = 32;
+// Whether the entry at entry is deleted (its slot free, its bytes left) or
+// ends the directory.
+bool is_deleted_entry(const std::uint8_t* entry);
+bool ends_directory_entries(const std::uint8_t* entry);
+// Rewrites a deleted entry for one pass of a scrub: its name, attributes,
+// times, first cluster and size from fill (one byte a position), its first
+// byte kept as the deleted mark, so that it is a deleted entry at every
+// moment. blank: the final pass, which leaves blanks in the name and zeros
+// elsewhere.
+void overwrite_deleted_entry(std::uint8_t* entry, bool blank, const std::uint8_t* fill);
 
 }  // namespace dos

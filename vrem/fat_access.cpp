@@ -6,17 +6,15 @@
 
 namespace vrem {
 
-int load_drive_geometry(char letter, drive_geometry& out) {
+geometry_result load_drive_geometry(char letter, drive_geometry& out) {
     out = drive_geometry{};
     const char upper = toolkit::upper_ascii(letter);
-    if (upper < 'A' || upper > 'Z') return 2;
-    dos::fat::layout layout;
-    if (dos::get_volume_layout(upper - 'A', layout) != dos::DOS_OK) return 1;
-    static_cast<dos::fat::layout&>(out) = layout;
-    out.letter = upper;
+    if (upper < 'A' || upper > 'Z') return geometry_result::no_letter;
+    dos::volume_geometry geometry;
+    if (dos::get_volume_geometry(upper - 'A', geometry) != dos::DOS_OK) return geometry_result::no_volume;
+    static_cast<dos::volume_geometry&>(out) = geometry;
     out.drive = upper - 'A';
-    out.fat_start = layout.fat_start(layout.read_fat());
-    return 0;
+    return geometry_result::loaded;
 }
 
 int read_sectors(const drive_geometry& g, void* buffer, std::uint32_t count, std::uint32_t sector) {

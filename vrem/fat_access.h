@@ -1,5 +1,5 @@
 // Access to a FAT12, FAT16 or FAT32 volume below the file system, for the
-// secure overwrite: the volume's layout, logical sector reads and writes,
+// secure overwrite: the volume's geometry, logical sector reads and writes,
 // cluster arithmetic and the clusters of files and directories. Everything comes from the drive's own FAT module (through
 // the services of dos/volume_services.h): one reading of the boot sector,
 // one FAT cache, one directory cache. The layout is a value the caller
@@ -11,22 +11,24 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/fat/boot_sector.h"
+#include "dos/volume_services.h"
 
 namespace vrem {
 
-// The volume's layout as its boot sector gives it (checked and derived by
+// The volume's geometry as its boot sector gives it (checked and derived by
 // the FAT module at mount), and the drive it belongs to.
-struct drive_geometry : dos::fat::layout {
-    char letter = 0;                     // upper case, A to Z
-    int drive = -1;                      // 0 = A
-    std::uint32_t fat_start = 0;         // first sector of the FAT copy that is read
+struct drive_geometry : dos::volume_geometry {
+    int drive = -1;  // 0 = A
 };
 
-// Fills geometry for the drive of letter (either case): 0 done, 1 the drive
-// is unmapped, a host drive or its volume unusable, 2 the letter is not one
-// of A to Z.
-[[nodiscard]] int load_drive_geometry(char letter, drive_geometry& out);
+enum class geometry_result {
+    loaded,
+    no_volume,   // the drive is unmapped, a host drive, or its volume unusable
+    no_letter,   // the letter is not one of A to Z
+};
+
+// Fills geometry for the drive of letter (either case).
+[[nodiscard]] geometry_result load_drive_geometry(char letter, drive_geometry& out);
 
 // 0 done, or the DOS error code (e.g. 100 read fault, 101 write fault, 27
 // sector not found beyond the volume, 5 a read-only image).

@@ -28,7 +28,6 @@ namespace vrem {
 namespace {
 
 constexpr std::uint8_t FORMAT_PATTERN = 0xF6;
-constexpr std::uint8_t DELETED_MARK = 0xE5;
 constexpr std::size_t DATA_RUN = 1 << 20;  // bytes of a file written per call
 
 
@@ -102,24 +101,12 @@ int mark_entries_pass(secure_state& state, int k) {
         pattern = true;
         value = state.patterns[static_cast<std::size_t>(state.pattern_index++)];
     }
+    std::uint8_t fill[dos::DIRECTORY_ENTRY_BYTES];
     for (std::uint32_t e = 0; e < state.entries_per_sector; ++e) {
         if (!state.entry_flags[e]) continue;
-        std::uint8_t* entry = state.sector_buffer.data() + 32u * e;
-        auto put = [&](std::size_t first, std::size_t last, std::uint8_t blank_value) {
-            for (std::size_t i = first; i <= last; ++i) {
-                entry[i] = blank ? blank_value : pattern ? value : random_byte(state);
-            }
-        };
-        // The first byte stays E5h through every pass: the slot is a deleted
-        // entry at every moment, never a live entry with a random name,
-        // cluster and size, and never a 00h that would end the directory
-        // before the entries that follow it.
-        entry[0] = DELETED_MARK;
-        put(1, 10, 0x20);
-        put(11, 11, 0x00);
-        // 0Ch-15h hold the creation time, last-access date and (on FAT32)
-        // the high word of the first cluster: blanked like the rest.
-        put(12, 31, 0x00);
+        if (!blank)
+            for (std::size_t i = 1; i < sizeof fill; ++i) fill[i] = pattern ? value : random_byte(state);
+        dos::overwrite_deleted_entry(state.sector_buffer.data() + dos::DIRECTORY_ENTRY_BYTES * e, blank, fill);
     }
     return blank ? 0 : 1;
 }
@@ -165,12 +152,12 @@ int scrub_directory_sector(secure_state& state, const std::string& dir, toolkit:
     std::fill(state.entry_flags.begin(), state.entry_flags.end(), 0);
     bool ended = false;
     for (std::uint32_t e = 0; e < state.entries_per_sector; ++e) {
-        const std::uint8_t first = state.sector_buffer[32u * e];
-        if (first == 0) {
+        const std::uint8_t* entry = state.sector_buffer.data() + dos::DIRECTORY_ENTRY_BYTES * e;
+        if (dos::ends_directory_entries(entry)) {
             ended = true;
             break;
         }
-        if (first == DELETED_MARK) state.entry_flags[e] = 1;
+        if (dos::is_deleted_entry(entry)) state.entry_flags[e] = 1;
     }
     // The sector is written once per pass, flagged entries or not; each write
     // reaches the device before the next.
@@ -214,11 +201,11 @@ secure_state secure_setup(char letter, const delete_settings& settings) {
     state.pattern_count = settings.pattern_count;
     state.patterns = settings.patterns;
     state.long_names = settings.long_names;
-    if (load_drive_geometry(letter, state.volume) != 0) {
+    if (load_drive_geometry(letter, state.volume) != geometry_result::loaded) {
         toolkit::report_error("\nDrive error reading boot sector on drive %c:.\n", letter);
         dos::end_program(1);
     }
-    state.entries_per_sector = state.volume.bytes_per_sector / 32;
+    state.entries_per_sector = static_cast<std::uint32_t>(state.volume.bytes_per_sector / dos::DIRECTORY_ENTRY_BYTES);
     try {
         state.sector_buffer.assign(state.volume.bytes_per_sector, 0);
         state.entry_flags.assign(state.entries_per_sector, 0);

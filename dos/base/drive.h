@@ -14,10 +14,7 @@
 #include "dos/base/codes.h"
 #include "dos/base/entry_ref.h"
 #include "dos/base/list_request.h"
-
-namespace dos::fat {
-struct layout;
-}
+#include "dos/base/volume_geometry.h"
 
 namespace dos {
 
@@ -157,6 +154,34 @@ public:
     }
 };
 
+// The volume below an image drive's file system, for a program that
+// overwrites in place what a file or directory held: its geometry and its
+// logical sectors (sector 0 is the volume's boot sector), reached through
+// the same caches as the file system.
+class drive_volume {
+public:
+    virtual ~drive_volume() = default;
+    virtual volume_geometry geometry() const = 0;
+    virtual int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) = 0;
+    // With flush the sectors are on the device before it returns; else at
+    // the next flush_sectors.
+    virtual int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush) = 0;
+    virtual int flush_sectors() = 0;
+};
+
+// The host directory that is a host drive's root.
+class host_tree {
+public:
+    virtual ~host_tree() = default;
+    // The host directory itself, used to place the start-up current
+    // directory and to translate PATH.
+    virtual const std::string& root() const = 0;
+    // The DOS path inside the drive of a host path that lies under root()
+    // (components mapped to DOS names); false when it does not lie in the
+    // drive or cannot be named.
+    virtual bool dos_path_of(const std::string& host_path, drive_path& out) = 0;
+};
+
 class drive {
 public:
     virtual ~drive() = default;
@@ -186,43 +211,10 @@ public:
     // anything is asked or done.
     virtual int prepare_change() { return DOS_OK; }
 
-    // Logical sector services; host drives have none.
-    virtual int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
-        (void)first, (void)count, (void)buffer;
-        return ERROR_SECTOR_NOT_FOUND;
-    }
-    virtual int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) {
-        (void)first, (void)count, (void)buffer;
-        return ERROR_SECTOR_NOT_FOUND;
-    }
-
-    // The volume below the file system, for overwrites in place; host
-    // drives have none (ERROR_SECTOR_NOT_FOUND). See volume_services.h.
-    virtual int volume_layout(fat::layout& out) {
-        (void)out;
-        return ERROR_SECTOR_NOT_FOUND;
-    }
-    virtual int fat_entry(std::uint32_t cluster, std::uint32_t& value) {
-        (void)cluster, (void)value;
-        return ERROR_SECTOR_NOT_FOUND;
-    }
-    virtual int write_sectors_unflushed(std::uint32_t first, std::uint32_t count, const void* buffer) {
-        (void)first, (void)count, (void)buffer;
-        return ERROR_SECTOR_NOT_FOUND;
-    }
-    virtual int flush_sectors() { return ERROR_SECTOR_NOT_FOUND; }
-
-    // For host drives: the host directory that is the drive's root, used to
-    // place the start-up current directory and to translate PATH. Other drives
-    // return "".
-    virtual std::string host_root() const { return {}; }
-    // For host drives: the DOS path inside the drive of a host path that lies
-    // under host_root() (components already mapped to DOS names); returns
-    // false when it does not lie in the drive or cannot be named.
-    virtual bool dos_path_of_host(const std::string& host_path, drive_path& out) {
-        (void)host_path, (void)out;
-        return false;
-    }
+    // The volume below the file system (image drives), or nullptr.
+    virtual drive_volume* volume() { return nullptr; }
+    // The host directory the drive is (host drives), or nullptr.
+    virtual host_tree* host() { return nullptr; }
 };
 
 }  // namespace dos

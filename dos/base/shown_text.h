@@ -49,11 +49,10 @@ constexpr char UNMATCHABLE = 0x7F;
 class text_view {
 public:
     // code_page: the OEM code page's number ("850"). A code page iconv does
-    // not know leaves code_page_known() false and its bytes shown as "_".
+    // not know leaves its bytes 80h-FFh shown as "_".
     text_view(bool utf8_locale, const std::string& code_page);
 
     bool utf8_locale() const { return utf8_; }
-    bool code_page_known() const { return oem_known_; }
 
     // Appends text, as the terminal may show it, to out.
     void append(std::string& out, std::string_view text, text_source source) const;

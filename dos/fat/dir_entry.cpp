@@ -53,7 +53,6 @@ bool blank_base(const std::uint8_t* e) { return std::memcmp(e, "        ", 8) ==
 
 }  // namespace
 
-bool is_name_data(unsigned char c) { return DATA[c]; }
 
 void shown_name11(const std::uint8_t* e, std::uint8_t out[11]) {
     for (std::size_t i = 0; i < 11; ++i) out[i] = SHOWN[e[i]];

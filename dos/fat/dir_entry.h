@@ -51,12 +51,12 @@ void set_entry_size(std::uint8_t* e, std::uint32_t size);
 // Sets the entry's time and date to now.
 void stamp(std::uint8_t* e);
 
-// Whether byte c of a stored name is name data: a byte that no 8.3 name
-// may hold (a control code, 7Fh, or one of "*+,./:;<=>?[\]|) is not. An
-// entry holding one is damaged; its name is shown with each such byte as
-// "_", so that no name from a volume is ever path syntax or terminal
-// control. The lead byte 05h (a name that starts with E5h) is data.
-bool is_name_data(unsigned char c);
+// Name data: the bytes an 8.3 name may hold. A byte that none may hold (a
+// control code, 7Fh, or one of "*+,./:;<=>?[\]|) makes an entry damaged;
+// its name is shown with each such byte as "_", so that no name from a
+// volume is ever path syntax or terminal control. The lead byte 05h (a
+// name that starts with E5h) is data.
+//
 // The 11 bytes of a stored name as listings show them: letters in upper
 // case, each byte that is not name data as "_", a name whose base is all
 // blanks as "_" (never empty, so never taken for its directory). The lead

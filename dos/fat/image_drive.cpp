@@ -286,27 +286,39 @@ public:
     int flush() override { return vol_->sync(); }
     int prepare_change() override { return vol_->prepare_change(); }
     int write_back_failure() const override { return vol_->write_back_failure(); }
-    int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) override {
-        return vol_->read_sectors(first, count, buffer);
-    }
-    int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) override {
-        return vol_->write_sectors(first, count, buffer);
-    }
-    int volume_layout(fat::layout& out) override {
-        out = vol_->geometry();
-        return DOS_OK;
-    }
-    int fat_entry(std::uint32_t cluster, std::uint32_t& value) override {
-        if (cluster < 2 || cluster > vol_->geometry().max_cluster()) return ERROR_SECTOR_NOT_FOUND;
-        return vol_->fat_entry(cluster, value);
-    }
-    int write_sectors_unflushed(std::uint32_t first, std::uint32_t count, const void* buffer) override {
-        return vol_->write_sectors(first, count, buffer, false);
-    }
-    int flush_sectors() override { return vol_->flush_sectors(); }
+    drive_volume* volume() override { return &sectors_; }
 
 private:
+    // The volume below, as the drive's sector services give it.
+    class sector_access final : public drive_volume {
+    public:
+        explicit sector_access(fat::volume& v) : vol_(v) {}
+        volume_geometry geometry() const override {
+            const fat::layout& g = vol_.geometry();
+            volume_geometry out;
+            out.bytes_per_sector = g.bytes_per_sector;
+            out.sectors_per_cluster = g.sectors_per_cluster;
+            out.root_start = g.root_start;
+            out.root_sectors = g.root_sectors;
+            out.data_start = g.data_start;
+            out.cluster_count = g.cluster_count;
+            out.fat_bits = g.fat_bits;
+            return out;
+        }
+        int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) override {
+            return vol_.read_sectors(first, count, buffer);
+        }
+        int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush) override {
+            return vol_.write_sectors(first, count, buffer, flush);
+        }
+        int flush_sectors() override { return vol_.flush_sectors(); }
+
+    private:
+        fat::volume& vol_;
+    };
+
     std::shared_ptr<fat::volume> vol_;
+    sector_access sectors_{*vol_};
 };
 
 }  // namespace

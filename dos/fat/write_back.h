@@ -59,7 +59,7 @@ public:
     // one write, and forgets them. On failure the group is kept.
     [[nodiscard]] int write_out(write_group group);
     // Forgets every change (the device is then what reads return).
-    void discard() { sectors_.clear(); }
+
 
 private:
     struct sector {

@@ -42,11 +42,12 @@ int free_space_at(const std::string& host_dir, disk_free& out) {
     return DOS_OK;
 }
 
-class host_drive : public drive {
+class host_drive : public drive, public host_tree {
 public:
     explicit host_drive(std::string root) : paths_(std::move(root)) {}
 
-    std::string host_root() const override { return paths_.root(); }
+    const std::string& root() const override { return paths_.root(); }
+    host_tree* host() override { return this; }
 
     int open_root(std::shared_ptr<drive_listing>& out) override { return open_host_root(paths_.root(), budget_, out); }
 
@@ -60,7 +61,7 @@ public:
 
     int free_space(disk_free& out) override { return free_space_at(paths_.root(), out); }
 
-    bool dos_path_of_host(const std::string& host_path, drive_path& out) override;
+    bool dos_path_of(const std::string& host_path, drive_path& out) override;
 
 private:
     path_resolver paths_;
@@ -69,7 +70,7 @@ private:
     std::shared_ptr<handle_budget> budget_ = std::make_shared<handle_budget>(32);
 };
 
-bool host_drive::dos_path_of_host(const std::string& host_path, drive_path& out) {
+bool host_drive::dos_path_of(const std::string& host_path, drive_path& out) {
     out.clear();
     const std::string& root = paths_.root();
     std::string rest;

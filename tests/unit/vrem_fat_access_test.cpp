@@ -17,7 +17,9 @@
 
 #include "tests/unit/dos_typed_paths.h"
 #include "dos/dos.h"
+#include "dos/disk/sector_device.h"
 #include "dos/fat/fat_table.h"
+#include "dos/fat/volume.h"
 #include "dos/volume_services.h"
 #include "tests/unit/dos_fat_image.h"
 #include "tests/unit/vrem_image_mapping.h"
@@ -29,11 +31,24 @@ namespace {
 
 using kind = dos::fat::cluster_kind;
 
+// The image's volume as the FAT module reads it (its FAT cache starting
+// empty), for the FAT entries themselves.
+std::unique_ptr<dos::fat::volume> mount_image(const fs::path& image) {
+    std::string why;
+    auto device = dos::disk::sector_device::open(image.string(), why);
+    EXPECT_TRUE(device) << why;
+    if (!device) return nullptr;
+    auto v = dos::fat::volume::mount(std::move(device), why);
+    EXPECT_TRUE(v) << why;
+    return v;
+}
+
 // The kind of cluster's FAT entry, its value in value; nothing when the
 // volume has no such entry.
-std::optional<kind> entry_kind(const vrem::drive_geometry& g, std::uint32_t cluster, std::uint32_t& value) {
-    if (dos::get_fat_entry(g.drive, cluster, value) != dos::DOS_OK) return std::nullopt;
-    return dos::fat::accessor_for(g.type()).classify(value);
+std::optional<kind> entry_kind(dos::fat::volume& v, std::uint32_t cluster, std::uint32_t& value) {
+    if (cluster < 2 || cluster > v.geometry().max_cluster()) return std::nullopt;
+    if (v.fat_entry(cluster, value) != dos::DOS_OK) return std::nullopt;
+    return dos::fat::accessor_for(v.geometry().type()).classify(value);
 }
 
 // The directory at path as directory_clusters finds it: 0 when there is
@@ -59,7 +74,7 @@ int file_clusters(const std::string& path, std::vector<std::uint32_t>& clusters)
 // The geometry of a mapped drive, loaded as the overwrite loads it.
 vrem::drive_geometry geometry(char letter) {
     vrem::drive_geometry g;
-    EXPECT_EQ(vrem::load_drive_geometry(letter, g), 0) << letter;
+    EXPECT_EQ(vrem::load_drive_geometry(letter, g), vrem::geometry_result::loaded) << letter;
     return g;
 }
 
@@ -203,30 +218,30 @@ TEST(FatAccessEntries, ChainsAndEntryKindsByFatType) {
 
         map_a(img);
         vrem::drive_geometry A;
-        ASSERT_EQ(vrem::load_drive_geometry('A', A), 0);
+        ASSERT_EQ(vrem::load_drive_geometry('A', A), vrem::geometry_result::loaded);
         const vrem::drive_geometry* geo = &A;
         EXPECT_EQ(geo->fat_bits, r.bits);
-        EXPECT_EQ(geo->fat_start, 1u);
         EXPECT_EQ(geo->root_start, g.root_start);
         EXPECT_EQ(geo->data_start, g.data_start);
-        EXPECT_EQ(geo->sectors_per_fat, g.sectors_per_fat);
 
         std::uint32_t value = 0;
+        auto fat = mount_image(img);
+        ASSERT_TRUE(fat);
         for (const auto* chain : {&b, &c}) {
             for (std::size_t i = 0; i + 1 < chain->size(); ++i) {
-                EXPECT_EQ(entry_kind(A, (*chain)[i], value), kind::next) << (*chain)[i];
+                EXPECT_EQ(entry_kind(*fat, (*chain)[i], value), kind::next) << (*chain)[i];
                 EXPECT_EQ(value, (*chain)[i + 1]);
             }
-            EXPECT_EQ(entry_kind(A, chain->back(), value), kind::end);
+            EXPECT_EQ(entry_kind(*fat, chain->back(), value), kind::end);
             EXPECT_GE(value, r.bits == 16 ? 0xFFF8u : 0xFF8u);
         }
-        EXPECT_EQ(entry_kind(A, last, value), kind::bad);
-        EXPECT_EQ(entry_kind(A, last - 1, value), kind::reserved);
-        EXPECT_EQ(entry_kind(A, last - 2, value), kind::free);
+        EXPECT_EQ(entry_kind(*fat, last, value), kind::bad);
+        EXPECT_EQ(entry_kind(*fat, last - 1, value), kind::reserved);
+        EXPECT_EQ(entry_kind(*fat, last - 2, value), kind::free);
         EXPECT_EQ(value, 0u);
         // Cluster numbers past the volume have no entry.
         for (std::uint32_t bad : {last + 1, 0xFFFFu}) {
-            EXPECT_EQ(entry_kind(A, bad, value), std::nullopt) << bad;
+            EXPECT_EQ(entry_kind(*fat, bad, value), std::nullopt) << bad;
         }
         unmap_all();
     }
@@ -246,24 +261,24 @@ TEST(FatAccessEntries, Fat12EntryAcrossTwoSectors) {
     ASSERT_EQ(chain[0], 2u);
     ASSERT_EQ(341u + 341u / 2u, 511u);
 
-    map_a(img);
-    const vrem::drive_geometry A = geometry('A');
+    auto fat = mount_image(img);
+    ASSERT_TRUE(fat);
     std::uint32_t value = 0;
     // First read of all: the FAT cache starts at the entry's sector.
-    EXPECT_EQ(entry_kind(A, 341, value), kind::next);
+    EXPECT_EQ(entry_kind(*fat, 341, value), kind::next);
     EXPECT_EQ(value, 342u);
-    unmap_all();
-    map_a(img);
+    fat = mount_image(img);
+    ASSERT_TRUE(fat);
     // From a cache filled for an earlier sector, then walking across.
-    EXPECT_EQ(entry_kind(A, 2, value), kind::next);
+    EXPECT_EQ(entry_kind(*fat, 2, value), kind::next);
     for (std::uint32_t c = 2; c < 401; ++c) {
-        ASSERT_EQ(entry_kind(A, c, value), kind::next) << c;
+        ASSERT_EQ(entry_kind(*fat, c, value), kind::next) << c;
         ASSERT_EQ(value, c + 1) << c;
     }
-    EXPECT_EQ(entry_kind(A, 401, value), kind::end);
-    EXPECT_EQ(entry_kind(A, 340, value), kind::next);
+    EXPECT_EQ(entry_kind(*fat, 401, value), kind::end);
+    EXPECT_EQ(entry_kind(*fat, 340, value), kind::next);
     EXPECT_EQ(value, 341u);
-    EXPECT_EQ(entry_kind(A, 342, value), kind::next);
+    EXPECT_EQ(entry_kind(*fat, 342, value), kind::next);
     EXPECT_EQ(value, 343u);
     unmap_all();
 }
@@ -482,15 +497,13 @@ TEST(FatAccessLetters, AToZ) {
     ::setenv("DOSDRIVE_Z", (tmp / "z.img").c_str(), 1);
     map_a(img);
     std::string buffer(512, '\0');
-    std::uint32_t value = 0;
     for (char letter : {'A', 'N', 'n', 'Z'}) {
         SCOPED_TRACE(letter);
         vrem::drive_geometry g;
-        ASSERT_EQ(vrem::load_drive_geometry(letter, g), 0);
+        ASSERT_EQ(vrem::load_drive_geometry(letter, g), vrem::geometry_result::loaded);
         EXPECT_EQ(g.drive, (letter & ~0x20) - 'A');
         ASSERT_EQ(vrem::read_sectors(g, buffer.data(), 1, 0), 0);
         EXPECT_EQ(static_cast<unsigned char>(buffer[510]), 0x55);
-        EXPECT_EQ(entry_kind(g, d_cluster, value), kind::end);
         std::vector<std::uint32_t> clusters;
         bool fixed_root = true;
         dos::listed_dir d;
@@ -500,8 +513,8 @@ TEST(FatAccessLetters, AToZ) {
         EXPECT_EQ(clusters, std::vector<std::uint32_t>{d_cluster});
     }
     vrem::drive_geometry g;
-    for (char letter : {'@', '[', '1'}) EXPECT_EQ(vrem::load_drive_geometry(letter, g), 2) << letter;
-    EXPECT_EQ(vrem::load_drive_geometry('B', g), 1);
+    for (char letter : {'@', '[', '1'}) EXPECT_EQ(vrem::load_drive_geometry(letter, g), vrem::geometry_result::no_letter) << letter;
+    EXPECT_EQ(vrem::load_drive_geometry('B', g), vrem::geometry_result::no_volume);
     ::unsetenv("DOSDRIVE_Z");
     unmap_all();
 }
