@@ -231,7 +231,7 @@ int resolve_text(const std::string& text, resolved_path& out) {
     int index = table().current_index;
     const bool drive_named = text.size() >= 2 && text[1] == ':';
     if (drive_named) {
-        const char letter = static_cast<char>(text[0] >= 'a' && text[0] <= 'z' ? text[0] - 32 : text[0]);
+        const char letter = upper_ascii(text[0]);
         if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
         index = letter - 'A';
         pos = 2;
@@ -272,7 +272,7 @@ std::string format_dos_path(int drive_index, const drive_path& parts) {
     out += ":\\";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) out += '\\';
-        for (char c : parts[i]) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        out += fold_upper(parts[i]);
     }
     return out;
 }

@@ -57,7 +57,7 @@ void padded_form_into(const std::string& name, char (&form)[11]) {
                 while (filled < width) form[at + filled++] = '?';
                 return;
             }
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            c = upper_ascii(c);
             form[at + filled++] = c;
         }
     };

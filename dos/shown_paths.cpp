@@ -1,5 +1,6 @@
 #include "dos/shown_paths.h"
 
+#include "dos/base/short_names.h"
 #include "dos/base/shown_text.h"
 #include "dos/dos.h"
 
@@ -10,7 +11,7 @@ namespace {
 int drive_of(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':') {
         char letter = path[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        letter = upper_ascii(letter);
         return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : -1;
     }
     return 0;

@@ -9,7 +9,8 @@
 
 namespace dos {
 
-bool is_legal_name_char(unsigned char c) {
+bool is_legal_name_char(unsigned char c, bool code_page) {
+    if (code_page && c >= 0x80) return true;
     if (c >= 'A' && c <= 'Z') return true;
     if (c >= '0' && c <= '9') return true;
     switch (c) {
@@ -24,7 +25,7 @@ bool is_legal_name_char(unsigned char c) {
 std::string fold_upper(const std::string& text) {
     std::string out = text;
     for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = upper_ascii(c);
     }
     return out;
 }

@@ -6,21 +6,11 @@
 
 #include "dos/base/dos_time.h"
 #include "dos/base/bytes.h"
+#include "dos/base/short_names.h"
 
 namespace dos::fat {
 
 namespace {
-
-// Characters allowed in a name besides letters, digits and bytes from 80h.
-constexpr std::array<bool, 256> make_legal_table() {
-    std::array<bool, 256> t{};
-    for (unsigned c = 'A'; c <= 'Z'; ++c) t[c] = true;
-    for (unsigned c = '0'; c <= '9'; ++c) t[c] = true;
-    for (unsigned c = 0x80; c <= 0xFF; ++c) t[c] = true;
-    for (const char c : std::string_view("!#$%&'()-@^_`{}~")) t[static_cast<unsigned char>(c)] = true;
-    return t;
-}
-constexpr std::array<bool, 256> LEGAL = make_legal_table();
 
 std::uint8_t upper(std::uint8_t c) {
     return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
@@ -59,8 +49,6 @@ void shown_name11(const std::uint8_t* e, std::uint8_t out[11]) {
     if (e[0] == KANJI_E5) out[0] = KANJI_E5;
     else if (e[0] == ' ' && blank_base(e)) out[0] = '_';
 }
-
-bool is_legal_name_char(unsigned char c) { return LEGAL[c]; }
 
 bool ends_directory(const std::uint8_t* e) { return e[0] == 0; }
 bool is_deleted(const std::uint8_t* e) { return e[0] == DELETED; }
@@ -102,12 +90,12 @@ bool make_name11(const std::string& name, std::uint8_t out[11], bool strict) {
     if (dot != std::string::npos && ext_size == 0 && strict) return false;
     for (std::size_t i = 0; i < base_size; ++i) {
         const auto c = upper(static_cast<std::uint8_t>(name[i]));
-        if (strict ? !is_legal_name_char(c) : !DATA[c]) return false;
+        if (strict ? !dos::is_legal_name_char(c, true) : !DATA[c]) return false;
         out[i] = c;
     }
     for (std::size_t i = 0; i < ext_size; ++i) {
         const auto c = upper(static_cast<std::uint8_t>(name[dot + 1 + i]));
-        if (strict ? !is_legal_name_char(c) : !DATA[c]) return false;
+        if (strict ? !dos::is_legal_name_char(c, true) : !DATA[c]) return false;
         out[8 + i] = c;
     }
     if (out[0] == DELETED) out[0] = KANJI_E5;  // stored so, to tell it from a deleted entry

@@ -1,4 +1,5 @@
-// The 32-byte directory entry: 8.3 names (with the legal-character table),
+// The 32-byte directory entry: 8.3 names (their legal characters are
+// dos::is_legal_name_char's, code page bytes included),
 // attributes, packed times, first cluster and size, and long-name slots.
 #pragma once
 
@@ -31,7 +32,7 @@ constexpr std::size_t OFF_SIZE = 28;
 constexpr std::size_t OFF_LONG_CHECKSUM = 13;
 
 // True when c may stand in a DOS file name (letters in upper case).
-bool is_legal_name_char(unsigned char c);
+
 
 bool ends_directory(const std::uint8_t* e);
 bool is_deleted(const std::uint8_t* e);

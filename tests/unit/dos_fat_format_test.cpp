@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/fat/boot_sector.h"
+#include "dos/base/short_names.h"
 #include "dos/fat/dir_entry.h"
 #include "dos/fat/directory.h"
 #include "dos/fat/fat_table.h"
@@ -182,11 +183,12 @@ TEST(FatDirEntryCodec, NamesRoundTrip) {
         EXPECT_EQ(dos::fat::entry_name(e.data()), r.back);
         EXPECT_TRUE(dos::fat::name_matches(e.data(), name11));
     }
-    EXPECT_TRUE(dos::fat::is_legal_name_char('~'));
-    EXPECT_TRUE(dos::fat::is_legal_name_char(0x80));
-    EXPECT_FALSE(dos::fat::is_legal_name_char('a'));
-    EXPECT_FALSE(dos::fat::is_legal_name_char('*'));
-    EXPECT_FALSE(dos::fat::is_legal_name_char(0));
+    EXPECT_TRUE(dos::is_legal_name_char('~', true));
+    EXPECT_TRUE(dos::is_legal_name_char(0x80, true));
+    EXPECT_FALSE(dos::is_legal_name_char(0x80));  // a host name's alias holds ASCII only
+    EXPECT_FALSE(dos::is_legal_name_char('a', true));
+    EXPECT_FALSE(dos::is_legal_name_char('*', true));
+    EXPECT_FALSE(dos::is_legal_name_char(0, true));
 }
 
 // Stored names that no 8.3 name may hold are data: each byte that is path
