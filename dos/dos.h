@@ -1,14 +1,19 @@
 // The DOS services the three tools call. Everything the tools know of the host
 // (drives, directories, files, sectors, keys, clock, arguments, environment)
-// comes through these functions; nothing outside dos/ includes a POSIX header.
+// comes through these functions and the few public headers the build lets
+// them include (see DOS_PUBLIC_HEADERS in CMakeLists.txt); nothing outside
+// dos/ includes a POSIX header.
 //
 // Conventions:
 //  - Drive numbers: 1 = A for get_current_drive, select_drive and
 //    get_disk_free_space (0 = the current drive); 0 = A for absolute_read and
 //    absolute_write.
-//  - Paths are DOS paths: an optional drive ("C:"), backslashes, 8.3 names in
-//    any letter case, "." and "..". A path never leaves its drive.
-//  - Results: 0 for success, else a DOS error code (ERROR_* below).
+//  - A path typed by the user is a DOS path: an optional drive ("C:"),
+//    backslashes, names in any letter case, "." and "..". It never leaves its
+//    drive, and it is resolved once (open_directory, find_first): what is
+//    found is then held, and everything done afterwards takes the directory
+//    held and the entries its listing gave, never a path again.
+//  - Results: 0 for success, else a DOS error code (ERROR_* in codes.h).
 #pragma once
 
 #include <cstddef>

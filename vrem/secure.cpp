@@ -1,7 +1,9 @@
 // The secure overwrite ("/secure", "/patterns"): the contents of every
 // deleted file, the clusters of every removed directory and the deleted
 // entries of every directory the walk worked in are overwritten, pass after
-// pass, on a FAT12/FAT16 volume.
+// pass, on a FAT12, FAT16 or FAT32 volume. Each of them is the entry or the
+// directory the walk listed, reached through what it holds, never by a path;
+// clusters that another live entry claims too are left as they are.
 //
 // Each pass over a run of bytes is complete on the device (flushed) before
 // the next pass over the same bytes begins; otherwise the device would only

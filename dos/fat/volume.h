@@ -1,13 +1,16 @@
 // A FAT12, FAT16 or FAT32 volume on a sector_device: the operations an image drive
-// offers, built on the boot sector (fat_boot_sector), the file allocation
-// table (fat_table), directories and their entries (fat_directory,
-// fat_dir_entry) and file data (fat_file.cpp).
+// offers, built on the boot sector (boot_sector.h), the file allocation
+// table (fat_table.h), directories and their entries (directory.h,
+// dir_entry.h) and file data (file.cpp). Directories are held
+// (directory_reading): reached once from the root, entry by entry, and every
+// operation on a listed entry finds it at its place there; only the files a
+// program writes of its own are reached by their paths.
 //
 // Changes are written in an order after which a crash leaves at worst lost
 // clusters: an entry is marked deleted before its chain is freed, a new
 // cluster is allocated in every FAT copy before anything points at it.
-// Entries, data and allocations are written before an operation returns;
-// freed clusters reach the FAT copies at the next sync (see change_batch in write_back.h).
+// Changes are gathered in a batch and written back in that order at its end
+// (see change_batch in write_back.h).
 // Directories read are kept in memory, exactly as on the disk (see
 // directory_cache); a logical sector write empties that cache, so what it
 // wrote is what the next directory read returns.
