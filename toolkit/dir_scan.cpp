@@ -70,16 +70,12 @@ void sort_entries(dir_list& entries, Before before) {
     entries.swap(sorted);
 }
 
-bool known_sort_order(int sort_order) {
-    return sort_order == SORT_BY_NAME || sort_order == SORT_BY_DATE || sort_order == SORT_BY_SIZE;
-}
-
 [[noreturn]] void out_of_memory(const std::string& dir_path) {
     report_error("Out of memory on scan of directory %s\n", dos::shown_path(dir_path).c_str());
     dos::end_program(1);
 }
 
-dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, int sort_order,
+dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
                       const name_pattern& pattern, dir_scan& out);
 
 // "*.*" and "*" match every name get_dir hands them (each holds a "."),
@@ -120,24 +116,24 @@ dos::list_request request_for(const name_pattern& pattern, const scan_options& o
 
 }  // namespace
 
-dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, int sort_order,
+dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
                    const name_pattern& pattern, dir_scan& out, const scan_options& options) {
     out = dir_scan{};
     dos::find_record record;
     const pattern_filter filter(pattern);
     const int found = dos::find_first_in(dir, attr_mask, record, request_for(pattern, options, filter));
-    return scan_found(found, record, dir_path, sort_order, pattern, out);
+    return scan_found(found, record, dir_path, order, pattern, out);
 }
 
 dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
-                      int sort_order, const name_pattern& pattern, dir_scan& out, const scan_options& options) {
+                      sort_order order, const name_pattern& pattern, dir_scan& out, const scan_options& options) {
     out = dir_scan{};
     std::string trimmed;
     dos::find_record record;
     const pattern_filter filter(pattern);
     const int found = dos::find_first_in(parent.directory, entry_dos_name(entry.name, trimmed), entry_ref_of(entry),
                                          attr_mask, record, request_for(pattern, options, filter));
-    return scan_found(found, record, dir_path, sort_order, pattern, out);
+    return scan_found(found, record, dir_path, order, pattern, out);
 }
 
 dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry) {
@@ -167,7 +163,7 @@ const std::string& entry_dos_name(const std::string& name, std::string& trimmed)
 namespace {
 
 // The rest of get_dir once its search has begun (found: find_first's result).
-dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, int sort_order,
+dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
                       const name_pattern& pattern, dir_scan& out) {
     dir_list& entries = out.entries;
     // Nothing found is an empty directory; any other failure means the
@@ -244,12 +240,6 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
         entry.allocated = static_cast<std::int64_t>(record.allocated);
         entry.long_name = std::move(record.long_name);
         entry.looked = record.looked;
-        // The list is kept in the order of the drive when the order is not
-        // known; each entry after the first says so.
-        if (!known_sort_order(sort_order) && entries.size() > 1) {
-            report_error("get_dir:  Unrecognized sort_order argument: %d\n", sort_order);
-        }
-
         if (!unmatched) {
             ++match_count;
             if (match == match_result::wildcard) ++match_count;  // a wildcard stood against a character
@@ -287,13 +277,17 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
 
     // Stable sorts keep entries of equal keys in the order the drive gave.
     try {
-        if (sort_order == SORT_BY_NAME) {
+        switch (order) {
+        case sort_order::by_name:
             // A host drive gives its entries in name order already.
             if (!std::is_sorted(entries.begin(), entries.end(), name_before)) sort_entries(entries, name_before);
-        } else if (sort_order == SORT_BY_DATE) {
+            break;
+        case sort_order::by_date:
             sort_entries(entries, date_before);
-        } else if (sort_order == SORT_BY_SIZE) {
+            break;
+        case sort_order::by_size:
             sort_entries(entries, size_before);
+            break;
         }
     } catch (const std::bad_alloc&) {
         out_of_memory(dir_path);

@@ -11,9 +11,12 @@
 
 namespace toolkit {
 
-constexpr int SORT_BY_NAME = 1;
-constexpr int SORT_BY_DATE = 2;  // latest first
-constexpr int SORT_BY_SIZE = 3;  // largest first
+// The order of a directory's entries.
+enum class sort_order {
+    by_name,  // byte order of the names
+    by_date,  // latest first
+    by_size,  // largest first
+};
 
 // What a directory entry designates: host device and inode, or on an image
 // 0 and the first cluster (0 for a root). Two entries with the same identity
@@ -67,12 +70,12 @@ struct dir_scan {
 
 // Reads the directory dir holds (dir_path names it in messages) with
 // find_first_in/find_next and attr_mask, keeping entries that match pattern
-// and every plain subdirectory (unmatched), sorted by sort_order; entries of
+// and every plain subdirectory (unmatched), sorted in order; entries of
 // equal keys keep the order the drive gave them. A directory with no entry
 // is no error; a directory that cannot be read (gone, unreadable, damaged)
 // gives its DOS error code and no entries. Ends the program with status 1
 // when memory runs out.
-dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, int sort_order,
+dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
                    const name_pattern& pattern, dir_scan& out, const scan_options& options = scan_options{});
 
 // get_dir for the subdirectory entry of the directory parent lists (a
@@ -80,7 +83,7 @@ dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsi
 // never by its path, and only while it is still the directory listed (see
 // dos::find_first_in). dir_path names it in messages.
 dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
-                      int sort_order, const name_pattern& pattern, dir_scan& out,
+                      sort_order order, const name_pattern& pattern, dir_scan& out,
                       const scan_options& options = scan_options{});
 
 // Looks at a file listed by name alone (entry.looked false) in the

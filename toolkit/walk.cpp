@@ -67,7 +67,7 @@ void walk_subdirectory(walk_context& c, const walk_origin& origin) {
     // drive is never path syntax, and a directory swapped for a link or
     // another one since the parent was read is refused, not followed.
     dir_scan scan;
-    if (dos_result r = get_subdir(*origin.parent, *origin.entry, c.dir, c.request.attr_mask, c.request.sort_order,
+    if (dos_result r = get_subdir(*origin.parent, *origin.entry, c.dir, c.request.attr_mask, c.request.order,
                                   c.pattern, scan, c.options);
         !r.ok()) {
         c.visitor.failed(walk_error{walk_fault::unreadable, r.code, c.dir});
@@ -113,7 +113,7 @@ std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
     std::string top = request.long_paths ? dos::directory_path(request.spec.directory, true) : request.spec.dir_path;
     dir_scan scan;
     dos_result r =
-        get_dir(request.spec.directory, top, request.attr_mask, request.sort_order, c.pattern, scan, c.options);
+        get_dir(request.spec.directory, top, request.attr_mask, request.order, c.pattern, scan, c.options);
     if (r.ok() && !request.spec.recursive && scan.named_dirs > 1) {
         // The name designates more than one directory: none is taken.
         visitor.failed(walk_error{walk_fault::unreadable, dos::ERROR_AMBIGUOUS_NAME,
@@ -135,7 +135,7 @@ std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
         dir_scan parent = std::move(scan);
         c.pattern = compile_name_pattern("*.*");
         top = inside;
-        r = get_subdir(parent, named, top, request.attr_mask, request.sort_order, c.pattern, scan, c.options);
+        r = get_subdir(parent, named, top, request.attr_mask, request.order, c.pattern, scan, c.options);
         if (r.ok()) c.path.ancestors.insert(named.identity);
     }
     if (!r.ok()) {

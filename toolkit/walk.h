@@ -64,7 +64,7 @@ public:
 struct walk_request {
     file_spec spec;
     unsigned attr_mask = 0;
-    int sort_order = SORT_BY_NAME;
+    sort_order order = sort_order::by_name;
     debug_report debug = debug_report::none;
     // The paths handed to the visitor are made of long names (a run with
     // long names that says them).

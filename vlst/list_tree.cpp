@@ -44,7 +44,7 @@ long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state
     // With long names the headings say them too.
     const toolkit::walk_request request{spec,
                                        attr_mask,
-                                       state.settings.sort_order,
+                                       state.settings.order,
                                        state.settings.debug,
                                        state.settings.long_names,
                                        state.settings.long_names};

@@ -212,11 +212,11 @@ void apply(int code, toolkit::argument_reader& args, int has_value, listing_sett
     case CODE_READONLY: settings.readonly_filter = attribute_filter::with; break;
     case CODE_NOREADONLY: settings.readonly_filter = attribute_filter::without; break;
     case CODE_BYDATE:
-        settings.sort_order = toolkit::SORT_BY_DATE;
+        settings.order = toolkit::sort_order::by_date;
         settings.show_date = true;
         break;
     case CODE_BYSIZE:
-        settings.sort_order = toolkit::SORT_BY_SIZE;
+        settings.order = toolkit::sort_order::by_size;
         settings.show_size = true;
         break;
     case CODE_DEBUG: read_debug(args, settings, cl); break;

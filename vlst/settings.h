@@ -26,7 +26,7 @@ struct listing_settings {
     bool grand_total_only = false;
     bool show_heading = true;
     bool show_foot = true;
-    int sort_order = toolkit::SORT_BY_NAME;
+    toolkit::sort_order order = toolkit::sort_order::by_name;
     attribute_filter dir_filter = attribute_filter::any;
     attribute_filter archive_filter = attribute_filter::any;
     attribute_filter readonly_filter = attribute_filter::any;

@@ -192,7 +192,7 @@ walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std
     // are judged and deleted.
     const toolkit::walk_request request{spec,
                                        WALK_ATTRIBUTE_MASK,
-                                       toolkit::SORT_BY_NAME,
+                                       toolkit::sort_order::by_name,
                                        toolkit::debug_report::none,
                                        run.settings.long_names,
                                        run.settings.long_names,

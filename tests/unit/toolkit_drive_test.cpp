@@ -40,7 +40,7 @@ std::string read_file(const std::string& path) {
 
 // get_dir with a pattern text: the number of entries, or minus the DOS
 // error code of a directory that could not be read.
-int scan(const std::string& dir, unsigned mask, int order, const std::string& pattern, int& named_dir,
+int scan(const std::string& dir, unsigned mask, toolkit::sort_order order, const std::string& pattern, int& named_dir,
          toolkit::dir_list& entries) {
     toolkit::dir_scan out;
     dos::listed_dir held;
@@ -302,7 +302,7 @@ TEST_F(DriveTest, ScansInTheThreeOrders) {
     toolkit::dir_list entries;
     int named_dir = 99;
 
-    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 8);
+    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 8);
     EXPECT_EQ(names_of(entries),
               (name_list{"A-B.TXT", "A.TXT", "B.", "B.TXT", "PROG.C", "README.", "SUB.", "TEMP."}));
     EXPECT_EQ(named_dir, -1);
@@ -310,12 +310,12 @@ TEST_F(DriveTest, ScansInTheThreeOrders) {
     EXPECT_EQ(entries[6].attributes, 0x10);
 
     // Equal dates and times keep the drive's order (A.TXT, B.TXT, PROG.C).
-    EXPECT_EQ(scan("C:\\WORK", 0, toolkit::SORT_BY_DATE, pattern, named_dir, entries), 6);
+    EXPECT_EQ(scan("C:\\WORK", 0, toolkit::sort_order::by_date, pattern, named_dir, entries), 6);
     EXPECT_EQ(names_of(entries), (name_list{"README.", "B.", "A.TXT", "B.TXT", "PROG.C", "A-B.TXT"}));
     EXPECT_EQ(entries[0].date, ((2021 - 1980) << 9) | (1 << 5) | 1);
     EXPECT_EQ(entries[0].time, 9 << 11);
 
-    EXPECT_EQ(scan("C:\\WORK\\", 0, toolkit::SORT_BY_SIZE, pattern, named_dir, entries), 6);
+    EXPECT_EQ(scan("C:\\WORK\\", 0, toolkit::sort_order::by_size, pattern, named_dir, entries), 6);
     EXPECT_EQ(names_of(entries), (name_list{"B.", "A.TXT", "B.TXT", "PROG.C", "README.", "A-B.TXT"}));
 }
 
@@ -323,7 +323,7 @@ TEST_F(DriveTest, EqualKeysKeepDriveOrderInLongLists) {
     std::string pattern = "*.*";
     toolkit::dir_list entries;
     int named_dir = 0;
-    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::SORT_BY_SIZE, pattern, named_dir, entries), 60);
+    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::sort_order::by_size, pattern, named_dir, entries), 60);
     name_list expected;
     for (int i = 0; i < 60; i += 3) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
     for (int i = 0; i < 60; ++i) {
@@ -331,54 +331,39 @@ TEST_F(DriveTest, EqualKeysKeepDriveOrderInLongLists) {
     }
     EXPECT_EQ(names_of(entries), expected);
 
-    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::SORT_BY_DATE, pattern, named_dir, entries), 60);
+    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::sort_order::by_date, pattern, named_dir, entries), 60);
     expected.clear();
     for (int i = 1; i < 60; i += 2) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
     for (int i = 0; i < 60; i += 2) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
     EXPECT_EQ(names_of(entries), expected);
 }
 
-TEST_F(DriveTest, UnknownSortOrderKeepsDriveOrder) {
-    std::string pattern = "*.*";
-    toolkit::dir_list entries;
-    int named_dir = 0;
-    int count = 0;
-    testing::internal::CaptureStderr();
-    count = scan("C:\\WORK", 0, 4, pattern, named_dir, entries);
-    const std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(count, 6);
-    EXPECT_EQ(names_of(entries), (name_list{"A-B.TXT", "A.TXT", "B.", "B.TXT", "PROG.C", "README."}));
-    std::string message;
-    for (int i = 0; i < 5; ++i) message += "get_dir:  Unrecognized sort_order argument: 4\n";
-    EXPECT_EQ(output, message);
-}
-
 TEST_F(DriveTest, KeepsUnmatchedPlainDirectoriesForDescent) {
     toolkit::dir_list entries;
     int named_dir = 0;
     std::string pattern = "*.C";
-    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 3);
+    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 3);
     EXPECT_EQ(names_of(entries), (name_list{"PROG.C", "SUB.(u)", "TEMP.(u)"}));
     EXPECT_EQ(named_dir, -1);
 
     pattern = "NOTHING.*";
-    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 2);
+    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 2);
     EXPECT_EQ(names_of(entries), (name_list{"SUB.(u)", "TEMP.(u)"}));
     EXPECT_EQ(named_dir, -1);
 
     // A directory that is not plain is kept only when it matches.
-    EXPECT_EQ(scan("C:\\N4", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 0);
+    EXPECT_EQ(scan("C:\\N4", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 0);
 }
 
 TEST_F(DriveTest, EmptyDirectoryGivesNothing) {
     std::string pattern = "*.*";
     toolkit::dir_list entries(3);
     int named_dir = 0;
-    EXPECT_EQ(scan("C:\\EMPTY", 0x16, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 0);
+    EXPECT_EQ(scan("C:\\EMPTY", 0x16, toolkit::sort_order::by_name, pattern, named_dir, entries), 0);
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(named_dir, -1);
     // A directory that is not there is no empty one: its reader hears why.
-    EXPECT_EQ(scan("C:\\NOSUCH", 0x16, toolkit::SORT_BY_NAME, pattern, named_dir, entries),
+    EXPECT_EQ(scan("C:\\NOSUCH", 0x16, toolkit::sort_order::by_name, pattern, named_dir, entries),
               -dos::ERROR_PATH_NOT_FOUND);
 }
 
@@ -403,7 +388,7 @@ TEST_F(DriveTest, NamedDirectoryOnlyForOneExactPlainDirectory) {
         SCOPED_TRACE(std::string(c.dir) + " " + c.pattern);
         toolkit::dir_list entries;
         int named_dir = 99;
-        (void)scan(c.dir, 0x16, toolkit::SORT_BY_NAME, c.pattern, named_dir, entries);
+        (void)scan(c.dir, 0x16, toolkit::sort_order::by_name, c.pattern, named_dir, entries);
         EXPECT_EQ(names_of(entries), c.names);
         EXPECT_EQ(named_dir, c.named_dir);
     }
