@@ -23,7 +23,10 @@ static_assert(sizeof(std::time_t) >= 8, "calendar time values need a 64-bit time
 
 namespace {
 
-const modifier_row date_keywords[] = {{"today", 1}, {"yesterday", 2}, {"", 0}};
+// The keywords a date/time value may be instead of a date.
+enum class day_keyword : std::int16_t { today = 1, yesterday };
+const modifier_row date_keywords[] = {
+    {"today", row_code(day_keyword::today)}, {"yesterday", row_code(day_keyword::yesterday)}, {"", 0}};
 
 const char* const month_names[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                      "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
@@ -260,8 +263,8 @@ int parse_date_time(const std::string& text, std::tm& tm, std::string& message) 
     return 0;
 }
 
-int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report debug, calendar_time& value) {
-    const char* display = kind == KIND_SINCE ? "/since" : kind == KIND_BEFORE ? "/before" : "/???";
+bool get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_report debug, calendar_time& value) {
+    const char* display = kind == date_kind::since ? "/since" : "/before";
 
     // Midnight at the start of today: the base value, and the record that
     // supplies every field a date/time string leaves out.
@@ -272,12 +275,10 @@ int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report d
     const calendar_time base = make_calendar_time(today);
 
     std::string word;
-    int has_value = 0;
-    const int result = get_modifier(args, date_keywords, word, has_value);
+    const modifier_reading reading = get_modifier(args, date_keywords, word);
 
     bool error = false;
-    switch (result) {
-    case MOD_WORD: {
+    if (reading.kind == word_kind::word) {
         std::string message;
         if (parse_date_time(word, today, message) != 0) {
             if (!quiet) report_error("\n  %s=%s\n", display, message.c_str());
@@ -289,17 +290,12 @@ int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report d
             dos::end_program(0);
         }
         value = make_calendar_time(today);
-        break;
-    }
-    case 1:
+    } else if (reading.kind == word_kind::row && reading.code == row_code(day_keyword::today)) {
         value = base;
-        break;
-    case 2:
+    } else if (reading.kind == word_kind::row && reading.code == row_code(day_keyword::yesterday)) {
         value = base - 86400;
-        break;
-    default:  // no value, an empty or "/"-led value, an unknown "/" word
-        error = true;
-        break;
+    } else {
+        error = true;  // no value, an empty or "/"-led value, an unknown "/" word
     }
 
     if (error && !quiet) {
@@ -308,9 +304,9 @@ int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report d
                      "                            \"=today\"\n"
                      "                            \"=yesterday\"\n",
                      display);
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 calendar_time file_time_value(std::uint16_t date, std::uint16_t time) {

@@ -15,22 +15,23 @@ namespace toolkit {
 using calendar_time = std::int64_t;
 constexpr calendar_time FAILED_TIME = -1;
 
-constexpr int KIND_SINCE = 0;
-constexpr int KIND_BEFORE = 1;
+// The bound of the date window a value sets: "/since" or "/before".
+enum class date_kind { since, before };
 
 // The date window a tool selects files by.
 struct date_window {
-    int since_given = 0;
+    bool since_given = false;
     calendar_time since_time = 0;
-    int before_given = 0;
+    bool before_given = false;
     calendar_time before_time = 0;
 };
 
-// Reads the value of "/since" (kind KIND_SINCE) or "/before" (KIND_BEFORE)
-// into value. Returns 1 when an error is to be counted, else 0 (always 0 when
-// quiet). When debug is date, a date/time string that parses is reported
-// and the program ends with status 0.
-int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report debug, calendar_time& value);
+// Reads the value of "/since" or "/before" (kind) into value. Returns true
+// when an error is to be counted (never when quiet, which also keeps its
+// messages back). When debug is date, a date/time string that parses is
+// reported and the program ends with status 0.
+[[nodiscard]] bool get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
+                                     calendar_time& value);
 
 // Parses a date/time string into tm (which holds the defaults on entry).
 // Returns 0 when accepted, 1 when rejected (message receives the error text).

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "dos/base/shown_text.h"
 #include "dos/console/terminal.h"
 
 namespace toolkit {
@@ -129,21 +128,6 @@ std::string vformat(const char* format, std::va_list args) {
     return out;
 }
 
-// A help piece as the terminal shows it: its own line ends stay, its
-// characters are code page 437 (the E5h of a deleted name, say).
-std::string shown_help_piece(const std::string& piece) {
-    std::string out;
-    out.reserve(piece.size());
-    for (std::size_t start = 0;;) {
-        const std::size_t end = piece.find('\n', start);
-        dos::append_shown(out, std::string_view(piece).substr(start, end - start), dos::text_source::help);
-        if (end == std::string::npos) break;
-        out += '\n';
-        start = end + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 void paged_print(const std::string& text) {
@@ -180,21 +164,6 @@ void paged_printf(const char* format, ...) {
     std::string out = vformat(format, args);
     va_end(args);
     paged_print(out);
-}
-
-void print_help_topics(const help_table& table, const int* help_topics) {
-    for (int topic = 0; topic < table.topic_count; ++topic) {
-        if (!help_topics[0] && !help_topics[topic]) continue;
-        for (int piece = table.topic_first[topic]; piece <= table.topic_last[topic]; ++piece) {
-            // Pieces are format texts without arguments: "%%" stands for "%".
-            std::string line;
-            for (const char* p = table.help_lines[piece]; *p != '\0'; ++p) {
-                line += *p;
-                if (p[0] == '%' && p[1] == '%') ++p;
-            }
-            paged_print(shown_help_piece(line));
-        }
-    }
 }
 
 void set_paging(bool on) { pager.paging = on; }

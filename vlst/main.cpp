@@ -5,6 +5,7 @@
 #include "dos/shell_options.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
+#include "toolkit/help_topics.h"
 #include "toolkit/pager.h"
 #include "vlst/display.h"
 #include "vlst/help_text.h"
@@ -16,9 +17,9 @@ namespace {
 
 // --help: the usage screen, then the options a Unix shell adds.
 void print_usage() {
-    int topics[vlst::HELP_TOPIC_COUNT] = {};
-    topics[vlst::TOPIC_USAGE] = 1;
-    toolkit::print_help_topics(vlst::help, topics);
+    vlst::topic_set topics;
+    topics.mark(vlst::topic::usage);
+    toolkit::print_help_topics(vlst::help_text, topics.flags());
     toolkit::paged_print(dos::shell_options_help("vlst", vlst::own_shell_options()));
 }
 
@@ -36,8 +37,8 @@ int main(int argc, char** argv) {
     vlst::read_command_line(argc, argv, settings, cl);
 
     if (cl.help_requested) {
-        if (cl.recognised != 1) cl.help_topics[vlst::TOPIC_USAGE] = 0;
-        toolkit::print_help_topics(vlst::help, cl.help_topics);
+        if (cl.recognised != 1) cl.help_topics.clear(vlst::topic::usage);
+        toolkit::print_help_topics(vlst::help_text, cl.help_topics.flags());
         dos::end_program(0);
     }
     if (cl.errors > 0) dos::end_program(1);

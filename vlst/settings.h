@@ -41,20 +41,55 @@ struct listing_settings {
     bool long_names = false;
 };
 
+// The codes of vlst's Command Modifiers.
+enum class modifier : std::int16_t {
+    help = 1,
+    date,
+    size,
+    total,
+    grandtotal,
+    since,
+    before,
+    columns,
+    directories,
+    nodirectories,
+    pause,
+    nopause,
+    heading,
+    noheading,
+    foot,
+    nofoot,
+    attributes,
+    full,
+    allocated,
+    version,
+    archive,    // also "/modified"
+    noarchive,  // also "/unmodified"
+    readonly,
+    noreadonly,
+    bydate,
+    bysize,
+    debug,
+    all,
+    question,
+    system,
+    hidden,
+};
+
 // The modifier table of vlst and the keywords of "/debug".
 extern const toolkit::modifier_row vlst_modifiers[];
 extern const toolkit::modifier_row debug_keywords[];
 
-// The help topic a modifier code marks, or -1 for a code not in the table.
-int topic_of_code(int code);
+// The help topic a modifier asks for (with "-HELP").
+topic topic_of(modifier code);
 
 // What the modifier loop found besides the settings.
 struct command_line {
     int errors = 0;
     int file_specs = 0;
-    int recognised = 0;  // results of get_modifier above 0
+    int recognised = 0;  // rows of the modifier table read
     bool help_requested = false;
-    int help_topics[HELP_TOPIC_COUNT] = {};
+    topic_set help_topics;
     toolkit::file_spec spec;  // filled by the file-spec, if one was given
 };
 

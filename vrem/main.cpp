@@ -6,6 +6,7 @@
 #include "dos/dos.h"
 #include "dos/shell_options.h"
 #include "toolkit/messages.h"
+#include "toolkit/help_topics.h"
 #include "toolkit/pager.h"
 #include "vrem/help_text.h"
 #include "vrem/long_names.h"
@@ -19,9 +20,9 @@ namespace {
 
 // --help: the usage screen, then the options a Unix shell adds.
 void print_usage() {
-    int topics[vrem::TOPIC_COUNT] = {};
-    topics[vrem::TOPIC_USAGE] = 1;
-    toolkit::print_help_topics(vrem::help, topics);
+    vrem::topic_set topics;
+    topics.mark(vrem::topic::usage);
+    toolkit::print_help_topics(vrem::help_text, topics.flags());
     toolkit::paged_print(dos::shell_options_help("vrem", vrem::own_shell_options()));
 }
 

@@ -10,26 +10,9 @@
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/modifiers.h"
+#include "vrem/help_text.h"
 
 namespace vrem {
-
-// Help topics, in printing order.
-constexpr int TOPIC_ALL = 0;
-constexpr int TOPIC_USAGE = 1;
-constexpr int TOPIC_BEFORE = 2;
-constexpr int TOPIC_DIRECTORIES = 3;
-constexpr int TOPIC_HIDDEN = 4;
-constexpr int TOPIC_LIST = 5;
-constexpr int TOPIC_MODIFIED = 6;
-constexpr int TOPIC_PATTERNS = 7;
-constexpr int TOPIC_PAUSE = 8;
-constexpr int TOPIC_READONLY = 9;
-constexpr int TOPIC_SECURE = 10;
-constexpr int TOPIC_SINCE = 11;
-constexpr int TOPIC_SYSTEM = 12;
-constexpr int TOPIC_VERIFY = 13;
-constexpr int TOPIC_VERSION = 14;
-constexpr int TOPIC_COUNT = 15;
 
 // Verification levels.
 // The values after none are the codes of the keywords of "/verify=".
@@ -64,7 +47,7 @@ struct delete_settings {
     std::array<std::uint8_t, MAX_PATTERNS> patterns{};
     int pattern_count = 0;
     bool help_requested = false;
-    std::array<int, TOPIC_COUNT> help_topics{};
+    topic_set help_topics;
 };
 
 // The file-spec as parsed: the absolute directory, the recursion flag and
@@ -80,6 +63,33 @@ struct run_counters {
     int directories_removed = 0;
     long failures = 0;  // files or directories that could not be deleted, removed or read
 };
+
+// The codes of vrem's Command Modifiers.
+enum class modifier : std::int16_t {
+    help = 1,
+    verify,
+    secure,
+    question,
+    since,
+    before,
+    patterns,
+    directories,
+    nodirectories,
+    pause,
+    nopause,
+    list,
+    version,
+    modified,
+    unmodified,
+    readonly,
+    noreadonly,
+    all,
+    system,
+    hidden,
+};
+
+// The help topic a modifier asks for (with "-HELP").
+topic topic_of(modifier code);
 
 // The Command Modifier table and the keyword tables of "/verify" and "/list".
 extern const toolkit::modifier_row modifier_table[];

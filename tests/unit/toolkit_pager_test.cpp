@@ -1,6 +1,6 @@
 // Paged output: screen-line counting on the terminal's size, the "-- More --"
-// pause (on standard error, only where it can be seen and answered),
-// formatting without length limits, and help topics.
+// pause (on standard error, only where it can be seen and answered), and
+// formatting without length limits.
 #include <gtest/gtest.h>
 
 #include "tests/unit/capture_output.h"
@@ -274,28 +274,6 @@ TEST_F(PagerTest, FormattingHasNoLengthLimit) {
     toolkit::set_paging(false);
     std::string output = capture([&] { toolkit::paged_printf("%d files, %s\n", 1234, long_path.c_str()); });
     EXPECT_EQ(output, "1234 files, " + long_path + "\n");
-}
-
-TEST_F(PagerTest, HelpTopicsPrintMarkedTopicsInOrder) {
-    const char* const lines[] = {"",      "usage\n", "more usage\n", "\n/alpha\n", "\n/beta  100%%\n",
-                                 "tail\n", "\nversion\n"};
-    const short first[] = {0, 1, 3, 4, 6};
-    const short last[] = {0, 2, 3, 5, 6};
-    const toolkit::help_table table{lines, first, last, 5};
-    toolkit::set_paging(false);
-
-    const int some[] = {0, 0, 1, 0, 1};
-    EXPECT_EQ(capture([&] { toolkit::print_help_topics(table, some); }), "\n/alpha\n\nversion\n");
-
-    const int beta[] = {0, 0, 0, 1, 0};
-    EXPECT_EQ(capture([&] { toolkit::print_help_topics(table, beta); }), "\n/beta  100%\ntail\n");
-
-    const int all[] = {1, 0, 1, 0, 0};
-    EXPECT_EQ(capture([&] { toolkit::print_help_topics(table, all); }),
-              "usage\nmore usage\n\n/alpha\n\n/beta  100%\ntail\n\nversion\n");
-
-    const int none[] = {0, 0, 0, 0, 0};
-    EXPECT_EQ(capture([&] { toolkit::print_help_topics(table, none); }), "");
 }
 
 }  // namespace
