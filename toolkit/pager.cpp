@@ -21,11 +21,11 @@ constexpr int DEFAULT_COLUMNS = 80;
 // Standard output is one per process, and so is its pager.
 struct pager_state {
     bool paging = true;
-    long line_count = 0;  // screen lines completed since the start; never reset
-    int column = 1;       // 1-based column where the next character lands
-    int line_ended = 0;   // 1 when the last piece written completed a line
-    long page_start = 0;  // line_count when the page on screen began
-    bool probed = false;  // console asked about
+    long line_count = 0;      // screen lines completed since the start; never reset
+    int column = 1;           // 1-based column where the next character lands
+    bool line_ended = false;  // the last piece written completed a line
+    long page_start = 0;      // line_count when the page on screen began
+    bool probed = false;      // console asked about
     bool can_pause = false;
     int page_length = DEFAULT_ROWS - 1;
     int columns = DEFAULT_COLUMNS;
@@ -103,7 +103,7 @@ std::size_t write_piece(const std::string& text, std::size_t pos, std::size_t en
             while (after < end && (static_cast<unsigned char>(text[after]) & 0xC0) == 0x80) ++after;
             write_bytes(text.data() + pos, after - pos);
             pager.column = 1;
-            pager.line_ended = 1;
+            pager.line_ended = true;
             ++pager.line_count;
             return after;
         }
@@ -111,7 +111,7 @@ std::size_t write_piece(const std::string& text, std::size_t pos, std::size_t en
     write_bytes(text.data() + pos, end - pos);
     if (end > pos && text[end - 1] == '\n') {
         pager.column = 1;
-        pager.line_ended = 1;
+        pager.line_ended = true;
         ++pager.line_count;
     }
     return end;
@@ -138,15 +138,15 @@ void paged_print(const std::string& text) {
     }
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (pager.line_count - pager.page_start >= pager.page_length && pager.line_ended == 1) more_prompt();
-        pager.line_ended = 0;
+        if (pager.line_count - pager.page_start >= pager.page_length && pager.line_ended) more_prompt();
+        pager.line_ended = false;
         std::size_t newline = text.find('\n', pos);
         if (newline == std::string::npos) {
             pos = write_piece(text, pos, text.size());
             continue;
         }
         pos = write_piece(text, pos, newline + 1);
-        pager.line_ended = 1;
+        pager.line_ended = true;
     }
 }
 

@@ -31,7 +31,7 @@ void reset_pager();
 struct pager_position {
     long line_count = 0;
     int column = 1;
-    int line_ended = 0;
+    bool line_ended = false;
 };
 pager_position current_pager_position();
 

@@ -93,22 +93,22 @@ struct counting_case {
     std::string text;
     long lines;
     int column;
-    int line_ended;
+    bool line_ended;
 };
 
 TEST_F(PagerTest, CountsScreenLines) {
     const std::vector<counting_case> cases = {
-        {"200 characters wrap twice", std::string(200, 'x'), 2, 41, 0},
-        {"79 characters and a newline", std::string(79, 'x') + "\n", 1, 1, 1},
-        {"80 characters and a newline", std::string(80, 'x') + "\n", 2, 1, 1},
-        {"exactly 80 characters", std::string(80, 'x'), 1, 1, 1},
-        {"tab in column 1", "\t", 0, 9, 0},
-        {"tab in column 8", "1234567\t", 0, 9, 0},
-        {"tab in column 9", "12345678\t", 0, 17, 0},
-        {"tab reaching column 80", std::string(75, 'x') + "\tz", 1, 2, 0},
-        {"several lines in one text", "a\nb\n\nc", 3, 2, 0},
-        {"UTF-8 characters take one column each", repeat("\xc3\x84", 79) + "\n", 1, 1, 1},
-        {"a UTF-8 character in column 80 wraps", repeat("\xc3\x84", 81), 1, 2, 0},
+        {"200 characters wrap twice", std::string(200, 'x'), 2, 41, false},
+        {"79 characters and a newline", std::string(79, 'x') + "\n", 1, 1, true},
+        {"80 characters and a newline", std::string(80, 'x') + "\n", 2, 1, true},
+        {"exactly 80 characters", std::string(80, 'x'), 1, 1, true},
+        {"tab in column 1", "\t", 0, 9, false},
+        {"tab in column 8", "1234567\t", 0, 9, false},
+        {"tab in column 9", "12345678\t", 0, 17, false},
+        {"tab reaching column 80", std::string(75, 'x') + "\tz", 1, 2, false},
+        {"several lines in one text", "a\nb\n\nc", 3, 2, false},
+        {"UTF-8 characters take one column each", repeat("\xc3\x84", 79) + "\n", 1, 1, true},
+        {"a UTF-8 character in column 80 wraps", repeat("\xc3\x84", 81), 1, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
