@@ -263,7 +263,8 @@ int parse_date_time(const std::string& text, std::tm& tm, std::string& message) 
     return 0;
 }
 
-bool get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_report debug, calendar_time& value) {
+date_reading get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
+                               calendar_time& value) {
     const char* display = kind == date_kind::since ? "/since" : "/before";
 
     // Midnight at the start of today: the base value, and the record that
@@ -287,7 +288,7 @@ bool get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_
             std::printf("\n%.3s %.3s %02d %02d:%02d    %d\n", weekday_short + 3 * today.tm_wday,
                         month_short + 3 * today.tm_mon, today.tm_mday, today.tm_hour, today.tm_min,
                         today.tm_year + 1900);
-            dos::end_program(0);
+            return date_reading{false, run_step::end_with(0)};
         }
         value = make_calendar_time(today);
     } else if (reading.kind == word_kind::row && reading.code == row_code(day_keyword::today)) {
@@ -304,9 +305,16 @@ bool get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_
                      "                            \"=today\"\n"
                      "                            \"=yesterday\"\n",
                      display);
-        return true;
+        return date_reading{true, run_step::go_on()};
     }
-    return false;
+    return {};
+}
+
+date_reading read_window_bound(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
+                               date_window& window) {
+    const bool since = kind == date_kind::since;
+    (since ? window.since_given : window.before_given) = true;
+    return get_date_modifier(args, quiet, kind, debug, since ? window.since_time : window.before_time);
 }
 
 calendar_time file_time_value(std::uint16_t date, std::uint16_t time) {

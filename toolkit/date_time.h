@@ -7,6 +7,7 @@
 
 #include "toolkit/debug_report.h"
 #include "toolkit/modifiers.h"
+#include "toolkit/run_step.h"
 
 namespace toolkit {
 
@@ -26,12 +27,22 @@ struct date_window {
     calendar_time before_time = 0;
 };
 
-// Reads the value of "/since" or "/before" (kind) into value. Returns true
-// when an error is to be counted (never when quiet, which also keeps its
-// messages back). When debug is date, a date/time string that parses is
-// reported and the program ends with status 0.
-[[nodiscard]] bool get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
-                                     calendar_time& value);
+// What get_date_modifier made of a value.
+struct [[nodiscard]] date_reading {
+    bool faulty = false;                // refused: an error to count (never when quiet)
+    run_step step = run_step::go_on();  // "/debug=date" reported it: the run ends with status 0
+};
+
+// Reads the value of "/since" or "/before" (kind) into value; quiet keeps
+// its messages back. When debug is date, a date/time string that parses is
+// reported and the run ends.
+date_reading get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
+                               calendar_time& value);
+
+// get_date_modifier for the bound kind of window: the bound is given, its
+// time read into it.
+date_reading read_window_bound(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
+                               date_window& window);
 
 // Parses a date/time string into tm (which holds the defaults on entry).
 // Returns 0 when accepted, 1 when rejected (message receives the error text).

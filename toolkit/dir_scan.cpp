@@ -70,12 +70,13 @@ void sort_entries(dir_list& entries, Before before) {
     entries.swap(sorted);
 }
 
-[[noreturn]] void out_of_memory(const std::string& dir_path) {
+// Says that memory ran out while dir_path was scanned.
+scan_result out_of_memory(const std::string& dir_path) {
     report_error("Out of memory on scan of directory %s\n", dos::shown_path(dir_path).c_str());
-    dos::end_program(1);
+    return scan_result{dos::DOS_OK, true};
 }
 
-dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
+scan_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
                       const name_pattern& pattern, dir_scan& out);
 
 // "*.*" and "*" match every name get_dir hands them (each holds a "."),
@@ -116,7 +117,7 @@ dos::list_request request_for(const name_pattern& pattern, const scan_options& o
 
 }  // namespace
 
-dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
+scan_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
                    const name_pattern& pattern, dir_scan& out, const scan_options& options) {
     out = dir_scan{};
     dos::find_record record;
@@ -125,7 +126,7 @@ dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsi
     return scan_found(found, record, dir_path, order, pattern, out);
 }
 
-dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
+scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
                       sort_order order, const name_pattern& pattern, dir_scan& out, const scan_options& options) {
     out = dir_scan{};
     std::string trimmed;
@@ -163,21 +164,21 @@ const std::string& entry_dos_name(const std::string& name, std::string& trimmed)
 namespace {
 
 // The rest of get_dir once its search has begun (found: find_first's result).
-dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
+scan_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
                       const name_pattern& pattern, dir_scan& out) {
     dir_list& entries = out.entries;
     // Nothing found is an empty directory; any other failure means the
     // directory could not be read, which its reader has to hear about.
     out.directory = dos::listed_directory(record);
     if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return {};
-    if (found != dos::DOS_OK) return {found};
+    if (found != dos::DOS_OK) return {found, false};
 
     // The list has room for every entry the search still holds, so that it
     // is never copied on the way and holds no spare room beyond those.
     try {
         entries.reserve(dos::find_remaining(record) + 1);
     } catch (const std::bad_alloc&) {
-        out_of_memory(dir_path);
+        return out_of_memory(dir_path);
     }
     // Every name matches "*.*" and "*": no name is looked at.
     const bool every_name = matches_every_name(pattern);
@@ -200,14 +201,14 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
         try {
             entries.emplace_back();
         } catch (const std::bad_alloc&) {
-            out_of_memory(dir_path);
+            return out_of_memory(dir_path);
         }
         dir_entry& entry = entries.back();
         entry.name = std::move(record.name);
         try {
             if (entry.name.find('.') == std::string::npos) entry.name += '.';
         } catch (const std::bad_alloc&) {
-            out_of_memory(dir_path);
+            return out_of_memory(dir_path);
         }
 
         match_result match = every_name ? match_result::wildcard : match_name(pattern, entry.name);
@@ -290,7 +291,7 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
             break;
         }
     } catch (const std::bad_alloc&) {
-        out_of_memory(dir_path);
+        return out_of_memory(dir_path);
     }
 
     // Exactly one entry matched, by its full name, and it is a plain

@@ -38,8 +38,8 @@ private:
 
 }  // namespace
 
-long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state, std::string& top,
-               dos::listed_dir& top_directory) {
+toolkit::run_step list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state,
+                            listed_tree& out) {
     listing_visitor visitor(spec.recursive, state);
     // With long names the headings say them too.
     const toolkit::walk_request request{spec,
@@ -48,9 +48,10 @@ long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state
                                        state.settings.debug,
                                        state.settings.long_names,
                                        state.settings.long_names};
-    top = toolkit::walk_tree(request, visitor);
-    top_directory = visitor.top();
-    return visitor.failures();
+    const toolkit::run_step step = toolkit::walk_tree(request, visitor, out.top);
+    out.top_directory = visitor.top();
+    out.unreadable = visitor.failures();
+    return step;
 }
 
 }  // namespace vlst

@@ -128,20 +128,18 @@ void read_debug(toolkit::argument_reader& args, listing_settings& settings, comm
     }
 }
 
-void read_date(toolkit::argument_reader& args, toolkit::date_kind kind, listing_settings& settings,
-               command_line& cl) {
-    toolkit::calendar_time& target =
-        kind == toolkit::date_kind::since ? settings.window.since_time : settings.window.before_time;
-    if (kind == toolkit::date_kind::since)
-        settings.window.since_given = true;
-    else
-        settings.window.before_given = true;
-    if (toolkit::get_date_modifier(args, cl.help_requested, kind, settings.debug, target)) ++cl.errors;
+// "/since" and "/before".
+toolkit::run_step read_date(toolkit::argument_reader& args, toolkit::date_kind kind, listing_settings& settings,
+                            command_line& cl) {
+    const toolkit::date_reading reading =
+        toolkit::read_window_bound(args, cl.help_requested, kind, settings.debug, settings.window);
+    if (reading.faulty) ++cl.errors;
+    return reading.step;
 }
 
 // Applies the effect of one recognised modifier.
-void apply(modifier code, toolkit::argument_reader& args, bool has_value, listing_settings& settings,
-           command_line& cl) {
+toolkit::run_step apply(modifier code, toolkit::argument_reader& args, bool has_value, listing_settings& settings,
+                        command_line& cl) {
     switch (code) {
     case modifier::help:
     case modifier::version:
@@ -151,8 +149,8 @@ void apply(modifier code, toolkit::argument_reader& args, bool has_value, listin
     case modifier::size: settings.show_size = true; break;
     case modifier::total: settings.totals_only = true; break;
     case modifier::grandtotal: settings.grand_total_only = true; break;
-    case modifier::since: read_date(args, toolkit::date_kind::since, settings, cl); break;
-    case modifier::before: read_date(args, toolkit::date_kind::before, settings, cl); break;
+    case modifier::since: return read_date(args, toolkit::date_kind::since, settings, cl);
+    case modifier::before: return read_date(args, toolkit::date_kind::before, settings, cl);
     case modifier::columns: read_columns(args, has_value, settings, cl); break;
     case modifier::directories: settings.dir_filter = attribute_filter::with; break;
     case modifier::nodirectories: settings.dir_filter = attribute_filter::without; break;
@@ -186,12 +184,13 @@ void apply(modifier code, toolkit::argument_reader& args, bool has_value, listin
     case modifier::system: settings.system_only = true; break;
     case modifier::hidden: settings.hidden_only = true; break;
     }
+    return toolkit::run_step::go_on();
 }
 
 }  // namespace
 
-void read_command_line(int argc, char** argv, listing_settings& settings, command_line& cl) {
-    if (argc < 2) return;
+toolkit::run_step read_command_line(int argc, char** argv, listing_settings& settings, command_line& cl) {
+    if (argc < 2) return toolkit::run_step::go_on();
     toolkit::argument_reader args(argc, argv);
     std::string word;
     for (;;) {
@@ -205,10 +204,11 @@ void read_command_line(int argc, char** argv, listing_settings& settings, comman
         if (reading.kind == toolkit::word_kind::no_value) continue;
         if (reading.kind == toolkit::word_kind::word) {
             if (cl.file_specs++ == 0) {
-                if (settings.long_names)
-                    toolkit::parse_file_spec(word, false, settings.debug, cl.spec, true);
-                else
-                    toolkit::parse_file_spec(dos::typed_path(word), false, settings.debug, cl.spec);
+                const toolkit::run_step parsed =
+                    settings.long_names ? toolkit::parse_file_spec(word, false, settings.debug, cl.spec, true)
+                                        : toolkit::parse_file_spec(dos::typed_path(word), false, settings.debug,
+                                                                   cl.spec);
+                if (parsed.ends_run()) return parsed;
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
                                       dos::shown(word, dos::text_source::host).c_str());
@@ -219,8 +219,10 @@ void read_command_line(int argc, char** argv, listing_settings& settings, comman
         ++cl.recognised;
         const auto code = static_cast<modifier>(reading.code);
         cl.help_topics.mark(topic_of(code));
-        apply(code, args, reading.has_value, settings, cl);
+        if (const toolkit::run_step applied = apply(code, args, reading.has_value, settings, cl); applied.ends_run())
+            return applied;
     }
+    return toolkit::run_step::go_on();
 }
 
 }  // namespace vlst

@@ -8,6 +8,7 @@
 #include "toolkit/dir_scan.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/modifiers.h"
+#include "toolkit/run_step.h"
 #include "vlst/help_text.h"
 
 namespace vlst {
@@ -95,8 +96,9 @@ struct command_line {
 
 // Reads the whole command line into settings and cl. Prints every fault
 // where it is found and counts it in cl.errors. The file-spec is parsed as
-// soon as it is met, with the report mode "/debug" set before it (which may
-// end the program, as parse_file_spec does).
-void read_command_line(int argc, char** argv, listing_settings& settings, command_line& cl);
+// soon as it is met, with the report mode "/debug" set before it; the run
+// ends where the file-spec or a "/debug" report ends it (see
+// toolkit::parse_file_spec and toolkit::get_date_modifier).
+toolkit::run_step read_command_line(int argc, char** argv, listing_settings& settings, command_line& cl);
 
 }  // namespace vlst

@@ -201,8 +201,8 @@ std::vector<long long> read_number_texts(const std::string& text) {
     return numbers;
 }
 
-command_line_result read_delete_command_line(int argc, char** argv, delete_settings& settings,
-                                             file_request& request) {
+toolkit::run_step read_delete_command_line(int argc, char** argv, delete_settings& settings,
+                                           file_request& request) {
     toolkit::argument_reader args(argc, argv);
     int errors = 0;
     int recognised = 0;
@@ -224,10 +224,12 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
                     ++errors;
                     continue;
                 }
-                if (settings.long_names)
-                    toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec, true);
-                else
-                    toolkit::parse_file_spec(dos::typed_path(word), true, toolkit::debug_report::none, request.spec);
+                const toolkit::run_step parsed =
+                    settings.long_names
+                        ? toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec, true)
+                        : toolkit::parse_file_spec(dos::typed_path(word), true, toolkit::debug_report::none,
+                                                   request.spec);
+                if (parsed.ends_run()) return parsed;
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
                                       dos::shown(word, dos::text_source::host).c_str());
@@ -253,17 +255,15 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
             if (read_secure_value(args, reading.has_value, settings)) ++errors;
             break;
         case modifier::since:
-            settings.window.since_given = true;
-            if (toolkit::get_date_modifier(args, settings.help_requested, toolkit::date_kind::since,
-                                           toolkit::debug_report::none, settings.window.since_time))
-                ++errors;
+        case modifier::before: {
+            const toolkit::date_reading date = toolkit::read_window_bound(
+                args, settings.help_requested,
+                code == modifier::since ? toolkit::date_kind::since : toolkit::date_kind::before,
+                toolkit::debug_report::none, settings.window);
+            if (date.faulty) ++errors;
+            if (date.step.ends_run()) return date.step;
             break;
-        case modifier::before:
-            settings.window.before_given = true;
-            if (toolkit::get_date_modifier(args, settings.help_requested, toolkit::date_kind::before,
-                                           toolkit::debug_report::none, settings.window.before_time))
-                ++errors;
-            break;
+        }
         case modifier::patterns:
             if (read_patterns_value(args, reading.has_value, settings)) ++errors;
             break;
@@ -306,26 +306,20 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
     if (settings.help_requested) {
         if (settings.help_topics.marked(topic::usage) && recognised != 1) settings.help_topics.clear(topic::usage);
         toolkit::print_help_topics(help_text, settings.help_topics.flags());
-        return command_line_result::help_printed;
+        return toolkit::run_step::end_with(0);
     }
-    if (errors > 0) return command_line_result::refused;
+    if (errors > 0) return toolkit::run_step::end_with(1);
     if (!request.given) {
         toolkit::report_error("\nNo file specified.\n");
-        return command_line_result::refused;
+        return toolkit::run_step::end_with(1);
     }
     if (settings.secure_passes > 0 && settings.pattern_count > settings.secure_passes) {
         toolkit::report_error("\nMore patterns specified than security overwrites.\n");
-        return command_line_result::refused;
+        return toolkit::run_step::end_with(1);
     }
     if (settings.secure_passes == 0 && settings.pattern_count > 0)
         settings.secure_passes = settings.pattern_count;
-    return command_line_result::ok;
-}
-
-void parse_delete_command_line(int argc, char** argv, delete_settings& settings, file_request& request) {
-    const command_line_result result = read_delete_command_line(argc, argv, settings, request);
-    if (result == command_line_result::help_printed) dos::end_program(0);
-    if (result == command_line_result::refused) dos::end_program(1);
+    return toolkit::run_step::go_on();
 }
 
 }  // namespace vrem

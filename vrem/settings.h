@@ -10,6 +10,7 @@
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/modifiers.h"
+#include "toolkit/run_step.h"
 #include "vrem/help_text.h"
 
 namespace vrem {
@@ -96,21 +97,12 @@ extern const toolkit::modifier_row modifier_table[];
 extern const toolkit::modifier_row verify_keywords[];
 extern const toolkit::modifier_row list_keywords[];
 
-// Results of read_delete_command_line.
-enum class command_line_result {
-    ok,       // go on with the delete
-    help_printed,  // end with status 0
-    refused,  // a message was printed: end with status 1
-};
-
 // Reads the whole command line into settings and request, printing every
-// fault where it arises, and the help topics when help was asked for.
-[[nodiscard]] command_line_result read_delete_command_line(int argc, char** argv, delete_settings& settings,
-                                                           file_request& request);
-
-// As read_delete_command_line, but ends the program after help (status 0) or
-// a refusal (status 1).
-void parse_delete_command_line(int argc, char** argv, delete_settings& settings, file_request& request);
+// fault where it arises, and the help topics when help was asked for. The
+// run ends after help (status 0), after a refusal (status 1), or where the
+// file-spec ends it (see toolkit::parse_file_spec).
+toolkit::run_step read_delete_command_line(int argc, char** argv, delete_settings& settings,
+                                           file_request& request);
 
 // Reads the numbers of a value text as the command line gives them ("3",
 // "1,2,300"): for each comma-separated item, blanks and tabs skipped, an

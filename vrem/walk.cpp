@@ -185,8 +185,7 @@ std::string full_file_name(const std::string& dir, const std::string& name) {
     return toolkit::join_dos_path(dir, name);
 }
 
-walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top,
-                            dos::listed_dir& top_directory) {
+toolkit::run_step walk_directory(delete_run& run, const toolkit::file_spec& spec, walked_top& out) {
     deletion_visitor visitor(run);
     // Files come by name alone and are looked at once, just before they
     // are judged and deleted.
@@ -198,9 +197,10 @@ walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std
                                        run.settings.long_names,
                                        true,
                                        true};
-    top = toolkit::walk_tree(request, visitor);
-    top_directory = visitor.top();
-    return visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
+    const toolkit::run_step step = toolkit::walk_tree(request, visitor, out.top);
+    out.top_directory = visitor.top();
+    out.outcome = visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
+    return step;
 }
 
 bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir,

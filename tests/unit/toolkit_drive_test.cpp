@@ -6,11 +6,10 @@
 #include "tests/unit/dos_typed_paths.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,11 +32,6 @@ void make_file(const fs::path& path, std::size_t size, std::chrono::sys_days day
     fs::last_write_time(path, std::chrono::file_clock::from_sys(moment));
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // get_dir with a pattern text: the number of entries, or minus the DOS
 // error code of a directory that could not be read.
 int scan(const std::string& dir, unsigned mask, toolkit::sort_order order, const std::string& pattern, int& named_dir,
@@ -45,7 +39,7 @@ int scan(const std::string& dir, unsigned mask, toolkit::sort_order order, const
     toolkit::dir_scan out;
     dos::listed_dir held;
     if (const int err = dos::open_directory(dir, held)) return -err;
-    const toolkit::dos_result r =
+    const toolkit::scan_result r =
         toolkit::get_dir(held, dir, mask, order, toolkit::compile_name_pattern(pattern), out);
     entries = out.entries;
     named_dir = out.named_dir;
@@ -124,26 +118,6 @@ protected:
         toolkit::set_paging(false);
         ASSERT_EQ(current_place(), "C|C:\\WORK");
     }
-
-    // Runs action in a child process with standard output in a file;
-    // returns what it wrote after checking the exit status.
-    static std::string run_to_exit(const std::function<void()>& action, int status) {
-        const std::string path = (scratch / "exit.txt").string();  // one per test process
-        std::remove(path.c_str());
-        const auto child = [&path, &action] {
-            // Both streams, in the order a terminal shows them.
-            if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::abort();
-            if (std::freopen(path.c_str(), "a", stderr) == nullptr) std::abort();
-            action();
-            std::fputs("returned\n", stdout);
-            std::fflush(stdout);
-            std::_Exit(99);
-        };
-        EXPECT_EXIT(child(), testing::ExitedWithCode(status), "");
-        std::string text = read_file(path);
-        std::remove(path.c_str());
-        return text;
-    }
 };
 
 struct spec_case {
@@ -187,7 +161,8 @@ TEST_F(DriveTest, ParsesFileSpecs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);
         toolkit::file_spec spec;
-        toolkit::parse_file_spec(c.spec, c.exact_name != 0, toolkit::debug_report::none, spec);
+        EXPECT_FALSE(
+            toolkit::parse_file_spec(c.spec, c.exact_name != 0, toolkit::debug_report::none, spec).ends_run());
         EXPECT_EQ(spec.dir_path, c.dir_path);
         EXPECT_EQ(spec.recursive, c.recursive != 0);
         EXPECT_EQ(spec.pattern.text(), c.pattern);
@@ -208,46 +183,62 @@ TEST_F(DriveTest, PatternHasNoPieceLimit) {
 }
 
 TEST_F(DriveTest, ResolveDirectoryReportsAndRestores) {
+    using result = toolkit::directory_lookup::result;
     std::string out;
     dos::listed_dir held;
-    EXPECT_TRUE(toolkit::resolve_directory("D:\\SUB", out, held));
+    EXPECT_EQ(toolkit::resolve_directory("D:\\SUB", out, held).found, result::found);
     EXPECT_EQ(out, "D:\\SUB");
-    EXPECT_TRUE(toolkit::resolve_directory("..", out, held));
+    EXPECT_EQ(toolkit::resolve_directory("..", out, held).found, result::found);
     EXPECT_EQ(out, "C:\\");
-    EXPECT_TRUE(toolkit::resolve_directory("D:", out, held));
+    EXPECT_EQ(toolkit::resolve_directory("D:", out, held).found, result::found);
     EXPECT_EQ(out, "D:\\");
-    EXPECT_FALSE(toolkit::resolve_directory("NOSUCH", out, held));
-    EXPECT_FALSE(toolkit::resolve_directory("D:\\NOSUCH", out, held));
-    EXPECT_FALSE(toolkit::resolve_directory("README", out, held));  // a file, not a directory
+    EXPECT_EQ(toolkit::resolve_directory("NOSUCH", out, held).found, result::missing);
+    EXPECT_EQ(toolkit::resolve_directory("D:\\NOSUCH", out, held).found, result::missing);
+    EXPECT_EQ(toolkit::resolve_directory("README", out, held).found, result::missing);  // a file, not a directory
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(toolkit::resolve_directory("Q:\\", out, held));
+    const toolkit::directory_lookup unknown_drive = toolkit::resolve_directory("Q:\\", out, held);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failure to select drive Q\n");
+    EXPECT_EQ(unknown_drive.found, result::missing);
+    EXPECT_FALSE(unknown_drive.step.ends_run());
     EXPECT_EQ(current_place(), "C|C:\\WORK");
 }
 
+// What parse_file_spec says on both streams, in the order a terminal shows
+// them, and the status the run ends with (-1 when it goes on).
+struct parse_outcome {
+    std::string output;
+    int status = -1;
+    bool operator==(const parse_outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const parse_outcome& o) {
+    return out << "{\"" << o.output << "\", status " << o.status << "}";
+}
+
+parse_outcome parse_to_end(const char* spec, toolkit::debug_report debug) {
+    parse_outcome outcome;
+    toolkit::file_spec parsed;
+    outcome.output = capture_both([&] {
+        const toolkit::run_step step = toolkit::parse_file_spec(spec, false, debug, parsed);
+        if (step.ends_run()) outcome.status = step.status();
+    });
+    return outcome;
+}
+
 TEST_F(DriveTest, MissingDirectoryEndsTheRun) {
-    const auto parse = [](const char* spec) {
-        return [spec] {
-            toolkit::file_spec parsed;
-            toolkit::parse_file_spec(spec, false, toolkit::debug_report::none, parsed);
-        };
-    };
-    EXPECT_EQ(run_to_exit(parse("Q:x"), 1), "Failure to select drive Q\nDirectory \"Q:\" not found.\n");
-    EXPECT_EQ(run_to_exit(parse("nosuch\\*.*"), 1), "Directory \"NOSUCH\" not found.\n");
-    EXPECT_EQ(run_to_exit(parse("README\\"), 1), "Directory \"README\" not found.\n");
-    EXPECT_EQ(run_to_exit(parse("D:\\NONE..."), 1), "Directory \"D:\\NONE\" not found.\n");
+    const auto none = toolkit::debug_report::none;
+    EXPECT_EQ(parse_to_end("Q:x", none),
+              (parse_outcome{"Failure to select drive Q\nDirectory \"Q:\" not found.\n", 1}));
+    EXPECT_EQ(parse_to_end("nosuch\\*.*", none), (parse_outcome{"Directory \"NOSUCH\" not found.\n", 1}));
+    EXPECT_EQ(parse_to_end("README\\", none), (parse_outcome{"Directory \"README\" not found.\n", 1}));
+    EXPECT_EQ(parse_to_end("D:\\NONE...", none), (parse_outcome{"Directory \"D:\\NONE\" not found.\n", 1}));
 }
 
 TEST_F(DriveTest, DebugPathReportsAndEnds) {
-    const auto report = [](const char* spec) {
-        return [spec] {
-            toolkit::file_spec parsed;
-            toolkit::parse_file_spec(spec, false, toolkit::debug_report::path, parsed);
-        };
-    };
-    EXPECT_EQ(run_to_exit(report("TEMP..."), 1),
-              "\nRecursive flag set\ndir_path = 'C:\\WORK\\TEMP'\nfilename = '*.*'\n");
-    EXPECT_EQ(run_to_exit(report("D:"), 1), "\ndir_path = 'D:\\'\nfilename = '*.*'\n");
+    const auto path = toolkit::debug_report::path;
+    EXPECT_EQ(parse_to_end("TEMP...", path),
+              (parse_outcome{"\nRecursive flag set\ndir_path = 'C:\\WORK\\TEMP'\nfilename = '*.*'\n", 1}));
+    EXPECT_EQ(parse_to_end("D:", path), (parse_outcome{"\ndir_path = 'D:\\'\nfilename = '*.*'\n", 1}));
 }
 
 constexpr auto NONE = toolkit::match_result::none;
