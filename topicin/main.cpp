@@ -7,7 +7,24 @@
 #include "topicin/command_line.h"
 #include "topicin/help_merge.h"
 #include "topicin/options.h"
+#include "topicin/run_step.h"
 #include "topicin/text_helpers.h"
+
+namespace {
+
+// The steps of an installation, in order; the status the run ends with.
+int install() {
+    for (const auto step : {topicin::read_options, topicin::read_new_topics, topicin::open_help_files,
+                            topicin::merge_topics, topicin::replace_help_file}) {
+        if (const topicin::run_step done = step(); done.ends_run()) return done.status();
+    }
+    topicin::say("New topic" +
+                 topicin::singular_or_plural(static_cast<long>(topicin::new_topic_count()), "", "s") +
+                 " installed.");
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
@@ -18,14 +35,7 @@ int main(int argc, char** argv) {
     if (dos::start(argc, argv) != 0) return 1;
     topicin::init_command_line(argc > 0 ? argv[0] : "", dos::command_tail());
 
-    topicin::read_options();
-    topicin::read_new_topics();
-    topicin::open_help_files();
-    topicin::merge_topics();
-    topicin::replace_help_file();
-    topicin::say("New topic" + topicin::singular_or_plural(static_cast<long>(topicin::new_topic_count()), "", "s") +
-                 " installed.");
     // topicin's statuses are DOS codes: output that cannot be written is a
     // write fault.
-    dos::end_program(0, dos::ERROR_WRITE_FAULT);
+    dos::end_program(install(), dos::ERROR_WRITE_FAULT);
 }

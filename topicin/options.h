@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "topicin/run_step.h"
+
 namespace topicin {
 
 inline const std::string VERSION = "1.02P";
@@ -34,12 +36,12 @@ void write_err(const std::string& text);
 // Unless quiet mode is on, writes message and a line end.
 void say(const std::string& message);
 // Refuses the request: "ERROR: " + message (after "TOPICIN ERROR!" in quiet
-// mode) on standard error, then ends the program with status.
-[[noreturn]] void fail(int status, const std::string& message);
-// Ends the program after a failed file operation: "Runtime error N" and the
+// mode) on standard error; the run ends with status.
+run_step fail(int status, const std::string& message);
+// Ends the run after a failed file operation: "Runtime error N" and the
 // step that failed, on standard error; N, the DOS error code, is the exit
 // status.
-[[noreturn]] void runtime_error(int code, const std::string& what);
+run_step runtime_error(int code, const std::string& what);
 // An option as the usage screen lists it: the form shown ("/B-") and what
 // it does. The letter after "/" is what read_options looks at.
 struct option_help {
@@ -50,11 +52,13 @@ struct option_help {
 std::span<const option_help> option_table();
 // The usage screen (the /? screen).
 std::string usage_text();
-// Writes the usage screen and ends the program with status 0.
-[[noreturn]] void show_usage();
+// Writes the usage screen; the run ends with status 0.
+run_step show_usage();
 // --help: the usage screen, then the options a Unix shell adds.
 void show_shell_help();
-// Reads every argument into the settings and locates DOSHELP.HLP.
-void read_options();
+// Reads every argument into the settings and locates DOSHELP.HLP. The run
+// ends after the usage screen (no argument, or "/?") and when no new help
+// file is named or DOSHELP.HLP cannot be found.
+run_step read_options();
 
 }  // namespace topicin
