@@ -36,7 +36,7 @@ struct scan_options {
 };
 
 struct dir_entry {
-    std::string name;             // upper case, "." appended when it has no extension
+    std::string name;             // DOS name, upper case ("README", "A.TXT"); see dotted_name
     std::uint8_t attributes = 0;  // DOS attribute byte
     bool unmatched = false;       // a directory kept only for descent
     std::uint16_t date = 0;       // DOS packed date
@@ -101,13 +101,8 @@ scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std
 // are now. ERROR_FILE_NOT_FOUND when it has gone.
 dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry);
 
-// The DOS name a listed entry stands for: name without the "." that get_dir
-// appends to a name without extension ("README." is "README"). Written into
-// trimmed when it differs; name itself otherwise.
-const std::string& entry_dos_name(const std::string& name, std::string& trimmed);
-
-// The path of entry name in directory dir, upper case, without the "."
-// that get_dir appends ("C:\" + "TEMP." gives "C:\TEMP").
+// The path of the entry named name in directory dir, upper case ("C:\" +
+// "TEMP" gives "C:\TEMP").
 std::string join_entry_path(const std::string& dir, const std::string& name);
 
 // The name a run with long names says for entry: its long name, else its

@@ -231,6 +231,23 @@ run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report 
     return run_step::go_on();
 }
 
+const std::string& dotted_name(const std::string& dos_name, std::string& out) {
+    out.assign(dos_name);
+    if (out.find('.') == std::string::npos) out += '.';
+    return out;
+}
+
+std::string dotted_name(const std::string& dos_name) {
+    std::string out;
+    dotted_name(dos_name, out);
+    return out;
+}
+
+std::string undotted_name(const std::string& name) {
+    if (name.empty() || name.back() != '.') return name;
+    return name.substr(0, name.size() - 1);
+}
+
 match_result match_name(const name_pattern& pattern, const std::string& name) {
     std::size_t pos = 0;
     bool after_star = false;

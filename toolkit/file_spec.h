@@ -70,8 +70,19 @@ run_step report_path_reading(const std::string& dir_path, bool recursive, const 
 enum class match_result { none, wildcard, exact };
 
 // none: no match; wildcard: a match with a wildcard against some character;
-// exact: a match of the name as written.
+// exact: a match of the name as written. name is in its dotted form (see
+// dotted_name).
 match_result match_name(const name_pattern& pattern, const std::string& name);
+
+// The form a DOS name is matched, ordered and shown in: a name without
+// extension with a final "." ("README" is "README."), so that "*." and
+// "TEMP." select it as DOS does. Written into out, which is returned.
+const std::string& dotted_name(const std::string& dos_name, std::string& out);
+std::string dotted_name(const std::string& dos_name);
+
+// The other way: a name (or an exact name pattern) without its final "."
+// ("README." is "README", "TEMP.*" stays).
+std::string undotted_name(const std::string& name);
 
 // Compiles a file name (no defaults applied).
 name_pattern compile_name_pattern(const std::string& file_name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "toolkit/ascii_case.h"
 
 namespace toolkit {
 
@@ -42,17 +43,15 @@ struct walk_context {
 
 run_step walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin& origin);
 
-// Adds entry's name to the path in c.dir: upper case, without the "."
-// get_dir appends (or, with long paths, its long name).
+// Adds entry's name to the path in c.dir: its DOS name in upper case (or,
+// with long paths, its long name).
 void append_name(walk_context& c, const dir_entry& entry) {
     if (c.dir.empty() || c.dir.back() != '\\') c.dir += '\\';
     if (c.request.long_paths) {
         c.dir += long_name_text(entry);
         return;
     }
-    std::string trimmed;
-    for (const char ch : entry_dos_name(entry.name, trimmed))
-        c.dir += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    for (const char ch : entry.name) c.dir += upper_ascii(ch);
 }
 
 // Reads the subdirectory origin gives (its path in c.dir) and walks it, or
@@ -124,7 +123,7 @@ run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::stri
         visitor.failed(walk_error{walk_fault::unreadable, dos::ERROR_AMBIGUOUS_NAME,
                                   request.long_paths ? top + (top.back() == '\\' ? "" : "\\") +
                                                            c.pattern.long_form.text()
-                                                     : join_entry_path(top, c.pattern.text())});
+                                                     : join_entry_path(top, undotted_name(c.pattern.text()))});
         return run_step::go_on();
     }
     if (r.ok() && !request.spec.recursive && scan.named_dir >= 0) {

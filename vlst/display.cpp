@@ -29,9 +29,10 @@ std::string grouped(std::int64_t value) {
     return text;
 }
 
+// The name as listed: dotted, directories in upper case, files in lower case.
 std::string folded_name(const toolkit::dir_entry& entry) {
-    return toolkit::is_plain_directory(entry.attributes) ? toolkit::upper_ascii(entry.name)
-                                                          : toolkit::lower_ascii(entry.name);
+    const std::string name = toolkit::dotted_name(entry.name);
+    return toolkit::is_plain_directory(entry.attributes) ? toolkit::upper_ascii(name) : toolkit::lower_ascii(name);
 }
 
 }  // namespace

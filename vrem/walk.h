@@ -81,8 +81,4 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
 // held of it; one that cannot be read is reported and counted.
 emptiness directory_is_empty(delete_run& run, const std::string& dir, const dos::listed_dir& own);
 
-// The full name of entry name in dir: dir, a backslash unless dir already
-// ends in one, and the name.
-std::string full_file_name(const std::string& dir, const std::string& name);
-
 }  // namespace vrem

@@ -16,6 +16,7 @@
 
 #include "dos/dos.h"
 #include "toolkit/dir_scan.h"
+#include "toolkit/dos_path.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/pager.h"
 
@@ -85,6 +86,10 @@ protected:
         make_file(c / "N2" / "TEMP.DAT", 1, may1, 0);
         make_file(c / "N3" / "TEMP", 1, may1, 0);
         make_file(d / "D.TXT", 1, may1, 0);
+        fs::create_directories(c / "ORDER");
+        for (const char* name : {"B", "B-1.TXT", "B.TXT", "ABCDEFG", "ABCDEFG-.TXT", "ABCDEFGG.TXT", "ABCDEFGH",
+                                 "ABCDEFGH.TXT"})
+            make_file(c / "ORDER" / name, 1, may1, 0);
         fs::create_directories(c / "MANY");
         for (int i = 0; i < 60; ++i) {
             const std::string name = "F" + std::to_string(100 + i) + ".DAT";
@@ -295,19 +300,19 @@ TEST_F(DriveTest, ScansInTheThreeOrders) {
 
     EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 8);
     EXPECT_EQ(names_of(entries),
-              (name_list{"A-B.TXT", "A.TXT", "B.", "B.TXT", "PROG.C", "README.", "SUB.", "TEMP."}));
+              (name_list{"A-B.TXT", "A.TXT", "B", "B.TXT", "PROG.C", "README", "SUB", "TEMP"}));
     EXPECT_EQ(named_dir, -1);
     EXPECT_EQ(entries[0].size, 5);
     EXPECT_EQ(entries[6].attributes, 0x10);
 
     // Equal dates and times keep the drive's order (A.TXT, B.TXT, PROG.C).
     EXPECT_EQ(scan("C:\\WORK", 0, toolkit::sort_order::by_date, pattern, named_dir, entries), 6);
-    EXPECT_EQ(names_of(entries), (name_list{"README.", "B.", "A.TXT", "B.TXT", "PROG.C", "A-B.TXT"}));
+    EXPECT_EQ(names_of(entries), (name_list{"README", "B", "A.TXT", "B.TXT", "PROG.C", "A-B.TXT"}));
     EXPECT_EQ(entries[0].date, ((2021 - 1980) << 9) | (1 << 5) | 1);
     EXPECT_EQ(entries[0].time, 9 << 11);
 
     EXPECT_EQ(scan("C:\\WORK\\", 0, toolkit::sort_order::by_size, pattern, named_dir, entries), 6);
-    EXPECT_EQ(names_of(entries), (name_list{"B.", "A.TXT", "B.TXT", "PROG.C", "README.", "A-B.TXT"}));
+    EXPECT_EQ(names_of(entries), (name_list{"B", "A.TXT", "B.TXT", "PROG.C", "README", "A-B.TXT"}));
 }
 
 TEST_F(DriveTest, EqualKeysKeepDriveOrderInLongLists) {
@@ -334,12 +339,12 @@ TEST_F(DriveTest, KeepsUnmatchedPlainDirectoriesForDescent) {
     int named_dir = 0;
     std::string pattern = "*.C";
     EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 3);
-    EXPECT_EQ(names_of(entries), (name_list{"PROG.C", "SUB.(u)", "TEMP.(u)"}));
+    EXPECT_EQ(names_of(entries), (name_list{"PROG.C", "SUB(u)", "TEMP(u)"}));
     EXPECT_EQ(named_dir, -1);
 
     pattern = "NOTHING.*";
     EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 2);
-    EXPECT_EQ(names_of(entries), (name_list{"SUB.(u)", "TEMP.(u)"}));
+    EXPECT_EQ(names_of(entries), (name_list{"SUB(u)", "TEMP(u)"}));
     EXPECT_EQ(named_dir, -1);
 
     // A directory that is not plain is kept only when it matches.
@@ -367,13 +372,13 @@ struct named_case {
 
 TEST_F(DriveTest, NamedDirectoryOnlyForOneExactPlainDirectory) {
     const std::vector<named_case> cases = {
-        {"C:\\N1", "TEMP.", {"ADIR.(u)", "TEMP."}, 1},
-        {"C:\\N2", "TEMP.", {"TEMP."}, 0},
-        {"C:\\N2", "TEMP.*", {"TEMP.", "TEMP.DAT"}, -1},
-        {"C:\\N3", "TEMP.", {"TEMP."}, -1},
-        {"C:\\N4", "TEMP.", {"TEMP."}, -1},
-        {"C:\\WORK", "T*.*", {"SUB.(u)", "TEMP."}, -1},
-        {"C:\\WORK", "TEMP.*", {"SUB.(u)", "TEMP."}, 1},
+        {"C:\\N1", "TEMP.", {"ADIR(u)", "TEMP"}, 1},
+        {"C:\\N2", "TEMP.", {"TEMP"}, 0},
+        {"C:\\N2", "TEMP.*", {"TEMP", "TEMP.DAT"}, -1},
+        {"C:\\N3", "TEMP.", {"TEMP"}, -1},
+        {"C:\\N4", "TEMP.", {"TEMP"}, -1},
+        {"C:\\WORK", "T*.*", {"SUB(u)", "TEMP"}, -1},
+        {"C:\\WORK", "TEMP.*", {"SUB(u)", "TEMP"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dir) + " " + c.pattern);
@@ -386,11 +391,48 @@ TEST_F(DriveTest, NamedDirectoryOnlyForOneExactPlainDirectory) {
 }
 
 TEST_F(DriveTest, JoinsEntryPaths) {
-    EXPECT_EQ(toolkit::join_entry_path("C:\\", "TEMP."), "C:\\TEMP");
+    EXPECT_EQ(toolkit::join_entry_path("C:\\", "TEMP"), "C:\\TEMP");
     EXPECT_EQ(toolkit::join_entry_path("C:\\WORK", "READ.ME"), "C:\\WORK\\READ.ME");
     EXPECT_EQ(toolkit::join_entry_path("c:\\work\\", "x.c"), "C:\\WORK\\X.C");
     const std::string deep = "C:\\" + std::string(120, 'D');
-    EXPECT_EQ(toolkit::join_entry_path(deep, "SUB."), deep + "\\SUB");
+    EXPECT_EQ(toolkit::join_entry_path(deep, "SUB"), deep + "\\SUB");
+}
+
+TEST_F(DriveTest, JoinsDosPaths) {
+    EXPECT_EQ(toolkit::join_dos_path("C:\\", "A.TXT"), "C:\\A.TXT");
+    EXPECT_EQ(toolkit::join_dos_path("C:", "A.TXT"), "C:A.TXT");
+    EXPECT_EQ(toolkit::join_dos_path("C:\\TEMP", "README."), "C:\\TEMP\\README.");
+    std::string deep = "C:";
+    for (int i = 0; i < 30; ++i) deep += "\\DIRECTRY.EXT";
+    EXPECT_EQ(toolkit::join_dos_path(deep, "FILE.TXT"), deep + "\\FILE.TXT");
+}
+
+// A name without extension is matched and ordered with a final ".", and
+// said without it where a DOS name is meant.
+TEST_F(DriveTest, DottedNamesBothWays) {
+    EXPECT_EQ(toolkit::dotted_name("README"), "README.");
+    EXPECT_EQ(toolkit::dotted_name("A.TXT"), "A.TXT");
+    EXPECT_EQ(toolkit::undotted_name("README."), "README");
+    EXPECT_EQ(toolkit::undotted_name("A.TXT"), "A.TXT");
+    EXPECT_EQ(toolkit::undotted_name("TEMP.*"), "TEMP.*");
+    std::string buffer = "left over";
+    EXPECT_EQ(toolkit::dotted_name("B", buffer), "B.");
+    EXPECT_EQ(buffer, "B.");
+}
+
+TEST_F(DriveTest, NameOrderCountsTheDotOfANameWithoutExtension) {
+    toolkit::dir_list entries;
+    int named_dir = 0;
+    ASSERT_EQ(scan("C:\\ORDER", 0, toolkit::sort_order::by_name, "*.*", named_dir, entries), 8);
+    // "B" is ordered as "B.": after "B-1.TXT" ("-" is below "."); likewise
+    // "ABCDEFG" after "ABCDEFG-.TXT" and before "ABCDEFGG.TXT".
+    EXPECT_EQ(names_of(entries), (name_list{"ABCDEFG-.TXT", "ABCDEFG", "ABCDEFGG.TXT", "ABCDEFGH", "ABCDEFGH.TXT",
+                                            "B-1.TXT", "B", "B.TXT"}));
+    // "*." selects the names without extension, "B." the one of them.
+    EXPECT_EQ(scan("C:\\ORDER", 0, toolkit::sort_order::by_name, "*.", named_dir, entries), 3);
+    EXPECT_EQ(names_of(entries), (name_list{"ABCDEFG", "ABCDEFGH", "B"}));
+    EXPECT_EQ(scan("C:\\ORDER", 0, toolkit::sort_order::by_name, "B.", named_dir, entries), 1);
+    EXPECT_EQ(names_of(entries), (name_list{"B"}));
 }
 
 }  // namespace

@@ -61,14 +61,6 @@ TEST(VremNumbers, ValuesAreReadAsWrittenWithoutWrapping) {
     for (const row& r : rows) EXPECT_EQ(vrem::read_number_texts(r.text), r.want) << r.text;
 }
 
-TEST(VremWalk, FullFileNameAddsOneBackslash) {
-    EXPECT_EQ(vrem::full_file_name("C:\\", "A.TXT"), "C:\\A.TXT");
-    EXPECT_EQ(vrem::full_file_name("C:\\TEMP", "README."), "C:\\TEMP\\README.");
-    std::string deep = "C:";
-    for (int i = 0; i < 30; ++i) deep += "\\DIRECTRY.EXT";
-    EXPECT_EQ(vrem::full_file_name(deep, "FILE.TXT"), deep + "\\FILE.TXT");
-}
-
 TEST(VremScope, ScopeTextJoinsDirectoryRecursionAndPattern) {
     struct row {
         const char* dir;
