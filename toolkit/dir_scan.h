@@ -114,6 +114,6 @@ std::string long_name_text(const dir_entry& entry);
 std::string join_entry_path(const std::string& dir, const dir_entry& entry, bool long_names);
 
 // True when the attribute byte is exactly the directory bit.
-inline bool is_plain_directory(std::uint8_t attributes) { return attributes == 0x10; }
+inline bool is_plain_directory(std::uint8_t attributes) { return attributes == dos::ATTR_DIRECTORY; }
 
 }  // namespace toolkit

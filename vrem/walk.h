@@ -13,7 +13,7 @@
 namespace vrem {
 
 // Hidden, system and directory entries are read as well as plain files.
-constexpr unsigned WALK_ATTRIBUTE_MASK = 0x16;
+constexpr unsigned WALK_ATTRIBUTE_MASK = dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY;
 
 // The working state of one delete run: the settings it reads, the counters
 // it keeps and, with "/secure", the overwrite's state.
