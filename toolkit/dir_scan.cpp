@@ -186,14 +186,8 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
     std::size_t exact_text = static_cast<std::size_t>(-1);  // the entry whose long name is the typed name
     std::string dotted;  // an entry's dotted name, as the pattern is matched against it
     do {
-        // Only "." and ".." begin with a dot.
-        if (record.name[0] == '.') {
-            if (record.name.size() == 1) {
-                out.self_known = true;
-                out.self = dir_identity{record.device, record.node};
-            }
-            continue;
-        }
+        // Only "." and ".." begin with a dot: they are no entries of the list.
+        if (record.name[0] == '.') continue;
         // The entry is made in its place in the list, its name taken over
         // from the record (which the next find_next fills again), and taken
         // back out when the name does not match.

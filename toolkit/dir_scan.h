@@ -62,8 +62,6 @@ struct dir_scan {
     dir_list entries;
     int named_dir = -1;        // the one directory the pattern named exactly, or -1
     int named_dirs = 0;        // how many plain directories the pattern named exactly
-    bool self_known = false;   // the directory's "." entry gave its identity
-    dir_identity self;
     // The directory as its listing keeps it: its files can be deleted by
     // their entries (dos::delete_listed_file). Empty when nothing was found.
     dos::listed_dir directory;

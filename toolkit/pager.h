@@ -26,8 +26,8 @@ std::string format_text(const char* format, ...) __attribute__((format(printf, 1
 // start (for tests; the key source and console probe stay).
 void reset_pager();
 
-// The pager's counters: screen lines completed, the column where the next
-// character lands, and whether the last piece completed a line.
+// The pager's counters, for tests: screen lines completed, the column where
+// the next character lands, and whether the last piece completed a line.
 struct pager_position {
     long line_count = 0;
     int column = 1;

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     dos::answer_shell_option(argc, argv, "topicin", version.c_str(), topicin::show_shell_help,
                              dos::ERROR_WRITE_FAULT);
     if (dos::start(argc, argv) != 0) return 1;
-    topicin::init_command_line(argc > 0 ? argv[0] : "", dos::command_tail());
+    topicin::init_command_line(dos::command_tail());
 
     // topicin's statuses are DOS codes: output that cannot be written is a
     // write fault.

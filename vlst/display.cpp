@@ -159,14 +159,6 @@ void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::u
     }
 }
 
-std::string format_entry(const toolkit::dir_entry& e, const listing_settings& s,
-                         std::uint64_t cluster_size) {
-    field_memo memo;
-    std::string line;
-    format_entry(e, s, cluster_size, memo, line);
-    return line;
-}
-
 listing_state prepare_display(const listing_settings& settings, const dos::disk_free& free) {
     listing_state state;
     state.settings = settings;
