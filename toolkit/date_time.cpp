@@ -157,7 +157,7 @@ calendar_time make_calendar_time(std::tm& tm) {
     return static_cast<calendar_time>(value);
 }
 
-int parse_date_time(const std::string& text, std::tm& tm, std::string& message) {
+bool parse_date_time(const std::string& text, std::tm& tm, std::string& message) {
     bool rejected = text.empty();
     int state = 0;
     // The cursor stands on the separator just consumed; -1 before the text.
@@ -257,10 +257,9 @@ int parse_date_time(const std::string& text, std::tm& tm, std::string& message) 
 
     if (rejected) {
         message = dos::shown(text, dos::text_source::host) + "  Error in date/time string.\n";
-        return 1;
+        return false;
     }
-
-    return 0;
+    return true;
 }
 
 date_reading get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
@@ -281,7 +280,7 @@ date_reading get_date_modifier(argument_reader& args, bool quiet, date_kind kind
     bool error = false;
     if (reading.kind == word_kind::word) {
         std::string message;
-        if (parse_date_time(word, today, message) != 0) {
+        if (!parse_date_time(word, today, message)) {
             if (!quiet) report_error("\n  %s=%s\n", display, message.c_str());
             error = true;
         } else if (debug == debug_report::date) {

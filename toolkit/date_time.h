@@ -45,8 +45,8 @@ date_reading read_window_bound(argument_reader& args, bool quiet, date_kind kind
                                date_window& window);
 
 // Parses a date/time string into tm (which holds the defaults on entry).
-// Returns 0 when accepted, 1 when rejected (message receives the error text).
-int parse_date_time(const std::string& text, std::tm& tm, std::string& message);
+// Returns false when it is rejected (message receives the error text).
+[[nodiscard]] bool parse_date_time(const std::string& text, std::tm& tm, std::string& message);
 
 // Counts the characters of a number at the start of token; after receives
 // the first character after them.

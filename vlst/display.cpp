@@ -19,7 +19,7 @@ namespace {
 // "%ld" of a count, grouped for the start of a text.
 std::string grouped(std::int64_t value) {
     std::string text = toolkit::format_text("%" PRId64, value);
-    group_digits(text, 'l', text);
+    group_digits(text, number_place::start, text);
     return text;
 }
 
@@ -245,10 +245,10 @@ void print_summary(const listing_state& state) {
     if (run.dirs_listed == 0) toolkit::paged_print("\n    No files found.\n\n");
     if (settings.show_foot || settings.grand_total_only) {
         std::string text = toolkit::format_text("%" PRIu64 " bytes free out of ", state.disk.free_bytes);
-        group_digits(text, 'l', text);
+        group_digits(text, number_place::start, text);
         toolkit::paged_print(text);
         text = toolkit::format_text("%" PRIu64 " bytes total.\n", state.disk.total_bytes);
-        group_digits(text, 'l', text);
+        group_digits(text, number_place::start, text);
         toolkit::paged_print(text);
     }
 }

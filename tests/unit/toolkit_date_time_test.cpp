@@ -168,12 +168,12 @@ TEST_F(DateTimeTest, ParsesTheDateGrammar) {
         SCOPED_TRACE(c.text);
         std::tm tm = today();
         std::string message;
-        const int result = toolkit::parse_date_time(c.text, tm, message);
+        const bool accepted = toolkit::parse_date_time(c.text, tm, message);
         if (c.expected == rejected) {
-            EXPECT_EQ(result, 1);
+            EXPECT_FALSE(accepted);
             EXPECT_EQ(message, std::string(c.text) + "  Error in date/time string.\n");
         } else {
-            ASSERT_EQ(result, 0) << message;
+            ASSERT_TRUE(accepted) << message;
             EXPECT_EQ(tm.tm_sec, 0);
             EXPECT_EQ(toolkit::make_calendar_time(tm), c.expected);
         }
@@ -223,7 +223,7 @@ TEST_F(DateTimeTest, FileTimesUnderDaylightSavingUseTheFilesOwnDate) {
 TEST_F(DateTimeTest, DateWindowIsInclusiveAtSinceAndExclusiveAtBefore) {
     std::tm tm = today();
     std::string message;
-    ASSERT_EQ(toolkit::parse_date_time("18-DEC-89,4:00", tm, message), 0);
+    ASSERT_TRUE(toolkit::parse_date_time("18-DEC-89,4:00", tm, message));
     const calendar_time moment = toolkit::make_calendar_time(tm);
     const std::uint16_t date = packed_date(1989, 12, 18);
 

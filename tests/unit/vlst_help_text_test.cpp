@@ -41,7 +41,7 @@ TEST(VlstHelpText, SinceTopicAgreesWithTheDateReader) {
         tm.tm_mday = 1;
         tm.tm_isdst = -1;
         std::string message;
-        return toolkit::parse_date_time(text, tm, message) == 0;
+        return toolkit::parse_date_time(text, tm, message);
     };
     int first = 0;
     int last = 0;
