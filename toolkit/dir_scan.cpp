@@ -292,7 +292,7 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
     // directory: it is the only entry that is not kept for descent alone.
     if (match_count == 1 && directory_named) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (!entries[i].unmatched) out.named_dir = static_cast<int>(i);
+            if (!entries[i].unmatched) out.named_dir = i;
         }
     }
     return {};

@@ -1,7 +1,9 @@
 // Directory scanner: reads one directory into a sorted list of entries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,7 @@ inline dos::entry_ref entry_ref_of(const dir_entry& entry) {
 // One directory as get_dir read it.
 struct dir_scan {
     dir_list entries;
-    int named_dir = -1;        // the one directory the pattern named exactly, or -1
+    std::optional<std::size_t> named_dir;  // the one directory the pattern named exactly
     int named_dirs = 0;        // how many plain directories the pattern named exactly
     // The directory as its listing keeps it: its files can be deleted by
     // their entries (dos::delete_listed_file). Empty when nothing was found.

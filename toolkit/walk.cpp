@@ -126,10 +126,10 @@ run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::stri
                                                      : join_entry_path(top, undotted_name(c.pattern.text()))});
         return run_step::go_on();
     }
-    if (r.ok() && !request.spec.recursive && scan.named_dir >= 0) {
+    if (r.ok() && !request.spec.recursive && scan.named_dir) {
         // The file-spec named one directory: walk what is inside it, entered
         // as the entry the listing showed.
-        const dir_entry& named = scan.entries[static_cast<std::size_t>(scan.named_dir)];
+        const dir_entry& named = scan.entries[*scan.named_dir];
         const std::string inside = join_entry_path(top, named, request.long_paths);
         if (request.debug == debug_report::path) return report_path_reading(inside, false, "*.*");
         if (c.path.holds(named.identity)) {

@@ -245,10 +245,8 @@ run_step read_new_topics() {
         if (const run_step read = next(line, got); read.ends_run()) return read;
         if (!got) break;
         if (line.empty() || line[0] == '@') continue;
-        if (topics.size() == MAX_TOPICS) {
-            in.close();
+        if (topics.size() == MAX_TOPICS)
             return fail(1, "Too many help entries in file (Max=" + int_to_text(MAX_TOPICS) + ")");
-        }
         help_topic topic;
         topic.topic_name = line.substr(0, MAX_NAME);
         if (const std::string warning = name_line_warning(set.new_help_name, line_number, line);
@@ -260,10 +258,8 @@ run_step read_new_topics() {
             if (!got || line.empty()) break;
             const std::string part = trim(line);
             if (!topic.topic_text.empty()) topic.topic_text += ' ';
-            if (part.size() + topic.topic_text.size() > MAX_TEXT) {
-                in.close();
+            if (part.size() + topic.topic_text.size() > MAX_TEXT)
                 return fail(1, "Help text for " + dos::shown(topic.topic_name) + " is too long (>255).");
-            }
             topic.topic_text += part;
         }
         topics.push_back(std::move(topic));

@@ -43,7 +43,7 @@ int scan(const std::string& dir, unsigned mask, toolkit::sort_order order, const
     const toolkit::scan_result r =
         toolkit::get_dir(held, dir, mask, order, toolkit::compile_name_pattern(pattern), out);
     entries = out.entries;
-    named_dir = out.named_dir;
+    named_dir = out.named_dir ? static_cast<int>(*out.named_dir) : -1;
     return r.ok() ? static_cast<int>(entries.size()) : -r.code;
 }
 
