@@ -53,9 +53,9 @@ void next_pending_topic(bool first = false) {
 // (nothing there, or a directory) is refused as not found; any other failure
 // (a file or directory that cannot be read, a read fault) is not absence and
 // ends the run as the failed operation it is.
-run_step open_to_read(line_reader& in, const std::string& name) {
+[[nodiscard]] run_end open_to_read(line_reader& in, const std::string& name) {
     const int rc = in.open(name);
-    if (rc == dos::DOS_OK) return run_step::go_on();
+    if (rc == dos::DOS_OK) return std::nullopt;
     bool absent = rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_PATH_NOT_FOUND ||
                   rc == dos::ERROR_INVALID_DRIVE || rc == dos::ERROR_NO_CURRENT_DIRECTORY;
     if (rc == dos::ERROR_ACCESS_DENIED) {
@@ -67,21 +67,21 @@ run_step open_to_read(line_reader& in, const std::string& name) {
     return runtime_error(rc, "opening " + dos::shown_path(name));
 }
 
-run_step write_line(const std::string& line) {
+[[nodiscard]] run_end write_line(const std::string& line) {
     if (const int rc = state().new_help.write_line(line); rc != 0)
         return runtime_error(rc, "writing " + dos::shown_path(help_file(TMP_EXT)));
-    return run_step::go_on();
+    return std::nullopt;
 }
 
-run_step write_topic(const help_topic& topic) {
+[[nodiscard]] run_end write_topic(const help_topic& topic) {
     for (const std::string& line : topic_lines(topic)) {
-        if (const run_step written = write_line(line); written.ends_run()) return written;
+        if (const run_end written = write_line(line)) return written;
     }
-    return run_step::go_on();
+    return std::nullopt;
 }
 
 // Reads the next line of DOSHELP.HLP into line; got is false at its end.
-run_step next_old_line(std::string& line, bool& got) {
+[[nodiscard]] run_end next_old_line(std::string& line, bool& got) {
     merge_state& s = state();
     got = false;
     if (const int rc = s.old_help.next(line, got); rc != 0)
@@ -93,7 +93,7 @@ run_step next_old_line(std::string& line, bool& got) {
             !warning.empty())
             write_err(warning);
     }
-    return run_step::go_on();
+    return std::nullopt;
 }
 
 // Shows the old topic line and asks whether the new topic replaces it;
@@ -119,24 +119,24 @@ char ask_overwrite(const std::string& old_line, const help_topic& topic) {
 enum class room { beside_backup, without_backup, none };
 
 // The size of file; exists is false when there is none.
-run_step size_of(const std::string& file, bool& exists, std::uint64_t& size) {
+[[nodiscard]] run_end size_of(const std::string& file, bool& exists, std::uint64_t& size) {
     dos::find_record found;
     exists = false;
     const int rc = dos::find_first(file, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
-    if (rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_NO_MORE_FILES) return run_step::go_on();
+    if (rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_NO_MORE_FILES) return std::nullopt;
     if (rc != dos::DOS_OK) return runtime_error(rc, "looking for " + dos::shown_path(file));
     exists = true;
     size = found.size;
-    return run_step::go_on();
+    return std::nullopt;
 }
 
 // Where a copy of file fits, beside or in place of backup, into where.
-run_step room_for_copy(const std::string& file, const std::string& backup, room& where) {
+[[nodiscard]] run_end room_for_copy(const std::string& file, const std::string& backup, room& where) {
     where = room::beside_backup;
     bool exists = false;
     std::uint64_t size = 0;
-    if (const run_step looked = size_of(file, exists, size); looked.ends_run()) return looked;
-    if (!exists) return run_step::go_on();  // the copy reports it
+    if (const run_end looked = size_of(file, exists, size)) return looked;
+    if (!exists) return std::nullopt;  // the copy reports it
     dos::disk_free free;
     const std::string dir = settings().help_dir + ".";
     dos::listed_dir held;
@@ -148,16 +148,16 @@ run_step room_for_copy(const std::string& file, const std::string& backup, room&
         return runtime_error(rc, "reading the free space of " + dos::shown_path(place));
     }
     const std::uint64_t cluster = std::uint64_t{free.sectors_per_cluster} * free.bytes_per_sector;
-    if (cluster == 0) return run_step::go_on();
+    if (cluster == 0) return std::nullopt;
     const auto clusters = [cluster](std::uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
     // A cluster more, where the directory may grow for the new entry.
     const std::uint64_t needed = clusters(size) + 1;
-    if (free.free_clusters >= needed) return run_step::go_on();
+    if (free.free_clusters >= needed) return std::nullopt;
     bool backup_exists = false;
     std::uint64_t earlier = 0;
-    if (const run_step looked = size_of(backup, backup_exists, earlier); looked.ends_run()) return looked;
+    if (const run_end looked = size_of(backup, backup_exists, earlier)) return looked;
     where = backup_exists && free.free_clusters + clusters(earlier) >= needed ? room::without_backup : room::none;
-    return run_step::go_on();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -218,17 +218,17 @@ std::string cut_line_warning(const std::string& file, std::size_t line_number, s
 
 std::size_t new_topic_count() { return state().new_topics.size(); }
 
-run_step read_new_topics() {
+run_end read_new_topics() {
     const settings_record& set = settings();
     std::vector<help_topic>& topics = state().new_topics;
     topics.clear();
 
     line_reader in;
-    if (const run_step opened = open_to_read(in, set.new_help_name); opened.ends_run()) return opened;
+    if (const run_end opened = open_to_read(in, set.new_help_name)) return opened;
     std::size_t line_number = 0;
     // Reads the next line of the new help file into line; got is false at
     // its end.
-    auto next = [&in, &set, &line_number](std::string& line, bool& got) {
+    auto next = [&in, &set, &line_number](std::string& line, bool& got) -> run_end {
         got = false;
         ++line_number;
         if (const int rc = in.next(line, got); rc != 0)
@@ -236,13 +236,13 @@ run_step read_new_topics() {
         if (const std::string warning = cut_line_warning(set.new_help_name, line_number, in.last_length());
             got && !warning.empty())
             write_err(warning);
-        return run_step::go_on();
+        return std::nullopt;
     };
 
     std::string line;
     bool got = false;
     for (;;) {
-        if (const run_step read = next(line, got); read.ends_run()) return read;
+        if (const run_end read = next(line, got)) return read;
         if (!got) break;
         if (line.empty() || line[0] == '@') continue;
         if (topics.size() == MAX_TOPICS)
@@ -254,7 +254,7 @@ run_step read_new_topics() {
             write_err(warning);
         // The text runs to the next empty line or the end of the file.
         for (;;) {
-            if (const run_step read = next(line, got); read.ends_run()) return read;
+            if (const run_end read = next(line, got)) return read;
             if (!got || line.empty()) break;
             const std::string part = trim(line);
             if (!topic.topic_text.empty()) topic.topic_text += ' ';
@@ -272,19 +272,19 @@ run_step read_new_topics() {
     }
     if (topics.empty()) return fail(1, "No help entries!");
     sort_topics(topics);
-    return run_step::go_on();
+    return std::nullopt;
 }
 
-run_step open_help_files() {
+run_end open_help_files() {
     merge_state& s = state();
-    if (const run_step opened = open_to_read(s.old_help, help_file(HLP_EXT)); opened.ends_run()) return opened;
+    if (const run_end opened = open_to_read(s.old_help, help_file(HLP_EXT))) return opened;
     if (s.new_help.create(help_file(TMP_EXT)) != 0)
         return fail(1, "Could not open " + dos::shown_path(help_file(TMP_EXT)));
     s.new_help_file = std::make_unique<dos::temporary_file>(help_file(TMP_EXT));
-    return run_step::go_on();
+    return std::nullopt;
 }
 
-run_step merge_topics() {
+run_end merge_topics() {
     merge_state& s = state();
     s.pending = 0;
     s.old_line_number = 0;
@@ -292,43 +292,43 @@ run_step merge_topics() {
 
     std::string line;
     bool have = false;
-    if (const run_step read = next_old_line(line, have); read.ends_run()) return read;
+    if (const run_end read = next_old_line(line, have)) return read;
     while (have) {
         const std::string key = line_key(line);
         while (topic_pending() && s.pending_key < key) {
-            if (const run_step written = write_topic(s.new_topics[s.pending]); written.ends_run()) return written;
+            if (const run_end written = write_topic(s.new_topics[s.pending])) return written;
             next_pending_topic();
         }
         if (topic_pending() && s.pending_key == key) {
             const help_topic& topic = s.new_topics[s.pending];
             if (ask_overwrite(line, topic) == 'N') {
                 write_out("NOT Adding " + dos::shown(s.pending_key) + " to " + HELP_BASE + HLP_EXT + "\n");
-                if (const run_step written = write_line(line); written.ends_run()) return written;
-                if (const run_step read = next_old_line(line, have); read.ends_run()) return read;
+                if (const run_end written = write_line(line)) return written;
+                if (const run_end read = next_old_line(line, have)) return read;
             } else {
-                if (const run_step written = write_topic(topic); written.ends_run()) return written;
+                if (const run_end written = write_topic(topic)) return written;
                 // The old topic's continuation lines are dropped with it.
                 do {
-                    if (const run_step read = next_old_line(line, have); read.ends_run()) return read;
+                    if (const run_end read = next_old_line(line, have)) return read;
                 } while (have && !line.empty() && line[0] == ' ');
             }
             if (settings().warn_overwrite) write_out("\n");
             next_pending_topic();
             continue;
         }
-        if (const run_step written = write_line(line); written.ends_run()) return written;
-        if (const run_step read = next_old_line(line, have); read.ends_run()) return read;
+        if (const run_end written = write_line(line)) return written;
+        if (const run_end read = next_old_line(line, have)) return read;
     }
     if (const int rc = s.old_help.close(); rc != 0)
         return runtime_error(rc, "closing " + dos::shown_path(help_file(HLP_EXT)));
     // Topics that sort after every old one go at the end, in order.
     for (; topic_pending(); ++s.pending) {
-        if (const run_step written = write_topic(s.new_topics[s.pending]); written.ends_run()) return written;
+        if (const run_end written = write_topic(s.new_topics[s.pending])) return written;
     }
-    return run_step::go_on();
+    return std::nullopt;
 }
 
-run_step replace_help_file() {
+run_end replace_help_file() {
     merge_state& s = state();
     const std::string hlp = help_file(HLP_EXT);
     const std::string tmp = help_file(TMP_EXT);
@@ -342,7 +342,7 @@ run_step replace_help_file() {
         const std::string partial = help_file(PARTIAL_BAK_EXT);
         s.backup_file = std::make_unique<dos::temporary_file>(partial);
         room where = room::beside_backup;
-        if (const run_step measured = room_for_copy(hlp, bak, where); measured.ends_run()) return measured;
+        if (const run_end measured = room_for_copy(hlp, bak, where)) return measured;
         if (where == room::without_backup) {
             // The earlier backup makes room when the copy fits only in its
             // place: it becomes the working file the copy is written to
@@ -364,7 +364,7 @@ run_step replace_help_file() {
     if (const int rc = dos::rename_file(tmp, hlp); rc != 0)
         return runtime_error(rc, "renaming " + dos::shown_path(tmp) + " to " + dos::shown_path(hlp));
     s.new_help_file->keep();
-    return run_step::go_on();
+    return std::nullopt;
 }
 
 }  // namespace topicin

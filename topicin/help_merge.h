@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "topicin/run_step.h"
+#include "topicin/options.h"
 
 namespace topicin {
 
@@ -53,10 +53,10 @@ std::string cut_line_warning(const std::string& file, std::size_t line_number, s
 // The steps of a run, on the program-wide settings. Each says what failed
 // (a file not found, too many topics, a failed file operation) and ends the
 // run.
-run_step read_new_topics();
-run_step open_help_files();
-run_step merge_topics();
-run_step replace_help_file();
+[[nodiscard]] run_end read_new_topics();
+[[nodiscard]] run_end open_help_files();
+[[nodiscard]] run_end merge_topics();
+[[nodiscard]] run_end replace_help_file();
 std::size_t new_topic_count();
 
 }  // namespace topicin

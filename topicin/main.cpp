@@ -7,7 +7,6 @@
 #include "topicin/command_line.h"
 #include "topicin/help_merge.h"
 #include "topicin/options.h"
-#include "topicin/run_step.h"
 #include "topicin/text_helpers.h"
 
 namespace {
@@ -16,7 +15,7 @@ namespace {
 int install() {
     for (const auto step : {topicin::read_options, topicin::read_new_topics, topicin::open_help_files,
                             topicin::merge_topics, topicin::replace_help_file}) {
-        if (const topicin::run_step done = step(); done.ends_run()) return done.status();
+        if (const topicin::run_end end = step()) return *end;
     }
     topicin::say("New topic" +
                  topicin::singular_or_plural(static_cast<long>(topicin::new_topic_count()), "", "s") +

@@ -31,15 +31,15 @@ void say(const std::string& message) {
     write_out(message + "\n");
 }
 
-run_step fail(int status, const std::string& message) {
+run_end fail(int status, const std::string& message) {
     if (settings().quiet_mode) write_err("TOPICIN ERROR!\n");
     write_err("ERROR: " + message + "\n");
-    return run_step::end_with(status);
+    return status;
 }
 
-run_step runtime_error(int code, const std::string& what) {
+run_end runtime_error(int code, const std::string& what) {
     write_err("Runtime error " + std::to_string(code) + " " + what + "\n");
-    return run_step::end_with(code);
+    return code;
 }
 
 namespace {
@@ -75,9 +75,9 @@ std::string usage_text() {
     return text + "\n";
 }
 
-run_step show_usage() {
+run_end show_usage() {
     write_out(usage_text());
-    return run_step::end_with(0);
+    return 0;
 }
 
 void show_shell_help() { write_out(usage_text() + dos::shell_options_help("topicin", {})); }
@@ -91,7 +91,7 @@ bool switch_value(const std::string& arg) {
 
 }  // namespace
 
-run_step read_options() {
+run_end read_options() {
     settings_record& s = settings();
     s = settings_record{};
     if (arg_count() == 0) return show_usage();
@@ -133,7 +133,7 @@ run_step read_options() {
         std::string full;
         if (dos::full_path(full, s.help_dir) == dos::ERROR_NO_CURRENT_DIRECTORY)
             return fail(1, dos::no_current_directory_message());
-        return run_step::go_on();
+        return std::nullopt;
     }
     // The search starts in the current directory: without one there is no
     // telling which DOSHELP.HLP is meant.
@@ -147,7 +147,7 @@ run_step read_options() {
     if (rc != dos::DOS_OK) return runtime_error(rc, "looking for " + dos::shown_path(found));
     s.help_dir = drive_and_dir(found);
     say("Modifying " + HELP_BASE + HLP_EXT + " in " + dos::shown_path(s.help_dir));
-    return run_step::go_on();
+    return std::nullopt;
 }
 
 }  // namespace topicin

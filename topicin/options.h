@@ -1,10 +1,9 @@
 // Settings, messages and the reading of the command line of the installer.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
-
-#include "topicin/run_step.h"
 
 namespace topicin {
 
@@ -15,6 +14,11 @@ inline const std::string TMP_EXT = ".TMP";
 inline const std::string BAK_EXT = ".BAK";
 // The backup while it is being written, before it becomes DOSHELP.BAK.
 inline const std::string PARTIAL_BAK_EXT = ".$$$";
+
+// The status a step of the run ended it with, its messages written (a DOS
+// error code, 1 for a refusal, 0 after the usage screen); empty while the
+// run goes on. main ends the program with it.
+using run_end = std::optional<int>;
 
 struct settings_record {
     std::string new_help_name;   // absolute path of the new help file
@@ -37,11 +41,11 @@ void write_err(const std::string& text);
 void say(const std::string& message);
 // Refuses the request: "ERROR: " + message (after "TOPICIN ERROR!" in quiet
 // mode) on standard error; the run ends with status.
-run_step fail(int status, const std::string& message);
+[[nodiscard]] run_end fail(int status, const std::string& message);
 // Ends the run after a failed file operation: "Runtime error N" and the
 // step that failed, on standard error; N, the DOS error code, is the exit
 // status.
-run_step runtime_error(int code, const std::string& what);
+[[nodiscard]] run_end runtime_error(int code, const std::string& what);
 // An option as the usage screen lists it: the form shown ("/B-") and what
 // it does. The letter after "/" is what read_options looks at.
 struct option_help {
@@ -53,12 +57,12 @@ std::span<const option_help> option_table();
 // The usage screen (the /? screen).
 std::string usage_text();
 // Writes the usage screen; the run ends with status 0.
-run_step show_usage();
+[[nodiscard]] run_end show_usage();
 // --help: the usage screen, then the options a Unix shell adds.
 void show_shell_help();
 // Reads every argument into the settings and locates DOSHELP.HLP. The run
 // ends after the usage screen (no argument, or "/?") and when no new help
 // file is named or DOSHELP.HLP cannot be found.
-run_step read_options();
+[[nodiscard]] run_end read_options();
 
 }  // namespace topicin
