@@ -56,10 +56,7 @@ const toolkit::modifier_row debug_keywords[] = {{"date", toolkit::row_code(toolk
 
 topic topic_of(modifier code) {
     switch (code) {
-    case modifier::help:
-    case modifier::question: return topic::usage;
-    case modifier::all: return topic::all;
-    case modifier::version: return topic::version;
+    case modifier::help: return topic::usage;
     case modifier::date: return topic::date;
     case modifier::size: return topic::size;
     case modifier::total: return topic::total;
@@ -67,24 +64,27 @@ topic topic_of(modifier code) {
     case modifier::since: return topic::since;
     case modifier::before: return topic::before;
     case modifier::columns: return topic::columns;
-    case modifier::directories:
+    case modifier::directories: return topic::directories;
     case modifier::nodirectories: return topic::directories;
-    case modifier::pause:
+    case modifier::pause: return topic::pause;
     case modifier::nopause: return topic::pause;
-    case modifier::heading:
+    case modifier::heading: return topic::heading;
     case modifier::noheading: return topic::heading;
-    case modifier::foot:
+    case modifier::foot: return topic::foot;
     case modifier::nofoot: return topic::foot;
     case modifier::attributes: return topic::attributes;
     case modifier::full: return topic::full;
     case modifier::allocated: return topic::allocated;
-    case modifier::archive:
+    case modifier::version: return topic::version;
+    case modifier::archive: return topic::archive;
     case modifier::noarchive: return topic::archive;
-    case modifier::readonly:
+    case modifier::readonly: return topic::readonly;
     case modifier::noreadonly: return topic::readonly;
     case modifier::bydate: return topic::bydate;
     case modifier::bysize: return topic::bysize;
     case modifier::debug: return topic::debug;
+    case modifier::all: return topic::all;
+    case modifier::question: return topic::usage;
     case modifier::system: return topic::system;
     case modifier::hidden: return topic::hidden;
     }

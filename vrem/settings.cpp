@@ -152,24 +152,24 @@ const toolkit::modifier_row list_keywords[] = {
 
 topic topic_of(modifier code) {
     switch (code) {
-    case modifier::help:
-    case modifier::question: return topic::usage;
-    case modifier::all: return topic::all;
-    case modifier::version: return topic::version;
+    case modifier::help: return topic::usage;
     case modifier::verify: return topic::verify;
     case modifier::secure: return topic::secure;
+    case modifier::question: return topic::usage;
     case modifier::since: return topic::since;
     case modifier::before: return topic::before;
     case modifier::patterns: return topic::patterns;
-    case modifier::directories:
+    case modifier::directories: return topic::directories;
     case modifier::nodirectories: return topic::directories;
-    case modifier::pause:
+    case modifier::pause: return topic::pause;
     case modifier::nopause: return topic::pause;
     case modifier::list: return topic::list;
-    case modifier::modified:
+    case modifier::version: return topic::version;
+    case modifier::modified: return topic::modified;
     case modifier::unmodified: return topic::modified;
-    case modifier::readonly:
+    case modifier::readonly: return topic::readonly;
     case modifier::noreadonly: return topic::readonly;
+    case modifier::all: return topic::all;
     case modifier::system: return topic::system;
     case modifier::hidden: return topic::hidden;
     }

@@ -1,7 +1,7 @@
 // The checks every tool's built-in help passes: its topics cover its pieces
 // in order, its pieces fit the screen, each topic opens with the forms of
 // its Command Modifiers, the usage screen names every topic, and each row of
-// the tool's modifier table asks for a topic that names it.
+// the tool's modifier table asks for the topic of its form.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -120,10 +120,17 @@ inline void expect_usage_names_every_topic(const toolkit::help_table& help, std:
     }
 }
 
-// Each row of table asks for a topic (topic_of(code)) that names it: the
-// usage screen for "-HELP" and "-ALL", its own topic for a modifier, where
-// a "/noX" may be told of by "/X", the form it turns off. "/?", the DOS
-// form of "-HELP", stands for it.
+// The lines a topic opens with, up to its first empty line: its forms.
+inline std::string opening_lines(const std::string& topic) {
+    const std::size_t end = topic.find("\n\n", 1);
+    return topic.substr(0, end);
+}
+
+// Each row of table asks for a topic (topic_of(code)): "-HELP" and "-ALL"
+// for ones the usage screen names, a modifier for the topic that opens
+// with its form, the form it turns off ("/noX": "/X") or the form of a row
+// of the same code ("/modified" of "/archive"). "/?", the DOS form of
+// "-HELP", stands for it.
 template <class Code, class TopicOf>
 void expect_rows_named_by_their_topics(const toolkit::help_table& help, const toolkit::modifier_row* table,
                                        TopicOf topic_of, std::size_t usage) {
@@ -136,11 +143,18 @@ void expect_rows_named_by_their_topics(const toolkit::help_table& help, const to
             EXPECT_EQ(topic, usage);
             continue;
         }
-        const std::size_t named_in = topic == 0 ? usage : topic;
-        const std::string text = topic_text(help, named_in);
-        const std::string name = row->name;
-        const bool turns_off = name.rfind("/no", 0) == 0 && names(text, "/" + name.substr(3));
-        EXPECT_TRUE(names(text, name) || turns_off) << name << " in topic " << named_in;
+        if (topic == 0 || topic == usage) {
+            EXPECT_TRUE(names(topic_text(help, usage), row->name)) << row->name << " on the usage screen";
+            continue;
+        }
+        const std::string forms = opening_lines(topic_text(help, topic));
+        bool named = false;
+        for (const toolkit::modifier_row* same = table; same->name[0] != '\0'; ++same) {
+            if (same->code != row->code) continue;
+            const std::string name = same->name;
+            named = named || names(forms, name) || (name.rfind("/no", 0) == 0 && names(forms, "/" + name.substr(3)));
+        }
+        EXPECT_TRUE(named) << row->name << " in the forms of topic " << topic << ": " << forms;
     }
     EXPECT_GT(rows, 0);
 }
