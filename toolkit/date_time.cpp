@@ -12,7 +12,6 @@
 #include "dos/dos.h"
 #include "dos/base/shown_text.h"
 #include "toolkit/ascii_case.h"
-#include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
 #include "toolkit/modifiers.h"
 #include "toolkit/pager.h"

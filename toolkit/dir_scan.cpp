@@ -14,7 +14,6 @@
 #include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
 #include "toolkit/ascii_case.h"
-#include "toolkit/dos_path.h"
 #include "toolkit/file_spec.h"
 
 namespace toolkit {

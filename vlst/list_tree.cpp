@@ -1,7 +1,6 @@
 // Depth-first walk: each directory is shown before its subdirectories.
 #include "vlst/list_tree.h"
 
-#include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
 #include "toolkit/messages.h"
 
