@@ -85,7 +85,7 @@ scan_result out_of_memory(const std::string& dir_path) {
 }
 
 scan_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
-                      const name_pattern& pattern, dir_scan& out);
+                       const name_pattern& pattern, dir_scan& out);
 
 // "*.*" and "*" match every dotted name (each holds a "."), with a
 // wildcard against some character.
@@ -124,7 +124,7 @@ dos::list_request request_for(const name_pattern& pattern, const scan_options& o
 }  // namespace
 
 scan_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
-                   const name_pattern& pattern, dir_scan& out, const scan_options& options) {
+                    const name_pattern& pattern, dir_scan& out, const scan_options& options) {
     out = dir_scan{};
     dos::find_record record;
     const pattern_filter filter(pattern);
@@ -132,8 +132,9 @@ scan_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, uns
     return scan_found(found, record, dir_path, order, pattern, out);
 }
 
-scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
-                      sort_order order, const name_pattern& pattern, dir_scan& out, const scan_options& options) {
+scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path,
+                       unsigned attr_mask, sort_order order, const name_pattern& pattern, dir_scan& out,
+                       const scan_options& options) {
     out = dir_scan{};
     dos::find_record record;
     const pattern_filter filter(pattern);
@@ -163,7 +164,7 @@ namespace {
 
 // The rest of get_dir once its search has begun (found: find_first's result).
 scan_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
-                      const name_pattern& pattern, dir_scan& out) {
+                       const name_pattern& pattern, dir_scan& out) {
     dir_list& entries = out.entries;
     // Nothing found is an empty directory; any other failure means the
     // directory could not be read, which its reader has to hear about.

@@ -63,7 +63,7 @@ inline dos::entry_ref entry_ref_of(const dir_entry& entry) {
 struct dir_scan {
     dir_list entries;
     std::optional<std::size_t> named_dir;  // the one directory the pattern named exactly
-    int named_dirs = 0;        // how many plain directories the pattern named exactly
+    int named_dirs = 0;                    // how many plain directories the pattern named exactly
     // The directory as its listing keeps it: its files can be deleted by
     // their entries (dos::delete_listed_file). Empty when nothing was found.
     dos::listed_dir directory;
@@ -86,15 +86,15 @@ struct [[nodiscard]] scan_result {
 // gives its DOS error code and no entries. Memory that runs out is said on
 // standard error and ends the run.
 scan_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
-                   const name_pattern& pattern, dir_scan& out, const scan_options& options = scan_options{});
+                    const name_pattern& pattern, dir_scan& out, const scan_options& options = scan_options{});
 
 // get_dir for the subdirectory entry of the directory parent lists (a
 // plain directory get_dir put there): reached from that directory itself,
 // never by its path, and only while it is still the directory listed (see
 // dos::find_first_in). dir_path names it in messages.
-scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
-                      sort_order order, const name_pattern& pattern, dir_scan& out,
-                      const scan_options& options = scan_options{});
+scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path,
+                       unsigned attr_mask, sort_order order, const name_pattern& pattern, dir_scan& out,
+                       const scan_options& options = scan_options{});
 
 // Looks at a file listed by name alone (entry.looked false) in the
 // directory dir holds: its attributes, times, size and identity as they
