@@ -36,7 +36,7 @@ struct file_spec {
 // file-spec goes through dos::typed_path first, once. exact_name set: a
 // name is taken literally. With long_names, spec is UTF-8 as typed: each
 // directory component and the file name also answer to long names. The run
-// ends (see resolve_directory) when the directory cannot be used: with
+// ends when the directory cannot be used (see resolve_directory), with
 // status 1 when it does not exist (after its message on standard error),
 // and with status 1 after the report when debug is path.
 run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out,
