@@ -12,7 +12,6 @@
 #include "dos/dos.h"
 #include "dos/base/shown_text.h"
 #include "toolkit/ascii_case.h"
-#include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
 #include "toolkit/modifiers.h"
 #include "toolkit/pager.h"
@@ -23,7 +22,10 @@ static_assert(sizeof(std::time_t) >= 8, "calendar time values need a 64-bit time
 
 namespace {
 
-const modifier_row date_keywords[] = {{"today", 1}, {"yesterday", 2}, {"", 0}};
+// The keywords a date/time value may be instead of a date.
+enum class day_keyword : std::int16_t { today = 1, yesterday };
+const modifier_row date_keywords[] = {
+    {"today", row_code(day_keyword::today)}, {"yesterday", row_code(day_keyword::yesterday)}, {"", 0}};
 
 const char* const month_names[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                      "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
@@ -154,7 +156,7 @@ calendar_time make_calendar_time(std::tm& tm) {
     return static_cast<calendar_time>(value);
 }
 
-int parse_date_time(const std::string& text, std::tm& tm, std::string& message) {
+bool parse_date_time(const std::string& text, std::tm& tm, std::string& message) {
     bool rejected = text.empty();
     int state = 0;
     // The cursor stands on the separator just consumed; -1 before the text.
@@ -254,14 +256,14 @@ int parse_date_time(const std::string& text, std::tm& tm, std::string& message) 
 
     if (rejected) {
         message = dos::shown(text, dos::text_source::host) + "  Error in date/time string.\n";
-        return 1;
+        return false;
     }
-
-    return 0;
+    return true;
 }
 
-int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report debug, calendar_time& value) {
-    const char* display = kind == KIND_SINCE ? "/since" : kind == KIND_BEFORE ? "/before" : "/???";
+date_reading get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
+                               calendar_time& value) {
+    const char* display = kind == date_kind::since ? "/since" : "/before";
 
     // Midnight at the start of today: the base value, and the record that
     // supplies every field a date/time string leaves out.
@@ -272,34 +274,27 @@ int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report d
     const calendar_time base = make_calendar_time(today);
 
     std::string word;
-    int has_value = 0;
-    const int result = get_modifier(args, date_keywords, word, has_value);
+    const modifier_reading reading = get_modifier(args, date_keywords, word);
 
     bool error = false;
-    switch (result) {
-    case MOD_WORD: {
+    if (reading.kind == word_kind::word) {
         std::string message;
-        if (parse_date_time(word, today, message) != 0) {
+        if (!parse_date_time(word, today, message)) {
             if (!quiet) report_error("\n  %s=%s\n", display, message.c_str());
             error = true;
         } else if (debug == debug_report::date) {
             std::printf("\n%.3s %.3s %02d %02d:%02d    %d\n", weekday_short + 3 * today.tm_wday,
                         month_short + 3 * today.tm_mon, today.tm_mday, today.tm_hour, today.tm_min,
                         today.tm_year + 1900);
-            dos::end_program(0);
+            return date_reading{false, run_step::end_with(0)};
         }
         value = make_calendar_time(today);
-        break;
-    }
-    case 1:
+    } else if (reading.kind == word_kind::row && reading.code == row_code(day_keyword::today)) {
         value = base;
-        break;
-    case 2:
+    } else if (reading.kind == word_kind::row && reading.code == row_code(day_keyword::yesterday)) {
         value = base - 86400;
-        break;
-    default:  // no value, an empty or "/"-led value, an unknown "/" word
-        error = true;
-        break;
+    } else {
+        error = true;  // no value, an empty or "/"-led value, an unknown "/" word
     }
 
     if (error && !quiet) {
@@ -308,9 +303,16 @@ int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report d
                      "                            \"=today\"\n"
                      "                            \"=yesterday\"\n",
                      display);
-        return 1;
+        return date_reading{true, run_step::go_on()};
     }
-    return 0;
+    return {};
+}
+
+date_reading read_window_bound(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
+                               date_window& window) {
+    const bool since = kind == date_kind::since;
+    (since ? window.since_given : window.before_given) = true;
+    return get_date_modifier(args, quiet, kind, debug, since ? window.since_time : window.before_time);
 }
 
 calendar_time file_time_value(std::uint16_t date, std::uint16_t time) {

@@ -7,6 +7,7 @@
 
 #include "toolkit/debug_report.h"
 #include "toolkit/modifiers.h"
+#include "toolkit/run_step.h"
 
 namespace toolkit {
 
@@ -15,26 +16,37 @@ namespace toolkit {
 using calendar_time = std::int64_t;
 constexpr calendar_time FAILED_TIME = -1;
 
-constexpr int KIND_SINCE = 0;
-constexpr int KIND_BEFORE = 1;
+// The bound of the date window a value sets: "/since" or "/before".
+enum class date_kind { since, before };
 
 // The date window a tool selects files by.
 struct date_window {
-    int since_given = 0;
+    bool since_given = false;
     calendar_time since_time = 0;
-    int before_given = 0;
+    bool before_given = false;
     calendar_time before_time = 0;
 };
 
-// Reads the value of "/since" (kind KIND_SINCE) or "/before" (KIND_BEFORE)
-// into value. Returns 1 when an error is to be counted, else 0 (always 0 when
-// quiet). When debug is date, a date/time string that parses is reported
-// and the program ends with status 0.
-int get_date_modifier(argument_reader& args, int quiet, int kind, debug_report debug, calendar_time& value);
+// What get_date_modifier made of a value.
+struct [[nodiscard]] date_reading {
+    bool faulty = false;                // refused: an error to count (never when quiet)
+    run_step step = run_step::go_on();  // "/debug=date" reported it: the run ends with status 0
+};
+
+// Reads the value of "/since" or "/before" (kind) into value; quiet keeps
+// its messages back. When debug is date, a date/time string that parses is
+// reported and the run ends.
+date_reading get_date_modifier(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
+                               calendar_time& value);
+
+// get_date_modifier for the bound kind of window: the bound is given, its
+// time read into it.
+date_reading read_window_bound(argument_reader& args, bool quiet, date_kind kind, debug_report debug,
+                               date_window& window);
 
 // Parses a date/time string into tm (which holds the defaults on entry).
-// Returns 0 when accepted, 1 when rejected (message receives the error text).
-int parse_date_time(const std::string& text, std::tm& tm, std::string& message);
+// Returns false when it is rejected (message receives the error text).
+[[nodiscard]] bool parse_date_time(const std::string& text, std::tm& tm, std::string& message);
 
 // Counts the characters of a number at the start of token; after receives
 // the first character after them.

@@ -14,16 +14,24 @@
 #include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
 #include "toolkit/ascii_case.h"
-#include "toolkit/dos_path.h"
 #include "toolkit/file_spec.h"
 
 namespace toolkit {
 
 namespace {
 
-// Name order: unsigned bytes, shorter first when one is a prefix. Names of
-// 8 bytes or more are first told apart by those 8 bytes read as one number
-// in their byte order, where most names of a directory differ.
+// The byte at i of the dotted form of name (dotted: name has no "." of its
+// own), or -1 past its end.
+int dotted_byte(const std::string& name, bool dotted, std::size_t i) {
+    if (i < name.size()) return static_cast<unsigned char>(name[i]);
+    return dotted && i == name.size() ? '.' : -1;
+}
+
+// Name order: the unsigned bytes of the dotted names (see dotted_name), so
+// that "B" ("B.") comes after "B-1.TXT" and before "B.TXT"; shorter first
+// when one is a prefix. Names of 8 bytes or more are first told apart by
+// those 8 bytes read as one number in their byte order, where most names of
+// a directory differ.
 bool name_before(const dir_entry& a, const dir_entry& b) {
     if (a.name.size() >= 8 && b.name.size() >= 8) {
         std::uint64_t ka = 0;
@@ -38,13 +46,13 @@ bool name_before(const dir_entry& a, const dir_entry& b) {
             return ka < kb;
         }
     }
-    const std::size_t common = std::min(a.name.size(), b.name.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        auto ca = static_cast<unsigned char>(a.name[i]);
-        auto cb = static_cast<unsigned char>(b.name[i]);
-        if (ca != cb) return ca < cb;
+    const bool a_dotted = a.name.find('.') == std::string::npos;
+    const bool b_dotted = b.name.find('.') == std::string::npos;
+    for (std::size_t i = 0;; ++i) {
+        const int ca = dotted_byte(a.name, a_dotted, i);
+        const int cb = dotted_byte(b.name, b_dotted, i);
+        if (ca != cb || ca < 0) return ca < cb;
     }
-    return a.name.size() < b.name.size();
 }
 
 // Latest first: date, then time, both descending.
@@ -70,20 +78,17 @@ void sort_entries(dir_list& entries, Before before) {
     entries.swap(sorted);
 }
 
-bool known_sort_order(int sort_order) {
-    return sort_order == SORT_BY_NAME || sort_order == SORT_BY_DATE || sort_order == SORT_BY_SIZE;
-}
-
-[[noreturn]] void out_of_memory(const std::string& dir_path) {
+// Says that memory ran out while dir_path was scanned.
+scan_result out_of_memory(const std::string& dir_path) {
     report_error("Out of memory on scan of directory %s\n", dos::shown_path(dir_path).c_str());
-    dos::end_program(1);
+    return scan_result{dos::DOS_OK, true};
 }
 
-dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, int sort_order,
-                      const name_pattern& pattern, dir_scan& out);
+scan_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
+                       const name_pattern& pattern, dir_scan& out);
 
-// "*.*" and "*" match every name get_dir hands them (each holds a "."),
-// with a wildcard against some character.
+// "*.*" and "*" match every dotted name (each holds a "."), with a
+// wildcard against some character.
 bool matches_every_name(const name_pattern& pattern) {
     return (pattern.pieces.size() == 3 && pattern.pieces[0] == "*" && pattern.pieces[1] == "." &&
             pattern.pieces[2] == "*") ||
@@ -97,15 +102,13 @@ class pattern_filter final : public dos::name_filter {
 public:
     explicit pattern_filter(const name_pattern& pattern) : pattern_(pattern) {}
     bool wanted(const std::string& dos_name, const std::string& long_name) const override {
-        name_.assign(dos_name);
-        if (name_.find('.') == std::string::npos) name_ += '.';
-        if (match_name(pattern_, name_) != match_result::none) return true;
+        if (match_name(pattern_, dotted_name(dos_name, dotted_)) != match_result::none) return true;
         return pattern_.long_names && pattern_.long_form.matches(long_name.empty() ? dos_name : long_name);
     }
 
 private:
     const name_pattern& pattern_;
-    mutable std::string name_;  // the DOS name as get_dir writes it
+    mutable std::string dotted_;  // the dotted form of the name looked at
 };
 
 // The request a scan makes of its drive.
@@ -120,30 +123,29 @@ dos::list_request request_for(const name_pattern& pattern, const scan_options& o
 
 }  // namespace
 
-dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, int sort_order,
-                   const name_pattern& pattern, dir_scan& out, const scan_options& options) {
+scan_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
+                    const name_pattern& pattern, dir_scan& out, const scan_options& options) {
     out = dir_scan{};
     dos::find_record record;
     const pattern_filter filter(pattern);
     const int found = dos::find_first_in(dir, attr_mask, record, request_for(pattern, options, filter));
-    return scan_found(found, record, dir_path, sort_order, pattern, out);
+    return scan_found(found, record, dir_path, order, pattern, out);
 }
 
-dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
-                      int sort_order, const name_pattern& pattern, dir_scan& out, const scan_options& options) {
+scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path,
+                       unsigned attr_mask, sort_order order, const name_pattern& pattern, dir_scan& out,
+                       const scan_options& options) {
     out = dir_scan{};
-    std::string trimmed;
     dos::find_record record;
     const pattern_filter filter(pattern);
-    const int found = dos::find_first_in(parent.directory, entry_dos_name(entry.name, trimmed), entry_ref_of(entry),
-                                         attr_mask, record, request_for(pattern, options, filter));
-    return scan_found(found, record, dir_path, sort_order, pattern, out);
+    const int found = dos::find_first_in(parent.directory, entry.name, entry_ref_of(entry), attr_mask, record,
+                                         request_for(pattern, options, filter));
+    return scan_found(found, record, dir_path, order, pattern, out);
 }
 
 dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry) {
     dos::find_record record;
-    std::string trimmed;
-    record.name = entry_dos_name(entry.name, trimmed);
+    record.name = entry.name;
     record.place = entry.place;
     record.long_name = entry.long_name;
     if (int err = dos::look_at_listed_file(dir, record)) return {err};
@@ -158,68 +160,57 @@ dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry) {
     return {};
 }
 
-const std::string& entry_dos_name(const std::string& name, std::string& trimmed) {
-    if (name.size() < 2 || name.back() != '.') return name;
-    trimmed.assign(name, 0, name.size() - 1);
-    return trimmed;
-}
-
 namespace {
 
 // The rest of get_dir once its search has begun (found: find_first's result).
-dos_result scan_found(int found, dos::find_record& record, const std::string& dir_path, int sort_order,
-                      const name_pattern& pattern, dir_scan& out) {
+scan_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
+                       const name_pattern& pattern, dir_scan& out) {
     dir_list& entries = out.entries;
     // Nothing found is an empty directory; any other failure means the
     // directory could not be read, which its reader has to hear about.
     out.directory = dos::listed_directory(record);
     if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return {};
-    if (found != dos::DOS_OK) return {found};
+    if (found != dos::DOS_OK) return {found, false};
 
     // The list has room for every entry the search still holds, so that it
     // is never copied on the way and holds no spare room beyond those.
     try {
         entries.reserve(dos::find_remaining(record) + 1);
     } catch (const std::bad_alloc&) {
-        out_of_memory(dir_path);
+        return out_of_memory(dir_path);
     }
     // Every name matches "*.*" and "*": no name is looked at.
     const bool every_name = matches_every_name(pattern);
     int match_count = 0;
     bool directory_named = false;
     std::size_t exact_text = static_cast<std::size_t>(-1);  // the entry whose long name is the typed name
-    std::string short_name;  // an entry's DOS name without its "."
+    std::string dotted;  // an entry's dotted name, as the pattern is matched against it
     do {
-        // Only "." and ".." begin with a dot.
-        if (record.name[0] == '.') {
-            if (record.name.size() == 1) {
-                out.self_known = true;
-                out.self = dir_identity{record.device, record.node};
-            }
-            continue;
-        }
+        // Only "." and ".." begin with a dot: they are no entries of the list.
+        if (record.name[0] == '.') continue;
         // The entry is made in its place in the list, its name taken over
         // from the record (which the next find_next fills again), and taken
         // back out when the name does not match.
         try {
             entries.emplace_back();
         } catch (const std::bad_alloc&) {
-            out_of_memory(dir_path);
+            return out_of_memory(dir_path);
         }
         dir_entry& entry = entries.back();
         entry.name = std::move(record.name);
-        try {
-            if (entry.name.find('.') == std::string::npos) entry.name += '.';
-        } catch (const std::bad_alloc&) {
-            out_of_memory(dir_path);
-        }
 
-        match_result match = every_name ? match_result::wildcard : match_name(pattern, entry.name);
+        match_result match = match_result::wildcard;
+        if (!every_name) {
+            try {
+                match = match_name(pattern, dotted_name(entry.name, dotted));
+            } catch (const std::bad_alloc&) {
+                return out_of_memory(dir_path);
+            }
+        }
         // With long names, the typed name is also matched to the entry's
         // long name, or to its 8.3 name by the same rules when it has none.
         if (match == match_result::none && pattern.long_names &&
-            pattern.long_form.matches(!record.long_name.empty() ? record.long_name
-                                                                : entry_dos_name(entry.name, short_name)))
+            pattern.long_form.matches(!record.long_name.empty() ? record.long_name : entry.name))
             match = pattern.long_form.has_wildcards() ? match_result::wildcard : match_result::exact;
         // A host name (or long name) that is the typed name as it stands is
         // taken before any name that only matches without regard to case.
@@ -244,12 +235,6 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
         entry.allocated = static_cast<std::int64_t>(record.allocated);
         entry.long_name = std::move(record.long_name);
         entry.looked = record.looked;
-        // The list is kept in the order of the drive when the order is not
-        // known; each entry after the first says so.
-        if (!known_sort_order(sort_order) && entries.size() > 1) {
-            report_error("get_dir:  Unrecognized sort_order argument: %d\n", sort_order);
-        }
-
         if (!unmatched) {
             ++match_count;
             if (match == match_result::wildcard) ++match_count;  // a wildcard stood against a character
@@ -287,23 +272,27 @@ dos_result scan_found(int found, dos::find_record& record, const std::string& di
 
     // Stable sorts keep entries of equal keys in the order the drive gave.
     try {
-        if (sort_order == SORT_BY_NAME) {
+        switch (order) {
+        case sort_order::by_name:
             // A host drive gives its entries in name order already.
             if (!std::is_sorted(entries.begin(), entries.end(), name_before)) sort_entries(entries, name_before);
-        } else if (sort_order == SORT_BY_DATE) {
+            break;
+        case sort_order::by_date:
             sort_entries(entries, date_before);
-        } else if (sort_order == SORT_BY_SIZE) {
+            break;
+        case sort_order::by_size:
             sort_entries(entries, size_before);
+            break;
         }
     } catch (const std::bad_alloc&) {
-        out_of_memory(dir_path);
+        return out_of_memory(dir_path);
     }
 
     // Exactly one entry matched, by its full name, and it is a plain
     // directory: it is the only entry that is not kept for descent alone.
     if (match_count == 1 && directory_named) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (!entries[i].unmatched) out.named_dir = static_cast<int>(i);
+            if (!entries[i].unmatched) out.named_dir = i;
         }
     }
     return {};
@@ -316,7 +305,6 @@ std::string join_entry_path(const std::string& dir, const std::string& name) {
     if (!out.empty() && (out.back() == '\\' || out.back() == '.')) out.pop_back();
     out += '\\';
     out += name;
-    if (out.back() == '.') out.pop_back();
     return upper_ascii(out);
 }
 
@@ -326,8 +314,7 @@ namespace toolkit {
 
 std::string long_name_text(const dir_entry& entry) {
     if (!entry.long_name.empty()) return entry.long_name;
-    std::string trimmed;
-    return dos::shown(entry_dos_name(entry.name, trimmed), dos::text_source::dos);
+    return dos::shown(entry.name, dos::text_source::dos);
 }
 
 std::string join_entry_path(const std::string& dir, const dir_entry& entry, bool long_names) {

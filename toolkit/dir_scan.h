@@ -1,19 +1,25 @@
 // Directory scanner: reads one directory into a sorted list of entries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
+#include "toolkit/run_step.h"
 
 namespace toolkit {
 
-constexpr int SORT_BY_NAME = 1;
-constexpr int SORT_BY_DATE = 2;  // latest first
-constexpr int SORT_BY_SIZE = 3;  // largest first
+// The order of a directory's entries.
+enum class sort_order {
+    by_name,  // byte order of the names
+    by_date,  // latest first
+    by_size,  // largest first
+};
 
 // What a directory entry designates: host device and inode, or on an image
 // 0 and the first cluster (0 for a root). Two entries with the same identity
@@ -32,7 +38,7 @@ struct scan_options {
 };
 
 struct dir_entry {
-    std::string name;             // upper case, "." appended when it has no extension
+    std::string name;             // DOS name, upper case ("README", "A.TXT"); see dotted_name
     std::uint8_t attributes = 0;  // DOS attribute byte
     bool unmatched = false;       // a directory kept only for descent
     std::uint16_t date = 0;       // DOS packed date
@@ -56,45 +62,47 @@ inline dos::entry_ref entry_ref_of(const dir_entry& entry) {
 // One directory as get_dir read it.
 struct dir_scan {
     dir_list entries;
-    int named_dir = -1;        // the one directory the pattern named exactly, or -1
-    int named_dirs = 0;        // how many plain directories the pattern named exactly
-    bool self_known = false;   // the directory's "." entry gave its identity
-    dir_identity self;
+    std::optional<std::size_t> named_dir;  // the one directory the pattern named exactly
+    int named_dirs = 0;                    // how many plain directories the pattern named exactly
     // The directory as its listing keeps it: its files can be deleted by
     // their entries (dos::delete_listed_file). Empty when nothing was found.
     dos::listed_dir directory;
 };
 
+// What a scan of a directory came to.
+struct [[nodiscard]] scan_result {
+    int code = dos::DOS_OK;      // the DOS error code of a directory that could not be read
+    bool out_of_memory = false;  // memory ran out: said, and the run ends with status 1
+    bool ok() const { return code == dos::DOS_OK && !out_of_memory; }
+    // How the run goes on after the scan.
+    run_step step() const { return out_of_memory ? run_step::end_with(1) : run_step::go_on(); }
+};
+
 // Reads the directory dir holds (dir_path names it in messages) with
 // find_first_in/find_next and attr_mask, keeping entries that match pattern
-// and every plain subdirectory (unmatched), sorted by sort_order; entries of
+// and every plain subdirectory (unmatched), sorted in order; entries of
 // equal keys keep the order the drive gave them. A directory with no entry
 // is no error; a directory that cannot be read (gone, unreadable, damaged)
-// gives its DOS error code and no entries. Ends the program with status 1
-// when memory runs out.
-dos_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, int sort_order,
-                   const name_pattern& pattern, dir_scan& out, const scan_options& options = scan_options{});
+// gives its DOS error code and no entries. Memory that runs out is said on
+// standard error and ends the run.
+scan_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
+                    const name_pattern& pattern, dir_scan& out, const scan_options& options = scan_options{});
 
 // get_dir for the subdirectory entry of the directory parent lists (a
 // plain directory get_dir put there): reached from that directory itself,
 // never by its path, and only while it is still the directory listed (see
 // dos::find_first_in). dir_path names it in messages.
-dos_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path, unsigned attr_mask,
-                      int sort_order, const name_pattern& pattern, dir_scan& out,
-                      const scan_options& options = scan_options{});
+scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path,
+                       unsigned attr_mask, sort_order order, const name_pattern& pattern, dir_scan& out,
+                       const scan_options& options = scan_options{});
 
 // Looks at a file listed by name alone (entry.looked false) in the
 // directory dir holds: its attributes, times, size and identity as they
 // are now. ERROR_FILE_NOT_FOUND when it has gone.
 dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry);
 
-// The DOS name a listed entry stands for: name without the "." that get_dir
-// appends to a name without extension ("README." is "README"). Written into
-// trimmed when it differs; name itself otherwise.
-const std::string& entry_dos_name(const std::string& name, std::string& trimmed);
-
-// The path of entry name in directory dir, upper case, without the "."
-// that get_dir appends ("C:\" + "TEMP." gives "C:\TEMP").
+// The path of the entry named name in directory dir, upper case ("C:\" +
+// "TEMP" gives "C:\TEMP").
 std::string join_entry_path(const std::string& dir, const std::string& name);
 
 // The name a run with long names says for entry: its long name, else its
@@ -106,6 +114,6 @@ std::string long_name_text(const dir_entry& entry);
 std::string join_entry_path(const std::string& dir, const dir_entry& entry, bool long_names);
 
 // True when the attribute byte is exactly the directory bit.
-inline bool is_plain_directory(std::uint8_t attributes) { return attributes == 0x10; }
+inline bool is_plain_directory(std::uint8_t attributes) { return attributes == dos::ATTR_DIRECTORY; }
 
 }  // namespace toolkit

@@ -51,42 +51,45 @@ bool names_drive_and_root(const std::string& dir) {
 
 }  // namespace
 
-bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held, bool long_names) {
+directory_lookup resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held,
+                                   bool long_names) {
+    using result = directory_lookup::result;
+    const auto fault = [](int status) { return directory_lookup{result::fault, run_step::end_with(status)}; };
     // When the shell's working directory lies on no drive, nothing may be
     // resolved against a current directory: say where the shell is instead
     // of guessing a place.
     if (!dos::has_current_directory() && !names_drive_and_root(dir)) {
         report_error("%s\n", dos::no_current_directory_message().c_str());
-        dos::end_program(1);
+        return fault(1);
     }
     std::size_t colon = dir.rfind(':');
     if (colon != std::string::npos) {
-        if (colon == 0) return false;  // a colon with no drive letter before it
+        if (colon == 0) return {};  // a colon with no drive letter before it
         const char letter = upper_ascii(dir[colon - 1]);
         const int wanted = letter - 64;
         std::string current;
         if (wanted < 1 || wanted > 26 || dos::get_current_directory(wanted, current) != dos::DOS_OK) {
             report_error("Failure to select drive %s\n",
                          dos::shown(std::string(1, letter), dos::text_source::host).c_str());
-            return false;
+            return {};
         }
     }
     // The path is resolved against the drive's current directory and must
     // name a directory, reached once, from the drive's root, and held.
     std::string path;
-    if (dos::full_path(path, dir, long_names) != dos::DOS_OK) return false;
+    if (dos::full_path(path, dir, long_names) != dos::DOS_OK) return {};
     const int found = dos::open_directory(dir, held, long_names);
     if (found == dos::ERROR_SHARING_VIOLATION) {
         // Another program holds the drive (its image locked): the drive is
         // refused as a whole, in the same words wherever the path points.
         report_error("\nError on drive %c: %s\n", path[0], dos_error_reason(found).c_str());
-        dos::end_program(1);
+        return fault(1);
     }
     if (found == dos::ERROR_AMBIGUOUS_NAME) {
         // Two entries answer to a name of the path: neither is taken.
         report_error("Unable to read directory %s: %s\n", dos::shown_path(path, long_names).c_str(),
                      dos_error_reason(found).c_str());
-        dos::end_program(2);
+        return fault(2);
     }
     if (found != dos::DOS_OK && found != dos::ERROR_FILE_NOT_FOUND && found != dos::ERROR_PATH_NOT_FOUND &&
         found != dos::ERROR_INVALID_DRIVE) {
@@ -94,16 +97,16 @@ bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir
         // fault, a lock, a place without permission).
         report_error("Unable to read directory %s: %s\n", dos::shown_path(path, long_names).c_str(),
                      dos_error_reason(found).c_str());
-        dos::end_program(1);
+        return fault(1);
     }
-    if (found != dos::DOS_OK) return false;
+    if (found != dos::DOS_OK) return {};
     // Said as it was found: a host directory typed by its host name (not
     // its DOS name) is named so, never as a twin that differs in case.
     out = dos::directory_path(held, false);
-    return true;
+    return {result::found, run_step::go_on()};
 }
 
-void report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part) {
+run_step report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part) {
     std::printf("\n");
     if (recursive) std::printf("Recursive flag set\n");
     // The name is shown by the rules of the directory's drive.
@@ -111,10 +114,11 @@ void report_path_reading(const std::string& dir_path, bool recursive, const std:
     const std::string shown_name = dos::shown_path(dir_path + '\\' + file_part).substr(shown_dir.size() + 1);
     std::printf("dir_path = '%s'\n", shown_dir.c_str());
     std::printf("filename = '%s'\n", shown_name.c_str());
-    dos::end_program(1);
+    return run_step::end_with(1);
 }
 
-void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out, bool long_names) {
+run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out,
+                         bool long_names) {
     bool recursive = false;
     // The parts are found in the upper-case text; the directory is resolved
     // from the text as typed, where a host name is matched exactly first.
@@ -181,12 +185,14 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
 
     std::string dir_path;
     dos::listed_dir held;
-    if (!resolve_directory(directory, dir_path, held, long_names)) {
+    const directory_lookup lookup = resolve_directory(directory, dir_path, held, long_names);
+    if (lookup.found == directory_lookup::result::fault) return lookup.step;
+    if (lookup.found == directory_lookup::result::missing) {
         // With long names the directory is said as typed (UTF-8).
         report_error("Directory \"%s\" not found.\n",
                      long_names ? dos::shown_path(directory, true).c_str()
                                 : dos::shown_path(upper_ascii(directory)).c_str());
-        dos::end_program(1);
+        return run_step::end_with(1);
     }
 
     // The name as typed, for long names: the last part of the typed text.
@@ -211,7 +217,7 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
         file_part += ".";
     }
 
-    if (debug == debug_report::path) report_path_reading(dir_path, recursive, file_part);
+    if (debug == debug_report::path) return report_path_reading(dir_path, recursive, file_part);
 
     out.dir_path = dir_path;
     out.directory = std::move(held);
@@ -222,6 +228,24 @@ void parse_file_spec(const std::string& spec, bool exact_name, debug_report debu
         out.pattern.long_names = true;
         out.pattern.long_form = dos::long_pattern(long_text);
     }
+    return run_step::go_on();
+}
+
+const std::string& dotted_name(const std::string& dos_name, std::string& out) {
+    out.assign(dos_name);
+    if (out.find('.') == std::string::npos) out += '.';
+    return out;
+}
+
+std::string dotted_name(const std::string& dos_name) {
+    std::string out;
+    dotted_name(dos_name, out);
+    return out;
+}
+
+std::string undotted_name(const std::string& name) {
+    if (name.empty() || name.back() != '.') return name;
+    return name.substr(0, name.size() - 1);
 }
 
 match_result match_name(const name_pattern& pattern, const std::string& name) {

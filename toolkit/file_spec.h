@@ -8,6 +8,7 @@
 #include "dos/dos.h"
 #include "dos/base/name_match.h"
 #include "toolkit/debug_report.h"
+#include "toolkit/run_step.h"
 
 namespace toolkit {
 
@@ -34,28 +35,54 @@ struct file_spec {
 // compiled file name. spec is in the form its drive keeps names: a typed
 // file-spec goes through dos::typed_path first, once. exact_name set: a
 // name is taken literally. With long_names, spec is UTF-8 as typed: each
-// directory component and the file name also answer to long names. Ends the program with
-// status 1 when the directory does not exist (after its message on
-// standard error) or when debug is path (after the report).
-void parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out,
-                     bool long_names = false);
+// directory component and the file name also answer to long names. The run
+// ends when the directory cannot be used (see resolve_directory), with
+// status 1 when it does not exist (after its message on standard error),
+// and with status 1 after the report when debug is path.
+run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report debug, file_spec& out,
+                         bool long_names = false);
+
+// What resolve_directory found.
+struct [[nodiscard]] directory_lookup {
+    enum class result {
+        found,    // out and held hold the directory
+        missing,  // no such directory (a file, an unknown drive, ...)
+        fault,    // it cannot be used: said, and the run ends (step)
+    };
+    result found = result::missing;
+    run_step step = run_step::go_on();
+};
 
 // Absolute path of directory text dir into out, and the directory itself
-// into held (reached once, from its drive's root); true when it exists.
-// Reads the drive's current directory but changes no current drive or
-// directory. A name of the path that more than one entry answers to ends
-// the program with status 2, after its message.
-bool resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held, bool long_names = false);
+// into held (reached once, from its drive's root). Reads the drive's
+// current directory but changes no current drive or directory. A fault,
+// after its message, ends the run: with status 1 when there is no current
+// directory to resolve dir against, the drive is another program's or the
+// directory cannot be read, with status 2 when more than one entry answers
+// to a name of the path.
+directory_lookup resolve_directory(const std::string& dir, std::string& out, dos::listed_dir& held,
+                                   bool long_names = false);
 
 // The path report of "/debug=path": the directory, the recursion flag and
-// the file name as read; ends the program with status 1.
-[[noreturn]] void report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part);
+// the file name as read; the run then ends with status 1.
+run_step report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part);
 
 enum class match_result { none, wildcard, exact };
 
 // none: no match; wildcard: a match with a wildcard against some character;
-// exact: a match of the name as written.
+// exact: a match of the name as written. name is in its dotted form (see
+// dotted_name).
 match_result match_name(const name_pattern& pattern, const std::string& name);
+
+// The form a DOS name is matched, ordered and shown in: a name without
+// extension with a final "." ("README" is "README."), so that "*." and
+// "TEMP." select it as DOS does. Written into out, which is returned.
+const std::string& dotted_name(const std::string& dos_name, std::string& out);
+std::string dotted_name(const std::string& dos_name);
+
+// The other way: a name (or an exact name pattern) without its final "."
+// ("README." is "README", "TEMP.*" stays).
+std::string undotted_name(const std::string& name);
 
 // Compiles a file name (no defaults applied).
 name_pattern compile_name_pattern(const std::string& file_name);

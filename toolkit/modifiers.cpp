@@ -76,25 +76,25 @@ std::string current_argument(const argument_reader& args) {
     return args.argv[args.arg_index];
 }
 
-int get_modifier(argument_reader& args, const modifier_row* table, std::string& word, int& has_value) {
+modifier_reading get_modifier(argument_reader& args, const modifier_row* table, std::string& word) {
     word.clear();
-    has_value = 0;
+    modifier_reading reading;
 
     if (args.first_call) {
         args.first_call = false;
         if (args.argc < 2) {
             args.arg_index = args.argc < 1 ? 1 : args.argc;
-            return MOD_END;
+            return reading;
         }
         args.arg_index = 1;
         args.arg_cursor = 0;
     }
-    if (args.arg_index >= args.argc) return MOD_END;
+    if (args.arg_index >= args.argc) return reading;
 
     // At the end of the current argument: step to the next one (at most one).
     if (args.argv[args.arg_index][args.arg_cursor] == '\0') {
         ++args.arg_index;
-        if (args.arg_index >= args.argc) return MOD_END;
+        if (args.arg_index >= args.argc) return reading;
         args.arg_cursor = 0;
     }
 
@@ -108,7 +108,8 @@ int get_modifier(argument_reader& args, const modifier_row* table, std::string& 
         text = argument + args.arg_cursor;
         if (text[0] == '\0' || text[0] == '/') {
             word = text;
-            return MOD_NO_VALUE;
+            reading.kind = word_kind::no_value;
+            return reading;
         }
     }
 
@@ -119,7 +120,7 @@ int get_modifier(argument_reader& args, const modifier_row* table, std::string& 
         while (text[length] != '\0' && text[length] != '/' && text[length] != '=') ++length;
     }
     word.assign(text, length);
-    if (text[length] == '=') has_value = 1;
+    reading.has_value = text[length] == '=';
     args.arg_cursor += length;
 
     std::vector<int> candidates;
@@ -131,37 +132,48 @@ int get_modifier(argument_reader& args, const modifier_row* table, std::string& 
         if (!word.empty() && word[0] == '/') {
             report_error("\nUnknown Command Modifier \"%s\"\n",
                          dos::shown(word, dos::text_source::host).c_str());
-            return MOD_ERROR;
+            reading.kind = word_kind::error;
+            return reading;
         }
-        return MOD_WORD;
+        reading.kind = word_kind::word;
+        return reading;
     }
     if (candidates.size() > 1) {
         report_error("\nAmbiguous Command Modifier \"%s\"\n", dos::shown(word, dos::text_source::host).c_str());
         std::stable_sort(candidates.begin(), candidates.end(),
                          [table](int a, int b) { return name_less(table[a].name, table[b].name); });
         for (int row : candidates) report_error("        %s\n", table[row].name);
-        return MOD_ERROR;
+        reading.kind = word_kind::error;
+        return reading;
     }
-    return table[candidates.front()].code;
+    reading.kind = word_kind::row;
+    reading.code = table[candidates.front()].code;
+    return reading;
 }
 
-int get_number_list(argument_reader& args, int has_value, const char* display, int quiet,
-                    int min_count, int max_count, std::int32_t* values, std::string& word) {
+void drop_value(argument_reader& args, bool has_value, const modifier_row* table) {
+    if (!has_value) return;
+    std::string dropped;
+    (void)get_modifier(args, table, dropped);
+}
+
+std::optional<int> get_number_list(argument_reader& args, bool has_value, const char* display, bool quiet,
+                                   int min_count, std::span<std::int32_t> values, std::string& word) {
     word.clear();
     bool error = false;
     int count = 0;
+    const auto max_count = static_cast<int>(values.size());
 
     if (has_value) {
-        int value_has_value = 0;
-        int result = get_modifier(args, empty_table, word, value_has_value);
-        if (result < 0) {
+        const modifier_reading value = get_modifier(args, empty_table, word);
+        if (value.kind != word_kind::word) {
             error = true;
         } else {
             std::size_t pos = 0;
             for (;;) {
                 std::int32_t number = read_wrapping_number(word, pos);
                 if (count < max_count) {
-                    values[count++] = number;
+                    values[static_cast<std::size_t>(count++)] = number;
                 } else {
                     error = true;
                 }
@@ -177,7 +189,7 @@ int get_number_list(argument_reader& args, int has_value, const char* display, i
     }
 
     if (!error) return count;
-    if (quiet) return -1;
+    if (quiet) return std::nullopt;
 
     std::string message;
     if (max_count == 1) {
@@ -190,20 +202,19 @@ int get_number_list(argument_reader& args, int has_value, const char* display, i
     }
     message += format_text(" not \"%s%s\".\n", display, dos::shown(word, dos::text_source::host).c_str());
     write_to_console(message);
-    return -1;
+    return std::nullopt;
 }
 
-int get_keyword_value(argument_reader& args, int has_value, const char* display,
-                      const modifier_row* keywords) {
+std::optional<std::int16_t> get_keyword_value(argument_reader& args, bool has_value, const char* display,
+                                              const modifier_row* keywords) {
     if (has_value) {
         std::string value;
-        int value_has_value = 0;
-        int result = get_modifier(args, keywords, value, value_has_value);
-        if (result > 0) return result;
+        const modifier_reading keyword = get_modifier(args, keywords, value);
+        if (keyword.kind == word_kind::row) return keyword.code;
     }
     report_error("\nLegal options for Command Modifier \"%s\" are\n", display);
     for (int row = 0; keywords[row].name[0] != '\0'; ++row) report_error("    %s\n", keywords[row].name);
-    return 0;
+    return std::nullopt;
 }
 
 }  // namespace toolkit

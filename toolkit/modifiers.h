@@ -5,21 +5,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace toolkit {
 
 // A row of a modifier table or keyword table. A table ends with the row
-// {"", 0}; at most 100 rows precede it.
+// {"", 0}.
 struct modifier_row {
     const char* name;    // with its leading "/" or "-", in display case
     std::int16_t code;   // above 0
 };
 
-constexpr int MOD_END = -1;       // no argument left
-constexpr int MOD_ERROR = -2;     // unknown or ambiguous "/" word (message printed)
-constexpr int MOD_NO_VALUE = -3;  // "=" followed by nothing or by "/"
-constexpr int MOD_WORD = 0;       // a plain word
+// The code a row gives a value of a tool's own enum class of codes.
+template <class Code>
+constexpr std::int16_t row_code(Code code) {
+    return static_cast<std::int16_t>(code);
+}
+
+// What get_modifier read.
+enum class word_kind {
+    end,       // no argument left
+    error,     // an unknown or ambiguous "/" word (its message printed)
+    no_value,  // "=" followed by nothing or by "/"
+    word,      // a plain word, no row of the table
+    row,       // a row of the table
+};
+
+struct [[nodiscard]] modifier_reading {
+    word_kind kind = word_kind::end;
+    std::int16_t code = 0;   // the row's code, for a row
+    bool has_value = false;  // the word ended at "=": its value follows
+};
 
 // A command line being read, and the reading position in it: argument
 // arg_index, character arg_cursor of it. Each run makes one from main's
@@ -44,19 +62,26 @@ std::string current_argument(const argument_reader& args);
 // The empty table: every value comes back as a plain word.
 extern const modifier_row empty_table[];
 
-// Reads the next word. word receives it whole (never cut); has_value is set
-// to 1 when the word ended at "=".
-int get_modifier(argument_reader& args, const modifier_row* table, std::string& word, int& has_value);
+// Reads the next word against table. word receives it whole (never cut).
+modifier_reading get_modifier(argument_reader& args, const modifier_row* table, std::string& word);
 
-// Reads a comma-separated list of numbers as the value of a modifier.
-// Returns the count stored in values (max_count entries), or -1 on error
-// (after the "Expecting" message unless quiet).
-int get_number_list(argument_reader& args, int has_value, const char* display, int quiet,
-                    int min_count, int max_count, std::int32_t* values, std::string& word);
+// Reads and drops the value that follows a modifier get_modifier refused
+// (has_value: the refused word ended at "="), so that it is not taken for
+// a word of its own.
+void drop_value(argument_reader& args, bool has_value, const modifier_row* table);
 
-// Reads one keyword of keywords as the value of a modifier. Returns its code,
-// or 0 after listing the legal keywords.
-int get_keyword_value(argument_reader& args, int has_value, const char* display,
-                      const modifier_row* keywords);
+// Reads a comma-separated list of numbers as the value of a modifier into
+// values (at most values.size() of them; word receives the value's text).
+// Returns how many were stored; none when fewer than min_count or more than
+// values.size() were given, or no value where one is needed (after the
+// "Expecting" message unless quiet).
+[[nodiscard]] std::optional<int> get_number_list(argument_reader& args, bool has_value, const char* display,
+                                                 bool quiet, int min_count, std::span<std::int32_t> values,
+                                                 std::string& word);
+
+// Reads one keyword of keywords as the value of a modifier. Returns its code;
+// none after listing the legal keywords.
+[[nodiscard]] std::optional<std::int16_t> get_keyword_value(argument_reader& args, bool has_value,
+                                                            const char* display, const modifier_row* keywords);
 
 }  // namespace toolkit

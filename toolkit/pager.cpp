@@ -9,7 +9,6 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "dos/base/shown_text.h"
 #include "dos/console/terminal.h"
 
 namespace toolkit {
@@ -22,11 +21,11 @@ constexpr int DEFAULT_COLUMNS = 80;
 // Standard output is one per process, and so is its pager.
 struct pager_state {
     bool paging = true;
-    long line_count = 0;  // screen lines completed since the start; never reset
-    int column = 1;       // 1-based column where the next character lands
-    int line_ended = 0;   // 1 when the last piece written completed a line
-    long page_start = 0;  // line_count when the page on screen began
-    bool probed = false;  // console asked about
+    long line_count = 0;      // screen lines completed since the start; never reset
+    int column = 1;           // 1-based column where the next character lands
+    bool line_ended = false;  // the last piece written completed a line
+    long page_start = 0;      // line_count when the page on screen began
+    bool probed = false;      // console asked about
     bool can_pause = false;
     int page_length = DEFAULT_ROWS - 1;
     int columns = DEFAULT_COLUMNS;
@@ -104,7 +103,7 @@ std::size_t write_piece(const std::string& text, std::size_t pos, std::size_t en
             while (after < end && (static_cast<unsigned char>(text[after]) & 0xC0) == 0x80) ++after;
             write_bytes(text.data() + pos, after - pos);
             pager.column = 1;
-            pager.line_ended = 1;
+            pager.line_ended = true;
             ++pager.line_count;
             return after;
         }
@@ -112,7 +111,7 @@ std::size_t write_piece(const std::string& text, std::size_t pos, std::size_t en
     write_bytes(text.data() + pos, end - pos);
     if (end > pos && text[end - 1] == '\n') {
         pager.column = 1;
-        pager.line_ended = 1;
+        pager.line_ended = true;
         ++pager.line_count;
     }
     return end;
@@ -129,21 +128,6 @@ std::string vformat(const char* format, std::va_list args) {
     return out;
 }
 
-// A help piece as the terminal shows it: its own line ends stay, its
-// characters are code page 437 (the E5h of a deleted name, say).
-std::string shown_help_piece(const std::string& piece) {
-    std::string out;
-    out.reserve(piece.size());
-    for (std::size_t start = 0;;) {
-        const std::size_t end = piece.find('\n', start);
-        dos::append_shown(out, std::string_view(piece).substr(start, end - start), dos::text_source::help);
-        if (end == std::string::npos) break;
-        out += '\n';
-        start = end + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 void paged_print(const std::string& text) {
@@ -154,15 +138,15 @@ void paged_print(const std::string& text) {
     }
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (pager.line_count - pager.page_start >= pager.page_length && pager.line_ended == 1) more_prompt();
-        pager.line_ended = 0;
+        if (pager.line_count - pager.page_start >= pager.page_length && pager.line_ended) more_prompt();
+        pager.line_ended = false;
         std::size_t newline = text.find('\n', pos);
         if (newline == std::string::npos) {
             pos = write_piece(text, pos, text.size());
             continue;
         }
         pos = write_piece(text, pos, newline + 1);
-        pager.line_ended = 1;
+        pager.line_ended = true;
     }
 }
 
@@ -180,21 +164,6 @@ void paged_printf(const char* format, ...) {
     std::string out = vformat(format, args);
     va_end(args);
     paged_print(out);
-}
-
-void print_help_topics(const help_table& table, const int* help_topics) {
-    for (int topic = 0; topic < table.topic_count; ++topic) {
-        if (!help_topics[0] && !help_topics[topic]) continue;
-        for (int piece = table.topic_first[topic]; piece <= table.topic_last[topic]; ++piece) {
-            // Pieces are format texts without arguments: "%%" stands for "%".
-            std::string line;
-            for (const char* p = table.help_lines[piece]; *p != '\0'; ++p) {
-                line += *p;
-                if (p[0] == '%' && p[1] == '%') ++p;
-            }
-            paged_print(shown_help_piece(line));
-        }
-    }
 }
 
 void set_paging(bool on) { pager.paging = on; }

@@ -1,4 +1,4 @@
-// Paged output ("-- More --" after every page of screen lines) and help topics.
+// Paged output: "-- More --" after every page of screen lines.
 #pragma once
 
 #include <string>
@@ -22,28 +22,16 @@ void paged_printf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Formats like printf into a string of any length.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A tool's help: pieces grouped into topics by first and last piece number.
-struct help_table {
-    const char* const* help_lines;  // pieces, no "%" in any
-    const short* topic_first;
-    const short* topic_last;
-    int topic_count;
-};
-
-// Prints every topic whose flag is set in help_topics (topic_count flags),
-// or every topic when flag 0 is set.
-void print_help_topics(const help_table& table, const int* help_topics);
-
 // Puts the pager's counters and its paging back to their state at program
 // start (for tests; the key source and console probe stay).
 void reset_pager();
 
-// The pager's counters: screen lines completed, the column where the next
-// character lands, and whether the last piece completed a line.
+// The pager's counters, for tests: screen lines completed, the column where
+// the next character lands, and whether the last piece completed a line.
 struct pager_position {
     long line_count = 0;
     int column = 1;
-    int line_ended = 0;
+    bool line_ended = false;
 };
 pager_position current_pager_position();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "toolkit/ascii_case.h"
 
 namespace toolkit {
 
@@ -40,56 +41,58 @@ struct walk_context {
     std::string dir;
 };
 
-void walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin& origin);
+run_step walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin& origin);
 
-// Adds entry's name to the path in c.dir: upper case, without the "."
-// get_dir appends (or, with long paths, its long name).
+// Adds entry's name to the path in c.dir: its DOS name in upper case (or,
+// with long paths, its long name).
 void append_name(walk_context& c, const dir_entry& entry) {
     if (c.dir.empty() || c.dir.back() != '\\') c.dir += '\\';
     if (c.request.long_paths) {
         c.dir += long_name_text(entry);
         return;
     }
-    std::string trimmed;
-    for (const char ch : entry_dos_name(entry.name, trimmed))
-        c.dir += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    for (const char ch : entry.name) c.dir += upper_ascii(ch);
 }
 
 // Reads the subdirectory origin gives (its path in c.dir) and walks it, or
 // reports why it cannot be.
-void walk_subdirectory(walk_context& c, const walk_origin& origin) {
+run_step walk_subdirectory(walk_context& c, const walk_origin& origin) {
     const dir_identity& id = origin.entry->identity;
     if (c.path.holds(id)) {
         c.visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, c.dir});
-        return;
+        return run_step::go_on();
     }
     // Entered from its parent's listing, never by its path: a name on the
     // drive is never path syntax, and a directory swapped for a link or
     // another one since the parent was read is refused, not followed.
     dir_scan scan;
-    if (dos_result r = get_subdir(*origin.parent, *origin.entry, c.dir, c.request.attr_mask, c.request.sort_order,
-                                  c.pattern, scan, c.options);
-        !r.ok()) {
+    const scan_result r =
+        get_subdir(*origin.parent, *origin.entry, c.dir, c.request.attr_mask, c.request.order, c.pattern, scan,
+                   c.options);
+    if (r.out_of_memory) return r.step();
+    if (!r.ok()) {
         c.visitor.failed(walk_error{walk_fault::unreadable, r.code, c.dir});
-        return;
+        return run_step::go_on();
     }
     c.path.ancestors.insert(id);
-    walk_directory_scan(c, scan, origin);
+    const run_step step = walk_directory_scan(c, scan, origin);
     c.path.ancestors.erase(id);
+    return step;
 }
 
-void walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin& origin) {
+run_step walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin& origin) {
     const walk_step step = c.visitor.enter(c.dir, scan.entries);
     if (c.request.spec.recursive && step == walk_step::descend) {
         const std::size_t length = c.dir.size();
         for (const dir_entry& e : scan.entries) {
             if (!is_plain_directory(e.attributes)) continue;
             append_name(c, e);
-            walk_subdirectory(c, walk_origin{&scan, &e});
+            if (const run_step below = walk_subdirectory(c, walk_origin{&scan, &e}); below.ends_run()) return below;
             c.dir.resize(length);
         }
     }
     c.visitor.leave(c.dir, scan, origin);
+    return run_step::go_on();
 }
 
 }  // namespace
@@ -99,7 +102,7 @@ std::string walk_error::reason() const {
     return dos_error_reason(dos_code);
 }
 
-std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
+run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::string& top) {
     walk_context c{request, visitor, request.spec.pattern, {}, {}, {}};
     // Directories the pattern does not name are needed for a descent only.
     c.options.keep_directories = request.spec.recursive || !request.leave_unnamed_directories;
@@ -110,41 +113,43 @@ std::string walk_tree(const walk_request& request, walk_visitor& visitor) {
     std::vector<dos::entry_ref> ancestry;
     dos::directory_ancestry(request.spec.directory, ancestry);
     for (const dos::entry_ref& a : ancestry) c.path.ancestors.insert(dir_identity{a.device, a.node});
-    std::string top = request.long_paths ? dos::directory_path(request.spec.directory, true) : request.spec.dir_path;
+    top = request.long_paths ? dos::directory_path(request.spec.directory, true) : request.spec.dir_path;
     dir_scan scan;
-    dos_result r =
-        get_dir(request.spec.directory, top, request.attr_mask, request.sort_order, c.pattern, scan, c.options);
+    scan_result r =
+        get_dir(request.spec.directory, top, request.attr_mask, request.order, c.pattern, scan, c.options);
+    if (r.out_of_memory) return r.step();
     if (r.ok() && !request.spec.recursive && scan.named_dirs > 1) {
         // The name designates more than one directory: none is taken.
         visitor.failed(walk_error{walk_fault::unreadable, dos::ERROR_AMBIGUOUS_NAME,
                                   request.long_paths ? top + (top.back() == '\\' ? "" : "\\") +
                                                            c.pattern.long_form.text()
-                                                     : join_entry_path(top, c.pattern.text())});
-        return top;
+                                                     : join_entry_path(top, undotted_name(c.pattern.text()))});
+        return run_step::go_on();
     }
-    if (r.ok() && !request.spec.recursive && scan.named_dir >= 0) {
+    if (r.ok() && !request.spec.recursive && scan.named_dir) {
         // The file-spec named one directory: walk what is inside it, entered
         // as the entry the listing showed.
-        const dir_entry& named = scan.entries[static_cast<std::size_t>(scan.named_dir)];
+        const dir_entry& named = scan.entries[*scan.named_dir];
         const std::string inside = join_entry_path(top, named, request.long_paths);
-        if (request.debug == debug_report::path) report_path_reading(inside, false, "*.*");
+        if (request.debug == debug_report::path) return report_path_reading(inside, false, "*.*");
         if (c.path.holds(named.identity)) {
+            top = inside;
             visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, inside});
-            return inside;
+            return run_step::go_on();
         }
         dir_scan parent = std::move(scan);
         c.pattern = compile_name_pattern("*.*");
         top = inside;
-        r = get_subdir(parent, named, top, request.attr_mask, request.sort_order, c.pattern, scan, c.options);
+        r = get_subdir(parent, named, top, request.attr_mask, request.order, c.pattern, scan, c.options);
+        if (r.out_of_memory) return r.step();
         if (r.ok()) c.path.ancestors.insert(named.identity);
     }
     if (!r.ok()) {
         visitor.failed(walk_error{walk_fault::unreadable, r.code, top});
-        return top;
+        return run_step::go_on();
     }
     c.dir = top;
-    walk_directory_scan(c, scan, walk_origin{});
-    return top;
+    return walk_directory_scan(c, scan, walk_origin{});
 }
 
 }  // namespace toolkit

@@ -11,6 +11,7 @@
 #include "toolkit/dir_scan.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
+#include "toolkit/run_step.h"
 
 namespace toolkit {
 
@@ -64,7 +65,7 @@ public:
 struct walk_request {
     file_spec spec;
     unsigned attr_mask = 0;
-    int sort_order = SORT_BY_NAME;
+    sort_order order = sort_order::by_name;
     debug_report debug = debug_report::none;
     // The paths handed to the visitor are made of long names (a run with
     // long names that says them).
@@ -79,10 +80,11 @@ struct walk_request {
     bool leave_unnamed_directories = false;
 };
 
-// Walks request. Without recursion, a file-spec that named one plain
-// directory exactly walks that directory's contents instead (the file-spec
-// is parsed again as "that directory\" with exact_name clear, which also
-// reports it when debug is path). Returns the top directory as walked.
-std::string walk_tree(const walk_request& request, walk_visitor& visitor);
+// Walks request; top receives the top directory as walked. Without
+// recursion, a file-spec that named one plain directory exactly walks that
+// directory's contents instead (when debug is path, the report is of that
+// directory, and the run ends instead). A scan that runs out of memory ends
+// the run at once: no visitor is called after it.
+run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::string& top);
 
 }  // namespace toolkit

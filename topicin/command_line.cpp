@@ -7,7 +7,6 @@ namespace topicin {
 namespace {
 
 struct command_line_state {
-    std::string program_path;
     std::string line;  // normalised argument text
     int count = 0;
 };
@@ -105,17 +104,13 @@ std::string argument_of(const std::string& line, int n) {
     return arg;
 }
 
-void init_command_line(const std::string& program_path, const std::string& tail) {
-    state().program_path = program_path;
+void init_command_line(const std::string& tail) {
     state().line = normalise_arguments(tail);
     state().count = count_arguments(state().line);
 }
 
 int arg_count() { return state().count; }
 
-std::string get_arg(int n) {
-    if (n == 0) return state().program_path;
-    return argument_of(state().line, n);
-}
+std::string get_arg(int n) { return argument_of(state().line, n); }
 
 }  // namespace topicin

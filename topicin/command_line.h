@@ -17,10 +17,11 @@ int count_arguments(const std::string& line);
 // is out of range.
 std::string argument_of(const std::string& line, int n);
 
-// Program-wide command line, filled once by init_command_line.
-void init_command_line(const std::string& program_path, const std::string& tail);
+// Program-wide command line, filled once by init_command_line from the
+// argument text (dos::command_tail).
+void init_command_line(const std::string& tail);
 int arg_count();
-// Argument n (1 = first); n = 0 gives the program's own path.
+// Argument n (1 = first); "" when n is out of range.
 std::string get_arg(int n);
 
 }  // namespace topicin

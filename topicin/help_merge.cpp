@@ -53,9 +53,9 @@ void next_pending_topic(bool first = false) {
 // (nothing there, or a directory) is refused as not found; any other failure
 // (a file or directory that cannot be read, a read fault) is not absence and
 // ends the run as the failed operation it is.
-void open_to_read(line_reader& in, const std::string& name) {
+[[nodiscard]] run_end open_to_read(line_reader& in, const std::string& name) {
     const int rc = in.open(name);
-    if (rc == dos::DOS_OK) return;
+    if (rc == dos::DOS_OK) return std::nullopt;
     bool absent = rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_PATH_NOT_FOUND ||
                   rc == dos::ERROR_INVALID_DRIVE || rc == dos::ERROR_NO_CURRENT_DIRECTORY;
     if (rc == dos::ERROR_ACCESS_DENIED) {
@@ -63,33 +63,37 @@ void open_to_read(line_reader& in, const std::string& name) {
         absent = dos::get_file_attributes(name, attributes) == dos::DOS_OK &&
                  (attributes & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME)) != 0;
     }
-    if (absent) fail(1, "File not found: " + dos::shown_path(name));
-    runtime_error(rc, "opening " + dos::shown_path(name));
+    if (absent) return fail(1, "File not found: " + dos::shown_path(name));
+    return runtime_error(rc, "opening " + dos::shown_path(name));
 }
 
-void write_line(const std::string& line) {
-    if (const int rc = state().new_help.write_line(line); rc != 0) {
-        runtime_error(rc, "writing " + dos::shown_path(help_file(TMP_EXT)));
+[[nodiscard]] run_end write_line(const std::string& line) {
+    if (const int rc = state().new_help.write_line(line); rc != 0)
+        return runtime_error(rc, "writing " + dos::shown_path(help_file(TMP_EXT)));
+    return std::nullopt;
+}
+
+[[nodiscard]] run_end write_topic(const help_topic& topic) {
+    for (const std::string& line : topic_lines(topic)) {
+        if (const run_end written = write_line(line)) return written;
     }
+    return std::nullopt;
 }
 
-void write_topic(const help_topic& topic) {
-    for (const std::string& line : topic_lines(topic)) write_line(line);
-}
-
-bool next_old_line(std::string& line) {
+// Reads the next line of DOSHELP.HLP into line; got is false at its end.
+[[nodiscard]] run_end next_old_line(std::string& line, bool& got) {
     merge_state& s = state();
-    bool got = false;
-    if (const int rc = s.old_help.next(line, got); rc != 0) {
-        runtime_error(rc, "reading " + dos::shown_path(help_file(HLP_EXT)));
-    }
+    got = false;
+    if (const int rc = s.old_help.next(line, got); rc != 0)
+        return runtime_error(rc, "reading " + dos::shown_path(help_file(HLP_EXT)));
     if (got) {
         ++s.old_line_number;
-        if (const std::string warning = cut_line_warning(help_file(HLP_EXT), s.old_line_number, s.old_help.last_length());
+        if (const std::string warning =
+                cut_line_warning(help_file(HLP_EXT), s.old_line_number, s.old_help.last_length());
             !warning.empty())
             write_err(warning);
     }
-    return got;
+    return std::nullopt;
 }
 
 // Shows the old topic line and asks whether the new topic replaces it;
@@ -114,38 +118,46 @@ char ask_overwrite(const std::string& old_line, const help_topic& topic) {
 // free space that cannot be read, ends the run as the failed operation it is.
 enum class room { beside_backup, without_backup, none };
 
-// The size of file; false when there is none.
-bool size_of(const std::string& file, std::uint64_t& size) {
+// The size of file; exists is false when there is none.
+[[nodiscard]] run_end size_of(const std::string& file, bool& exists, std::uint64_t& size) {
     dos::find_record found;
+    exists = false;
     const int rc = dos::find_first(file, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
-    if (rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_NO_MORE_FILES) return false;
-    if (rc != dos::DOS_OK) runtime_error(rc, "looking for " + dos::shown_path(file));
+    if (rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_NO_MORE_FILES) return std::nullopt;
+    if (rc != dos::DOS_OK) return runtime_error(rc, "looking for " + dos::shown_path(file));
+    exists = true;
     size = found.size;
-    return true;
+    return std::nullopt;
 }
 
-room room_for_copy(const std::string& file, const std::string& backup) {
+// Where a copy of file fits, beside or in place of backup, into where.
+[[nodiscard]] run_end room_for_copy(const std::string& file, const std::string& backup, room& where) {
+    where = room::beside_backup;
+    bool exists = false;
     std::uint64_t size = 0;
-    if (!size_of(file, size)) return room::beside_backup;  // the copy reports it
+    if (const run_end looked = size_of(file, exists, size)) return looked;
+    if (!exists) return std::nullopt;  // the copy reports it
     dos::disk_free free;
     const std::string dir = settings().help_dir + ".";
     dos::listed_dir held;
     int rc = dos::open_directory(dir, held);
     if (rc == dos::DOS_OK) rc = dos::get_disk_free_space(held, free);
     if (rc != dos::DOS_OK) {
-        std::string where = settings().help_dir;
-        if (where.empty() && dos::get_current_directory(where) != dos::DOS_OK) where = ".";
-        runtime_error(rc, "reading the free space of " + dos::shown_path(where));
+        std::string place = settings().help_dir;
+        if (place.empty() && dos::get_current_directory(place) != dos::DOS_OK) place = ".";
+        return runtime_error(rc, "reading the free space of " + dos::shown_path(place));
     }
     const std::uint64_t cluster = std::uint64_t{free.sectors_per_cluster} * free.bytes_per_sector;
-    if (cluster == 0) return room::beside_backup;
+    if (cluster == 0) return std::nullopt;
     const auto clusters = [cluster](std::uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
     // A cluster more, where the directory may grow for the new entry.
     const std::uint64_t needed = clusters(size) + 1;
-    if (free.free_clusters >= needed) return room::beside_backup;
+    if (free.free_clusters >= needed) return std::nullopt;
+    bool backup_exists = false;
     std::uint64_t earlier = 0;
-    if (!size_of(backup, earlier)) return room::none;
-    return free.free_clusters + clusters(earlier) >= needed ? room::without_backup : room::none;
+    if (const run_end looked = size_of(backup, backup_exists, earlier)) return looked;
+    where = backup_exists && free.free_clusters + clusters(earlier) >= needed ? room::without_backup : room::none;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -206,113 +218,122 @@ std::string cut_line_warning(const std::string& file, std::size_t line_number, s
 
 std::size_t new_topic_count() { return state().new_topics.size(); }
 
-void read_new_topics() {
+run_end read_new_topics() {
     const settings_record& set = settings();
     std::vector<help_topic>& topics = state().new_topics;
     topics.clear();
 
     line_reader in;
-    open_to_read(in, set.new_help_name);
+    if (const run_end opened = open_to_read(in, set.new_help_name)) return opened;
     std::size_t line_number = 0;
-    auto next = [&in, &set, &line_number](std::string& line) {
-        bool got = false;
+    // Reads the next line of the new help file into line; got is false at
+    // its end.
+    auto next = [&in, &set, &line_number](std::string& line, bool& got) -> run_end {
+        got = false;
         ++line_number;
-        if (const int rc = in.next(line, got); rc != 0) {
-            runtime_error(rc, "reading " + dos::shown_path(set.new_help_name));
-        }
+        if (const int rc = in.next(line, got); rc != 0)
+            return runtime_error(rc, "reading " + dos::shown_path(set.new_help_name));
         if (const std::string warning = cut_line_warning(set.new_help_name, line_number, in.last_length());
             got && !warning.empty())
             write_err(warning);
-        return got;
+        return std::nullopt;
     };
 
     std::string line;
-    while (next(line)) {
+    bool got = false;
+    for (;;) {
+        if (const run_end read = next(line, got)) return read;
+        if (!got) break;
         if (line.empty() || line[0] == '@') continue;
-        if (topics.size() == MAX_TOPICS) {
-            in.close();
-            fail(1, "Too many help entries in file (Max=" + int_to_text(MAX_TOPICS) + ")");
-        }
+        if (topics.size() == MAX_TOPICS)
+            return fail(1, "Too many help entries in file (Max=" + int_to_text(MAX_TOPICS) + ")");
         help_topic topic;
         topic.topic_name = line.substr(0, MAX_NAME);
         if (const std::string warning = name_line_warning(set.new_help_name, line_number, line);
             !warning.empty())
             write_err(warning);
         // The text runs to the next empty line or the end of the file.
-        while (next(line) && !line.empty()) {
+        for (;;) {
+            if (const run_end read = next(line, got)) return read;
+            if (!got || line.empty()) break;
             const std::string part = trim(line);
             if (!topic.topic_text.empty()) topic.topic_text += ' ';
-            if (part.size() + topic.topic_text.size() > MAX_TEXT) {
-                in.close();
-                fail(1, "Help text for " + dos::shown(topic.topic_name) + " is too long (>255).");
-            }
+            if (part.size() + topic.topic_text.size() > MAX_TEXT)
+                return fail(1, "Help text for " + dos::shown(topic.topic_name) + " is too long (>255).");
             topic.topic_text += part;
         }
         topics.push_back(std::move(topic));
     }
-    if (const int rc = in.close(); rc != 0) runtime_error(rc, "closing " + dos::shown_path(set.new_help_name));
+    if (const int rc = in.close(); rc != 0)
+        return runtime_error(rc, "closing " + dos::shown_path(set.new_help_name));
 
     if (set.upper_names) {
         for (help_topic& topic : topics) topic.topic_name = upper_case(topic.topic_name);
     }
-    if (topics.empty()) fail(1, "No help entries!");
+    if (topics.empty()) return fail(1, "No help entries!");
     sort_topics(topics);
+    return std::nullopt;
 }
 
-void open_help_files() {
+run_end open_help_files() {
     merge_state& s = state();
-    open_to_read(s.old_help, help_file(HLP_EXT));
-    if (s.new_help.create(help_file(TMP_EXT)) != 0) {
-        fail(1, "Could not open " + dos::shown_path(help_file(TMP_EXT)));
-    }
+    if (const run_end opened = open_to_read(s.old_help, help_file(HLP_EXT))) return opened;
+    if (s.new_help.create(help_file(TMP_EXT)) != 0)
+        return fail(1, "Could not open " + dos::shown_path(help_file(TMP_EXT)));
     s.new_help_file = std::make_unique<dos::temporary_file>(help_file(TMP_EXT));
+    return std::nullopt;
 }
 
-void merge_topics() {
+run_end merge_topics() {
     merge_state& s = state();
     s.pending = 0;
     s.old_line_number = 0;
     next_pending_topic(true);
 
     std::string line;
-    bool have = next_old_line(line);
+    bool have = false;
+    if (const run_end read = next_old_line(line, have)) return read;
     while (have) {
         const std::string key = line_key(line);
         while (topic_pending() && s.pending_key < key) {
-            write_topic(s.new_topics[s.pending]);
+            if (const run_end written = write_topic(s.new_topics[s.pending])) return written;
             next_pending_topic();
         }
         if (topic_pending() && s.pending_key == key) {
             const help_topic& topic = s.new_topics[s.pending];
             if (ask_overwrite(line, topic) == 'N') {
                 write_out("NOT Adding " + dos::shown(s.pending_key) + " to " + HELP_BASE + HLP_EXT + "\n");
-                write_line(line);
-                have = next_old_line(line);
+                if (const run_end written = write_line(line)) return written;
+                if (const run_end read = next_old_line(line, have)) return read;
             } else {
-                write_topic(topic);
+                if (const run_end written = write_topic(topic)) return written;
                 // The old topic's continuation lines are dropped with it.
                 do {
-                    have = next_old_line(line);
+                    if (const run_end read = next_old_line(line, have)) return read;
                 } while (have && !line.empty() && line[0] == ' ');
             }
             if (settings().warn_overwrite) write_out("\n");
             next_pending_topic();
             continue;
         }
-        write_line(line);
-        have = next_old_line(line);
+        if (const run_end written = write_line(line)) return written;
+        if (const run_end read = next_old_line(line, have)) return read;
     }
-    if (const int rc = s.old_help.close(); rc != 0) runtime_error(rc, "closing " + dos::shown_path(help_file(HLP_EXT)));
+    if (const int rc = s.old_help.close(); rc != 0)
+        return runtime_error(rc, "closing " + dos::shown_path(help_file(HLP_EXT)));
     // Topics that sort after every old one go at the end, in order.
-    for (; topic_pending(); ++s.pending) write_topic(s.new_topics[s.pending]);
+    for (; topic_pending(); ++s.pending) {
+        if (const run_end written = write_topic(s.new_topics[s.pending])) return written;
+    }
+    return std::nullopt;
 }
 
-void replace_help_file() {
+run_end replace_help_file() {
     merge_state& s = state();
     const std::string hlp = help_file(HLP_EXT);
     const std::string tmp = help_file(TMP_EXT);
     // The new text is complete and on the disk before anything else changes.
-    if (const int rc = s.new_help.finish(); rc != 0) runtime_error(rc, "writing " + dos::shown_path(tmp));
+    if (const int rc = s.new_help.finish(); rc != 0) return runtime_error(rc, "writing " + dos::shown_path(tmp));
     if (settings().make_backup) {
         // The backup is a complete copy of the old text, on the disk under a
         // working name before one rename makes it DOSHELP.BAK: an earlier
@@ -320,30 +341,30 @@ void replace_help_file() {
         const std::string bak = help_file(BAK_EXT);
         const std::string partial = help_file(PARTIAL_BAK_EXT);
         s.backup_file = std::make_unique<dos::temporary_file>(partial);
-        if (room_for_copy(hlp, bak) == room::without_backup) {
+        room where = room::beside_backup;
+        if (const run_end measured = room_for_copy(hlp, bak, where)) return measured;
+        if (where == room::without_backup) {
             // The earlier backup makes room when the copy fits only in its
             // place: it becomes the working file the copy is written to
             // (never a partial DOSHELP.BAK). A run then needs room for the
             // new text and one copy of the old, and so does a run after one
             // that was cut short. When the copy fits beside it, or not even
             // in its place, it stays until the copy is complete.
-            if (const int rc = dos::rename_file(bak, partial); rc != 0) {
-                runtime_error(rc, "renaming " + dos::shown_path(bak) + " to " + dos::shown_path(partial));
-            }
+            if (const int rc = dos::rename_file(bak, partial); rc != 0)
+                return runtime_error(rc, "renaming " + dos::shown_path(bak) + " to " + dos::shown_path(partial));
         }
         std::string what;
-        if (const int rc = copy_file(hlp, partial, what); rc != 0) runtime_error(rc, what);
-        if (const int rc = dos::rename_file(partial, bak); rc != 0) {
-            runtime_error(rc, "renaming " + dos::shown_path(partial) + " to " + dos::shown_path(bak));
-        }
+        if (const int rc = copy_file(hlp, partial, what); rc != 0) return runtime_error(rc, what);
+        if (const int rc = dos::rename_file(partial, bak); rc != 0)
+            return runtime_error(rc, "renaming " + dos::shown_path(partial) + " to " + dos::shown_path(bak));
         s.backup_file->keep();
     }
     // One rename replaces the old file, so there is always a whole
     // DOSHELP.HLP: the old text until this moment, the new one after it.
-    if (const int rc = dos::rename_file(tmp, hlp); rc != 0) {
-        runtime_error(rc, "renaming " + dos::shown_path(tmp) + " to " + dos::shown_path(hlp));
-    }
+    if (const int rc = dos::rename_file(tmp, hlp); rc != 0)
+        return runtime_error(rc, "renaming " + dos::shown_path(tmp) + " to " + dos::shown_path(hlp));
     s.new_help_file->keep();
+    return std::nullopt;
 }
 
 }  // namespace topicin

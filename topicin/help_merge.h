@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "topicin/options.h"
+
 namespace topicin {
 
 constexpr std::size_t MAX_TOPICS = 128;
@@ -48,11 +50,13 @@ std::string name_line_warning(const std::string& file, std::size_t line_number, 
 // there; "" for a line that fits.
 std::string cut_line_warning(const std::string& file, std::size_t line_number, std::size_t length);
 
-// The steps of a run, on the program-wide settings.
-void read_new_topics();
-void open_help_files();
-void merge_topics();
-void replace_help_file();
+// The steps of a run, on the program-wide settings. Each says what failed
+// (a file not found, too many topics, a failed file operation) and ends the
+// run.
+[[nodiscard]] run_end read_new_topics();
+[[nodiscard]] run_end open_help_files();
+[[nodiscard]] run_end merge_topics();
+[[nodiscard]] run_end replace_help_file();
 std::size_t new_topic_count();
 
 }  // namespace topicin

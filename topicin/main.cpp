@@ -9,6 +9,22 @@
 #include "topicin/options.h"
 #include "topicin/text_helpers.h"
 
+namespace {
+
+// The steps of an installation, in order; the status the run ends with.
+int install() {
+    for (const auto step : {topicin::read_options, topicin::read_new_topics, topicin::open_help_files,
+                            topicin::merge_topics, topicin::replace_help_file}) {
+        if (const topicin::run_end end = step()) return *end;
+    }
+    topicin::say("New topic" +
+                 topicin::singular_or_plural(static_cast<long>(topicin::new_topic_count()), "", "s") +
+                 " installed.");
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
     // --version names the package's version and the installer's own.
@@ -16,16 +32,9 @@ int main(int argc, char** argv) {
     dos::answer_shell_option(argc, argv, "topicin", version.c_str(), topicin::show_shell_help,
                              dos::ERROR_WRITE_FAULT);
     if (dos::start(argc, argv) != 0) return 1;
-    topicin::init_command_line(argc > 0 ? argv[0] : "", dos::command_tail());
+    topicin::init_command_line(dos::command_tail());
 
-    topicin::read_options();
-    topicin::read_new_topics();
-    topicin::open_help_files();
-    topicin::merge_topics();
-    topicin::replace_help_file();
-    topicin::say("New topic" + topicin::singular_or_plural(static_cast<long>(topicin::new_topic_count()), "", "s") +
-                 " installed.");
     // topicin's statuses are DOS codes: output that cannot be written is a
     // write fault.
-    dos::end_program(0, dos::ERROR_WRITE_FAULT);
+    dos::end_program(install(), dos::ERROR_WRITE_FAULT);
 }

@@ -31,15 +31,15 @@ void say(const std::string& message) {
     write_out(message + "\n");
 }
 
-void fail(int status, const std::string& message) {
+run_end fail(int status, const std::string& message) {
     if (settings().quiet_mode) write_err("TOPICIN ERROR!\n");
     write_err("ERROR: " + message + "\n");
-    dos::end_program(status);
+    return status;
 }
 
-void runtime_error(int code, const std::string& what) {
+run_end runtime_error(int code, const std::string& what) {
     write_err("Runtime error " + std::to_string(code) + " " + what + "\n");
-    dos::end_program(code);
+    return code;
 }
 
 namespace {
@@ -75,9 +75,9 @@ std::string usage_text() {
     return text + "\n";
 }
 
-void show_usage() {
+run_end show_usage() {
     write_out(usage_text());
-    dos::end_program(0, dos::ERROR_WRITE_FAULT);
+    return 0;
 }
 
 void show_shell_help() { write_out(usage_text() + dos::shell_options_help("topicin", {})); }
@@ -91,10 +91,10 @@ bool switch_value(const std::string& arg) {
 
 }  // namespace
 
-void read_options() {
+run_end read_options() {
     settings_record& s = settings();
     s = settings_record{};
-    if (arg_count() == 0) show_usage();
+    if (arg_count() == 0) return show_usage();
 
     for (int n = 1; n <= arg_count(); ++n) {
         // A name typed on an image drive is in the locale's characters:
@@ -103,7 +103,7 @@ void read_options() {
         if (!arg.empty() && arg[0] == '/') {
             if (arg.size() < 2) continue;
             switch (upper_case(arg.substr(1, 1))[0]) {
-            case '?': show_usage();
+            case '?': return show_usage();
             case 'B': s.make_backup = switch_value(arg); break;
             case 'Q': s.quiet_mode = switch_value(arg); break;
             case 'U': s.upper_names = switch_value(arg); break;
@@ -117,7 +117,7 @@ void read_options() {
             // a current directory only a name from a drive's root will do.
             std::string full;
             if (!arg.empty() && dos::full_path(full, arg) == dos::ERROR_NO_CURRENT_DIRECTORY)
-                fail(1, dos::no_current_directory_message());
+                return fail(1, dos::no_current_directory_message());
             full = arg.empty() ? arg : dos::expand_path(arg);
             if (full.empty()) full = arg;
             s.new_help_name = add_default_extension(full, HLP_EXT);
@@ -126,26 +126,28 @@ void read_options() {
         }
     }
 
-    if (s.new_help_name.empty()) fail(1, "You must include a new help filename");
+    if (s.new_help_name.empty()) return fail(1, "You must include a new help filename");
 
     if (!s.help_dir.empty()) {
         if (s.help_dir.back() != '\\') s.help_dir += '\\';
         std::string full;
         if (dos::full_path(full, s.help_dir) == dos::ERROR_NO_CURRENT_DIRECTORY)
-            fail(1, dos::no_current_directory_message());
-        return;
+            return fail(1, dos::no_current_directory_message());
+        return std::nullopt;
     }
     // The search starts in the current directory: without one there is no
     // telling which DOSHELP.HLP is meant.
-    if (!dos::has_current_directory()) fail(1, dos::no_current_directory_message());
+    if (!dos::has_current_directory()) return fail(1, dos::no_current_directory_message());
     std::string found;
     const int rc = dos::search_path(HELP_BASE + HLP_EXT, dos::get_environment("PATH"), found);
-    if (rc == dos::ERROR_FILE_NOT_FOUND) fail(1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
+    if (rc == dos::ERROR_FILE_NOT_FOUND)
+        return fail(1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
     // A place that could not be looked at may hold the file: the search
     // cannot tell which DOSHELP.HLP is meant.
-    if (rc != dos::DOS_OK) runtime_error(rc, "looking for " + dos::shown_path(found));
+    if (rc != dos::DOS_OK) return runtime_error(rc, "looking for " + dos::shown_path(found));
     s.help_dir = drive_and_dir(found);
     say("Modifying " + HELP_BASE + HLP_EXT + " in " + dos::shown_path(s.help_dir));
+    return std::nullopt;
 }
 
 }  // namespace topicin

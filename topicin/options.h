@@ -1,6 +1,7 @@
 // Settings, messages and the reading of the command line of the installer.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -13,6 +14,11 @@ inline const std::string TMP_EXT = ".TMP";
 inline const std::string BAK_EXT = ".BAK";
 // The backup while it is being written, before it becomes DOSHELP.BAK.
 inline const std::string PARTIAL_BAK_EXT = ".$$$";
+
+// The status a step of the run ended it with, its messages written (a DOS
+// error code, 1 for a refusal, 0 after the usage screen); empty while the
+// run goes on. main ends the program with it.
+using run_end = std::optional<int>;
 
 struct settings_record {
     std::string new_help_name;   // absolute path of the new help file
@@ -34,12 +40,12 @@ void write_err(const std::string& text);
 // Unless quiet mode is on, writes message and a line end.
 void say(const std::string& message);
 // Refuses the request: "ERROR: " + message (after "TOPICIN ERROR!" in quiet
-// mode) on standard error, then ends the program with status.
-[[noreturn]] void fail(int status, const std::string& message);
-// Ends the program after a failed file operation: "Runtime error N" and the
+// mode) on standard error; the run ends with status.
+[[nodiscard]] run_end fail(int status, const std::string& message);
+// Ends the run after a failed file operation: "Runtime error N" and the
 // step that failed, on standard error; N, the DOS error code, is the exit
 // status.
-[[noreturn]] void runtime_error(int code, const std::string& what);
+[[nodiscard]] run_end runtime_error(int code, const std::string& what);
 // An option as the usage screen lists it: the form shown ("/B-") and what
 // it does. The letter after "/" is what read_options looks at.
 struct option_help {
@@ -50,11 +56,13 @@ struct option_help {
 std::span<const option_help> option_table();
 // The usage screen (the /? screen).
 std::string usage_text();
-// Writes the usage screen and ends the program with status 0.
-[[noreturn]] void show_usage();
+// Writes the usage screen; the run ends with status 0.
+[[nodiscard]] run_end show_usage();
 // --help: the usage screen, then the options a Unix shell adds.
 void show_shell_help();
-// Reads every argument into the settings and locates DOSHELP.HLP.
-void read_options();
+// Reads every argument into the settings and locates DOSHELP.HLP. The run
+// ends after the usage screen (no argument, or "/?") and when no new help
+// file is named or DOSHELP.HLP cannot be found.
+[[nodiscard]] run_end read_options();
 
 }  // namespace topicin

@@ -17,14 +17,14 @@ constexpr std::size_t MAX_LINE = 255;
 class line_reader {
 public:
     // Opens path for reading; 0 or a DOS error code.
-    int open(const std::string& path);
+    [[nodiscard]] int open(const std::string& path);
     // Reads the next line into line; got is false at the end of the file.
     // Returns 0 or a DOS error code.
-    int next(std::string& line, bool& got);
+    [[nodiscard]] int next(std::string& line, bool& got);
     // The characters the line last read had before it was cut at MAX_LINE
     // (its own length when it was not cut).
     std::size_t last_length() const { return last_length_; }
-    int close();
+    [[nodiscard]] int close();
 
 private:
     // Makes sure a byte is buffered; sets at_end when the file is done.
@@ -41,11 +41,11 @@ private:
 class line_writer {
 public:
     // Creates (or truncates) path for writing; 0 or a DOS error code.
-    int create(const std::string& path);
+    [[nodiscard]] int create(const std::string& path);
     // Adds one line and its CR LF.
-    int write_line(const std::string& line);
+    [[nodiscard]] int write_line(const std::string& line);
     // Writes out what is buffered, flushes it to the device and closes.
-    int finish();
+    [[nodiscard]] int finish();
 
 private:
     int drain();
@@ -56,6 +56,6 @@ private:
 
 // Copies the bytes of one file to a new file, flushed to the device before
 // it is closed. Returns 0 or a DOS error code; what names the failing step.
-int copy_file(const std::string& from, const std::string& to, std::string& what);
+[[nodiscard]] int copy_file(const std::string& from, const std::string& to, std::string& what);
 
 }  // namespace topicin

@@ -16,22 +16,17 @@ namespace vlst {
 
 namespace {
 
-constexpr std::uint8_t BIT_READ_ONLY = 0x01;
-constexpr std::uint8_t BIT_HIDDEN = 0x02;
-constexpr std::uint8_t BIT_SYSTEM = 0x04;
-constexpr std::uint8_t BIT_DIRECTORY = 0x10;
-constexpr std::uint8_t BIT_ARCHIVE = 0x20;
-
 // "%ld" of a count, grouped for the start of a text.
 std::string grouped(std::int64_t value) {
     std::string text = toolkit::format_text("%" PRId64, value);
-    group_digits(text, 'l', text);
+    group_digits(text, number_place::start, text);
     return text;
 }
 
+// The name as listed: dotted, directories in upper case, files in lower case.
 std::string folded_name(const toolkit::dir_entry& entry) {
-    return toolkit::is_plain_directory(entry.attributes) ? toolkit::upper_ascii(entry.name)
-                                                          : toolkit::lower_ascii(entry.name);
+    const std::string name = toolkit::dotted_name(entry.name);
+    return toolkit::is_plain_directory(entry.attributes) ? toolkit::upper_ascii(name) : toolkit::lower_ascii(name);
 }
 
 }  // namespace
@@ -84,16 +79,16 @@ std::int64_t entry_allocation(const toolkit::dir_entry& e, std::uint64_t cluster
 bool entry_listed(const toolkit::dir_entry& e, const listing_settings& s) {
     if (e.unmatched) return false;
     const std::uint8_t a = e.attributes;
-    if (s.dir_filter == attribute_filter::without && (a & BIT_DIRECTORY)) return false;
-    if (s.archive_filter == attribute_filter::with && !(a & BIT_ARCHIVE)) return false;
-    if (s.archive_filter == attribute_filter::without && (a & BIT_ARCHIVE)) return false;
-    if (s.readonly_filter == attribute_filter::with && !(a & BIT_READ_ONLY)) return false;
-    if (s.readonly_filter == attribute_filter::without && (a & BIT_READ_ONLY)) return false;
+    if (s.dir_filter == attribute_filter::without && (a & dos::ATTR_DIRECTORY)) return false;
+    if (s.archive_filter == attribute_filter::with && !(a & dos::ATTR_ARCHIVE)) return false;
+    if (s.archive_filter == attribute_filter::without && (a & dos::ATTR_ARCHIVE)) return false;
+    if (s.readonly_filter == attribute_filter::with && !(a & dos::ATTR_READ_ONLY)) return false;
+    if (s.readonly_filter == attribute_filter::without && (a & dos::ATTR_READ_ONLY)) return false;
     if (s.dir_filter == attribute_filter::with || s.system_only || s.hidden_only) {
-        const bool wanted = (s.dir_filter == attribute_filter::with && (a & BIT_DIRECTORY)) ||
-                            (s.system_only && (a & BIT_SYSTEM)) || (s.hidden_only && (a & BIT_HIDDEN));
+        const bool wanted = (s.dir_filter == attribute_filter::with && (a & dos::ATTR_DIRECTORY)) ||
+                            (s.system_only && (a & dos::ATTR_SYSTEM)) || (s.hidden_only && (a & dos::ATTR_HIDDEN));
         if (!wanted) return false;
-    } else if (a & BIT_HIDDEN) {
+    } else if (a & dos::ATTR_HIDDEN) {
         return false;
     }
     if ((s.window.since_given || s.window.before_given) &&
@@ -153,23 +148,15 @@ void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::u
         line += memo.time_text;
     }
     if (s.show_attributes) {
-        line += (e.attributes & BIT_ARCHIVE) ? "  A" : "   ";
-        line += (e.attributes & BIT_READ_ONLY) ? " R" : "  ";
-        line += (e.attributes & BIT_HIDDEN) ? " Hid" : "    ";
-        line += (e.attributes & BIT_SYSTEM) ? " Sys" : "    ";
+        line += (e.attributes & dos::ATTR_ARCHIVE) ? "  A" : "   ";
+        line += (e.attributes & dos::ATTR_READ_ONLY) ? " R" : "  ";
+        line += (e.attributes & dos::ATTR_HIDDEN) ? " Hid" : "    ";
+        line += (e.attributes & dos::ATTR_SYSTEM) ? " Sys" : "    ";
     }
     if (s.long_names && !e.long_name.empty()) {
         line += "  ";
         line += shown_long_name(e.long_name);
     }
-}
-
-std::string format_entry(const toolkit::dir_entry& e, const listing_settings& s,
-                         std::uint64_t cluster_size) {
-    field_memo memo;
-    std::string line;
-    format_entry(e, s, cluster_size, memo, line);
-    return line;
 }
 
 listing_state prepare_display(const listing_settings& settings, const dos::disk_free& free) {
@@ -258,10 +245,10 @@ void print_summary(const listing_state& state) {
     if (run.dirs_listed == 0) toolkit::paged_print("\n    No files found.\n\n");
     if (settings.show_foot || settings.grand_total_only) {
         std::string text = toolkit::format_text("%" PRIu64 " bytes free out of ", state.disk.free_bytes);
-        group_digits(text, 'l', text);
+        group_digits(text, number_place::start, text);
         toolkit::paged_print(text);
         text = toolkit::format_text("%" PRIu64 " bytes total.\n", state.disk.total_bytes);
-        group_digits(text, 'l', text);
+        group_digits(text, number_place::start, text);
         toolkit::paged_print(text);
     }
 }

@@ -46,7 +46,6 @@ struct run_totals {
 // Whether an entry passes the filters of s (unmatched entries never do).
 bool entry_listed(const toolkit::dir_entry& entry, const listing_settings& s);
 
-// The text of one entry without its trailing gap or newline.
 // The fields of the entry formatted last, kept so that entries of one
 // directory, which mostly share their date and often their size, are not
 // each formatted again.
@@ -57,11 +56,10 @@ struct field_memo {
     std::string size_text, allocated_text, date_text, time_text;
 };
 
-// The same, reusing the fields in memo where they are the same as last time.
+// The text of one entry into line, without its trailing gap or newline,
+// reusing the fields in memo where they are the same as last time.
 void format_entry(const toolkit::dir_entry& entry, const listing_settings& s, std::uint64_t cluster_size,
                   field_memo& memo, std::string& line);
-std::string format_entry(const toolkit::dir_entry& entry, const listing_settings& s,
-                         std::uint64_t cluster_size);
 
 // One listing's working state: its settings, the figures of its drive and
 // its column layout (fixed before the walk), and its totals so far.

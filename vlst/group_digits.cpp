@@ -14,7 +14,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-int group_digits(const std::string& source, char mode, std::string& dest) {
+bool group_digits(const std::string& source, number_place place, std::string& dest) {
     const std::string text = source;  // dest may be source
     dest = text;
 
@@ -29,9 +29,9 @@ int group_digits(const std::string& source, char mode, std::string& dest) {
     const std::size_t first = i;
     while (i < text.size() && is_digit(text[i])) ++i;
     const std::size_t end = i;  // one past the last digit
-    if (first == end) return 1;
+    if (first == end) return true;
 
-    if (mode == 'r' || mode == 'R') {
+    if (place == number_place::field) {
         // Write from the last digit leftwards; what stays left of it is kept.
         std::ptrdiff_t out = static_cast<std::ptrdiff_t>(end) - 1;
         int written = 0;
@@ -39,13 +39,13 @@ int group_digits(const std::string& source, char mode, std::string& dest) {
             if (written > 0 && written % 3 == 0) {
                 if (out < 0) {
                     dest[0] = '*';
-                    return 0;
+                    return false;
                 }
                 dest[static_cast<std::size_t>(out--)] = ',';
             }
             if (out < 0) {
                 dest[0] = '*';
-                return 0;
+                return false;
             }
             dest[static_cast<std::size_t>(out--)] = text[j];
             ++written;
@@ -53,25 +53,22 @@ int group_digits(const std::string& source, char mode, std::string& dest) {
         if (negative) {
             if (out < 0) {
                 dest[0] = '*';
-                return 0;
+                return false;
             }
             dest[static_cast<std::size_t>(out)] = '-';
         }
-        return 1;
+        return true;
     }
-    if (mode == 'l' || mode == 'L') {
-        // Groups of three end at the last digit; the first has one to three.
-        const std::size_t digits = end - first;
-        std::string grouped;
-        grouped.reserve(digits + digits / 3);
-        for (std::size_t j = 0; j < digits; ++j) {
-            if (j > 0 && (digits - j) % 3 == 0) grouped += ',';
-            grouped += text[first + j];
-        }
-        dest = text.substr(0, first) + grouped + text.substr(end);
-        return 1;
+    // Groups of three end at the last digit; the first has one to three.
+    const std::size_t digits = end - first;
+    std::string grouped;
+    grouped.reserve(digits + digits / 3);
+    for (std::size_t j = 0; j < digits; ++j) {
+        if (j > 0 && (digits - j) % 3 == 0) grouped += ',';
+        grouped += text[first + j];
     }
-    return 1;
+    dest = text.substr(0, first) + grouped + text.substr(end);
+    return true;
 }
 
 std::string count_field(std::int64_t value) {
@@ -87,7 +84,7 @@ std::string count_field(std::int64_t value) {
     int needed = digits + (digits - 1) / 3 + (value < 0 ? 1 : 0);
     if (needed > width) width = needed;
     std::string field = toolkit::format_text("%*" PRId64, width, value);
-    group_digits(field, 'r', field);
+    group_digits(field, number_place::field, field);  // the width holds the grouped digits
     return field;
 }
 

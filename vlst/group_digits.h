@@ -6,13 +6,16 @@
 
 namespace vlst {
 
+// Where a number stands in its text.
+enum class number_place {
+    field,  // right-aligned in a field: widened leftwards into its leading blanks
+    start,  // at the start of a text (after blanks): the text after it moves right
+};
+
 // Rewrites the number in source with "," between groups of three digits into
-// dest (which may be source itself). Mode 'r'/'R': the number is right-aligned
-// in a field and is widened leftwards into its leading blanks; when it does
-// not fit, dest starts with "*" and the result is 0. Mode 'l'/'L': the number
-// starts a text and the text after it moves right. Any other mode copies.
-// Returns 1 unless the number did not fit.
-int group_digits(const std::string& source, char mode, std::string& dest);
+// dest (which may be source itself). Returns false when a number in a field
+// did not fit it: dest then starts with "*".
+bool group_digits(const std::string& source, number_place place, std::string& dest);
 
 // A byte count in its listing field: "%11" below 100000000, "%13" from there
 // on, widened further when even 13 characters cannot hold the grouped digits.

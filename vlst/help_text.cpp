@@ -4,9 +4,13 @@
 // through the formatted-print routine.
 #include "vlst/help_text.h"
 
+#include <iterator>
+
 namespace vlst {
 
-const char* const help_lines[HELP_PIECE_COUNT] = {
+namespace {
+
+const char* const help_lines[] = {
     // 0: -ALL
     "",
     // 1-9: usage
@@ -143,11 +147,14 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "    from the vtools authors.",
 };
 
-const short topic_first[HELP_TOPIC_COUNT] = {0,  1,  10, 14, 20, 28, 32, 34, 36,  39,  40,  50, 54,
-                                             57, 59, 66, 68, 71, 72, 76, 79, 99, 100, 103, 105};
-const short topic_last[HELP_TOPIC_COUNT] = {0,  9,  13, 19, 27, 31, 33, 35, 38,  39,  49,  53, 56,
-                                            58, 65, 67, 70, 71, 75, 78, 98, 99, 102, 104, 108};
+const short topic_first[] = {0,  1,  10, 14, 20, 28, 32, 34, 36,  39,  40,  50, 54,
+                              57, 59, 66, 68, 71, 72, 76, 79, 99, 100, 103, 105};
+const short topic_last[] = {0,  9,  13, 19, 27, 31, 33, 35, 38,  39,  49,  53, 56,
+                             58, 65, 67, 70, 71, 75, 78, 98, 99, 102, 104, 108};
+static_assert(std::size(topic_first) == TOPIC_COUNT && std::size(topic_last) == TOPIC_COUNT);
 
-const toolkit::help_table help = {help_lines, topic_first, topic_last, HELP_TOPIC_COUNT};
+}  // namespace
+
+const toolkit::help_table help_text = {help_lines, topic_first, topic_last};
 
 }  // namespace vlst

@@ -1,23 +1,47 @@
-// The built-in help of vlst: 25 topics made of 109 pieces.
+// The built-in help of vlst: its text pieces grouped into topics.
 #pragma once
 
-#include "toolkit/pager.h"
+#include <cstddef>
+
+#include "toolkit/help_topics.h"
 
 namespace vlst {
 
-constexpr int HELP_TOPIC_COUNT = 25;
-constexpr int HELP_PIECE_COUNT = 109;
+// The topics, in printing order: "-ALL" (one empty piece standing for
+// every topic), the usage screen, one topic per Command Modifier (or pair
+// of modifiers) in alphabetical order, and "-VERSION".
+enum class topic {
+    all,
+    usage,
+    allocated,
+    archive,
+    attributes,
+    before,
+    bydate,
+    bysize,
+    columns,
+    date,
+    debug,
+    directories,
+    foot,
+    full,
+    grandtotal,
+    heading,
+    hidden,
+    modified,
+    pause,
+    readonly,
+    since,
+    size,
+    system,
+    total,
+    version,
+};
+constexpr std::size_t TOPIC_COUNT = static_cast<std::size_t>(topic::version) + 1;
 
-// Topic numbers of the pieces that the command line refers to by name.
-constexpr int TOPIC_ALL = 0;
-constexpr int TOPIC_USAGE = 1;
-constexpr int TOPIC_VERSION = 24;
+// The topics a command line asks for.
+using topic_set = toolkit::topic_choice<topic, TOPIC_COUNT>;
 
-extern const char* const help_lines[HELP_PIECE_COUNT];
-extern const short topic_first[HELP_TOPIC_COUNT];
-extern const short topic_last[HELP_TOPIC_COUNT];
-
-// The tables above as the pager's help printer takes them.
-extern const toolkit::help_table help;
+extern const toolkit::help_table help_text;
 
 }  // namespace vlst

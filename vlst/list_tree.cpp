@@ -1,7 +1,6 @@
 // Depth-first walk: each directory is shown before its subdirectories.
 #include "vlst/list_tree.h"
 
-#include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
 #include "toolkit/messages.h"
 
@@ -38,19 +37,20 @@ private:
 
 }  // namespace
 
-long list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state, std::string& top,
-               dos::listed_dir& top_directory) {
+toolkit::run_step list_tree(const toolkit::file_spec& spec, unsigned attr_mask, listing_state& state,
+                            listed_tree& out) {
     listing_visitor visitor(spec.recursive, state);
     // With long names the headings say them too.
     const toolkit::walk_request request{spec,
                                        attr_mask,
-                                       state.settings.sort_order,
+                                       state.settings.order,
                                        state.settings.debug,
                                        state.settings.long_names,
                                        state.settings.long_names};
-    top = toolkit::walk_tree(request, visitor);
-    top_directory = visitor.top();
-    return visitor.failures();
+    const toolkit::run_step step = toolkit::walk_tree(request, visitor, out.top);
+    out.top_directory = visitor.top();
+    out.unreadable = visitor.failures();
+    return step;
 }
 
 }  // namespace vlst

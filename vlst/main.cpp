@@ -5,7 +5,9 @@
 #include "dos/shell_options.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
+#include "toolkit/help_topics.h"
 #include "toolkit/pager.h"
+#include "toolkit/run_step.h"
 #include "vlst/display.h"
 #include "vlst/help_text.h"
 #include "vlst/list_tree.h"
@@ -16,9 +18,9 @@ namespace {
 
 // --help: the usage screen, then the options a Unix shell adds.
 void print_usage() {
-    int topics[vlst::HELP_TOPIC_COUNT] = {};
-    topics[vlst::TOPIC_USAGE] = 1;
-    toolkit::print_help_topics(vlst::help, topics);
+    vlst::topic_set topics;
+    topics.mark(vlst::topic::usage);
+    toolkit::print_help_topics(vlst::help_text, topics.flags());
     toolkit::paged_print(dos::shell_options_help("vlst", vlst::own_shell_options()));
 }
 
@@ -33,16 +35,21 @@ int main(int argc, char** argv) {
     vlst::listing_settings settings;
     settings.long_names = long_names;
     vlst::command_line cl;
-    vlst::read_command_line(argc, argv, settings, cl);
+    if (const toolkit::run_step read = vlst::read_command_line(argc, argv, settings, cl); read.ends_run())
+        dos::end_program(read.status());
 
     if (cl.help_requested) {
-        if (cl.recognised != 1) cl.help_topics[vlst::TOPIC_USAGE] = 0;
-        toolkit::print_help_topics(vlst::help, cl.help_topics);
+        if (cl.recognised != 1) cl.help_topics.clear(vlst::topic::usage);
+        toolkit::print_help_topics(vlst::help_text, cl.help_topics.flags());
         dos::end_program(0);
     }
     if (cl.errors > 0) dos::end_program(1);
 
-    if (cl.file_specs == 0) toolkit::parse_file_spec("*.*", false, settings.debug, cl.spec);
+    if (cl.file_specs == 0) {
+        if (const toolkit::run_step parsed = toolkit::parse_file_spec("*.*", false, settings.debug, cl.spec);
+            parsed.ends_run())
+            dos::end_program(parsed.status());
+    }
 
     // The free space shown is that of the file system holding the listed
     // directory (on a host drive a directory may lie on another mount).
@@ -55,18 +62,21 @@ int main(int argc, char** argv) {
     }
     vlst::listing_state listing = vlst::prepare_display(settings, free_space);
 
-    std::string top;
-    dos::listed_dir top_directory;
-    long unreadable = vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing,
-                                      top, top_directory);
-    if (top != cl.spec.dir_path && top_directory.is_open() &&
+    vlst::listed_tree listed;
+    if (const toolkit::run_step walk =
+            vlst::list_tree(cl.spec, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY, listing, listed);
+        walk.ends_run())
+        dos::end_program(walk.status());
+    long unreadable = listed.unreadable;
+    const std::string& top = listed.top;
+    if (top != cl.spec.dir_path && listed.top_directory.is_open() &&
         (listing.settings.show_foot || listing.settings.grand_total_only)) {
         // The file-spec named one directory without a final backslash
         // ('C:\SMALL'): the free space shown is that of the directory
         // listed, which may be another file system (a mount point). One
         // that could not be entered shows its parent's.
         dos::disk_free listed_free;
-        if (const int rc = dos::get_disk_free_space(top_directory, listed_free); rc == dos::DOS_OK) {
+        if (const int rc = dos::get_disk_free_space(listed.top_directory, listed_free); rc == dos::DOS_OK) {
             listing.disk = vlst::compute_disk_figures(listed_free);
         } else {
             toolkit::report_error("\nError on drive %c: %s\n", top[0], toolkit::dos_error_reason(rc).c_str());

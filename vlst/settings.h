@@ -8,6 +8,7 @@
 #include "toolkit/dir_scan.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/modifiers.h"
+#include "toolkit/run_step.h"
 #include "vlst/help_text.h"
 
 namespace vlst {
@@ -26,7 +27,7 @@ struct listing_settings {
     bool grand_total_only = false;
     bool show_heading = true;
     bool show_foot = true;
-    int sort_order = toolkit::SORT_BY_NAME;
+    toolkit::sort_order order = toolkit::sort_order::by_name;
     attribute_filter dir_filter = attribute_filter::any;
     attribute_filter archive_filter = attribute_filter::any;
     attribute_filter readonly_filter = attribute_filter::any;
@@ -41,27 +42,63 @@ struct listing_settings {
     bool long_names = false;
 };
 
+// The codes of vlst's Command Modifiers.
+enum class modifier : std::int16_t {
+    help = 1,
+    date,
+    size,
+    total,
+    grandtotal,
+    since,
+    before,
+    columns,
+    directories,
+    nodirectories,
+    pause,
+    nopause,
+    heading,
+    noheading,
+    foot,
+    nofoot,
+    attributes,
+    full,
+    allocated,
+    version,
+    archive,    // also "/modified"
+    noarchive,  // also "/unmodified"
+    readonly,
+    noreadonly,
+    bydate,
+    bysize,
+    debug,
+    all,
+    question,
+    system,
+    hidden,
+};
+
 // The modifier table of vlst and the keywords of "/debug".
 extern const toolkit::modifier_row vlst_modifiers[];
 extern const toolkit::modifier_row debug_keywords[];
 
-// The help topic a modifier code marks, or -1 for a code not in the table.
-int topic_of_code(int code);
+// The help topic a modifier asks for (with "-HELP").
+topic topic_of(modifier code);
 
 // What the modifier loop found besides the settings.
 struct command_line {
     int errors = 0;
     int file_specs = 0;
-    int recognised = 0;  // results of get_modifier above 0
+    int recognised = 0;  // rows of the modifier table read
     bool help_requested = false;
-    int help_topics[HELP_TOPIC_COUNT] = {};
+    topic_set help_topics;
     toolkit::file_spec spec;  // filled by the file-spec, if one was given
 };
 
 // Reads the whole command line into settings and cl. Prints every fault
 // where it is found and counts it in cl.errors. The file-spec is parsed as
-// soon as it is met, with the report mode "/debug" set before it (which may
-// end the program, as parse_file_spec does).
-void read_command_line(int argc, char** argv, listing_settings& settings, command_line& cl);
+// soon as it is met, with the report mode "/debug" set before it; the run
+// ends where the file-spec or a "/debug" report ends it (see
+// toolkit::parse_file_spec and toolkit::get_date_modifier).
+toolkit::run_step read_command_line(int argc, char** argv, listing_settings& settings, command_line& cl);
 
 }  // namespace vlst

@@ -59,8 +59,8 @@ std::string widened_scope_line(const delete_settings& settings) {
     return line + " files.\n";
 }
 
-void confirm_scope(const delete_settings& settings, const toolkit::file_spec& spec) {
-    if (settings.verify == verify_level::disabled) return;
+toolkit::run_step confirm_scope(const delete_settings& settings, const toolkit::file_spec& spec) {
+    if (settings.verify == verify_level::disabled) return toolkit::run_step::go_on();
     const std::string scope = build_scope_text(spec);
 
     std::string text;
@@ -86,7 +86,7 @@ void confirm_scope(const delete_settings& settings, const toolkit::file_spec& sp
         }
     }
     text += "\n    Are you sure (Y or [N])? ";
-    if (!is_yes(ask(text))) dos::end_program(1);
+    return is_yes(ask(text)) ? toolkit::run_step::go_on() : toolkit::run_step::end_with(1);
 }
 
 void print_summary(const run_counters& counters) {

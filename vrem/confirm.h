@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "toolkit/run_step.h"
 #include "vrem/settings.h"
 
 namespace vrem {
@@ -34,10 +35,10 @@ std::string build_scope_text(const toolkit::file_spec& spec);
 // files.\n"); empty when none of them is given.
 std::string widened_scope_line(const delete_settings& settings);
 
-// Shows the scope of the request and asks "Are you sure"; ends the program
-// with status 1 unless the answer is yes. Asks nothing when verification is
+// Shows the scope of the request and asks "Are you sure"; the run ends with
+// status 1 unless the answer is yes. Asks nothing when verification is
 // disabled.
-void confirm_scope(const delete_settings& settings, const toolkit::file_spec& spec);
+toolkit::run_step confirm_scope(const delete_settings& settings, const toolkit::file_spec& spec);
 
 // Prints the count of deleted files and removed directories.
 void print_summary(const run_counters& counters);

@@ -1,14 +1,14 @@
-// vrem's help text: 167 pieces in 15 topics. Topic 0 ("-ALL") is one empty
-// piece, topic 1 the usage screen, then one topic per Command Modifier (or
-// pair of modifiers) in alphabetical order, and "-VERSION" last. A piece is
-// printed whole through the pager; no piece holds a "%".
+// vrem's help text, in the order of its topics (see help_text.h). A piece
+// is printed whole through the pager; no piece holds a "%".
 #include "vrem/help_text.h"
 
-#include "vrem/settings.h"
+#include <iterator>
 
 namespace vrem {
 
-const char* const help_lines[HELP_PIECE_COUNT] = {
+namespace {
+
+const char* const help_lines[] = {
     // 0: -ALL
     "",
     // 1: usage
@@ -195,9 +195,12 @@ const char* const help_lines[HELP_PIECE_COUNT] = {
     "    wherever those sources are published.\n\n",
 };
 
-const short topic_first[TOPIC_COUNT] = {0, 1, 8, 17, 32, 34, 45, 52, 64, 73, 75, 121, 143, 145, 163};
-const short topic_last[TOPIC_COUNT] = {0, 7, 16, 31, 33, 44, 51, 63, 72, 74, 120, 142, 144, 162, 166};
+const short topic_first[] = {0, 1, 8, 17, 32, 34, 45, 52, 64, 73, 75, 121, 143, 145, 163};
+const short topic_last[] = {0, 7, 16, 31, 33, 44, 51, 63, 72, 74, 120, 142, 144, 162, 166};
+static_assert(std::size(topic_first) == TOPIC_COUNT && std::size(topic_last) == TOPIC_COUNT);
 
-const toolkit::help_table help = {help_lines, topic_first, topic_last, TOPIC_COUNT};
+}  // namespace
+
+const toolkit::help_table help_text = {help_lines, topic_first, topic_last};
 
 }  // namespace vrem

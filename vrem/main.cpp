@@ -5,8 +5,10 @@
 
 #include "dos/dos.h"
 #include "dos/shell_options.h"
+#include "toolkit/help_topics.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
+#include "toolkit/run_step.h"
 #include "vrem/help_text.h"
 #include "vrem/long_names.h"
 #include "vrem/confirm.h"
@@ -19,9 +21,9 @@ namespace {
 
 // --help: the usage screen, then the options a Unix shell adds.
 void print_usage() {
-    int topics[vrem::TOPIC_COUNT] = {};
-    topics[vrem::TOPIC_USAGE] = 1;
-    toolkit::print_help_topics(vrem::help, topics);
+    vrem::topic_set topics;
+    topics.mark(vrem::topic::usage);
+    toolkit::print_help_topics(vrem::help_text, topics.flags());
     toolkit::paged_print(dos::shell_options_help("vrem", vrem::own_shell_options()));
 }
 
@@ -35,7 +37,9 @@ int main(int argc, char** argv) {
     vrem::delete_settings settings;
     settings.long_names = long_names;
     vrem::file_request request;
-    vrem::parse_delete_command_line(argc, argv, settings, request);
+    if (const toolkit::run_step read = vrem::read_delete_command_line(argc, argv, settings, request);
+        read.ends_run())
+        dos::end_program(read.status());
     vrem::widen_single_dot(request.spec.pattern);
     // What cannot be done safely is refused before anything is asked.
     if (const vrem::refusal reason = vrem::check_request(settings, request.spec);
@@ -50,16 +54,20 @@ int main(int argc, char** argv) {
                               toolkit::dos_error_reason(rc).c_str());
         dos::end_program(1);
     }
-    vrem::confirm_scope(settings, request.spec);
+    if (const toolkit::run_step answer = vrem::confirm_scope(settings, request.spec); answer.ends_run())
+        dos::end_program(answer.status());
 
     std::optional<vrem::secure_state> secure;
     if (settings.secure_passes > 0) secure = vrem::secure_setup(request.spec.dir_path[0], settings);
     vrem::run_counters counters;
     vrem::delete_run run{settings, counters, secure ? &*secure : nullptr};
 
-    std::string dir;
-    dos::listed_dir top;
-    if (vrem::walk_directory(run, request.spec, dir, top) == vrem::walk_outcome::emptied) {
+    vrem::walked_top walked;
+    if (const toolkit::run_step walk = vrem::walk_directory(run, request.spec, walked); walk.ends_run())
+        dos::end_program(walk.status());
+    const std::string& dir = walked.top;
+    const dos::listed_dir& top = walked.top_directory;
+    if (walked.outcome == vrem::walk_outcome::emptied) {
         // The top directory goes too when the walk emptied it, and with
         // "/secure" the entry it leaves in its parent is scrubbed.
         if (vrem::remove_emptied_directory(run, dir, top) == vrem::removal::removed && secure) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "dos/dos.h"
 #include "dos/base/shown_text.h"
@@ -20,37 +21,17 @@ namespace vrem {
 
 namespace {
 
-constexpr std::int16_t CODE_HELP = 1;
-constexpr std::int16_t CODE_VERIFY = 2;
-constexpr std::int16_t CODE_SECURE = 3;
-constexpr std::int16_t CODE_QUESTION = 4;
-constexpr std::int16_t CODE_SINCE = 6;
-constexpr std::int16_t CODE_BEFORE = 7;
-constexpr std::int16_t CODE_PATTERNS = 8;
-constexpr std::int16_t CODE_DIRECTORIES = 9;
-constexpr std::int16_t CODE_NODIRECTORIES = 10;
-constexpr std::int16_t CODE_PAUSE = 11;
-constexpr std::int16_t CODE_NOPAUSE = 12;
-constexpr std::int16_t CODE_LIST = 13;
-constexpr std::int16_t CODE_VERSION = 20;
-constexpr std::int16_t CODE_MODIFIED = 21;
-constexpr std::int16_t CODE_UNMODIFIED = 22;
-constexpr std::int16_t CODE_READONLY = 23;
-constexpr std::int16_t CODE_NOREADONLY = 24;
-constexpr std::int16_t CODE_ALL = 28;
-constexpr std::int16_t CODE_SYSTEM = 32;
-constexpr std::int16_t CODE_HIDDEN = 33;
-
-// Reads "/secure"'s optional count. Returns 1 when an error is to be counted.
-int read_secure_value(toolkit::argument_reader& args, int has_value, delete_settings& settings) {
+// Reads "/secure"'s optional count. Returns true when an error is to be
+// counted.
+bool read_secure_value(toolkit::argument_reader& args, bool has_value, delete_settings& settings) {
     std::int32_t values[1] = {0};
     std::string word;
-    int count = toolkit::get_number_list(args, has_value, "/secure=", settings.help_requested,
-                                         0, 1, values, word);
-    if (count < 0) return 1;
-    if (count == 0) {
+    const std::optional<int> count =
+        toolkit::get_number_list(args, has_value, "/secure=", settings.help_requested, 0, values, word);
+    if (!count) return true;
+    if (*count == 0) {
         settings.secure_passes = 1;
-        return 0;
+        return false;
     }
     // The count is checked as written, not as it wrapped into 32 bits, so a
     // count too large to hold is refused rather than taken as another one.
@@ -58,63 +39,64 @@ int read_secure_value(toolkit::argument_reader& args, int has_value, delete_sett
     long long passes = written.empty() ? values[0] : written.front();
     if (passes < 1) {
         toolkit::report_error("\nFor /secure_flag=n, n must be > 1.\n");
-        return 1;
+        return true;
     }
     if (passes > MAX_SECURE_PASSES) {
         toolkit::report_error("\nFor /secure_flag=n, n must be %d or less.\n", MAX_SECURE_PASSES);
-        return 1;
+        return true;
     }
     settings.secure_passes = static_cast<int>(passes);
-    return 0;
+    return false;
 }
 
 // Reads "/patterns"' list. A later "/patterns" replaces the list of an
-// earlier one, so the bytes held and their count always agree. Returns 1
+// earlier one, so the bytes held and their count always agree. Returns true
 // when an error is to be counted.
-int read_patterns_value(toolkit::argument_reader& args, int has_value, delete_settings& settings) {
+bool read_patterns_value(toolkit::argument_reader& args, bool has_value, delete_settings& settings) {
     std::int32_t values[MAX_PATTERNS] = {};
     std::string word;
-    int count = toolkit::get_number_list(args, has_value, "/patterns=",
-                                         settings.help_requested, 1, MAX_PATTERNS, values, word);
-    if (count < 1) return 1;
+    const std::optional<int> count =
+        toolkit::get_number_list(args, has_value, "/patterns=", settings.help_requested, 1, values, word);
+    if (!count || *count < 1) return true;
     std::vector<long long> written = read_number_texts(word);
     settings.pattern_count = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < *count; ++i) {
         long long value = i < static_cast<int>(written.size()) ? written[i] : values[i];
         if (value < 0 || value > 255) {
             toolkit::report_error("\nFor /patterns=n1,n2..., n must be 0 - 255\n");
-            return 1;
+            return true;
         }
         settings.patterns[i] = static_cast<std::uint8_t>(value);
         ++settings.pattern_count;
     }
-    return 0;
+    return false;
 }
 
-// Reads the keyword value of "/verify" or "/list"; without a value the level
-// is the directories level. Returns 1 when an error is to be counted.
-// Without a value the level is "directories" (both modifiers' value 2).
+// Reads the keyword value of "/verify" or "/list" (the keywords' codes are
+// the levels); without a value the level is "directories". Returns true
+// when an error is to be counted.
 template <class Level>
-int read_level_value(toolkit::argument_reader& args, int has_value, const char* display,
-                     const toolkit::modifier_row* keywords, Level& level) {
+bool read_level_value(toolkit::argument_reader& args, bool has_value, const char* display,
+                      const toolkit::modifier_row* keywords, Level& level) {
     if (!has_value) {
         level = Level::directories;
-        return 0;
+        return false;
     }
-    int code = toolkit::get_keyword_value(args, has_value, display, keywords);
-    if (code == 0) return 1;
-    level = static_cast<Level>(code);
-    return 0;
+    const std::optional<std::int16_t> code = toolkit::get_keyword_value(args, has_value, display, keywords);
+    if (!code) return true;
+    level = static_cast<Level>(*code);
+    return false;
 }
 
 // On Linux "/" also separates path names, so a Command Modifier written
 // against the file-spec ("data/r") is far more likely a host path than a
 // request to delete read-only files too. It is refused, with the two ways to
-// say what was meant. Returns 1 when the file-spec word had one glued to it.
-int refuse_glued_modifier(toolkit::argument_reader& args, const std::string& word) {
+// say what was meant. Returns true when the file-spec word had one glued to
+// it.
+bool refuse_glued_modifier(toolkit::argument_reader& args, const std::string& word) {
     const auto shown = [](const std::string& text) { return dos::shown(text, dos::text_source::host); };
     const std::string rest = toolkit::rest_of_argument(args);
-    if (rest.empty() || rest.front() != '/') return 0;
+    if (rest.empty() || rest.front() != '/') return false;
     const std::string argument = toolkit::current_argument(args);
     std::string as_path = argument;
     for (char& c : as_path)
@@ -126,47 +108,73 @@ int refuse_glued_modifier(toolkit::argument_reader& args, const std::string& wor
                           shown(rest).c_str(), shown(as_path).c_str());
     // What was glued on is not read as modifiers of its own.
     args.arg_cursor += rest.size();
-    return 1;
+    return true;
 }
 
 }  // namespace
 
 const toolkit::modifier_row modifier_table[] = {
-    {"-HELP", CODE_HELP},
-    {"/verify", CODE_VERIFY},
-    {"/secure", CODE_SECURE},
-    {"/?", CODE_QUESTION},
-    {"/since", CODE_SINCE},
-    {"/before", CODE_BEFORE},
-    {"/patterns", CODE_PATTERNS},
-    {"/directories", CODE_DIRECTORIES},
-    {"/nodirectories", CODE_NODIRECTORIES},
-    {"/pause", CODE_PAUSE},
-    {"/nopause", CODE_NOPAUSE},
-    {"/list", CODE_LIST},
-    {"-VERSION", CODE_VERSION},
-    {"/modified", CODE_MODIFIED},
-    {"/unmodified", CODE_UNMODIFIED},
-    {"/readonly", CODE_READONLY},
-    {"/noreadonly", CODE_NOREADONLY},
-    {"-ALL", CODE_ALL},
-    {"/system", CODE_SYSTEM},
-    {"/hidden", CODE_HIDDEN},
+    {"-HELP", toolkit::row_code(modifier::help)},
+    {"/verify", toolkit::row_code(modifier::verify)},
+    {"/secure", toolkit::row_code(modifier::secure)},
+    {"/?", toolkit::row_code(modifier::question)},
+    {"/since", toolkit::row_code(modifier::since)},
+    {"/before", toolkit::row_code(modifier::before)},
+    {"/patterns", toolkit::row_code(modifier::patterns)},
+    {"/directories", toolkit::row_code(modifier::directories)},
+    {"/nodirectories", toolkit::row_code(modifier::nodirectories)},
+    {"/pause", toolkit::row_code(modifier::pause)},
+    {"/nopause", toolkit::row_code(modifier::nopause)},
+    {"/list", toolkit::row_code(modifier::list)},
+    {"-VERSION", toolkit::row_code(modifier::version)},
+    {"/modified", toolkit::row_code(modifier::modified)},
+    {"/unmodified", toolkit::row_code(modifier::unmodified)},
+    {"/readonly", toolkit::row_code(modifier::readonly)},
+    {"/noreadonly", toolkit::row_code(modifier::noreadonly)},
+    {"-ALL", toolkit::row_code(modifier::all)},
+    {"/system", toolkit::row_code(modifier::system)},
+    {"/hidden", toolkit::row_code(modifier::hidden)},
     {"", 0},
 };
 
 const toolkit::modifier_row verify_keywords[] = {
-    {"all", 1},
-    {"directories", 2},
-    {"disabled", 3},
+    {"all", toolkit::row_code(verify_level::all)},
+    {"directories", toolkit::row_code(verify_level::directories)},
+    {"disabled", toolkit::row_code(verify_level::disabled)},
     {"", 0},
 };
 
 const toolkit::modifier_row list_keywords[] = {
-    {"all", 1},
-    {"directories", 2},
+    {"all", toolkit::row_code(list_level::all)},
+    {"directories", toolkit::row_code(list_level::directories)},
     {"", 0},
 };
+
+topic topic_of(modifier code) {
+    switch (code) {
+    case modifier::help: return topic::usage;
+    case modifier::verify: return topic::verify;
+    case modifier::secure: return topic::secure;
+    case modifier::question: return topic::usage;
+    case modifier::since: return topic::since;
+    case modifier::before: return topic::before;
+    case modifier::patterns: return topic::patterns;
+    case modifier::directories: return topic::directories;
+    case modifier::nodirectories: return topic::directories;
+    case modifier::pause: return topic::pause;
+    case modifier::nopause: return topic::pause;
+    case modifier::list: return topic::list;
+    case modifier::version: return topic::version;
+    case modifier::modified: return topic::modified;
+    case modifier::unmodified: return topic::modified;
+    case modifier::readonly: return topic::readonly;
+    case modifier::noreadonly: return topic::readonly;
+    case modifier::all: return topic::all;
+    case modifier::system: return topic::system;
+    case modifier::hidden: return topic::hidden;
+    }
+    return topic::usage;
+}
 
 std::vector<long long> read_number_texts(const std::string& text) {
     std::vector<long long> numbers;
@@ -193,38 +201,35 @@ std::vector<long long> read_number_texts(const std::string& text) {
     return numbers;
 }
 
-command_line_result read_delete_command_line(int argc, char** argv, delete_settings& settings,
-                                             file_request& request) {
+toolkit::run_step read_delete_command_line(int argc, char** argv, delete_settings& settings,
+                                           file_request& request) {
     toolkit::argument_reader args(argc, argv);
     int errors = 0;
     int recognised = 0;
     std::string word;
-    int has_value = 0;
 
     for (;;) {
-        int result = toolkit::get_modifier(args, modifier_table, word, has_value);
-        if (result == toolkit::MOD_END) break;
-        if (result == toolkit::MOD_NO_VALUE) continue;
-        if (result == toolkit::MOD_ERROR) {
+        const toolkit::modifier_reading reading = toolkit::get_modifier(args, modifier_table, word);
+        if (reading.kind == toolkit::word_kind::end) break;
+        if (reading.kind == toolkit::word_kind::no_value) continue;
+        if (reading.kind == toolkit::word_kind::error) {
             ++errors;
-            if (has_value) {
-                std::string skipped;
-                int ignored = 0;
-                toolkit::get_modifier(args, modifier_table, skipped, ignored);
-            }
+            toolkit::drop_value(args, reading.has_value, modifier_table);
             continue;
         }
-        if (result == toolkit::MOD_WORD) {
+        if (reading.kind == toolkit::word_kind::word) {
             if (!request.given) {
                 request.given = true;
-                if (refuse_glued_modifier(args, word) != 0) {
+                if (refuse_glued_modifier(args, word)) {
                     ++errors;
                     continue;
                 }
-                if (settings.long_names)
-                    toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec, true);
-                else
-                    toolkit::parse_file_spec(dos::typed_path(word), true, toolkit::debug_report::none, request.spec);
+                const toolkit::run_step parsed =
+                    settings.long_names
+                        ? toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec, true)
+                        : toolkit::parse_file_spec(dos::typed_path(word), true, toolkit::debug_report::none,
+                                                   request.spec);
+                if (parsed.ends_run()) return parsed;
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
                                       dos::shown(word, dos::text_source::host).c_str());
@@ -234,121 +239,87 @@ command_line_result read_delete_command_line(int argc, char** argv, delete_setti
         }
 
         ++recognised;
-        switch (result) {
-        case CODE_HELP:
-        case CODE_QUESTION:
+        const auto code = static_cast<modifier>(reading.code);
+        settings.help_topics.mark(topic_of(code));
+        switch (code) {
+        case modifier::help:
+        case modifier::question:
+        case modifier::version:
+        case modifier::all:
             settings.help_requested = true;
-            settings.help_topics[TOPIC_USAGE] = 1;
             break;
-        case CODE_VERIFY:
-            settings.help_topics[TOPIC_VERIFY] = 1;
-            errors += read_level_value(args, has_value, "verify=", verify_keywords,
-                                       settings.verify);
+        case modifier::verify:
+            if (read_level_value(args, reading.has_value, "verify=", verify_keywords, settings.verify)) ++errors;
             break;
-        case CODE_SECURE:
-            settings.help_topics[TOPIC_SECURE] = 1;
-            errors += read_secure_value(args, has_value, settings);
+        case modifier::secure:
+            if (read_secure_value(args, reading.has_value, settings)) ++errors;
             break;
-        case CODE_SINCE:
-            settings.help_topics[TOPIC_SINCE] = 1;
-            settings.window.since_given = 1;
-            if (toolkit::get_date_modifier(args, settings.help_requested, toolkit::KIND_SINCE,
-                                           toolkit::debug_report::none, settings.window.since_time) != 0)
-                ++errors;
+        case modifier::since:
+        case modifier::before: {
+            const toolkit::date_reading date = toolkit::read_window_bound(
+                args, settings.help_requested,
+                code == modifier::since ? toolkit::date_kind::since : toolkit::date_kind::before,
+                toolkit::debug_report::none, settings.window);
+            if (date.faulty) ++errors;
+            if (date.step.ends_run()) return date.step;
             break;
-        case CODE_BEFORE:
-            settings.help_topics[TOPIC_BEFORE] = 1;
-            settings.window.before_given = 1;
-            if (toolkit::get_date_modifier(args, settings.help_requested, toolkit::KIND_BEFORE,
-                                           toolkit::debug_report::none, settings.window.before_time) != 0)
-                ++errors;
+        }
+        case modifier::patterns:
+            if (read_patterns_value(args, reading.has_value, settings)) ++errors;
             break;
-        case CODE_PATTERNS:
-            settings.help_topics[TOPIC_PATTERNS] = 1;
-            errors += read_patterns_value(args, has_value, settings);
-            break;
-        case CODE_DIRECTORIES:
-            settings.help_topics[TOPIC_DIRECTORIES] = 1;
+        case modifier::directories:
             settings.remove_directories = true;
             break;
-        case CODE_NODIRECTORIES:
-            settings.help_topics[TOPIC_DIRECTORIES] = 1;
+        case modifier::nodirectories:
             settings.remove_directories = false;
             break;
-        case CODE_PAUSE:
-            settings.help_topics[TOPIC_PAUSE] = 1;
+        case modifier::pause:
             toolkit::set_paging(true);
             break;
-        case CODE_NOPAUSE:
-            settings.help_topics[TOPIC_PAUSE] = 1;
+        case modifier::nopause:
             toolkit::set_paging(false);
             break;
-        case CODE_LIST:
-            settings.help_topics[TOPIC_LIST] = 1;
-            errors += read_level_value(args, has_value, "list=", list_keywords,
-                                       settings.list);
+        case modifier::list:
+            if (read_level_value(args, reading.has_value, "list=", list_keywords, settings.list)) ++errors;
             break;
-        case CODE_VERSION:
-            settings.help_requested = true;
-            settings.help_topics[TOPIC_VERSION] = 1;
-            break;
-        case CODE_MODIFIED:
-            settings.help_topics[TOPIC_MODIFIED] = 1;
+        case modifier::modified:
             settings.archive = archive_rule::only_set;
             break;
-        case CODE_UNMODIFIED:
-            settings.help_topics[TOPIC_MODIFIED] = 1;
+        case modifier::unmodified:
             settings.archive = archive_rule::only_clear;
             break;
-        case CODE_READONLY:
-            settings.help_topics[TOPIC_READONLY] = 1;
+        case modifier::readonly:
             settings.include_readonly = true;
             break;
-        case CODE_NOREADONLY:
-            settings.help_topics[TOPIC_READONLY] = 1;
+        case modifier::noreadonly:
             settings.include_readonly = false;
             break;
-        case CODE_ALL:
-            settings.help_requested = true;
-            settings.help_topics[TOPIC_ALL] = 1;
-            break;
-        case CODE_SYSTEM:
-            settings.help_topics[TOPIC_SYSTEM] = 1;
+        case modifier::system:
             settings.include_system = true;
             break;
-        case CODE_HIDDEN:
-            settings.help_topics[TOPIC_HIDDEN] = 1;
+        case modifier::hidden:
             settings.include_hidden = true;
-            break;
-        default:
             break;
         }
     }
 
     if (settings.help_requested) {
-        if (settings.help_topics[TOPIC_USAGE] && recognised != 1)
-            settings.help_topics[TOPIC_USAGE] = 0;
-        toolkit::print_help_topics(help, settings.help_topics.data());
-        return command_line_result::help_printed;
+        if (settings.help_topics.marked(topic::usage) && recognised != 1) settings.help_topics.clear(topic::usage);
+        toolkit::print_help_topics(help_text, settings.help_topics.flags());
+        return toolkit::run_step::end_with(0);
     }
-    if (errors > 0) return command_line_result::refused;
+    if (errors > 0) return toolkit::run_step::end_with(1);
     if (!request.given) {
         toolkit::report_error("\nNo file specified.\n");
-        return command_line_result::refused;
+        return toolkit::run_step::end_with(1);
     }
     if (settings.secure_passes > 0 && settings.pattern_count > settings.secure_passes) {
         toolkit::report_error("\nMore patterns specified than security overwrites.\n");
-        return command_line_result::refused;
+        return toolkit::run_step::end_with(1);
     }
     if (settings.secure_passes == 0 && settings.pattern_count > 0)
         settings.secure_passes = settings.pattern_count;
-    return command_line_result::ok;
-}
-
-void parse_delete_command_line(int argc, char** argv, delete_settings& settings, file_request& request) {
-    const command_line_result result = read_delete_command_line(argc, argv, settings, request);
-    if (result == command_line_result::help_printed) dos::end_program(0);
-    if (result == command_line_result::refused) dos::end_program(1);
+    return toolkit::run_step::go_on();
 }
 
 }  // namespace vrem

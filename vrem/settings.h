@@ -10,26 +10,10 @@
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/modifiers.h"
+#include "toolkit/run_step.h"
+#include "vrem/help_text.h"
 
 namespace vrem {
-
-// Help topics, in printing order.
-constexpr int TOPIC_ALL = 0;
-constexpr int TOPIC_USAGE = 1;
-constexpr int TOPIC_BEFORE = 2;
-constexpr int TOPIC_DIRECTORIES = 3;
-constexpr int TOPIC_HIDDEN = 4;
-constexpr int TOPIC_LIST = 5;
-constexpr int TOPIC_MODIFIED = 6;
-constexpr int TOPIC_PATTERNS = 7;
-constexpr int TOPIC_PAUSE = 8;
-constexpr int TOPIC_READONLY = 9;
-constexpr int TOPIC_SECURE = 10;
-constexpr int TOPIC_SINCE = 11;
-constexpr int TOPIC_SYSTEM = 12;
-constexpr int TOPIC_VERIFY = 13;
-constexpr int TOPIC_VERSION = 14;
-constexpr int TOPIC_COUNT = 15;
 
 // Verification levels.
 // The values after none are the codes of the keywords of "/verify=".
@@ -64,7 +48,7 @@ struct delete_settings {
     std::array<std::uint8_t, MAX_PATTERNS> patterns{};
     int pattern_count = 0;
     bool help_requested = false;
-    std::array<int, TOPIC_COUNT> help_topics{};
+    topic_set help_topics;
 };
 
 // The file-spec as parsed: the absolute directory, the recursion flag and
@@ -81,26 +65,44 @@ struct run_counters {
     long failures = 0;  // files or directories that could not be deleted, removed or read
 };
 
+// The codes of vrem's Command Modifiers.
+enum class modifier : std::int16_t {
+    help = 1,
+    verify,
+    secure,
+    question,
+    since,
+    before,
+    patterns,
+    directories,
+    nodirectories,
+    pause,
+    nopause,
+    list,
+    version,
+    modified,
+    unmodified,
+    readonly,
+    noreadonly,
+    all,
+    system,
+    hidden,
+};
+
+// The help topic a modifier asks for (with "-HELP").
+topic topic_of(modifier code);
+
 // The Command Modifier table and the keyword tables of "/verify" and "/list".
 extern const toolkit::modifier_row modifier_table[];
 extern const toolkit::modifier_row verify_keywords[];
 extern const toolkit::modifier_row list_keywords[];
 
-// Results of read_delete_command_line.
-enum class command_line_result {
-    ok,       // go on with the delete
-    help_printed,  // end with status 0
-    refused,  // a message was printed: end with status 1
-};
-
 // Reads the whole command line into settings and request, printing every
-// fault where it arises, and the help topics when help was asked for.
-[[nodiscard]] command_line_result read_delete_command_line(int argc, char** argv, delete_settings& settings,
-                                                           file_request& request);
-
-// As read_delete_command_line, but ends the program after help (status 0) or
-// a refusal (status 1).
-void parse_delete_command_line(int argc, char** argv, delete_settings& settings, file_request& request);
+// fault where it arises, and the help topics when help was asked for. The
+// run ends after help (status 0), after a refusal (status 1), or where the
+// file-spec ends it (see toolkit::parse_file_spec).
+toolkit::run_step read_delete_command_line(int argc, char** argv, delete_settings& settings,
+                                           file_request& request);
 
 // Reads the numbers of a value text as the command line gives them ("3",
 // "1,2,300"): for each comma-separated item, blanks and tabs skipped, an

@@ -24,16 +24,6 @@ namespace vrem {
 
 namespace {
 
-// A file's full name as its messages give it: a name without extension is
-// listed with a trailing "." ("README."), which is the same file as
-// "README". Written into out.
-void service_name(const std::string& full_name, std::string& out) {
-    out.assign(full_name);
-    if (full_name.size() > 1 && full_name.back() == '.' && full_name[full_name.size() - 2] != '.' &&
-        full_name[full_name.size() - 2] != '\\')
-        out.pop_back();
-}
-
 // True when the attribute and archive tests keep the entry back.
 bool kept_by_attributes(const delete_settings& settings, std::uint8_t attributes) {
     if ((attributes & dos::ATTR_ARCHIVE) && settings.archive == archive_rule::only_clear) return true;
@@ -58,10 +48,9 @@ bool listing_directories(const delete_settings& settings) {
     return settings.list == list_level::all || settings.list == list_level::directories;
 }
 
-// The full name of the file being deleted (its directory's prefix, kept in
-// a buffer reused for every file of the directory, and its name), made only
-// when something needs it: a message, a change of attributes, an overwrite
-// or a deletion by path.
+// The full name of the file being deleted as its messages give it (its
+// directory's prefix, kept in a buffer reused for every file of the
+// directory, and its name as listed), made only when a message needs it.
 class full_name_of {
 public:
     full_name_of(std::string& buffer, std::size_t prefix, const std::string& name)
@@ -74,7 +63,8 @@ public:
         }
         return buffer_;
     }
-    const char* c_str() { return text().c_str(); }
+    // The directory's prefix with another name.
+    std::string with_name(const std::string& name) const { return buffer_.substr(0, prefix_) + name; }
 
 private:
     std::string& buffer_;
@@ -90,7 +80,7 @@ std::string name_column(const delete_settings& settings, const toolkit::dir_entr
     if (settings.long_names)
         dos::append_padded(out, dos::shown(toolkit::long_name_text(entry), dos::text_source::host), 12);
     else
-        dos::append_padded(out, dos::shown(entry.name), 12);
+        dos::append_padded(out, dos::shown(toolkit::dotted_name(entry.name)), 12);
     return out;
 }
 
@@ -102,9 +92,9 @@ std::string name_column(const delete_settings& settings, const toolkit::dir_entr
 // directory by its name and identity, never by a path. True when the file
 // was deleted.
 bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& full_name,
-                const dos::listed_dir& listed, std::string& trimmed_name, bool just_looked) {
+                const dos::listed_dir& listed, bool just_looked) {
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
-    const std::string& name = toolkit::entry_dos_name(entry.name, trimmed_name);
+    const std::string& name = entry.name;
     const dos::entry_ref ref = toolkit::entry_ref_of(entry);
     const auto set_attributes = [&](unsigned attributes) {
         return dos::set_listed_file_attributes(listed, name, ref, attributes);
@@ -118,9 +108,9 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
     }
     int err = dos::DOS_OK;
     if (run.secure != nullptr) {
-        // Named in its messages without the "." of a name without extension.
-        std::string shown_name;
-        service_name(full_name.text(), shown_name);
+        // Named in its messages by its DOS name, without the "." it is listed with.
+        const std::string shown_name =
+            full_name.with_name(run.settings.long_names ? toolkit::long_name_text(entry) : entry.name);
         const toolkit::dos_result overwritten = overwrite_file(*run.secure, listed, name, ref, shown_name);
         err = overwritten.code;
     }
@@ -181,26 +171,22 @@ private:
 
 }  // namespace
 
-std::string full_file_name(const std::string& dir, const std::string& name) {
-    return toolkit::join_dos_path(dir, name);
-}
-
-walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top,
-                            dos::listed_dir& top_directory) {
+toolkit::run_step walk_directory(delete_run& run, const toolkit::file_spec& spec, walked_top& out) {
     deletion_visitor visitor(run);
     // Files come by name alone and are looked at once, just before they
     // are judged and deleted.
     const toolkit::walk_request request{spec,
                                        WALK_ATTRIBUTE_MASK,
-                                       toolkit::SORT_BY_NAME,
+                                       toolkit::sort_order::by_name,
                                        toolkit::debug_report::none,
                                        run.settings.long_names,
                                        run.settings.long_names,
                                        true,
                                        true};
-    top = toolkit::walk_tree(request, visitor);
-    top_directory = visitor.top();
-    return visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
+    const toolkit::run_step step = toolkit::walk_tree(request, visitor, out.top);
+    out.top_directory = visitor.top();
+    out.outcome = visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
+    return step;
 }
 
 bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const std::string& dir,
@@ -217,9 +203,9 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
     bool asked_directory = false;
     // The full name of each file is its directory's prefix and its name, in
     // one buffer reused for every file of the directory.
-    std::string full_name = full_file_name(dir, "");
+    std::string full_name = toolkit::join_dos_path(dir, "");
     const std::size_t prefix = full_name.size();
-    std::string trimmed_name;  // a listed name without its "."
+    std::string listed_name;  // each file's name as listed ("README.")
 
     toolkit::dir_entry looked;  // a file listed by name alone, once looked at
     for (const toolkit::dir_entry& listed_entry : list) {
@@ -228,7 +214,8 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
             looked = listed_entry;
             if (const toolkit::dos_result r = toolkit::look_at_entry(listed, looked); !r.ok()) {
                 if (r.code == dos::ERROR_FILE_NOT_FOUND) continue;  // gone since the directory was read
-                const std::string name = settings.long_names ? toolkit::long_name_text(listed_entry) : listed_entry.name;
+                const std::string name = settings.long_names ? toolkit::long_name_text(listed_entry)
+                                                             : toolkit::dotted_name(listed_entry.name);
                 toolkit::report_error("\nUnable to delete %s: %s\n",
                                       dos::shown_path(toolkit::join_dos_path(dir, name), settings.long_names).c_str(),
                                       toolkit::dos_error_reason(r.code).c_str());
@@ -265,9 +252,12 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
             kept = 1;
             break;
         }
-        const std::string shown_name = settings.long_names ? toolkit::long_name_text(entry) : std::string();
-        full_name_of name(full_name, prefix, settings.long_names ? shown_name : entry.name);
-        if (delete_one(run, entry, name, listed, trimmed_name, !entry_was_looked_before(listed_entry) && !asked)) {
+        if (settings.long_names)
+            listed_name = toolkit::long_name_text(entry);
+        else
+            toolkit::dotted_name(entry.name, listed_name);
+        full_name_of name(full_name, prefix, listed_name);
+        if (delete_one(run, entry, name, listed, !entry_was_looked_before(listed_entry) && !asked)) {
             // "/list" names a file once it is gone, never one that stayed.
             if (settings.list == list_level::all && settings.verify != verify_level::all)
                 toolkit::paged_printf("     %s\n", name_column(settings, entry).c_str());

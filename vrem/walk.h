@@ -13,7 +13,7 @@
 namespace vrem {
 
 // Hidden, system and directory entries are read as well as plain files.
-constexpr unsigned WALK_ATTRIBUTE_MASK = 0x16;
+constexpr unsigned WALK_ATTRIBUTE_MASK = dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_DIRECTORY;
 
 // The working state of one delete run: the settings it reads, the counters
 // it keeps and, with "/secure", the overwrite's state.
@@ -42,13 +42,21 @@ enum class emptiness {
 enum class directory_answer { go_on, declined };
 enum class file_answer { remove, leave, leave_rest };
 
+// What walk_directory did with the top directory: top, the directory
+// walked (when the file-spec named one plain directory exactly, that
+// directory), and top_directory, that directory as it was held.
+struct walked_top {
+    walk_outcome outcome = walk_outcome::kept;
+    std::string top;
+    dos::listed_dir top_directory;
+};
+
 // Deletes the selected files of spec's directory (and, when recursive, of
-// its whole tree, depth first). top receives the directory walked (when the
-// file-spec named one plain directory exactly, that directory) and
-// top_directory that directory as it was held. Every directory that cannot
-// be read is reported and counted as a failure.
-walk_outcome walk_directory(delete_run& run, const toolkit::file_spec& spec, std::string& top,
-                            dos::listed_dir& top_directory);
+// its whole tree, depth first) and says into out what became of the top
+// directory. Every directory that cannot be read is reported and counted as
+// a failure. The run ends at once when the walk ends it (see
+// toolkit::walk_tree).
+toolkit::run_step walk_directory(delete_run& run, const toolkit::file_spec& spec, walked_top& out);
 
 // Deletes the files of list that pass the selection and the questions, as
 // the entries of the directory listed held (dir names it in messages). True
@@ -72,9 +80,5 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
 // Whether the directory own holds is empty now, read again through what is
 // held of it; one that cannot be read is reported and counted.
 emptiness directory_is_empty(delete_run& run, const std::string& dir, const dos::listed_dir& own);
-
-// The full name of entry name in dir: dir, a backslash unless dir already
-// ends in one, and the name.
-std::string full_file_name(const std::string& dir, const std::string& name);
 
 }  // namespace vrem

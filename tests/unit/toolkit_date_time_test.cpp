@@ -168,12 +168,12 @@ TEST_F(DateTimeTest, ParsesTheDateGrammar) {
         SCOPED_TRACE(c.text);
         std::tm tm = today();
         std::string message;
-        const int result = toolkit::parse_date_time(c.text, tm, message);
+        const bool accepted = toolkit::parse_date_time(c.text, tm, message);
         if (c.expected == rejected) {
-            EXPECT_EQ(result, 1);
+            EXPECT_FALSE(accepted);
             EXPECT_EQ(message, std::string(c.text) + "  Error in date/time string.\n");
         } else {
-            ASSERT_EQ(result, 0) << message;
+            ASSERT_TRUE(accepted) << message;
             EXPECT_EQ(tm.tm_sec, 0);
             EXPECT_EQ(toolkit::make_calendar_time(tm), c.expected);
         }
@@ -223,18 +223,18 @@ TEST_F(DateTimeTest, FileTimesUnderDaylightSavingUseTheFilesOwnDate) {
 TEST_F(DateTimeTest, DateWindowIsInclusiveAtSinceAndExclusiveAtBefore) {
     std::tm tm = today();
     std::string message;
-    ASSERT_EQ(toolkit::parse_date_time("18-DEC-89,4:00", tm, message), 0);
+    ASSERT_TRUE(toolkit::parse_date_time("18-DEC-89,4:00", tm, message));
     const calendar_time moment = toolkit::make_calendar_time(tm);
     const std::uint16_t date = packed_date(1989, 12, 18);
 
     toolkit::date_window since;
-    since.since_given = 1;
+    since.since_given = true;
     since.since_time = moment;
     EXPECT_FALSE(toolkit::outside_date_window(since, date, packed_time(4, 0, 0)));
     EXPECT_TRUE(toolkit::outside_date_window(since, date, packed_time(3, 59, 58)));
 
     toolkit::date_window before;
-    before.before_given = 1;
+    before.before_given = true;
     before.before_time = moment;
     EXPECT_TRUE(toolkit::outside_date_window(before, date, packed_time(4, 0, 0)));
     EXPECT_FALSE(toolkit::outside_date_window(before, date, packed_time(3, 59, 58)));
@@ -244,7 +244,7 @@ TEST_F(DateTimeTest, DateWindowIsInclusiveAtSinceAndExclusiveAtBefore) {
 
     // A window after 2038.
     toolkit::date_window late;
-    late.since_given = 1;
+    late.since_given = true;
     late.since_time = utc_seconds(2040, 1, 1);
     EXPECT_TRUE(toolkit::outside_date_window(late, packed_date(2039, 12, 31), packed_time(23, 59, 58)));
     EXPECT_FALSE(toolkit::outside_date_window(late, packed_date(2040, 1, 1), 0));
@@ -273,23 +273,23 @@ protected:
     }
 
     // Runs the reader on args (the first is the modifier) and returns the
-    // result; output receives what it printed.
-    int read_value(std::vector<std::string> args, int quiet, int kind, calendar_time& value, std::string& output,
-                   toolkit::debug_report debug = toolkit::debug_report::none) {
+    // reading; output receives what it printed.
+    toolkit::date_reading read_value(std::vector<std::string> args, bool quiet, toolkit::date_kind kind,
+                                     calendar_time& value, std::string& output,
+                                     toolkit::debug_report debug = toolkit::debug_report::none) {
         args.insert(args.begin(), "tool");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         toolkit::argument_reader reader(static_cast<int>(args.size()), argv.data());
         const toolkit::modifier_row table[] = {{"/since", 6}, {"/before", 7}, {"/list", 5}, {"", 0}};
-        int result = -1;
+        toolkit::date_reading result;
         output = capture_both([&] {
             std::string word;
-            int has_value = 0;
-            ASSERT_GT(toolkit::get_modifier(reader, table, word, has_value), 0);
+            ASSERT_EQ(toolkit::get_modifier(reader, table, word).kind, toolkit::word_kind::row);
             result = toolkit::get_date_modifier(reader, quiet, kind, debug, value);
             // Whatever follows is still readable.
-            toolkit::get_modifier(reader, table, word, has_value);
+            (void)toolkit::get_modifier(reader, table, word);
             next_word = word;
         });
         return result;
@@ -309,10 +309,10 @@ TEST_F(DateModifierTest, TodayAndYesterday) {
     calendar_time yesterday_value = 0;
     std::string output;
     const calendar_time before = static_cast<calendar_time>(std::time(nullptr));
-    EXPECT_EQ(read_value({"/since=T/list"}, 0, toolkit::KIND_SINCE, today_value, output), 0);
+    EXPECT_FALSE(read_value({"/since=T/list"}, false, toolkit::date_kind::since, today_value, output).faulty);
     EXPECT_EQ(output, "");
     EXPECT_EQ(next_word, "/list");
-    EXPECT_EQ(read_value({"/before", "YEST"}, 0, toolkit::KIND_BEFORE, yesterday_value, output), 0);
+    EXPECT_FALSE(read_value({"/before", "YEST"}, false, toolkit::date_kind::before, yesterday_value, output).faulty);
     EXPECT_EQ(output, "");
     const calendar_time after = static_cast<calendar_time>(std::time(nullptr));
 
@@ -325,24 +325,24 @@ TEST_F(DateModifierTest, TodayAndYesterday) {
 TEST_F(DateModifierTest, ParsedValueFillsTodayForMissingParts) {
     calendar_time value = 0;
     std::string output;
-    EXPECT_EQ(read_value({"/since=1-JAN-40,8:30"}, 0, toolkit::KIND_SINCE, value, output), 0);
+    EXPECT_FALSE(read_value({"/since=1-JAN-40,8:30"}, false, toolkit::date_kind::since, value, output).faulty);
     EXPECT_EQ(value, utc_seconds(2040, 1, 1, 8, 30));
 
     calendar_time today_value = 0;
-    read_value({"/since=today"}, 0, toolkit::KIND_SINCE, today_value, output);
-    EXPECT_EQ(read_value({"/since=16"}, 0, toolkit::KIND_SINCE, value, output), 0);
+    (void)read_value({"/since=today"}, false, toolkit::date_kind::since, today_value, output);
+    EXPECT_FALSE(read_value({"/since=16"}, false, toolkit::date_kind::since, value, output).faulty);
     EXPECT_EQ(value, today_value + 16 * 3600);
 }
 
 TEST_F(DateModifierTest, RejectedValueShowsTheTextAndTheForms) {
     calendar_time value = 0;
     std::string output;
-    EXPECT_EQ(read_value({"/since=18-FOO-89"}, 0, toolkit::KIND_SINCE, value, output), 1);
+    EXPECT_TRUE(read_value({"/since=18-FOO-89"}, false, toolkit::date_kind::since, value, output).faulty);
     // The message ends its line, the report adds a blank one.
     EXPECT_EQ(output, "\n  /since=18-FOO-89  Error in date/time string.\n\n" + since_forms);
 
     const std::string long_value = "1-" + std::string(120, 'X');
-    EXPECT_EQ(read_value({"/before=" + long_value}, 0, toolkit::KIND_BEFORE, value, output), 1);
+    EXPECT_TRUE(read_value({"/before=" + long_value}, false, toolkit::date_kind::before, value, output).faulty);
     const std::string first_lines = "\n  /before=" + long_value + "  Error in date/time string.\n\n\n  /before string";
     EXPECT_EQ(output.rfind(first_lines, 0), 0u);
 }
@@ -350,15 +350,15 @@ TEST_F(DateModifierTest, RejectedValueShowsTheTextAndTheForms) {
 TEST_F(DateModifierTest, MissingValuesShowOnlyTheForms) {
     calendar_time value = 0;
     std::string output;
-    EXPECT_EQ(read_value({"/since="}, 0, toolkit::KIND_SINCE, value, output), 1);
+    EXPECT_TRUE(read_value({"/since="}, false, toolkit::date_kind::since, value, output).faulty);
     EXPECT_EQ(output, since_forms);
-    EXPECT_EQ(read_value({"/since=/list"}, 0, toolkit::KIND_SINCE, value, output), 1);
+    EXPECT_TRUE(read_value({"/since=/list"}, false, toolkit::date_kind::since, value, output).faulty);
     EXPECT_EQ(output, since_forms);
     EXPECT_EQ(next_word, "/list");
-    EXPECT_EQ(read_value({"/since"}, 0, toolkit::KIND_SINCE, value, output), 1);
+    EXPECT_TRUE(read_value({"/since"}, false, toolkit::date_kind::since, value, output).faulty);
     EXPECT_EQ(output, since_forms);
     // An unknown "/" word as the value: the reader's own message first.
-    EXPECT_EQ(read_value({"/before", "/xyz"}, 0, toolkit::KIND_BEFORE, value, output), 1);
+    EXPECT_TRUE(read_value({"/before", "/xyz"}, false, toolkit::date_kind::before, value, output).faulty);
     EXPECT_EQ(output,
               "\nUnknown Command Modifier \"/xyz\"\n"
               "\n  /before string expects form \"=DD-MMM-YY,HH:MM\"\n"
@@ -370,39 +370,21 @@ TEST_F(DateModifierTest, MissingValuesShowOnlyTheForms) {
 TEST_F(DateModifierTest, QuietCountsNothingAndPrintsNothing) {
     calendar_time value = 0;
     std::string output;
-    EXPECT_EQ(read_value({"/since=18-FOO-89"}, 1, toolkit::KIND_SINCE, value, output), 0);
+    EXPECT_FALSE(read_value({"/since=18-FOO-89"}, true, toolkit::date_kind::since, value, output).faulty);
     EXPECT_EQ(output, "");
-    EXPECT_EQ(read_value({"/since="}, 1, toolkit::KIND_SINCE, value, output), 0);
+    EXPECT_FALSE(read_value({"/since="}, true, toolkit::date_kind::since, value, output).faulty);
     EXPECT_EQ(output, "");
 }
 
 TEST_F(DateModifierTest, DebugDateReportsTheParsedMomentAndEnds) {
-    const std::string report = testing::TempDir() + "toolkit_debug_date.txt";
-    std::remove(report.c_str());
-    const auto child = [&report] {
-        if (std::freopen(report.c_str(), "w", stdout) == nullptr) std::abort();
-        calendar_time value = 0;
-        std::string arg0 = "tool";
-        std::string arg1 = "/since=18-DEC-91,4:00";
-        char* argv[] = {arg0.data(), arg1.data(), nullptr};
-        std::string word;
-        int has_value = 0;
-        const toolkit::modifier_row table[] = {{"/since", 6}, {"", 0}};
-        toolkit::argument_reader reader(2, argv);
-        toolkit::get_modifier(reader, table, word, has_value);
-        toolkit::get_date_modifier(reader, 0, toolkit::KIND_SINCE, toolkit::debug_report::date, value);
-        std::fputs("not ended\n", stdout);
-        std::fflush(stdout);
-        std::_Exit(3);
-    };
-    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
-    std::FILE* file = std::fopen(report.c_str(), "r");
-    ASSERT_NE(file, nullptr);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    std::fclose(file);
-    std::remove(report.c_str());
-    EXPECT_EQ(text, "\nWed Dec 18 04:00    1991\n");
+    calendar_time value = 0;
+    std::string output;
+    const toolkit::date_reading reading = read_value({"/since=18-DEC-91,4:00"}, false, toolkit::date_kind::since,
+                                                     value, output, toolkit::debug_report::date);
+    EXPECT_FALSE(reading.faulty);
+    EXPECT_TRUE(reading.step.ends_run());
+    EXPECT_EQ(reading.step.status(), 0);
+    EXPECT_EQ(output, "\nWed Dec 18 04:00    1991\n");
 }
 
 TEST_F(DateModifierTest, RefusedFormsCountAnError) {
@@ -410,7 +392,8 @@ TEST_F(DateModifierTest, RefusedFormsCountAnError) {
         SCOPED_TRACE(text);
         calendar_time value = 0;
         std::string output;
-        EXPECT_EQ(read_value({std::string("/since=") + text}, 0, toolkit::KIND_SINCE, value, output), 1);
+        EXPECT_TRUE(
+            read_value({std::string("/since=") + text}, false, toolkit::date_kind::since, value, output).faulty);
         EXPECT_EQ(output, "\n  /since=" + std::string(text) + "  Error in date/time string.\n\n" + since_forms);
     }
 }
@@ -418,7 +401,10 @@ TEST_F(DateModifierTest, RefusedFormsCountAnError) {
 TEST_F(DateModifierTest, DebugDateIsSilentForKeywords) {
     calendar_time value = 0;
     std::string output;
-    EXPECT_EQ(read_value({"/since=today"}, 0, toolkit::KIND_SINCE, value, output, toolkit::debug_report::date), 0);
+    const toolkit::date_reading reading =
+        read_value({"/since=today"}, false, toolkit::date_kind::since, value, output, toolkit::debug_report::date);
+    EXPECT_FALSE(reading.faulty);
+    EXPECT_FALSE(reading.step.ends_run());
     EXPECT_EQ(output, "");
 }
 

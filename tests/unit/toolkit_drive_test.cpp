@@ -6,17 +6,17 @@
 #include "tests/unit/dos_typed_paths.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
 #include "toolkit/dir_scan.h"
+#include "toolkit/dos_path.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/pager.h"
 
@@ -33,22 +33,17 @@ void make_file(const fs::path& path, std::size_t size, std::chrono::sys_days day
     fs::last_write_time(path, std::chrono::file_clock::from_sys(moment));
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // get_dir with a pattern text: the number of entries, or minus the DOS
 // error code of a directory that could not be read.
-int scan(const std::string& dir, unsigned mask, int order, const std::string& pattern, int& named_dir,
+int scan(const std::string& dir, unsigned mask, toolkit::sort_order order, const std::string& pattern, int& named_dir,
          toolkit::dir_list& entries) {
     toolkit::dir_scan out;
     dos::listed_dir held;
     if (const int err = dos::open_directory(dir, held)) return -err;
-    const toolkit::dos_result r =
+    const toolkit::scan_result r =
         toolkit::get_dir(held, dir, mask, order, toolkit::compile_name_pattern(pattern), out);
     entries = out.entries;
-    named_dir = out.named_dir;
+    named_dir = out.named_dir ? static_cast<int>(*out.named_dir) : -1;
     return r.ok() ? static_cast<int>(entries.size()) : -r.code;
 }
 
@@ -91,6 +86,10 @@ protected:
         make_file(c / "N2" / "TEMP.DAT", 1, may1, 0);
         make_file(c / "N3" / "TEMP", 1, may1, 0);
         make_file(d / "D.TXT", 1, may1, 0);
+        fs::create_directories(c / "ORDER");
+        for (const char* name : {"B", "B-1.TXT", "B.TXT", "ABCDEFG", "ABCDEFG-.TXT", "ABCDEFGG.TXT", "ABCDEFGH",
+                                 "ABCDEFGH.TXT"})
+            make_file(c / "ORDER" / name, 1, may1, 0);
         fs::create_directories(c / "MANY");
         for (int i = 0; i < 60; ++i) {
             const std::string name = "F" + std::to_string(100 + i) + ".DAT";
@@ -123,26 +122,6 @@ protected:
         toolkit::reset_pager();
         toolkit::set_paging(false);
         ASSERT_EQ(current_place(), "C|C:\\WORK");
-    }
-
-    // Runs action in a child process with standard output in a file;
-    // returns what it wrote after checking the exit status.
-    static std::string run_to_exit(const std::function<void()>& action, int status) {
-        const std::string path = (scratch / "exit.txt").string();  // one per test process
-        std::remove(path.c_str());
-        const auto child = [&path, &action] {
-            // Both streams, in the order a terminal shows them.
-            if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::abort();
-            if (std::freopen(path.c_str(), "a", stderr) == nullptr) std::abort();
-            action();
-            std::fputs("returned\n", stdout);
-            std::fflush(stdout);
-            std::_Exit(99);
-        };
-        EXPECT_EXIT(child(), testing::ExitedWithCode(status), "");
-        std::string text = read_file(path);
-        std::remove(path.c_str());
-        return text;
     }
 };
 
@@ -187,7 +166,8 @@ TEST_F(DriveTest, ParsesFileSpecs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);
         toolkit::file_spec spec;
-        toolkit::parse_file_spec(c.spec, c.exact_name != 0, toolkit::debug_report::none, spec);
+        EXPECT_FALSE(
+            toolkit::parse_file_spec(c.spec, c.exact_name != 0, toolkit::debug_report::none, spec).ends_run());
         EXPECT_EQ(spec.dir_path, c.dir_path);
         EXPECT_EQ(spec.recursive, c.recursive != 0);
         EXPECT_EQ(spec.pattern.text(), c.pattern);
@@ -208,46 +188,62 @@ TEST_F(DriveTest, PatternHasNoPieceLimit) {
 }
 
 TEST_F(DriveTest, ResolveDirectoryReportsAndRestores) {
+    using result = toolkit::directory_lookup::result;
     std::string out;
     dos::listed_dir held;
-    EXPECT_TRUE(toolkit::resolve_directory("D:\\SUB", out, held));
+    EXPECT_EQ(toolkit::resolve_directory("D:\\SUB", out, held).found, result::found);
     EXPECT_EQ(out, "D:\\SUB");
-    EXPECT_TRUE(toolkit::resolve_directory("..", out, held));
+    EXPECT_EQ(toolkit::resolve_directory("..", out, held).found, result::found);
     EXPECT_EQ(out, "C:\\");
-    EXPECT_TRUE(toolkit::resolve_directory("D:", out, held));
+    EXPECT_EQ(toolkit::resolve_directory("D:", out, held).found, result::found);
     EXPECT_EQ(out, "D:\\");
-    EXPECT_FALSE(toolkit::resolve_directory("NOSUCH", out, held));
-    EXPECT_FALSE(toolkit::resolve_directory("D:\\NOSUCH", out, held));
-    EXPECT_FALSE(toolkit::resolve_directory("README", out, held));  // a file, not a directory
+    EXPECT_EQ(toolkit::resolve_directory("NOSUCH", out, held).found, result::missing);
+    EXPECT_EQ(toolkit::resolve_directory("D:\\NOSUCH", out, held).found, result::missing);
+    EXPECT_EQ(toolkit::resolve_directory("README", out, held).found, result::missing);  // a file, not a directory
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(toolkit::resolve_directory("Q:\\", out, held));
+    const toolkit::directory_lookup unknown_drive = toolkit::resolve_directory("Q:\\", out, held);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failure to select drive Q\n");
+    EXPECT_EQ(unknown_drive.found, result::missing);
+    EXPECT_FALSE(unknown_drive.step.ends_run());
     EXPECT_EQ(current_place(), "C|C:\\WORK");
 }
 
+// What parse_file_spec says on both streams, in the order a terminal shows
+// them, and the status the run ends with (-1 when it goes on).
+struct parse_outcome {
+    std::string output;
+    int status = -1;
+    bool operator==(const parse_outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const parse_outcome& o) {
+    return out << "{\"" << o.output << "\", status " << o.status << "}";
+}
+
+parse_outcome parse_to_end(const char* spec, toolkit::debug_report debug) {
+    parse_outcome outcome;
+    toolkit::file_spec parsed;
+    outcome.output = capture_both([&] {
+        const toolkit::run_step step = toolkit::parse_file_spec(spec, false, debug, parsed);
+        if (step.ends_run()) outcome.status = step.status();
+    });
+    return outcome;
+}
+
 TEST_F(DriveTest, MissingDirectoryEndsTheRun) {
-    const auto parse = [](const char* spec) {
-        return [spec] {
-            toolkit::file_spec parsed;
-            toolkit::parse_file_spec(spec, false, toolkit::debug_report::none, parsed);
-        };
-    };
-    EXPECT_EQ(run_to_exit(parse("Q:x"), 1), "Failure to select drive Q\nDirectory \"Q:\" not found.\n");
-    EXPECT_EQ(run_to_exit(parse("nosuch\\*.*"), 1), "Directory \"NOSUCH\" not found.\n");
-    EXPECT_EQ(run_to_exit(parse("README\\"), 1), "Directory \"README\" not found.\n");
-    EXPECT_EQ(run_to_exit(parse("D:\\NONE..."), 1), "Directory \"D:\\NONE\" not found.\n");
+    const auto none = toolkit::debug_report::none;
+    EXPECT_EQ(parse_to_end("Q:x", none),
+              (parse_outcome{"Failure to select drive Q\nDirectory \"Q:\" not found.\n", 1}));
+    EXPECT_EQ(parse_to_end("nosuch\\*.*", none), (parse_outcome{"Directory \"NOSUCH\" not found.\n", 1}));
+    EXPECT_EQ(parse_to_end("README\\", none), (parse_outcome{"Directory \"README\" not found.\n", 1}));
+    EXPECT_EQ(parse_to_end("D:\\NONE...", none), (parse_outcome{"Directory \"D:\\NONE\" not found.\n", 1}));
 }
 
 TEST_F(DriveTest, DebugPathReportsAndEnds) {
-    const auto report = [](const char* spec) {
-        return [spec] {
-            toolkit::file_spec parsed;
-            toolkit::parse_file_spec(spec, false, toolkit::debug_report::path, parsed);
-        };
-    };
-    EXPECT_EQ(run_to_exit(report("TEMP..."), 1),
-              "\nRecursive flag set\ndir_path = 'C:\\WORK\\TEMP'\nfilename = '*.*'\n");
-    EXPECT_EQ(run_to_exit(report("D:"), 1), "\ndir_path = 'D:\\'\nfilename = '*.*'\n");
+    const auto path = toolkit::debug_report::path;
+    EXPECT_EQ(parse_to_end("TEMP...", path),
+              (parse_outcome{"\nRecursive flag set\ndir_path = 'C:\\WORK\\TEMP'\nfilename = '*.*'\n", 1}));
+    EXPECT_EQ(parse_to_end("D:", path), (parse_outcome{"\ndir_path = 'D:\\'\nfilename = '*.*'\n", 1}));
 }
 
 constexpr auto NONE = toolkit::match_result::none;
@@ -302,28 +298,28 @@ TEST_F(DriveTest, ScansInTheThreeOrders) {
     toolkit::dir_list entries;
     int named_dir = 99;
 
-    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 8);
+    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 8);
     EXPECT_EQ(names_of(entries),
-              (name_list{"A-B.TXT", "A.TXT", "B.", "B.TXT", "PROG.C", "README.", "SUB.", "TEMP."}));
+              (name_list{"A-B.TXT", "A.TXT", "B", "B.TXT", "PROG.C", "README", "SUB", "TEMP"}));
     EXPECT_EQ(named_dir, -1);
     EXPECT_EQ(entries[0].size, 5);
     EXPECT_EQ(entries[6].attributes, 0x10);
 
     // Equal dates and times keep the drive's order (A.TXT, B.TXT, PROG.C).
-    EXPECT_EQ(scan("C:\\WORK", 0, toolkit::SORT_BY_DATE, pattern, named_dir, entries), 6);
-    EXPECT_EQ(names_of(entries), (name_list{"README.", "B.", "A.TXT", "B.TXT", "PROG.C", "A-B.TXT"}));
+    EXPECT_EQ(scan("C:\\WORK", 0, toolkit::sort_order::by_date, pattern, named_dir, entries), 6);
+    EXPECT_EQ(names_of(entries), (name_list{"README", "B", "A.TXT", "B.TXT", "PROG.C", "A-B.TXT"}));
     EXPECT_EQ(entries[0].date, ((2021 - 1980) << 9) | (1 << 5) | 1);
     EXPECT_EQ(entries[0].time, 9 << 11);
 
-    EXPECT_EQ(scan("C:\\WORK\\", 0, toolkit::SORT_BY_SIZE, pattern, named_dir, entries), 6);
-    EXPECT_EQ(names_of(entries), (name_list{"B.", "A.TXT", "B.TXT", "PROG.C", "README.", "A-B.TXT"}));
+    EXPECT_EQ(scan("C:\\WORK\\", 0, toolkit::sort_order::by_size, pattern, named_dir, entries), 6);
+    EXPECT_EQ(names_of(entries), (name_list{"B", "A.TXT", "B.TXT", "PROG.C", "README", "A-B.TXT"}));
 }
 
 TEST_F(DriveTest, EqualKeysKeepDriveOrderInLongLists) {
     std::string pattern = "*.*";
     toolkit::dir_list entries;
     int named_dir = 0;
-    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::SORT_BY_SIZE, pattern, named_dir, entries), 60);
+    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::sort_order::by_size, pattern, named_dir, entries), 60);
     name_list expected;
     for (int i = 0; i < 60; i += 3) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
     for (int i = 0; i < 60; ++i) {
@@ -331,54 +327,39 @@ TEST_F(DriveTest, EqualKeysKeepDriveOrderInLongLists) {
     }
     EXPECT_EQ(names_of(entries), expected);
 
-    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::SORT_BY_DATE, pattern, named_dir, entries), 60);
+    ASSERT_EQ(scan("C:\\MANY", 0, toolkit::sort_order::by_date, pattern, named_dir, entries), 60);
     expected.clear();
     for (int i = 1; i < 60; i += 2) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
     for (int i = 0; i < 60; i += 2) expected.push_back("F" + std::to_string(100 + i) + ".DAT");
     EXPECT_EQ(names_of(entries), expected);
 }
 
-TEST_F(DriveTest, UnknownSortOrderKeepsDriveOrder) {
-    std::string pattern = "*.*";
-    toolkit::dir_list entries;
-    int named_dir = 0;
-    int count = 0;
-    testing::internal::CaptureStderr();
-    count = scan("C:\\WORK", 0, 4, pattern, named_dir, entries);
-    const std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(count, 6);
-    EXPECT_EQ(names_of(entries), (name_list{"A-B.TXT", "A.TXT", "B.", "B.TXT", "PROG.C", "README."}));
-    std::string message;
-    for (int i = 0; i < 5; ++i) message += "get_dir:  Unrecognized sort_order argument: 4\n";
-    EXPECT_EQ(output, message);
-}
-
 TEST_F(DriveTest, KeepsUnmatchedPlainDirectoriesForDescent) {
     toolkit::dir_list entries;
     int named_dir = 0;
     std::string pattern = "*.C";
-    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 3);
-    EXPECT_EQ(names_of(entries), (name_list{"PROG.C", "SUB.(u)", "TEMP.(u)"}));
+    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 3);
+    EXPECT_EQ(names_of(entries), (name_list{"PROG.C", "SUB(u)", "TEMP(u)"}));
     EXPECT_EQ(named_dir, -1);
 
     pattern = "NOTHING.*";
-    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 2);
-    EXPECT_EQ(names_of(entries), (name_list{"SUB.(u)", "TEMP.(u)"}));
+    EXPECT_EQ(scan("C:\\WORK", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 2);
+    EXPECT_EQ(names_of(entries), (name_list{"SUB(u)", "TEMP(u)"}));
     EXPECT_EQ(named_dir, -1);
 
     // A directory that is not plain is kept only when it matches.
-    EXPECT_EQ(scan("C:\\N4", 0x10, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 0);
+    EXPECT_EQ(scan("C:\\N4", 0x10, toolkit::sort_order::by_name, pattern, named_dir, entries), 0);
 }
 
 TEST_F(DriveTest, EmptyDirectoryGivesNothing) {
     std::string pattern = "*.*";
     toolkit::dir_list entries(3);
     int named_dir = 0;
-    EXPECT_EQ(scan("C:\\EMPTY", 0x16, toolkit::SORT_BY_NAME, pattern, named_dir, entries), 0);
+    EXPECT_EQ(scan("C:\\EMPTY", 0x16, toolkit::sort_order::by_name, pattern, named_dir, entries), 0);
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(named_dir, -1);
     // A directory that is not there is no empty one: its reader hears why.
-    EXPECT_EQ(scan("C:\\NOSUCH", 0x16, toolkit::SORT_BY_NAME, pattern, named_dir, entries),
+    EXPECT_EQ(scan("C:\\NOSUCH", 0x16, toolkit::sort_order::by_name, pattern, named_dir, entries),
               -dos::ERROR_PATH_NOT_FOUND);
 }
 
@@ -391,30 +372,67 @@ struct named_case {
 
 TEST_F(DriveTest, NamedDirectoryOnlyForOneExactPlainDirectory) {
     const std::vector<named_case> cases = {
-        {"C:\\N1", "TEMP.", {"ADIR.(u)", "TEMP."}, 1},
-        {"C:\\N2", "TEMP.", {"TEMP."}, 0},
-        {"C:\\N2", "TEMP.*", {"TEMP.", "TEMP.DAT"}, -1},
-        {"C:\\N3", "TEMP.", {"TEMP."}, -1},
-        {"C:\\N4", "TEMP.", {"TEMP."}, -1},
-        {"C:\\WORK", "T*.*", {"SUB.(u)", "TEMP."}, -1},
-        {"C:\\WORK", "TEMP.*", {"SUB.(u)", "TEMP."}, 1},
+        {"C:\\N1", "TEMP.", {"ADIR(u)", "TEMP"}, 1},
+        {"C:\\N2", "TEMP.", {"TEMP"}, 0},
+        {"C:\\N2", "TEMP.*", {"TEMP", "TEMP.DAT"}, -1},
+        {"C:\\N3", "TEMP.", {"TEMP"}, -1},
+        {"C:\\N4", "TEMP.", {"TEMP"}, -1},
+        {"C:\\WORK", "T*.*", {"SUB(u)", "TEMP"}, -1},
+        {"C:\\WORK", "TEMP.*", {"SUB(u)", "TEMP"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dir) + " " + c.pattern);
         toolkit::dir_list entries;
         int named_dir = 99;
-        (void)scan(c.dir, 0x16, toolkit::SORT_BY_NAME, c.pattern, named_dir, entries);
+        (void)scan(c.dir, 0x16, toolkit::sort_order::by_name, c.pattern, named_dir, entries);
         EXPECT_EQ(names_of(entries), c.names);
         EXPECT_EQ(named_dir, c.named_dir);
     }
 }
 
 TEST_F(DriveTest, JoinsEntryPaths) {
-    EXPECT_EQ(toolkit::join_entry_path("C:\\", "TEMP."), "C:\\TEMP");
+    EXPECT_EQ(toolkit::join_entry_path("C:\\", "TEMP"), "C:\\TEMP");
     EXPECT_EQ(toolkit::join_entry_path("C:\\WORK", "READ.ME"), "C:\\WORK\\READ.ME");
     EXPECT_EQ(toolkit::join_entry_path("c:\\work\\", "x.c"), "C:\\WORK\\X.C");
     const std::string deep = "C:\\" + std::string(120, 'D');
-    EXPECT_EQ(toolkit::join_entry_path(deep, "SUB."), deep + "\\SUB");
+    EXPECT_EQ(toolkit::join_entry_path(deep, "SUB"), deep + "\\SUB");
+}
+
+TEST_F(DriveTest, JoinsDosPaths) {
+    EXPECT_EQ(toolkit::join_dos_path("C:\\", "A.TXT"), "C:\\A.TXT");
+    EXPECT_EQ(toolkit::join_dos_path("C:", "A.TXT"), "C:A.TXT");
+    EXPECT_EQ(toolkit::join_dos_path("C:\\TEMP", "README."), "C:\\TEMP\\README.");
+    std::string deep = "C:";
+    for (int i = 0; i < 30; ++i) deep += "\\DIRECTRY.EXT";
+    EXPECT_EQ(toolkit::join_dos_path(deep, "FILE.TXT"), deep + "\\FILE.TXT");
+}
+
+// A name without extension is matched and ordered with a final ".", and
+// said without it where a DOS name is meant.
+TEST_F(DriveTest, DottedNamesBothWays) {
+    EXPECT_EQ(toolkit::dotted_name("README"), "README.");
+    EXPECT_EQ(toolkit::dotted_name("A.TXT"), "A.TXT");
+    EXPECT_EQ(toolkit::undotted_name("README."), "README");
+    EXPECT_EQ(toolkit::undotted_name("A.TXT"), "A.TXT");
+    EXPECT_EQ(toolkit::undotted_name("TEMP.*"), "TEMP.*");
+    std::string buffer = "left over";
+    EXPECT_EQ(toolkit::dotted_name("B", buffer), "B.");
+    EXPECT_EQ(buffer, "B.");
+}
+
+TEST_F(DriveTest, NameOrderCountsTheDotOfANameWithoutExtension) {
+    toolkit::dir_list entries;
+    int named_dir = 0;
+    ASSERT_EQ(scan("C:\\ORDER", 0, toolkit::sort_order::by_name, "*.*", named_dir, entries), 8);
+    // "B" is ordered as "B.": after "B-1.TXT" ("-" is below "."); likewise
+    // "ABCDEFG" after "ABCDEFG-.TXT" and before "ABCDEFGG.TXT".
+    EXPECT_EQ(names_of(entries), (name_list{"ABCDEFG-.TXT", "ABCDEFG", "ABCDEFGG.TXT", "ABCDEFGH", "ABCDEFGH.TXT",
+                                            "B-1.TXT", "B", "B.TXT"}));
+    // "*." selects the names without extension, "B." the one of them.
+    EXPECT_EQ(scan("C:\\ORDER", 0, toolkit::sort_order::by_name, "*.", named_dir, entries), 3);
+    EXPECT_EQ(names_of(entries), (name_list{"ABCDEFG", "ABCDEFGH", "B"}));
+    EXPECT_EQ(scan("C:\\ORDER", 0, toolkit::sort_order::by_name, "B.", named_dir, entries), 1);
+    EXPECT_EQ(names_of(entries), (name_list{"B"}));
 }
 
 }  // namespace

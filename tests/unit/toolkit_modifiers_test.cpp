@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,10 +18,7 @@
 
 namespace {
 
-using toolkit::MOD_END;
-using toolkit::MOD_ERROR;
-using toolkit::MOD_NO_VALUE;
-using toolkit::MOD_WORD;
+using toolkit::word_kind;
 
 // Rows deliberately out of alphabetical order, one in upper case, so that
 // the ambiguity listing shows its own sort.
@@ -66,16 +66,32 @@ protected:
     void TearDown() override { toolkit::set_console_probe(nullptr); }
 };
 
+// One word as get_modifier read it; code 0 for anything but a row.
 struct step {
-    int result;
+    word_kind kind;
+    int code;
     std::string word;
-    int has_value;
+    bool has_value;
+    bool operator==(const step&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const step& s) {
+    return out << "{kind " << static_cast<int>(s.kind) << ", code " << s.code << ", \"" << s.word << "\", "
+               << (s.has_value ? "value" : "no value") << "}";
+}
+
+// The steps of each kind, for the tables below.
+step row(int code, const std::string& word, bool has_value = false) {
+    return {word_kind::row, code, word, has_value};
+}
+step plain(const std::string& word, bool has_value = false) { return {word_kind::word, 0, word, has_value}; }
+step refused(const std::string& word) { return {word_kind::error, 0, word, false}; }
+step no_value(const std::string& word) { return {word_kind::no_value, 0, word, false}; }
 
 struct sequence_case {
     const char* title;
     std::vector<std::string> args;
-    std::vector<step> steps;  // MOD_END follows
+    std::vector<step> steps;  // the end follows
     std::string output;
 };
 
@@ -83,32 +99,29 @@ TEST_F(ModifierTest, ReadsWordsAbbreviationsAndValues) {
     const std::vector<sequence_case> cases = {
         {"modifiers against a file-spec",
          {"*.*/since=today/list"},
-         {{MOD_WORD, "*.*", 0}, {6, "/since", 1}, {MOD_WORD, "today", 0}, {5, "/list", 0}},
+         {plain("*.*"), row(6, "/since", true), plain("today"), row(5, "/list")},
          ""},
         {"abbreviations in any case stay as typed",
          {"/V", "/Ver", "/VERIFY", "/sy", "/Se"},
-         {{2, "/V", 0}, {2, "/Ver", 0}, {2, "/VERIFY", 0}, {32, "/sy", 0}, {3, "/Se", 0}},
+         {row(2, "/V"), row(2, "/Ver"), row(2, "/VERIFY"), row(32, "/sy"), row(3, "/Se")},
          ""},
-        {"the leading character takes part", {"-h", "-xyz"}, {{1, "-h", 0}, {MOD_WORD, "-xyz", 0}}, ""},
-        {"unknown slash word",
-         {"/help"},
-         {{MOD_ERROR, "/help", 0}},
-         "\nUnknown Command Modifier \"/help\"\n"},
-        {"empty value", {"/since="}, {{6, "/since", 1}, {MOD_NO_VALUE, "", 0}}, ""},
+        {"the leading character takes part", {"-h", "-xyz"}, {row(1, "-h"), plain("-xyz")}, ""},
+        {"unknown slash word", {"/help"}, {refused("/help")}, "\nUnknown Command Modifier \"/help\"\n"},
+        {"empty value", {"/since="}, {row(6, "/since", true), no_value("")}, ""},
         {"value that is a modifier",
          {"/secure=/list"},
-         {{3, "/secure", 1}, {MOD_NO_VALUE, "/list", 0}, {5, "/list", 0}},
+         {row(3, "/secure", true), no_value("/list"), row(5, "/list")},
          ""},
-        {"value as an argument of its own", {"/secure", "=3"}, {{3, "/secure", 0}, {MOD_WORD, "3", 0}}, ""},
-        {"value keeps a leading equals sign", {"/secure==3"}, {{3, "/secure", 1}, {MOD_WORD, "=3", 0}}, ""},
+        {"value as an argument of its own", {"/secure", "=3"}, {row(3, "/secure"), plain("3")}, ""},
+        {"value keeps a leading equals sign", {"/secure==3"}, {row(3, "/secure", true), plain("=3")}, ""},
         {"value ending at an equals sign",
          {"/secure=a=b"},
-         {{3, "/secure", 1}, {MOD_WORD, "a", 1}, {MOD_WORD, "b", 0}},
+         {row(3, "/secure", true), plain("a", true), plain("b")},
          ""},
-        {"empty first argument is stepped over", {"", "x"}, {{MOD_WORD, "x", 0}}, ""},
+        {"empty first argument is stepped over", {"", "x"}, {plain("x")}, ""},
         {"long words are never cut",
          {std::string(300, 'w') + "/list"},
-         {{MOD_WORD, std::string(300, 'w'), 0}, {5, "/list", 0}},
+         {plain(std::string(300, 'w')), row(5, "/list")},
          ""},
     };
     for (const auto& c : cases) {
@@ -117,19 +130,13 @@ TEST_F(ModifierTest, ReadsWordsAbbreviationsAndValues) {
         std::vector<step> got;
         std::string output = capture_both([&] {
             std::string word;
-            int has_value = 0;
             for (int guard = 0; guard < 20; ++guard) {
-                int result = toolkit::get_modifier(args.reader(), tool_table, word, has_value);
-                if (result == MOD_END) break;
-                got.push_back({result, word, has_value});
+                const toolkit::modifier_reading reading = toolkit::get_modifier(args.reader(), tool_table, word);
+                if (reading.kind == word_kind::end) break;
+                got.push_back({reading.kind, reading.code, word, reading.has_value});
             }
         });
-        ASSERT_EQ(got.size(), c.steps.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].result, c.steps[i].result) << "step " << i;
-            EXPECT_EQ(got[i].word, c.steps[i].word) << "step " << i;
-            EXPECT_EQ(got[i].has_value, c.steps[i].has_value) << "step " << i;
-        }
+        EXPECT_EQ(got, c.steps);
         EXPECT_EQ(output, c.output);
     }
 }
@@ -137,21 +144,19 @@ TEST_F(ModifierTest, ReadsWordsAbbreviationsAndValues) {
 TEST_F(ModifierTest, NoArgumentsEndsAtOnceAndStaysEnded) {
     arguments args({});
     std::string word = "old";
-    int has_value = 1;
-    EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_END);
+    const toolkit::modifier_reading first = toolkit::get_modifier(args.reader(), tool_table, word);
+    EXPECT_EQ(first.kind, word_kind::end);
     EXPECT_EQ(word, "");
-    EXPECT_EQ(has_value, 0);
-    EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_END);
+    EXPECT_FALSE(first.has_value);
+    EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word).kind, word_kind::end);
 }
 
 TEST_F(ModifierTest, AmbiguousWordListsCandidatesSortedOnStandardError) {
     toolkit::set_paging(true);
     arguments args({"/s"});
     std::string word;
-    int has_value = 0;
-    std::string output = capture_both([&] {
-        EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
-    });
+    std::string output = capture_both(
+        [&] { EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word).kind, word_kind::error); });
     EXPECT_EQ(output,
               "\nAmbiguous Command Modifier \"/s\"\n"
               "        /secure\n"
@@ -165,10 +170,8 @@ TEST_F(ModifierTest, UnknownWordIsWrittenDirectly) {
     toolkit::set_paging(true);
     arguments args({"/xyz"});
     std::string word;
-    int has_value = 0;
-    std::string output = capture_both([&] {
-        EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
-    });
+    std::string output = capture_both(
+        [&] { EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word).kind, word_kind::error); });
     EXPECT_EQ(output, "\nUnknown Command Modifier \"/xyz\"\n");
     EXPECT_EQ(toolkit::current_pager_position().line_count, 0);
 }
@@ -176,30 +179,26 @@ TEST_F(ModifierTest, UnknownWordIsWrittenDirectly) {
 TEST_F(ModifierTest, EmptyArgumentAfterTheFirstIsAnEmptyWord) {
     arguments args({"a", "", "b"});
     std::string word;
-    int has_value = 0;
-    EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word, has_value), MOD_WORD);
+    EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word).kind, word_kind::word);
     EXPECT_EQ(word, "a");
     // Against a tool's table the empty word is a prefix of every name.
-    std::string output = capture_both([&] {
-        EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
-    });
+    std::string output = capture_both(
+        [&] { EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word).kind, word_kind::error); });
     EXPECT_EQ(word, "");
     EXPECT_EQ(output,
               "\nAmbiguous Command Modifier \"\"\n"
               "        -HELP\n        /?\n        /before\n        /columns\n        /list\n"
               "        /patterns\n        /secure\n        /since\n        /SYSTEM\n        /verify\n");
-    EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word, has_value), MOD_WORD);
+    EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word).kind, word_kind::word);
     EXPECT_EQ(word, "b");
-    EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word, has_value), MOD_END);
+    EXPECT_EQ(toolkit::get_modifier(args.reader(), toolkit::empty_table, word).kind, word_kind::end);
 }
 
 TEST_F(ModifierTest, SlashAloneIsAmbiguousAmongEverySlashName) {
     arguments args({"/"});
     std::string word;
-    int has_value = 0;
-    std::string output = capture_both([&] {
-        EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), MOD_ERROR);
-    });
+    std::string output = capture_both(
+        [&] { EXPECT_EQ(toolkit::get_modifier(args.reader(), tool_table, word).kind, word_kind::error); });
     EXPECT_EQ(output,
               "\nAmbiguous Command Modifier \"/\"\n"
               "        /?\n        /before\n        /columns\n        /list\n        /patterns\n"
@@ -210,21 +209,22 @@ struct number_case {
     const char* title;
     std::vector<std::string> args;  // the first word is the modifier
     const char* display;
-    int quiet, min_count, max_count;
-    int result;
+    bool quiet;
+    int min_count, max_count;
+    std::optional<int> result;
     std::vector<std::int32_t> values;
     std::string output;
-    std::string next_word;  // the word read after the list, "" for MOD_END
+    std::string next_word;  // the word read after the list, "" at the end
 };
 
 TEST_F(ModifierTest, NumberLists) {
     const std::vector<number_case> cases = {
-        {"empty numbers are zero", {"/patterns=1,,2"}, "/patterns=", 0, 1, 10, 3, {1, 0, 2}, "", ""},
-        {"a word reads as zero", {"/patterns=a"}, "/patterns=", 0, 1, 10, 1, {0}, "", ""},
+        {"empty numbers are zero", {"/patterns=1,,2"}, "/patterns=", false, 1, 10, 3, {1, 0, 2}, "", ""},
+        {"a word reads as zero", {"/patterns=a"}, "/patterns=", false, 1, 10, 1, {0}, "", ""},
         {"signs, blanks and trailing text",
          {"/patterns= -5,+7,2x,\t9/list"},
          "/patterns=",
-         0,
+         false,
          1,
          10,
          4,
@@ -234,60 +234,60 @@ TEST_F(ModifierTest, NumberLists) {
         {"numbers wrap at 32 bits",
          {"/patterns=4294967297,2147483648"},
          "/patterns=",
-         0,
+         false,
          1,
          10,
          2,
          {1, INT32_MIN},
          "",
          ""},
-        {"value as the next argument", {"/secure", "=3"}, "/secure=", 0, 0, 1, 0, {}, "", "3"},
-        {"no value, none needed", {"/secure"}, "/secure=", 0, 0, 1, 0, {}, "", ""},
+        {"value as the next argument", {"/secure", "=3"}, "/secure=", false, 0, 1, 0, {}, "", "3"},
+        {"no value, none needed", {"/secure"}, "/secure=", false, 0, 1, 0, {}, "", ""},
         {"no value, one needed",
          {"/columns"},
          "/columns=",
-         0,
+         false,
          1,
          1,
-         -1,
+         std::nullopt,
          {},
          "\nExpecting \"/columns=n\",  not \"/columns=\".\n",
          ""},
         {"too many numbers",
          {"/patterns=1,2,3,4,5,6,7,8,9,10,11"},
          "/patterns=",
-         0,
+         false,
          1,
          10,
-         -1,
+         std::nullopt,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
          "\nExpecting \"/patterns=m,n,o,p,q,r,s,t,u,v\",  not \"/patterns=1,2,3,4,5,6,7,8,9,10,11\".\n",
          ""},
         {"too few numbers",
          {"/patterns=4"},
          "/patterns=",
-         0,
+         false,
          2,
          3,
-         -1,
+         std::nullopt,
          {4},
          "\nExpecting \"/patterns=m,n,o\",  not \"/patterns=4\".\n",
          ""},
         {"a modifier where the value should be",
          {"/secure=/list"},
          "/secure=",
-         0,
+         false,
          1,
          1,
-         -1,
+         std::nullopt,
          {},
          "\nExpecting \"/secure=n\",  not \"/secure=/list\".\n",
          "/list"},
-        {"quiet errors print nothing", {"/columns="}, "/columns=", 1, 1, 1, -1, {}, "", ""},
+        {"quiet errors print nothing", {"/columns="}, "/columns=", true, 1, 1, std::nullopt, {}, "", ""},
         {"a long value is one number",
          {"/patterns=" + std::string(150, '7') + ",1"},
          "/patterns=",
-         0,
+         false,
          1,
          2,
          2,
@@ -299,19 +299,19 @@ TEST_F(ModifierTest, NumberLists) {
         SCOPED_TRACE(c.title);
         arguments args(c.args);
         std::string word;
-        int has_value = 0;
         std::vector<std::int32_t> values(static_cast<std::size_t>(c.max_count), 12345);
-        int result = 0;
+        std::optional<int> result = 0;
         std::string output = capture_both([&] {
-            ASSERT_GT(toolkit::get_modifier(args.reader(), tool_table, word, has_value), -1);
-            result = toolkit::get_number_list(args.reader(), has_value, c.display, c.quiet,
-                                              c.min_count, c.max_count, values.data(), word);
+            const toolkit::modifier_reading modifier = toolkit::get_modifier(args.reader(), tool_table, word);
+            ASSERT_EQ(modifier.kind, word_kind::row);
+            result = toolkit::get_number_list(args.reader(), modifier.has_value, c.display, c.quiet, c.min_count,
+                                              values, word);
         });
         EXPECT_EQ(result, c.result);
         for (std::size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(values[i], c.values[i]) << "value " << i;
         EXPECT_EQ(output, c.output);
         std::string next;
-        toolkit::get_modifier(args.reader(), tool_table, next, has_value);
+        (void)toolkit::get_modifier(args.reader(), tool_table, next);
         EXPECT_EQ(next, c.next_word);
     }
 }
@@ -320,13 +320,13 @@ TEST_F(ModifierTest, ErrorMessageCarriesTheWholeValue) {
     const std::string value(150, 'z');
     arguments args({"/columns=" + value});
     std::string word;
-    int has_value = 0;
     std::int32_t number = 0;
     std::string output = capture_both([&] {
-        toolkit::get_modifier(args.reader(), tool_table, word, has_value);
+        const toolkit::modifier_reading modifier = toolkit::get_modifier(args.reader(), tool_table, word);
         // Two numbers wanted, one given.
         std::int32_t two[2];
-        EXPECT_EQ(toolkit::get_number_list(args.reader(), has_value, "/columns=", 0, 2, 2, two, word), -1);
+        EXPECT_EQ(toolkit::get_number_list(args.reader(), modifier.has_value, "/columns=", false, 2, two, word),
+                  std::nullopt);
         number = two[0];
     });
     EXPECT_EQ(number, 0);
@@ -337,13 +337,14 @@ TEST_F(ModifierTest, NumberListMessageGoesToStandardErrorPastThePager) {
     toolkit::set_paging(true);
     arguments args({"/columns"});
     std::string word;
-    int has_value = 0;
     std::int32_t value = 0;
     std::string listing;
     testing::internal::CaptureStderr();
     listing = capture([&] {
-        toolkit::get_modifier(args.reader(), tool_table, word, has_value);
-        toolkit::get_number_list(args.reader(), has_value, "/columns=", 0, 1, 1, &value, word);
+        const toolkit::modifier_reading modifier = toolkit::get_modifier(args.reader(), tool_table, word);
+        EXPECT_EQ(toolkit::get_number_list(args.reader(), modifier.has_value, "/columns=", false, 1,
+                                           std::span(&value, 1), word),
+                  std::nullopt);
     });
     std::fflush(stderr);
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -355,7 +356,7 @@ TEST_F(ModifierTest, NumberListMessageGoesToStandardErrorPastThePager) {
 struct keyword_case {
     const char* title;
     std::vector<std::string> args;
-    int result;
+    std::optional<std::int16_t> result;
     std::string output;
     std::string next_word;
 };
@@ -366,12 +367,12 @@ TEST_F(ModifierTest, KeywordValues) {
     const std::vector<keyword_case> cases = {
         {"full keyword", {"/verify=all"}, 1, "", ""},
         {"abbreviation in any case", {"/verify=DIS/list"}, 3, "", "/list"},
-        {"no value", {"/verify", "all"}, 0, legal, "all"},
-        {"empty value", {"/verify=/list"}, 0, legal, "/list"},
-        {"unknown keyword", {"/verify=none"}, 0, legal, ""},
+        {"no value", {"/verify", "all"}, std::nullopt, legal, "all"},
+        {"empty value", {"/verify=/list"}, std::nullopt, legal, "/list"},
+        {"unknown keyword", {"/verify=none"}, std::nullopt, legal, ""},
         {"ambiguous keyword",
          {"/verify=di"},
-         0,
+         std::nullopt,
          "\nAmbiguous Command Modifier \"di\"\n        directories\n        disabled\n" + legal,
          ""},
     };
@@ -379,16 +380,17 @@ TEST_F(ModifierTest, KeywordValues) {
         SCOPED_TRACE(c.title);
         arguments args(c.args);
         std::string word;
-        int has_value = 0;
-        int result = -99;
+        std::optional<std::int16_t> result = -99;
         std::string output = capture_both([&] {
-            ASSERT_EQ(toolkit::get_modifier(args.reader(), tool_table, word, has_value), 2);
-            result = toolkit::get_keyword_value(args.reader(), has_value, "/verify", verify_keywords);
+            const toolkit::modifier_reading modifier = toolkit::get_modifier(args.reader(), tool_table, word);
+            ASSERT_EQ(modifier.kind, word_kind::row);
+            ASSERT_EQ(modifier.code, 2);
+            result = toolkit::get_keyword_value(args.reader(), modifier.has_value, "/verify", verify_keywords);
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(output, c.output);
         std::string next;
-        toolkit::get_modifier(args.reader(), tool_table, next, has_value);
+        (void)toolkit::get_modifier(args.reader(), tool_table, next);
         EXPECT_EQ(next, c.next_word);
     }
 }

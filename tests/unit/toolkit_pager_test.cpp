@@ -1,6 +1,6 @@
 // Paged output: screen-line counting on the terminal's size, the "-- More --"
-// pause (on standard error, only where it can be seen and answered),
-// formatting without length limits, and help topics.
+// pause (on standard error, only where it can be seen and answered), and
+// formatting without length limits.
 #include <gtest/gtest.h>
 
 #include "tests/unit/capture_output.h"
@@ -93,22 +93,22 @@ struct counting_case {
     std::string text;
     long lines;
     int column;
-    int line_ended;
+    bool line_ended;
 };
 
 TEST_F(PagerTest, CountsScreenLines) {
     const std::vector<counting_case> cases = {
-        {"200 characters wrap twice", std::string(200, 'x'), 2, 41, 0},
-        {"79 characters and a newline", std::string(79, 'x') + "\n", 1, 1, 1},
-        {"80 characters and a newline", std::string(80, 'x') + "\n", 2, 1, 1},
-        {"exactly 80 characters", std::string(80, 'x'), 1, 1, 1},
-        {"tab in column 1", "\t", 0, 9, 0},
-        {"tab in column 8", "1234567\t", 0, 9, 0},
-        {"tab in column 9", "12345678\t", 0, 17, 0},
-        {"tab reaching column 80", std::string(75, 'x') + "\tz", 1, 2, 0},
-        {"several lines in one text", "a\nb\n\nc", 3, 2, 0},
-        {"UTF-8 characters take one column each", repeat("\xc3\x84", 79) + "\n", 1, 1, 1},
-        {"a UTF-8 character in column 80 wraps", repeat("\xc3\x84", 81), 1, 2, 0},
+        {"200 characters wrap twice", std::string(200, 'x'), 2, 41, false},
+        {"79 characters and a newline", std::string(79, 'x') + "\n", 1, 1, true},
+        {"80 characters and a newline", std::string(80, 'x') + "\n", 2, 1, true},
+        {"exactly 80 characters", std::string(80, 'x'), 1, 1, true},
+        {"tab in column 1", "\t", 0, 9, false},
+        {"tab in column 8", "1234567\t", 0, 9, false},
+        {"tab in column 9", "12345678\t", 0, 17, false},
+        {"tab reaching column 80", std::string(75, 'x') + "\tz", 1, 2, false},
+        {"several lines in one text", "a\nb\n\nc", 3, 2, false},
+        {"UTF-8 characters take one column each", repeat("\xc3\x84", 79) + "\n", 1, 1, true},
+        {"a UTF-8 character in column 80 wraps", repeat("\xc3\x84", 81), 1, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -274,28 +274,6 @@ TEST_F(PagerTest, FormattingHasNoLengthLimit) {
     toolkit::set_paging(false);
     std::string output = capture([&] { toolkit::paged_printf("%d files, %s\n", 1234, long_path.c_str()); });
     EXPECT_EQ(output, "1234 files, " + long_path + "\n");
-}
-
-TEST_F(PagerTest, HelpTopicsPrintMarkedTopicsInOrder) {
-    const char* const lines[] = {"",      "usage\n", "more usage\n", "\n/alpha\n", "\n/beta  100%%\n",
-                                 "tail\n", "\nversion\n"};
-    const short first[] = {0, 1, 3, 4, 6};
-    const short last[] = {0, 2, 3, 5, 6};
-    const toolkit::help_table table{lines, first, last, 5};
-    toolkit::set_paging(false);
-
-    const int some[] = {0, 0, 1, 0, 1};
-    EXPECT_EQ(capture([&] { toolkit::print_help_topics(table, some); }), "\n/alpha\n\nversion\n");
-
-    const int beta[] = {0, 0, 0, 1, 0};
-    EXPECT_EQ(capture([&] { toolkit::print_help_topics(table, beta); }), "\n/beta  100%\ntail\n");
-
-    const int all[] = {1, 0, 1, 0, 0};
-    EXPECT_EQ(capture([&] { toolkit::print_help_topics(table, all); }),
-              "usage\nmore usage\n\n/alpha\n\n/beta  100%\ntail\n\nversion\n");
-
-    const int none[] = {0, 0, 0, 0, 0};
-    EXPECT_EQ(capture([&] { toolkit::print_help_topics(table, none); }), "");
 }
 
 }  // namespace

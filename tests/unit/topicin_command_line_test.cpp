@@ -57,9 +57,9 @@ TEST(TopicinCommandLine, NormalisedText) {
 }
 
 TEST(TopicinCommandLine, ProgramWideArguments) {
-    topicin::init_command_line("/usr/bin/topicin", "new.hlp/b- C:");
+    topicin::init_command_line("new.hlp/b- C:");
     EXPECT_EQ(topicin::arg_count(), 3);
-    EXPECT_EQ(topicin::get_arg(0), "/usr/bin/topicin");
+    EXPECT_EQ(topicin::get_arg(0), "");
     EXPECT_EQ(topicin::get_arg(1), "new.hlp");
     EXPECT_EQ(topicin::get_arg(2), "/b-");
     EXPECT_EQ(topicin::get_arg(3), "C:");

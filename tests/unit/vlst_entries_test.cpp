@@ -82,23 +82,23 @@ struct format_case {
 };
 
 const format_case format_cases[] = {
-    {"name of a file", "README.", 0x20, 10, 0, 0, 0, 0, "readme.     "},
-    {"name of a directory", "DOS.", 0x10, 0, 0, 0, 0, 0, "DOS.        "},
-    {"hidden directory is lower case", "GIT.", 0x12, 0, 0, 0, 0, 0, "git.        "},
+    {"name of a file", "README", 0x20, 10, 0, 0, 0, 0, "readme.     "},
+    {"name of a directory", "DOS", 0x10, 0, 0, 0, 0, 0, "DOS.        "},
+    {"hidden directory is lower case", "GIT", 0x12, 0, 0, 0, 0, 0, "git.        "},
     {"size of a file", "B.C", 0x20, 3000, 1, 0, 0, 0, "b.c               3,000"},
-    {"size of a directory", "SUB.", 0x10, 0, 1, 0, 0, 0, "SUB.              <DIR>"},
-    {"size of a hidden directory", "H.", 0x12, 0, 1, 0, 0, 0, "h.                    0"},
+    {"size of a directory", "SUB", 0x10, 0, 1, 0, 0, 0, "SUB.              <DIR>"},
+    {"size of a hidden directory", "H", 0x12, 0, 1, 0, 0, 0, "h.                    0"},
     {"size and allocation", "B.C", 0x20, 3000, 1, 1, 0, 0, "b.c               3,000       4,096"},
-    {"size and allocation of a directory", "SUB.", 0x10, 0, 1, 1, 0, 0,
+    {"size and allocation of a directory", "SUB", 0x10, 0, 1, 1, 0, 0,
      "SUB.              <DIR>            "},
-    {"allocation of a directory", "SUB.", 0x10, 0, 0, 1, 0, 0, "SUB.              <DIR>"},
+    {"allocation of a directory", "SUB", 0x10, 0, 0, 1, 0, 0, "SUB.              <DIR>"},
     {"allocation alone", "A.C", 0x20, 100, 0, 1, 0, 0, "a.c               2,048"},
     {"a size of nine digits", "BIG.DAT", 0x20, 123456789, 1, 0, 0, 0, "big.dat       123,456,789"},
     {"date", "A.C", 0x20, 100, 0, 0, 1, 0, "a.c            5-DEC-1991  4:07"},
     {"read-only hidden system", "S.SYS", 0x07, 0, 0, 0, 0, 1, "s.sys           R Hid Sys"},
     {"attributes all set", "S.SYS", 0x27, 0, 0, 0, 0, 1, "s.sys         A R Hid Sys"},
     {"attributes of an archived file", "A.C", 0x20, 0, 0, 0, 0, 1, "a.c           A          "},
-    {"attributes of a directory", "SUB.", 0x10, 0, 0, 0, 0, 1, "SUB.                     "},
+    {"attributes of a directory", "SUB", 0x10, 0, 0, 0, 0, 1, "SUB.                     "},
 };
 
 TEST(VlstEntries, Format) {
@@ -108,7 +108,9 @@ TEST(VlstEntries, Format) {
         s.show_allocated = c.allocated_on != 0;
         s.show_date = c.date_on != 0;
         s.show_attributes = c.attributes_on != 0;
-        std::string text = vlst::format_entry(entry(c.name, c.attributes, c.size), s, 2048);
+        vlst::field_memo memo;
+        std::string text;
+        vlst::format_entry(entry(c.name, c.attributes, c.size), s, 2048, memo, text);
         EXPECT_EQ(text, c.expected) << c.what;
         // Every field keeps its nominal width (below 100000000 bytes).
         if (c.size < 100000000) {

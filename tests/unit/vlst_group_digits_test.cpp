@@ -8,60 +8,61 @@
 
 namespace {
 
+constexpr auto FIELD = vlst::number_place::field;
+constexpr auto START = vlst::number_place::start;
+
 struct grouping_case {
     const char* source;
-    char mode;
+    vlst::number_place place;
     const char* expected;
-    int result;
+    bool fits;
 };
 
 const grouping_case grouping_cases[] = {
     // Right-aligned fields keep their width while blanks remain.
-    {"    1234567", 'r', "  1,234,567", 1},
-    {"        100", 'r', "        100", 1},
-    {"       1000", 'R', "      1,000", 1},
-    {"    123456789", 'r', "  123,456,789", 1},
-    {"   -1234567", 'r', " -1,234,567", 1},
-    {"      -1000", 'r', "     -1,000", 1},
-    {"          0", 'r', "          0", 1},
-    // A number with no room for its commas: "*" at the start, result 0.
-    {"1234", 'r', "*234", 0},
-    {" -1234", 'r', "-1,234", 1},
-    {"-1234", 'r', "*,234", 0},
+    {"    1234567", FIELD, "  1,234,567", true},
+    {"        100", FIELD, "        100", true},
+    {"       1000", FIELD, "      1,000", true},
+    {"    123456789", FIELD, "  123,456,789", true},
+    {"   -1234567", FIELD, " -1,234,567", true},
+    {"      -1000", FIELD, "     -1,000", true},
+    {"          0", FIELD, "          0", true},
+    // A number with no room for its commas: "*" at the start, and no fit.
+    {"1234", FIELD, "*234", false},
+    {" -1234", FIELD, "-1,234", true},
+    {"-1234", FIELD, "*,234", false},
     // 64-bit values.
-    {"    9223372036854775807", 'r', "*23,372,036,854,775,807", 0},
-    {"      9223372036854775807", 'r', "9,223,372,036,854,775,807", 1},
-    {"      -9223372036854775807", 'r', "-9,223,372,036,854,775,807", 1},
+    {"    9223372036854775807", FIELD, "*23,372,036,854,775,807", false},
+    {"      9223372036854775807", FIELD, "9,223,372,036,854,775,807", true},
+    {"      -9223372036854775807", FIELD, "-9,223,372,036,854,775,807", true},
     // Numbers that start a text: the rest moves right.
-    {"12345678 bytes free out of ", 'l', "12,345,678 bytes free out of ", 1},
-    {"123 bytes", 'l', "123 bytes", 1},
-    {"1234", 'L', "1,234", 1},
-    {"-1234567x", 'l', "-1,234,567x", 1},
-    {"  999999 y", 'l', "  999,999 y", 1},
-    {"18446744073709551615 bytes total.\n", 'l', "18,446,744,073,709,551,615 bytes total.\n", 1},
+    {"12345678 bytes free out of ", START, "12,345,678 bytes free out of ", true},
+    {"123 bytes", START, "123 bytes", true},
+    {"1234", START, "1,234", true},
+    {"-1234567x", START, "-1,234,567x", true},
+    {"  999999 y", START, "  999,999 y", true},
+    {"18446744073709551615 bytes total.\n", START, "18,446,744,073,709,551,615 bytes total.\n", true},
     // No digits, or a character that ends the scan before them.
-    {"abc 1234", 'r', "abc 1234", 1},
-    {"- 1234", 'l', "- 1234", 1},
-    {"", 'r', "", 1},
-    // Any other mode copies.
-    {"    1234567", 'x', "    1234567", 1},
+    {"abc 1234", FIELD, "abc 1234", true},
+    {"- 1234", START, "- 1234", true},
+    {"", FIELD, "", true},
 };
 
 TEST(VlstGroupDigits, Table) {
     for (const grouping_case& c : grouping_cases) {
         std::string dest = "garbage";
-        int result = vlst::group_digits(c.source, c.mode, dest);
-        EXPECT_EQ(dest, c.expected) << "source '" << c.source << "' mode " << c.mode;
-        EXPECT_EQ(result, c.result) << "source '" << c.source << "' mode " << c.mode;
+        const bool fits = vlst::group_digits(c.source, c.place, dest);
+        EXPECT_EQ(dest, c.expected) << "source '" << c.source << "'";
+        EXPECT_EQ(fits, c.fits) << "source '" << c.source << "'";
     }
 }
 
 TEST(VlstGroupDigits, InPlace) {
     std::string text = "    1234567";
-    EXPECT_EQ(vlst::group_digits(text, 'r', text), 1);
+    EXPECT_TRUE(vlst::group_digits(text, FIELD, text));
     EXPECT_EQ(text, "  1,234,567");
     text = "1234567 bytes";
-    EXPECT_EQ(vlst::group_digits(text, 'l', text), 1);
+    EXPECT_TRUE(vlst::group_digits(text, START, text));
     EXPECT_EQ(text, "1,234,567 bytes");
 }
 
