@@ -58,7 +58,11 @@ int main(int argc, char** argv) {
         dos::end_program(answer.status());
 
     std::optional<vrem::secure_state> secure;
-    if (settings.secure_passes > 0) secure = vrem::secure_setup(request.spec.dir_path[0], settings);
+    if (settings.secure_passes > 0) {
+        if (const toolkit::run_step setup = vrem::secure_setup(request.spec.dir_path[0], settings, secure.emplace());
+            setup.ends_run())
+            dos::end_program(setup.status());
+    }
     vrem::run_counters counters;
     vrem::delete_run run{settings, counters, secure ? &*secure : nullptr};
 

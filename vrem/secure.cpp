@@ -197,15 +197,15 @@ std::vector<sector_run> sector_runs(const drive_geometry& g, const std::vector<s
 
 }  // namespace
 
-secure_state secure_setup(char letter, const delete_settings& settings) {
-    secure_state state;
+toolkit::run_step secure_setup(char letter, const delete_settings& settings, secure_state& state) {
+    state = secure_state{};
     state.passes = settings.secure_passes;
     state.pattern_count = settings.pattern_count;
     state.patterns = settings.patterns;
     state.long_names = settings.long_names;
     if (load_drive_geometry(letter, state.volume) != geometry_result::loaded) {
         toolkit::report_error("\nDrive error reading boot sector on drive %c:.\n", letter);
-        dos::end_program(1);
+        return toolkit::run_step::end_with(1);
     }
     state.entries_per_sector = static_cast<std::uint32_t>(state.volume.bytes_per_sector / dos::DIRECTORY_ENTRY_BYTES);
     try {
@@ -213,7 +213,7 @@ secure_state secure_setup(char letter, const delete_settings& settings) {
         state.entry_flags.assign(state.entries_per_sector, 0);
     } catch (const std::bad_alloc&) {
         toolkit::report_error("Memory allocation error.\n");
-        dos::end_program(1);
+        return toolkit::run_step::end_with(1);
     }
     const dos::time_of_day now = dos::get_time();
     const unsigned product = static_cast<unsigned>(now.minute * now.second * now.hundredths) & 0xFFFFu;
@@ -221,7 +221,7 @@ secure_state secure_setup(char letter, const delete_settings& settings) {
     state.show_progress = dos::is_terminal(dos::standard_stream::error);
     if (state.show_progress) state.screen_columns = dos::get_screen_size().columns;
     for (int i = 0; i < 50; ++i) next_random(state);
-    return state;
+    return toolkit::run_step::go_on();
 }
 
 namespace {

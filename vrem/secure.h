@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/messages.h"
+#include "toolkit/run_step.h"
 #include "vrem/fat_access.h"
 #include "vrem/settings.h"
 
@@ -34,11 +35,11 @@ struct secure_state {
     int screen_columns = 0;      // its width, 0 when unknown
 };
 
-// Prepares the overwrite for the drive of letter (upper case) with the
-// passes and patterns of settings. Reads the drive's boot sector; when it
-// cannot be read, prints the drive error and ends the program with status 1
-// before anything is deleted.
-secure_state secure_setup(char letter, const delete_settings& settings);
+// Prepares the overwrite, in state, for the drive of letter (upper case)
+// with the passes and patterns of settings. Reads the drive's boot sector;
+// when it cannot be read (or the buffers cannot be had), prints the error
+// and ends the run with status 1 before anything is deleted.
+toolkit::run_step secure_setup(char letter, const delete_settings& settings, secure_state& state);
 
 // Overwrites every cluster of the chain of the file a listing of dir showed
 // as name and ref, whatever its size says, just before it is deleted; the

@@ -53,6 +53,13 @@ vrem::delete_settings set_passes(int passes, std::vector<std::uint8_t> patterns 
     return settings;
 }
 
+// The overwrite's state for drive A: with those settings; the set-up must
+// let the run go on.
+vrem::secure_state secure_setup(char letter, const vrem::delete_settings& settings) {
+    vrem::secure_state state;
+    EXPECT_FALSE(vrem::secure_setup(letter, settings, state).ends_run());
+    return state;
+}
 
 // The bytes of one cluster, read from the image file.
 std::string raw_cluster(const fs::path& image, std::uint32_t data_start, std::uint32_t cluster_bytes,
@@ -97,7 +104,7 @@ TEST(SecureFile, OneByteFileIsOverwrittenAsAWholeCluster) {
         const auto chain = chain_by_mtools(img, "::/ONE.TXT");
         ASSERT_EQ(chain.size(), 1u);
         map_a(img);
-        vrem::secure_state state = vrem::secure_setup('A', set_passes(r.passes, r.patterns));
+        vrem::secure_state state = secure_setup('A', set_passes(r.passes, r.patterns));
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(overwrite_file(state, "A:\\ONE.TXT").ok());
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -124,7 +131,7 @@ TEST(SecureFile, EmptyAndMissingFiles) {
     ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "empty") + " ::/EMPTY.TXT"), 0);
     ASSERT_EQ(run("mcopy -i " + quoted(img) + " " + quoted(tmp / "gone") + " ::/GONE.TXT"), 0);
     map_a(img);
-    vrem::secure_state state = vrem::secure_setup('A', set_passes(3));
+    vrem::secure_state state = secure_setup('A', set_passes(3));
     // GONE.TXT is listed, then deleted before its overwrite.
     dos::listed_dir root;
     dos::find_record gone;
@@ -164,7 +171,7 @@ TEST(SecureDirectory, RemovedDirectoryIsOverwrittenWhole) {
         const auto chain = chain_by_mtools(img, "::/BIG");
         ASSERT_EQ(chain.size(), r.clusters);
         map_a(img);
-        vrem::secure_state state = vrem::secure_setup('A', set_passes(1));
+        vrem::secure_state state = secure_setup('A', set_passes(1));
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(record_directory_clusters(state, "A:\\BIG").ok());
         EXPECT_EQ(test_paths::remove_directory("A:\\BIG"), 0);
@@ -205,7 +212,7 @@ TEST(SecureDirectory, LoopingChainStopsWithTheMessage) {
         }
     }
     map_a(img);
-    vrem::secure_state state = vrem::secure_setup('A', set_passes(1));
+    vrem::secure_state state = secure_setup('A', set_passes(1));
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(scrub_directory(state, "A:\\LOOP").ok());
     EXPECT_FALSE(record_directory_clusters(state, "A:\\LOOP").ok());
@@ -222,7 +229,7 @@ TEST(SecureDirectory, MissingDirectoryIsReported) {
     ASSERT_EQ(run("mkfs.fat -C " + quoted(img) + " 1440"), 0);
     ASSERT_EQ(run("mmd -i " + quoted(img) + " ::/GONE"), 0);
     map_a(img);
-    vrem::secure_state state = vrem::secure_setup('A', set_passes(2));
+    vrem::secure_state state = secure_setup('A', set_passes(2));
     dos::listed_dir gone;
     ASSERT_EQ(dos::open_directory("A:\\GONE", gone), 0);
     ASSERT_EQ(test_paths::remove_directory("A:\\GONE"), 0);
@@ -262,7 +269,7 @@ TEST(SecureScrub, DeletedEntryEndsBlankFromItsAttributeOn) {
         const std::string before = read_host(img).substr(std::size_t{root} * 512, 64);
         ASSERT_EQ(static_cast<unsigned char>(before[0]), 0xE5u);
         map_a(img);
-        vrem::secure_state state = vrem::secure_setup('A', set_passes(passes));
+        vrem::secure_state state = secure_setup('A', set_passes(passes));
         EXPECT_TRUE(scrub_directory(state, "A:\\").ok());
         unmap_all();
         const std::string after = read_host(img).substr(std::size_t{root} * 512, 64);
