@@ -181,6 +181,19 @@ int find_typed_entry(const std::string& path, std::shared_ptr<listing_state>& di
     return dir->kept->find(where.parts.back(), kind, false, item);
 }
 
+// What a look at an entry found, into the record of its listing: its
+// attributes, times, size, identity and allocation.
+void take_looked(const dir_item& item, find_record& record) {
+    record.attributes = item.attributes;
+    record.time = item.time;
+    record.date = item.date;
+    record.size = item.size;
+    record.device = item.device;
+    record.node = item.node;
+    record.allocated_known = item.allocated_known;
+    record.allocated = item.allocated;
+}
+
 }  // namespace
 
 int find_next(find_record& record) {
@@ -191,15 +204,8 @@ int find_next(find_record& record) {
         if (item.looked && !mask_allows(s->attr_mask, item.attributes)) continue;
         if (!s->any_name && !pattern_matches(s->pattern, item.name)) continue;
         record.name = std::move(item.name);
-        record.attributes = item.attributes;
-        record.time = item.time;
-        record.date = item.date;
-        record.size = item.size;
-        record.device = item.device;
-        record.node = item.node;
+        take_looked(item, record);
         record.place = item.place;
-        record.allocated_known = item.allocated_known;
-        record.allocated = item.allocated;
         record.long_name = std::move(item.long_name);
         record.looked = item.looked;
         return DOS_OK;
@@ -335,14 +341,7 @@ int look_at_listed_file(const listed_dir& dir, find_record& record) {
     item.place = record.place;
     item.long_name = record.long_name;
     if (int err = held->kept->look(record.name, item)) return err;
-    record.attributes = item.attributes;
-    record.time = item.time;
-    record.date = item.date;
-    record.size = item.size;
-    record.device = item.device;
-    record.node = item.node;
-    record.allocated_known = item.allocated_known;
-    record.allocated = item.allocated;
+    take_looked(item, record);
     record.looked = true;
     return DOS_OK;
 }

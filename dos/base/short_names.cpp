@@ -195,6 +195,14 @@ std::uint64_t leading_key(const std::string& name) {
     return key;
 }
 
+// Whether two host names are the same but for the case of ASCII letters.
+bool same_but_ascii_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 name_map::name_map(std::vector<std::string> host_names, std::vector<unsigned> modes) {
@@ -338,16 +346,7 @@ void name_map::find_host_folded(const std::string& text, std::vector<std::size_t
     }
     for (std::size_t index = 0; index < entries_.size(); ++index) {
         const entry& e = entries_[index];
-        if (e.gone || e.host.size() != text.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < text.size() && same; ++i) {
-            auto a = static_cast<unsigned char>(e.host[i]);
-            auto b = static_cast<unsigned char>(text[i]);
-            if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 'a' + 'A');
-            if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 'a' + 'A');
-            same = a == b;
-        }
-        if (same) out.push_back(index);
+        if (!e.gone && same_but_ascii_case(e.host, text)) out.push_back(index);
     }
 }
 
@@ -358,16 +357,7 @@ std::size_t name_map::find_host_like(const std::string& text) const {
     std::size_t found = npos;
     for (std::size_t index = 0; index < entries_.size(); ++index) {
         const entry& e = entries_[index];
-        if (e.gone || e.host.size() != text.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < text.size() && same; ++i) {
-            auto a = static_cast<unsigned char>(e.host[i]);
-            auto b = static_cast<unsigned char>(text[i]);
-            if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 'a' + 'A');
-            if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 'a' + 'A');
-            same = a == b;
-        }
-        if (!same) continue;
+        if (e.gone || !same_but_ascii_case(e.host, text)) continue;
         if (found != npos) return npos;
         found = index;
     }

@@ -29,16 +29,7 @@ namespace {
 int free_space_at(const std::string& host_dir, disk_free& out) {
     struct statvfs vfs {};
     if (::statvfs(host_dir.c_str(), &vfs) != 0) return dos_error_from_errno(errno, host_action::read);
-    const std::uint64_t block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    if (block >= 512 && block % 512 == 0) {
-        out.bytes_per_sector = 512;
-        out.sectors_per_cluster = static_cast<std::uint32_t>(block / 512);
-    } else {
-        out.bytes_per_sector = static_cast<std::uint32_t>(block ? block : 512);
-        out.sectors_per_cluster = 1;
-    }
-    out.total_clusters = vfs.f_blocks;
-    out.free_clusters = vfs.f_bavail;
+    fill_disk_free(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize, vfs.f_blocks, vfs.f_bavail, out);
     return DOS_OK;
 }
 

@@ -17,6 +17,19 @@
 #include "dos/host/unique_fd.h"
 
 namespace dos {
+
+void fill_disk_free(std::uint64_t block, std::uint64_t total, std::uint64_t available, disk_free& out) {
+    if (block >= 512 && block % 512 == 0 && block / 512 <= UINT32_MAX) {
+        out.bytes_per_sector = 512;
+        out.sectors_per_cluster = static_cast<std::uint32_t>(block / 512);
+    } else {
+        out.bytes_per_sector = block > 0 && block <= UINT32_MAX ? static_cast<std::uint32_t>(block) : 512;
+        out.sectors_per_cluster = 1;
+    }
+    out.total_clusters = total;
+    out.free_clusters = available;
+}
+
 namespace {
 
 // Fills item, a fresh entry, as the entry host_name of the directory that
@@ -322,16 +335,7 @@ int host_listing::free_space(disk_free& out) {
     if (int err = dir_handle_->fd(dir_fd)) return err;
     struct statvfs vfs {};
     if (::fstatvfs(dir_fd, &vfs) != 0) return dos_error_from_errno(errno, host_action::read);
-    const std::uint64_t block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    if (block >= 512 && block % 512 == 0) {
-        out.bytes_per_sector = 512;
-        out.sectors_per_cluster = static_cast<std::uint32_t>(block / 512);
-    } else {
-        out.bytes_per_sector = static_cast<std::uint32_t>(block ? block : 512);
-        out.sectors_per_cluster = 1;
-    }
-    out.total_clusters = vfs.f_blocks;
-    out.free_clusters = vfs.f_bavail;
+    fill_disk_free(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize, vfs.f_blocks, vfs.f_bavail, out);
     return DOS_OK;
 }
 

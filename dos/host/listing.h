@@ -4,6 +4,7 @@
 // path that may lead elsewhere now.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,5 +18,10 @@ namespace dos {
 // directories hold open between them.
 int open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget,
                    std::shared_ptr<drive_listing>& out);
+
+// The space of a host file system in DOS terms, from what statvfs reports:
+// block its fragment (or block) size, total and available its counts of
+// those. Sectors are 512 bytes where the block is a multiple of 512.
+void fill_disk_free(std::uint64_t block, std::uint64_t total, std::uint64_t available, disk_free& out);
 
 }  // namespace dos
