@@ -5,7 +5,7 @@
 // dos/ includes a POSIX header.
 //
 // Conventions:
-//  - Drive numbers: 1 = A for get_current_drive, select_drive and
+//  - Drive numbers: 1 = A for get_current_drive and
 //    get_disk_free_space (0 = the current drive); 0 = A for absolute_read and
 //    absolute_write.
 //  - A path typed by the user is a DOS path: an optional drive ("C:"),
@@ -213,10 +213,6 @@ int get_file_attributes(const std::string& path, unsigned& attributes);
 // listing showed is deleted with delete_listed_file.
 [[nodiscard]] int delete_file(const std::string& path);
 
-// Makes the directory a typed path names (resolved as open_directory
-// resolves it) the current directory of its drive.
-int change_directory(const std::string& path);
-
 // Current directory of the current drive: "C:\" or "C:\WORK\SUB".
 int get_current_directory(std::string& out);
 // Current directory of drive (1 = A, 0 = current).
@@ -229,11 +225,6 @@ int full_path(std::string& out, const std::string& path, bool as_typed = false);
 
 // 1 = A; 0 when the run has no current drive (see has_current_directory).
 int get_current_drive();
-
-// 1 = A; an unmapped letter changes nothing. 0 puts back "no current drive"
-// in a run that started without one, so a caller can restore what
-// get_current_drive reported.
-void select_drive(int drive);
 
 // False when the shell's working directory lies on no mapped drive or could
 // not be determined at start-up. Then every path without a drive and a root

@@ -486,18 +486,6 @@ int full_path(std::string& out, const std::string& path, bool as_typed) {
 
 int get_current_drive() { return current_drive_index() + 1; }
 
-void select_drive(int drive_number) { set_current_drive_index(drive_number - 1); }
-
-int change_directory(const std::string& path) {
-    listed_dir dir;
-    if (int err = open_directory(path, dir)) return err;
-    drive_path names(dir.state->depth);
-    for (const listing_state* s = dir.state.get(); s != nullptr && s->parent != nullptr; s = s->parent.get())
-        names[s->depth - 1] = s->name;
-    current_dir_of(dir.state->drive_index) = std::move(names);
-    return DOS_OK;
-}
-
 bool has_current_directory() { return shell_directory_at_start().known; }
 
 std::string no_current_directory_message() {

@@ -7,6 +7,7 @@
 
 #include "tests/unit/dos_typed_paths.h"
 #include "dos/dos.h"
+#include "tests/unit/dos_current_directory.h"
 #include "dos/base/short_names.h"
 
 namespace fs = std::filesystem;
@@ -83,12 +84,12 @@ TEST_F(HostDrive, AttributesSizesAndDates) {
 }
 
 TEST_F(HostDrive, PathsNeverLeaveTheDrive) {
-    EXPECT_EQ(dos::change_directory("..\\.."), dos::ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(dos::change_directory("\\.."), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(test_paths::change_directory("..\\.."), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(test_paths::change_directory("\\.."), dos::ERROR_PATH_NOT_FOUND);
     std::string out;
     EXPECT_EQ(dos::full_path(out, "sub\\..\\x.c"), 0);
     EXPECT_EQ(out, "C:\\WORK\\X.C");
-    EXPECT_EQ(dos::change_directory("SUB"), 0);
+    EXPECT_EQ(test_paths::change_directory("SUB"), 0);
     dos::get_current_directory(out);
     EXPECT_EQ(out, "C:\\WORK\\SUB");
     EXPECT_EQ(test_paths::remove_directory("C:\\WORK\\SUB"), dos::ERROR_CURRENT_DIRECTORY);
@@ -129,7 +130,7 @@ TEST_F(HostDrive, PathsFromARootResolveAloneWhateverCameBefore) {
     // Relative paths follow the current directory, not the last path.
     std::string out;
     ASSERT_EQ(dos::full_path(out, "C:\\WORK\\SUB\\A.TXT"), 0);
-    ASSERT_EQ(dos::change_directory("SUB"), 0);
+    ASSERT_EQ(test_paths::change_directory("SUB"), 0);
     EXPECT_EQ(dos::full_path(out, "A.TXT"), 0);
     EXPECT_EQ(out, "C:\\WORK\\SUB\\A.TXT");
 }
@@ -141,7 +142,7 @@ TEST_F(HostDrive, LinksAreFilesAndNeverFollowed) {
     dos::find_record r;
     ASSERT_EQ(dos::find_first("LINK", 0x16, r), 0);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);  // a file, not a directory
-    EXPECT_EQ(dos::change_directory("LINK"), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(test_paths::change_directory("LINK"), dos::ERROR_PATH_NOT_FOUND);
     EXPECT_NE(dos::find_first("LINK\\*.*", 0x16, r), 0);
     EXPECT_EQ(dos::delete_file("LINK"), 0);
     EXPECT_FALSE(fs::is_symlink(root_ / "work" / "link"));
@@ -375,10 +376,10 @@ TEST_F(NoCurrentDirectory, OnlyADriveAndARootSayWhereToGo) {
     EXPECT_EQ(dos::find_first("C:\\SUB\\*.*", 0, r), 0);
     EXPECT_EQ(r.name, "A.TXT");
     // Visiting a drive and coming back leaves the run without a current drive.
-    dos::select_drive(3);
-    EXPECT_EQ(dos::change_directory("C:\\SUB"), 0);
+    test_paths::select_drive(3);
+    EXPECT_EQ(test_paths::change_directory("C:\\SUB"), 0);
     EXPECT_EQ(dos::find_first("A.TXT", 0, r), dos::ERROR_NO_CURRENT_DIRECTORY);
-    dos::select_drive(0);
+    test_paths::select_drive(0);
     EXPECT_EQ(dos::get_current_drive(), 0);
     EXPECT_TRUE(fs::exists(root_ / "mapped" / "sub" / "a.txt"));
     EXPECT_EQ(dos::no_current_directory_message(),

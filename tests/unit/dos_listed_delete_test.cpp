@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "dos/dos.h"
+#include "tests/unit/dos_current_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -314,11 +315,11 @@ TEST_F(ListedRemove, TheCurrentDirectoryAndItsAncestorsStay) {
     fs::create_directories(root_ / "work" / "sub" / "deep");
     const listing work = list_work();
     const listing sub = list("C:\\WORK\\SUB\\*.*");
-    ASSERT_EQ(dos::change_directory("C:\\WORK\\SUB\\DEEP"), 0);
+    ASSERT_EQ(test_paths::change_directory("C:\\WORK\\SUB\\DEEP"), 0);
     EXPECT_EQ(remove_dir(sub, "DEEP"), dos::ERROR_CURRENT_DIRECTORY);
     EXPECT_EQ(remove_dir(work, "SUB"), dos::ERROR_CURRENT_DIRECTORY);
     EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub" / "deep"));
-    ASSERT_EQ(dos::change_directory("C:\\WORK"), 0);
+    ASSERT_EQ(test_paths::change_directory("C:\\WORK"), 0);
     EXPECT_EQ(remove_dir(sub, "DEEP"), 0);
     EXPECT_FALSE(fs::exists(root_ / "work" / "sub" / "deep"));
 }

@@ -17,6 +17,7 @@
 
 #include "tests/unit/dos_typed_paths.h"
 #include "dos/dos.h"
+#include "tests/unit/dos_current_directory.h"
 #include "dos/disk/sector_device.h"
 #include "dos/fat/fat_table.h"
 #include "dos/fat/volume.h"
@@ -413,7 +414,7 @@ TEST_F(FatAccessLookup, FindsDirectoriesOnly) {
         EXPECT_EQ(directory_cluster(r.path), want) << r.path;
     }
     // The drive's current directory makes relative paths work too.
-    ASSERT_EQ(dos::change_directory("A:\\A"), 0);
+    ASSERT_EQ(test_paths::change_directory("A:\\A"), 0);
     EXPECT_EQ(directory_cluster("A:B"), cluster_.at("::/A/B"));
 }
 
