@@ -272,7 +272,7 @@ std::string format_dos_path(int drive_index, const drive_path& parts) {
     out += ":\\";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) out += '\\';
-        out += fold_upper(parts[i]);
+        out += upper_ascii(parts[i]);
     }
     return out;
 }

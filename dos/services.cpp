@@ -150,7 +150,7 @@ int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<li
         next->name = item.name;
         next->long_name = item.long_name;
         // Typed as its host name rather than its DOS name: said so too.
-        next->named_by_long = kind != name_kind::dos && fold_upper(where.parts[k]) != item.name;
+        next->named_by_long = kind != name_kind::dos && upper_ascii(where.parts[k]) != item.name;
         next->ref = item.ref();
         next->depth = at->depth + 1;
         next->parent = std::move(at);

@@ -11,7 +11,7 @@
 
 #include "dos/dos.h"
 #include "dos/base/shown_text.h"
-#include "toolkit/ascii_case.h"
+#include "dos/base/ascii_case.h"
 #include "toolkit/messages.h"
 #include "toolkit/modifiers.h"
 #include "toolkit/pager.h"
@@ -126,7 +126,7 @@ int month_of_word(const std::string& text, std::size_t start, std::size_t length
         for (std::size_t i = 0; i < compared && same; ++i) {
             const char c = start + i < text.size() ? text[start + i] : '\0';
             const char n = i < name_length ? name[i] : '\0';
-            same = upper_ascii(c) == n && n != '\0';
+            same = dos::upper_ascii(c) == n && n != '\0';
         }
         if (same) return month;
     }

@@ -13,7 +13,7 @@
 #include "dos/dos.h"
 #include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
-#include "toolkit/ascii_case.h"
+#include "dos/base/ascii_case.h"
 #include "toolkit/file_spec.h"
 
 namespace toolkit {
@@ -305,7 +305,7 @@ std::string join_entry_path(const std::string& dir, const std::string& name) {
     if (!out.empty() && (out.back() == '\\' || out.back() == '.')) out.pop_back();
     out += '\\';
     out += name;
-    return upper_ascii(out);
+    return dos::upper_ascii(out);
 }
 
 }  // namespace toolkit

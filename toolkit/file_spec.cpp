@@ -9,7 +9,7 @@
 #include "dos/dos.h"
 #include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
-#include "toolkit/ascii_case.h"
+#include "dos/base/ascii_case.h"
 #include "toolkit/messages.h"
 
 namespace toolkit {
@@ -65,7 +65,7 @@ directory_lookup resolve_directory(const std::string& dir, std::string& out, dos
     std::size_t colon = dir.rfind(':');
     if (colon != std::string::npos) {
         if (colon == 0) return {};  // a colon with no drive letter before it
-        const char letter = upper_ascii(dir[colon - 1]);
+        const char letter = dos::upper_ascii(dir[colon - 1]);
         const int wanted = letter - 64;
         std::string current;
         if (wanted < 1 || wanted > 26 || dos::get_current_directory(wanted, current) != dos::DOS_OK) {
@@ -123,7 +123,7 @@ run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report 
     // The parts are found in the upper-case text; the directory is resolved
     // from the text as typed, where a host name is matched exactly first.
     std::string typed = spec;
-    std::string text = upper_ascii(spec);
+    std::string text = dos::upper_ascii(spec);
     std::string dir_part;
     std::string file_part;
     bool dir_given = false;
@@ -191,7 +191,7 @@ run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report 
         // With long names the directory is said as typed (UTF-8).
         report_error("Directory \"%s\" not found.\n",
                      long_names ? dos::shown_path(directory, true).c_str()
-                                : dos::shown_path(upper_ascii(directory)).c_str());
+                                : dos::shown_path(dos::upper_ascii(directory)).c_str());
         return run_step::end_with(1);
     }
 
@@ -203,7 +203,7 @@ run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report 
         if (long_text.empty() && !exact_name) long_text = "*";
         if (long_text == "." && !exact_name) long_text = "*";
         // 8.3 names are matched in the form the drive keeps them.
-        file_part = upper_ascii(dos::typed_name_for(dir_path_drive(dir_path), file_part));
+        file_part = dos::upper_ascii(dos::typed_name_for(dir_path_drive(dir_path), file_part));
     }
 
     if (!exact_name) {

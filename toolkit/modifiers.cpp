@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dos/base/shown_text.h"
-#include "toolkit/ascii_case.h"
+#include "dos/base/ascii_case.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
 
@@ -21,7 +21,7 @@ const modifier_row empty_table[] = {{"", 0}};
 
 namespace {
 
-unsigned char fold_lower(char c) { return static_cast<unsigned char>(lower_ascii(c)); }
+unsigned char fold_lower(char c) { return static_cast<unsigned char>(dos::lower_ascii(c)); }
 
 // True when word is a prefix of name, A-Z folded to a-z on both sides.
 bool is_prefix_of(const std::string& word, const char* name) {

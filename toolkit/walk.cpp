@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "toolkit/ascii_case.h"
+#include "dos/base/ascii_case.h"
 
 namespace toolkit {
 
@@ -51,7 +51,7 @@ void append_name(walk_context& c, const dir_entry& entry) {
         c.dir += long_name_text(entry);
         return;
     }
-    for (const char ch : entry.name) c.dir += upper_ascii(ch);
+    for (const char ch : entry.name) c.dir += dos::upper_ascii(ch);
 }
 
 // Reads the subdirectory origin gives (its path in c.dir) and walks it, or

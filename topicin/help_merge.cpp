@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dos/base/ascii_case.h"
 #include "dos/dos.h"
 #include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
@@ -110,7 +111,7 @@ char ask_overwrite(const std::string& old_line, const help_topic& topic) {
     const int first = dos::read_answer_line();
     if (first == dos::KEY_END_OF_INPUT) return 'N';
     if (first == '\n') return '\r';
-    return upper_case(std::string(1, static_cast<char>(first)))[0];
+    return dos::upper_ascii(std::string(1, static_cast<char>(first)))[0];
 }
 
 // Where a copy of DOSHELP.HLP fits on its drive: beside the earlier backup,
@@ -164,11 +165,11 @@ enum class room { beside_backup, without_backup, none };
 
 std::string line_key(const std::string& line) {
     if (!line.empty() && line[0] == ' ') return "";
-    return upper_case(trim(line.substr(0, NAME_COLUMNS))).substr(0, MAX_NAME);
+    return dos::upper_ascii(trim(line.substr(0, NAME_COLUMNS))).substr(0, MAX_NAME);
 }
 
 std::string topic_key(const help_topic& topic) {
-    return upper_case(topic.topic_name);
+    return dos::upper_ascii(topic.topic_name);
 }
 
 void sort_topics(std::vector<help_topic>& topics) {
@@ -268,7 +269,7 @@ run_end read_new_topics() {
         return runtime_error(rc, "closing " + dos::shown_path(set.new_help_name));
 
     if (set.upper_names) {
-        for (help_topic& topic : topics) topic.topic_name = upper_case(topic.topic_name);
+        for (help_topic& topic : topics) topic.topic_name = dos::upper_ascii(topic.topic_name);
     }
     if (topics.empty()) return fail(1, "No help entries!");
     sort_topics(topics);

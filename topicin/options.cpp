@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "dos/base/ascii_case.h"
 #include "dos/dos.h"
 #include "dos/shell_options.h"
 #include "dos/base/shown_text.h"
@@ -102,7 +103,7 @@ run_end read_options() {
         const std::string arg = dos::typed_path(get_arg(n));
         if (!arg.empty() && arg[0] == '/') {
             if (arg.size() < 2) continue;
-            switch (upper_case(arg.substr(1, 1))[0]) {
+            switch (dos::upper_ascii(arg.substr(1, 1))[0]) {
             case '?': return show_usage();
             case 'B': s.make_backup = switch_value(arg); break;
             case 'Q': s.quiet_mode = switch_value(arg); break;

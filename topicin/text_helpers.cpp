@@ -11,14 +11,6 @@ std::string trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
-std::string upper_case(const std::string& s) {
-    std::string r = s;
-    for (char& c : r) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return r;
-}
-
 std::string pad_right(const std::string& s, std::size_t width) {
     std::string r = s.substr(0, width);
     r.resize(width, ' ');

@@ -8,8 +8,6 @@ namespace topicin {
 
 // s without its leading and trailing blanks; all blanks give "".
 std::string trim(const std::string& s);
-// s with "a".."z" changed to "A".."Z"; every other byte unchanged.
-std::string upper_case(const std::string& s);
 // s followed by blanks, cut to exactly width characters.
 std::string pad_right(const std::string& s, std::size_t width);
 // name with "." and ext appended when the whole path holds no extension dot

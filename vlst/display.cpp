@@ -6,7 +6,7 @@
 
 #include "dos/base/shown_text.h"
 #include "dos/shown_paths.h"
-#include "toolkit/ascii_case.h"
+#include "dos/base/ascii_case.h"
 #include "toolkit/date_time.h"
 #include "toolkit/pager.h"
 #include "vlst/group_digits.h"
@@ -26,7 +26,7 @@ std::string grouped(std::int64_t value) {
 // The name as listed: dotted, directories in upper case, files in lower case.
 std::string folded_name(const toolkit::dir_entry& entry) {
     const std::string name = toolkit::dotted_name(entry.name);
-    return toolkit::is_plain_directory(entry.attributes) ? toolkit::upper_ascii(name) : toolkit::lower_ascii(name);
+    return toolkit::is_plain_directory(entry.attributes) ? dos::upper_ascii(name) : dos::lower_ascii(name);
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 
 #include "dos/dos.h"
 #include "dos/volume_services.h"
-#include "toolkit/ascii_case.h"
+#include "dos/base/ascii_case.h"
 
 namespace vrem {
 
 geometry_result load_drive_geometry(char letter, drive_geometry& out) {
     out = drive_geometry{};
-    const char upper = toolkit::upper_ascii(letter);
+    const char upper = dos::upper_ascii(letter);
     if (upper < 'A' || upper > 'Z') return geometry_result::no_letter;
     dos::volume_geometry geometry;
     if (dos::get_volume_geometry(upper - 'A', geometry) != dos::DOS_OK) return geometry_result::no_volume;

@@ -3,7 +3,7 @@
 #include "vrem/refusals.h"
 
 #include "dos/dos.h"
-#include "toolkit/ascii_case.h"
+#include "dos/base/ascii_case.h"
 #include "toolkit/pager.h"
 
 namespace vrem {
@@ -11,7 +11,7 @@ namespace vrem {
 refusal check_request(const delete_settings& settings, const toolkit::file_spec& spec) {
     if (spec.recursive && dos::is_host_root(spec.directory)) return refusal::host_root;
     if (settings.secure_passes > 0 && !spec.dir_path.empty()) {
-        const int drive = toolkit::upper_ascii(spec.dir_path[0]) - 'A' + 1;
+        const int drive = dos::upper_ascii(spec.dir_path[0]) - 'A' + 1;
         if (dos::is_host_drive(drive)) return refusal::secure_on_host_drive;
     }
     return refusal::none;

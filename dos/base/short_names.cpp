@@ -22,13 +22,6 @@ bool is_legal_name_char(unsigned char c, bool code_page) {
     }
 }
 
-std::string fold_upper(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        c = upper_ascii(c);
-    }
-    return out;
-}
 
 namespace {
 
@@ -38,8 +31,8 @@ struct short_name_table {
     unsigned char upper[256] = {};
     short_name_table() {
         for (unsigned c = 0; c < 256; ++c) {
-            const unsigned up = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-            if (is_legal_name_char(static_cast<unsigned char>(up))) upper[c] = static_cast<unsigned char>(up);
+            const auto up = static_cast<unsigned char>(upper_ascii(static_cast<char>(c)));
+            if (is_legal_name_char(up)) upper[c] = up;
         }
     }
 };
@@ -124,7 +117,7 @@ std::string alias_part(const std::string& part) {
         const auto c = static_cast<unsigned char>(part[i]);
         i += length;
         if (length == 1 && (c == ' ' || c == '.')) continue;
-        const char up = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+        const char up = upper_ascii(static_cast<char>(c));
         out += (length == 1 && is_legal_name_char(static_cast<unsigned char>(up))) ? up : '_';
     }
     return out;
@@ -367,7 +360,7 @@ std::size_t name_map::find_host_like(const std::string& text) const {
 std::size_t name_map::find(const std::string& part) const {
     const std::size_t exact = find_host(part);
     if (exact != npos) return exact;
-    const std::size_t by_dos = find_dos(fold_upper(part));
+    const std::size_t by_dos = find_dos(upper_ascii(part));
     return by_dos != npos ? by_dos : find_host_like(part);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/base/ascii_case.h"
+
 namespace dos {
 
 // True when c may stand in a DOS file name: an upper-case letter, a digit or
@@ -17,11 +19,6 @@ namespace dos {
 // 80h-FFh, a character of the OEM code page (names on an image drive). A
 // host name's alias holds printable ASCII only.
 bool is_legal_name_char(unsigned char c, bool code_page = false);
-
-// Folds ASCII a-z to A-Z: one letter, or a whole text. The one upper-casing
-// of the DOS layer (case folding of DOS names stays ASCII).
-constexpr char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-std::string fold_upper(const std::string& text);
 
 // True when text (already upper case) is a valid 8.3 name: a base of 1 to 8
 // legal characters, optionally "." and an extension of 1 to 3.

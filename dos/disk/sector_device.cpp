@@ -122,9 +122,9 @@ int sector_device::lock(bool exclusive) {
     const bool want_exclusive = exclusive && !read_only_;
     const int rc = lock_device(want_exclusive);
     if (rc == DOS_OK) {
-        lock_ = want_exclusive ? 2 : 1;
-    } else if (lock_ == 1 && lock_device(false) != DOS_OK) {
-        lock_ = 0;  // turning a shared lock into another may give it up first
+        lock_ = want_exclusive ? lock_held::exclusive : lock_held::shared;
+    } else if (lock_ == lock_held::shared && lock_device(false) != DOS_OK) {
+        lock_ = lock_held::none;  // turning a shared lock into another may give it up first
     }
     return rc;
 }

@@ -50,7 +50,9 @@ public:
     // shares). A shared lock is turned into an exclusive one when asked.
     // ERROR_SHARING_VIOLATION when another program holds the image.
     [[nodiscard]] int lock(bool exclusive);
-    bool locked(bool exclusive) const { return exclusive && !read_only_ ? lock_ == 2 : lock_ >= 1; }
+    bool locked(bool exclusive) const {
+        return exclusive && !read_only_ ? lock_ == lock_held::exclusive : lock_ != lock_held::none;
+    }
 
 protected:
     // A device whose bytes are held by a subclass (size bytes), which
@@ -71,7 +73,8 @@ private:
     std::uint64_t host_size_ = 0;
     std::uint64_t offset_ = 0;
     std::uint64_t length_ = 0;
-    int lock_ = 0;  // 0 none, 1 shared, 2 exclusive
+    enum class lock_held { none, shared, exclusive };
+    lock_held lock_ = lock_held::none;
 };
 
 }  // namespace dos::disk

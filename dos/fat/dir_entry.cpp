@@ -12,9 +12,7 @@ namespace dos::fat {
 
 namespace {
 
-std::uint8_t upper(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
+std::uint8_t upper(std::uint8_t c) { return static_cast<std::uint8_t>(upper_ascii(static_cast<char>(c))); }
 
 // Bytes that are path syntax, wildcards or control codes: never data of a name.
 constexpr std::array<bool, 256> make_data_table() {
@@ -31,8 +29,7 @@ constexpr std::array<std::uint8_t, 256> make_shown_table() {
     std::array<std::uint8_t, 256> t{};
     for (unsigned c = 0; c <= 0xFF; ++c) {
         const bool data = DATA[c];
-        t[c] = !data ? std::uint8_t{'_'} : (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A')
-                                                                  : static_cast<std::uint8_t>(c);
+        t[c] = !data ? std::uint8_t{'_'} : static_cast<std::uint8_t>(upper_ascii(static_cast<char>(c)));
     }
     return t;
 }

@@ -111,7 +111,7 @@ int open_host_file(path_resolver& paths, const drive_path& path, open_mode mode,
 int create_host_file(path_resolver& paths, const drive_path& path, std::unique_ptr<drive_file>& out) {
     if (path.empty()) return ERROR_ACCESS_DENIED;
     const std::string& name = path.back();
-    if (!is_valid_short_name(fold_upper(name))) return ERROR_PATH_NOT_FOUND;
+    if (!is_valid_short_name(upper_ascii(name))) return ERROR_PATH_NOT_FOUND;
     opened_dir dir;
     if (int err = paths.open_dir(path, path.size() - 1, dir)) return err;
     int fd = -1;
@@ -124,7 +124,7 @@ int create_host_file(path_resolver& paths, const drive_path& path, std::unique_p
         if ((st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
         fd = ::openat(dir.fd.get(), host_name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     } else {
-        fd = ::openat(dir.fd.get(), fold_upper(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+        fd = ::openat(dir.fd.get(), upper_ascii(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                       0666);
     }
     if (fd < 0) return dos_error_from_errno(errno, host_action::write);
@@ -148,8 +148,8 @@ int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_
             if (natural_attributes(target_host, st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
         }
     } else {
-        if (!is_valid_short_name(fold_upper(to.back()))) return ERROR_PATH_NOT_FOUND;
-        target_host = fold_upper(to.back());
+        if (!is_valid_short_name(upper_ascii(to.back()))) return ERROR_PATH_NOT_FOUND;
+        target_host = upper_ascii(to.back());
     }
     if (::renameat(source.dir.fd.get(), source.host_name.c_str(), target.fd.get(), target_host.c_str()) != 0)
         return dos_error_from_errno(errno, host_action::write);

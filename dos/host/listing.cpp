@@ -217,7 +217,7 @@ int host_listing::find(const std::string& name, name_kind kind, bool want_direct
     const bool typed = kind != name_kind::dos;
     if (typed && fits(names_->find_host(name))) found = names_->find_host(name);
     if (found == name_map::npos) {
-        const std::size_t by_dos = names_->find_dos(fold_upper(name));
+        const std::size_t by_dos = names_->find_dos(upper_ascii(name));
         if (fits(by_dos)) found = by_dos;
     }
     if (found == name_map::npos && typed) {

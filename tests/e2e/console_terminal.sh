@@ -72,7 +72,8 @@ for sig in TERM HUP QUIT; do
         sleep 0.05
     done
     check "SIG$sig: the question waits in raw mode" test "$raw" = yes
-    pkill -"$sig" -x vrem
+    # Only the vrem on this terminal: other tests run vrem at the same time.
+    pkill -"$sig" -x -t "${TTY#/dev/}" vrem
     check "SIG$sig ends vrem by that signal" wait_for "rc=$((128 + $(kill -l "$sig")))"
     STTY=$(cat "$AFTER.stty"); rm -f "$AFTER.stty"
     check "SIG$sig: vrem left the terminal canonical" grep -qE '(^| )icanon( |$)' <<<"$STTY"

@@ -81,7 +81,7 @@ TEST(ShortNames, AliasShape) {
 TEST(ShortNames, NonAsciiNamesAreNeverKept) {
     // Short enough to be 8.3 names if bytes above 7Eh were legal.
     for (const std::string host : {"caf\xc3\xa9.txt", "bad\xff.c", "\x7f", "a\x1b[2J"}) {
-        EXPECT_FALSE(dos::is_valid_short_name(dos::fold_upper(host))) << host;
+        EXPECT_FALSE(dos::is_valid_short_name(dos::upper_ascii(host))) << host;
         dos::name_map names({host});
         const std::string* dos_name = names.dos_name(host);
         ASSERT_NE(dos_name, nullptr);

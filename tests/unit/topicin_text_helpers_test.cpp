@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dos/base/ascii_case.h"
 #include "topicin/text_helpers.h"
 
 namespace {
@@ -14,7 +15,7 @@ TEST(TopicinText, TrimUpperPad) {
     EXPECT_EQ(trim("     "), "");
     EXPECT_EQ(trim(""), "");
     EXPECT_EQ(trim("\tx\t"), "\tx\t");  // only the blank counts
-    EXPECT_EQ(upper_case("abz{AZ}09\xe9"), "ABZ{AZ}09\xe9");
+    EXPECT_EQ(dos::upper_ascii("abz{AZ}09\xe9"), "ABZ{AZ}09\xe9");
     EXPECT_EQ(pad_right("AB", 9), "AB       ");
     EXPECT_EQ(pad_right("ABCDEFGHIJ", 9), "ABCDEFGHI");
     EXPECT_EQ(pad_right("", 3), "   ");
