@@ -9,10 +9,13 @@
 #   vrem X:\... (answer y)     against   mdeltree of the 100 directories
 # and, on images of N = 2,000, 8,000 and 20,000 files in one directory:
 #   vrem X:\BIG\*.*           against   mdel ::/BIG/*
-# Each figure is the best of 5 runs (listing) or of 3 fresh copies (delete);
-# the ratios are the tool's time over mtools' (below 1: faster). The last
-# line gives how the one-directory delete grows: time at 20,000 over time at
-# 2,000 (10 is linear).
+# and against mdel followed by a sync of the image (vrem has its changes on
+# the disk when it ends; mdel leaves them in the page cache). Each figure is
+# the median of IMAGE_BENCH_RUNS runs (default 5), each delete on a fresh
+# copy made outside the timing, the tools taking turns; the ratios are the
+# tool's time over mtools' (below 1: faster). The last line gives how the
+# one-directory delete grows: time at 20,000 over time at 2,000 (10 is
+# linear).
 # vrem's deletes include its flushes (fdatasync between its ordered groups
 # and at its end, what makes them crash-safe); mdel and mdeltree flush
 # nothing, and their writes reach the disk after their time is taken.
@@ -37,47 +40,42 @@ mcopy -s -i pristine.img src/* ::/
 dirs=$(for d in $(seq -w 1 100); do printf '::/D%s ' "$d"; done)
 printf 'y' > yes
 
+runs=${IMAGE_BENCH_RUNS:-5}
 now() { date +%s%N; }
-# best N COMMAND...: the shortest wall time of N runs, in milliseconds.
-best() {
-    local n=$1 i start t min=""; shift
-    for i in $(seq 1 "$n"); do
-        start=$(now); "$@" > /dev/null 2>&1 < yes; t=$(( ($(now) - start) / 1000 ))
-        if [ -z "$min" ] || [ "$t" -lt "$min" ]; then min=$t; fi
-    done
-    echo "$min"
+# timed NAME COMMAND...: one run's wall time, in microseconds, appended to
+# NAME.us.
+timed() {
+    local name=$1 start; shift
+    start=$(now); "$@" > /dev/null 2>&1 < yes
+    echo $(( ($(now) - start) / 1000 )) >> "$name.us"
 }
+# median_us NAME: the median of NAME.us.
+median_us() { median "$1.us" 1; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 list_vlst() { DOSDRIVE_X="$work/pristine.img" "$build/vlst" 'X:\...' /full /nopause; }
 list_mdir() { mdir -/ -i "$work/pristine.img" ::/; }
-t_vlst=$(best 5 list_vlst)
-t_mdir=$(best 5 list_mdir)
-
-# Deletion: a fresh copy per run, copied outside the timing.
-delete_best() {  # vrem|mdeltree
-    local i start t min=""
-    for i in 1 2 3; do
-        cp pristine.img run.img && sync run.img  # on the disk before the timing
-        start=$(now)
-        if [ "$1" = vrem ]; then
-            DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\...' < yes > vrem.out 2>&1
-        else
-            # shellcheck disable=SC2086
-            mdeltree -i run.img $dirs > /dev/null 2>&1
-        fi
-        t=$(( ($(now) - start) / 1000 ))
-        if [ -z "$min" ] || [ "$t" -lt "$min" ]; then min=$t; fi
-        fsck.fat -n run.img > /dev/null || echo "warning: $1 left an unclean volume" >&2
-    done
-    echo "$min"
+# A fresh copy of IMAGE as run.img, on the disk before the timing.
+fresh() { cp "$1" run.img && sync run.img; }
+checked() {  # TOOL: the volume the run left is clean
+    fsck.fat -n run.img > /dev/null || echo "warning: $1 left an unclean volume" >&2
 }
-t_vrem=$(delete_best vrem)
-grep -q '^10000 files, 100 directories deleted' vrem.out || echo "warning: vrem did not delete everything" >&2
-t_mdel=$(delete_best mdeltree)
+tree_vrem() { DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\...' < yes > vrem.out 2>&1; }
+# shellcheck disable=SC2086
+tree_mdeltree() { mdeltree -i run.img $dirs; }
+rm -f ./*.us
+for i in $(seq 1 "$runs"); do
+    timed vlst list_vlst
+    timed mdir list_mdir
+    fresh pristine.img && timed vrem tree_vrem && checked vrem
+    grep -q '^10000 files, 100 directories deleted' vrem.out || echo "warning: vrem did not delete everything" >&2
+    fresh pristine.img && timed mdeltree tree_mdeltree && checked mdeltree
+done
+t_vlst=$(median_us vlst); t_mdir=$(median_us mdir)
+t_vrem=$(median_us vrem); t_mdel=$(median_us mdeltree)
 
-printf '%-34s %12s %12s %8s\n' "operation (10,000 files)" "tool" "mtools" "ratio"
+printf '%-34s %12s %12s %8s\n' "median of $runs, 10,000 files" "tool" "mtools" "ratio"
 printf '%-34s %12s %12s %8s\n' "vlst /full vs mdir -/" "$(ms "$t_vlst")" "$(ms "$t_mdir")" "$(ratio "$t_vlst" "$t_mdir")"
 printf '%-34s %12s %12s %8s\n' "vrem X:\\... vs mdeltree" "$(ms "$t_vrem")" "$(ms "$t_mdel")" "$(ratio "$t_vrem" "$t_mdel")"
 
@@ -89,27 +87,21 @@ for n in 2000 8000 20000; do
     rm -f big.img && mkfs.fat -F 16 -C big.img 65536 > /dev/null
     mmd -i big.img ::/BIG
     mcopy -i big.img big/* ::/BIG/
-    one_best() {  # vrem|mdel
-        local i start t min=""
-        for i in 1 2 3; do
-            cp big.img run.img && sync run.img
-            start=$(now)
-            if [ "$1" = vrem ]; then
-                DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\BIG\*.*' < yes > vrem.out 2>&1
-            else
-                mdel -i run.img '::/BIG/*' > /dev/null 2>&1
-            fi
-            t=$(( ($(now) - start) / 1000 ))
-            if [ -z "$min" ] || [ "$t" -lt "$min" ]; then min=$t; fi
-            fsck.fat -n run.img > /dev/null || echo "warning: $1 left an unclean volume" >&2
-        done
-        echo "$min"
-    }
-    t_vrem_n=$(one_best vrem)
-    grep -q "^$n files" vrem.out || echo "warning: vrem did not delete the $n files" >&2
-    t_mdel_n=$(one_best mdel)
+    big_vrem() { DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\BIG\*.*' < yes > vrem.out 2>&1; }
+    big_mdel() { mdel -i run.img '::/BIG/*'; }
+    big_mdel_sync() { mdel -i run.img '::/BIG/*' && sync run.img; }
+    rm -f big_vrem.us big_mdel.us big_sync.us
+    for i in $(seq 1 "$runs"); do
+        fresh big.img && timed big_vrem big_vrem && checked vrem
+        grep -q "^$n files" vrem.out || echo "warning: vrem did not delete the $n files" >&2
+        fresh big.img && timed big_mdel big_mdel && checked mdel
+        fresh big.img && timed big_sync big_mdel_sync && checked mdel
+    done
+    t_vrem_n=$(median_us big_vrem); t_mdel_n=$(median_us big_mdel); t_sync_n=$(median_us big_sync)
     t_big[$n]=$t_vrem_n
     printf '%-34s %12s %12s %8s\n' "vrem $n in one dir vs mdel" "$(ms "$t_vrem_n")" "$(ms "$t_mdel_n")" \
         "$(ratio "$t_vrem_n" "$t_mdel_n")"
+    printf '%-34s %12s %12s %8s\n' "vrem $n in one dir vs mdel + sync" "$(ms "$t_vrem_n")" "$(ms "$t_sync_n")" \
+        "$(ratio "$t_vrem_n" "$t_sync_n")"
 done
 printf '%-34s %12s\n' "growth 20,000 / 2,000 (vrem)" "$(ratio "${t_big[20000]}" "${t_big[2000]}")"

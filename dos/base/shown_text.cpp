@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -135,8 +136,22 @@ private:
 }  // namespace
 
 bool all_printable_ascii(std::string_view text) {
-    for (const char ch : text)
-        if (!printable_ascii(static_cast<unsigned char>(ch))) return false;
+    // Eight bytes at a time: a word holds a byte outside 20h-7Eh when one
+    // has its high bit set, one is below 20h, or one is 7Fh (the tests of a
+    // byte below n, and of a zero byte in w ^ 7F7F..., exact for n <= 80h).
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text.data() + i, 8);
+        const std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
+        const std::uint64_t del = w ^ (ones * 0x7F);
+        const std::uint64_t is_del = (del - ones) & ~del & highs;
+        if (((w & highs) | below_space | is_del) != 0) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (!printable_ascii(static_cast<unsigned char>(text[i]))) return false;
     return true;
 }
 

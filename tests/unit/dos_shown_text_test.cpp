@@ -46,6 +46,28 @@ TEST(ShownText, EachByteAsTheTerminalMayShowIt) {
     }
 }
 
+// The quick test of plain text, which decides whether the filter runs at
+// all: every byte value at every place of a text that reads a word at a
+// time and then byte by byte, against the byte-wise rule (20h-7Eh only).
+TEST(ShownText, PlainTextTestMissesNoByte) {
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 19u}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (unsigned byte = 0; byte < 256; ++byte) {
+                std::string text(length, 'A');
+                text[at] = static_cast<char>(byte);
+                const bool plain = byte >= 0x20 && byte < 0x7F;
+                ASSERT_EQ(dos::all_printable_ascii(text), plain) << "byte " << byte << " at " << at << " of " << length;
+            }
+        }
+    }
+    // Neighbours that borrow from each other in the word test: 20h after
+    // 1Fh, 7Fh beside 80h, a space run with one control in it.
+    EXPECT_FALSE(dos::all_printable_ascii(std::string("\x1f\x20\x20\x20\x20\x20\x20\x20", 8)));
+    EXPECT_FALSE(dos::all_printable_ascii(std::string("AAAAAA\x7f\x80", 8)));
+    EXPECT_TRUE(dos::all_printable_ascii(std::string("~~~~~~~~ !!!!!!!", 16)));
+    EXPECT_TRUE(dos::all_printable_ascii(""));
+}
+
 TEST(ShownText, TypedTextInTheCodePage) {
     struct typed_case {
         const char* what;
