@@ -206,7 +206,7 @@ int find_next(find_record& record) {
         record.name = std::move(item.name);
         take_looked(item, record);
         record.place = item.place;
-        record.long_name = std::move(item.long_name);
+        record.long_name = item.long_name.take();
         record.looked = item.looked;
         return DOS_OK;
     }

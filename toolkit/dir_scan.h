@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/base/rare_text.h"
 #include "dos/dos.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
@@ -37,19 +38,21 @@ struct scan_options {
     bool look_later = false;       // files by name alone (dir_entry::looked false), looked at when acted on
 };
 
+// (The fields are ordered so that none is padded: a large directory holds
+// one entry per name while it is listed.)
 struct dir_entry {
-    std::string name;             // DOS name, upper case ("README", "A.TXT"); see dotted_name
-    std::uint8_t attributes = 0;  // DOS attribute byte
-    bool unmatched = false;       // a directory kept only for descent
-    std::uint16_t date = 0;       // DOS packed date
-    std::uint16_t time = 0;       // DOS packed time
-    std::int64_t size = 0;        // bytes
-    dir_identity identity;
-    std::uint32_t place = 0;       // its slot in an image directory (see dos::entry_ref)
+    std::string name;              // DOS name, upper case ("README", "A.TXT"); see dotted_name
+    std::uint8_t attributes = 0;   // DOS attribute byte
+    bool unmatched = false;        // a directory kept only for descent
     bool allocated_known = false;  // allocated holds what the drive allocated
-    std::int64_t allocated = 0;    // (else the size in whole clusters counts)
-    std::string long_name;         // host name, or an image's long name ("" for none)
     bool looked = true;            // false: a file listed by name alone (see scan_options)
+    std::uint16_t date = 0;        // DOS packed date
+    std::uint16_t time = 0;        // DOS packed time
+    std::uint32_t place = 0;       // its slot in an image directory (see dos::entry_ref)
+    std::int64_t size = 0;         // bytes
+    dir_identity identity;
+    std::int64_t allocated = 0;    // when allocated_known (else the size in whole clusters counts)
+    dos::rare_text long_name;      // host name, or an image's long name (absent for none)
 };
 
 using dir_list = std::vector<dir_entry>;

@@ -13,6 +13,7 @@
 
 #include "dos/base/codes.h"
 #include "dos/base/entry_ref.h"
+#include "dos/base/rare_text.h"
 #include "dos/base/list_request.h"
 #include "dos/base/volume_geometry.h"
 
@@ -23,29 +24,32 @@ namespace dos {
 // Empty means the root directory.
 using drive_path = std::vector<std::string>;
 
-// One directory entry as DOS shows it.
+// One directory entry as DOS shows it. (Its fields are ordered so that a
+// listing of many entries pads none of them: a large directory holds one
+// of these per entry while it is listed.)
 struct dir_item {
     std::string name;              // 8.3, upper case, no "." appended
     std::uint8_t attributes = 0;
+    // False for a file a listing named without looking at it (list_request::
+    // look_later): its attributes, times, size and identity are unknown
+    // until drive_listing::look gives them.
+    bool looked = true;
+    // The bytes the drive allocated to the entry when it knows them (a host
+    // file: st_blocks x 512); otherwise the size in whole clusters counts.
+    bool allocated_known = false;
     std::uint16_t time = 0;
     std::uint16_t date = 0;
+    std::uint32_t place = 0;
     std::uint64_t size = 0;
     // Which directory or file the entry designates (see entry_ref); two
     // entries of the same device and node are the same directory.
     std::uint64_t device = 0;
     std::uint64_t node = 0;
-    std::uint32_t place = 0;
-    // The bytes the drive allocated to the entry when it knows them (a host
-    // file: st_blocks x 512); otherwise the size in whole clusters counts.
-    bool allocated_known = false;
     std::uint64_t allocated = 0;
     // The entry's long name: the host name on a host drive, the text of the
-    // long-name slots on an image ("" when it has none).
-    std::string long_name{};
-    // False for a file a listing named without looking at it (list_request::
-    // look_later): its attributes, times, size and identity are unknown
-    // until drive_listing::look gives them.
-    bool looked = true;
+    // long-name slots on an image (absent when it has none, or when the
+    // listing was not asked for long names).
+    rare_text long_name{};
     entry_ref ref() const { return entry_ref{device, node, place}; }
 };
 
