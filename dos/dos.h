@@ -116,6 +116,11 @@ std::string directory_path(const listed_dir& dir, bool long_names);
 // on-disk order). Returns 0 when an entry was found, else ERROR_NO_MORE_FILES,
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or another code.
 int find_first(const std::string& pattern, unsigned attr_mask, find_record& record);
+// The next entry of the search: 0, ERROR_NO_MORE_FILES after the last, or
+// the code of an entry that could not be read (which ends the search: the
+// directory counts as unreadable, not as holding fewer entries). Entries are
+// read as they are asked for: a search is taken to its end before anything
+// is changed in its directory.
 int find_next(find_record& record);
 // The entries a search in progress has yet to look at: at most that many
 // more come from find_next (0 when the search has ended).

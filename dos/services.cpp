@@ -29,7 +29,7 @@ struct listing_state {
 };
 
 struct search_state {
-    std::vector<dir_item> items;
+    std::unique_ptr<listing_cursor> cursor;  // null once the search has ended
     std::shared_ptr<listing_state> listing;
     std::size_t next = 0;
     std::string pattern;  // 11-character blank-padded form with "?"
@@ -165,7 +165,7 @@ int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<li
 int list_held(std::shared_ptr<listing_state> listing, std::string pattern, unsigned attr_mask,
               find_record& record, const list_request& request = list_request{}) {
     auto state = std::make_shared<search_state>();
-    if (int err = listing->kept->list(state->items, request))
+    if (int err = listing->kept->open_list(request, state->cursor))
         return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
     return start_search(std::move(state), std::move(listing), std::move(pattern), attr_mask, record);
 }
@@ -198,9 +198,16 @@ void take_looked(const dir_item& item, find_record& record) {
 
 int find_next(find_record& record) {
     search_state* s = record.search.get();
-    if (s == nullptr) return ERROR_NO_MORE_FILES;
-    while (s->next < s->items.size()) {
-        dir_item& item = s->items[s->next++];
+    if (s == nullptr || !s->cursor) return ERROR_NO_MORE_FILES;
+    for (;;) {
+        dir_item item;
+        if (const int err = s->cursor->next(item); err != DOS_OK) {
+            // The search has ended (or a look failed, which ends it too);
+            // what it read goes, but the directory stays held
+            // (listed_directory) for what is done in it next.
+            s->cursor.reset();
+            return err;
+        }
         if (item.looked && !mask_allows(s->attr_mask, item.attributes)) continue;
         if (!s->any_name && !pattern_matches(s->pattern, item.name)) continue;
         record.name = std::move(item.name);
@@ -210,16 +217,11 @@ int find_next(find_record& record) {
         record.looked = item.looked;
         return DOS_OK;
     }
-    // The search has ended; what it read goes, but the directory stays
-    // held (listed_directory) for what is done in it next.
-    std::vector<dir_item>().swap(s->items);
-    s->next = 0;
-    return ERROR_NO_MORE_FILES;
 }
 
 std::size_t find_remaining(const find_record& record) {
     const search_state* s = record.search.get();
-    return s == nullptr ? 0 : s->items.size() - s->next;
+    return s == nullptr || !s->cursor ? 0 : s->cursor->remaining_hint();
 }
 
 int open_directory(const std::string& path, listed_dir& out, bool long_names) {

@@ -65,17 +65,30 @@ bool date_before(const dir_entry& a, const dir_entry& b) {
 bool size_before(const dir_entry& a, const dir_entry& b) { return a.size > b.size; }
 
 // Sorts entries stably by before: the order is found on their indexes, and
-// each entry is then moved once, rather than at every step of the sort.
+// each entry is then moved into its place along the cycles of that order,
+// once, rather than at every step of the sort, and without a second list
+// (a large directory is held once).
 template <class Before>
 void sort_entries(dir_list& entries, Before before) {
     std::vector<std::uint32_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     std::stable_sort(order.begin(), order.end(),
                      [&entries, &before](std::uint32_t a, std::uint32_t b) { return before(entries[a], entries[b]); });
-    dir_list sorted;
-    sorted.reserve(entries.size());
-    for (const std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
-    entries.swap(sorted);
+    // Place k is to hold the entry now at order[k]; a place filled is
+    // marked by order[k] == k.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        dir_entry first = std::move(entries[start]);
+        std::size_t k = start;
+        while (order[k] != start) {
+            const std::size_t from = order[k];
+            entries[k] = std::move(entries[from]);
+            order[k] = static_cast<std::uint32_t>(k);
+            k = from;
+        }
+        entries[k] = std::move(first);
+        order[k] = static_cast<std::uint32_t>(k);
+    }
 }
 
 // Says that memory ran out while dir_path was scanned.
@@ -185,6 +198,7 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
     bool directory_named = false;
     std::size_t exact_text = static_cast<std::size_t>(-1);  // the entry whose long name is the typed name
     std::string dotted;  // an entry's dotted name, as the pattern is matched against it
+    int found_next = dos::DOS_OK;
     do {
         // Only "." and ".." begin with a dot: they are no entries of the list.
         if (record.name[0] == '.') continue;
@@ -241,7 +255,15 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
             if (is_plain_directory(record.attributes)) directory_named = true;
             if (match == match_result::exact && is_plain_directory(record.attributes)) ++out.named_dirs;
         }
-    } while (dos::find_next(record) == dos::DOS_OK);
+    } while ((found_next = dos::find_next(record)) == dos::DOS_OK);
+    // An entry that could not be read makes the whole directory unreadable:
+    // none of what was read of it is acted on.
+    if (found_next != dos::ERROR_NO_MORE_FILES) {
+        entries.clear();
+        out.named_dir.reset();
+        out.named_dirs = 0;
+        return {found_next, false};
+    }
 
     if (exact_text != static_cast<std::size_t>(-1)) {
         // Only that entry is selected: the others that matched without

@@ -73,6 +73,40 @@ public:
     virtual int close() = 0;
 };
 
+// The entries of one listing of a directory, given one at a time.
+class listing_cursor {
+public:
+    virtual ~listing_cursor() = default;
+    // The next entry into out (a fresh dir_item): DOS_OK; ERROR_NO_MORE_FILES
+    // after the last; any other code ends the listing (an entry that could
+    // not be looked at: nothing unreadable passes for absent).
+    [[nodiscard]] virtual int next(dir_item& out) = 0;
+    // How many entries may still come, at most (a filter may leave out
+    // most of them).
+    virtual std::size_t remaining_hint() const = 0;
+};
+
+// A listing read whole in advance (a FAT directory, read in one piece),
+// given by a cursor; each entry goes as it is given.
+class listed_items_cursor final : public listing_cursor {
+public:
+    explicit listed_items_cursor(std::vector<dir_item> items) : items_(std::move(items)) {}
+    int next(dir_item& out) override {
+        if (next_ >= items_.size()) {
+            std::vector<dir_item>().swap(items_);
+            next_ = 0;
+            return ERROR_NO_MORE_FILES;
+        }
+        out = std::move(items_[next_++]);
+        return DOS_OK;
+    }
+    std::size_t remaining_hint() const override { return items_.size() - next_; }
+
+private:
+    std::vector<dir_item> items_;
+    std::size_t next_ = 0;
+};
+
 // A directory of a drive reached once and held: a host directory by its
 // descriptor, an image directory by its first cluster and the entries that
 // lead to it. Every entry it lists is acted on through it, by the name,
@@ -88,8 +122,26 @@ public:
     // Every entry of the directory as it is now, in the drive's stable
     // order, "." and ".." first in a subdirectory; volume labels carry
     // ATTR_VOLUME. The caller filters by attribute mask and name pattern.
-    // What was read is kept: the entries are acted on by it.
-    virtual int list(std::vector<dir_item>& out, const list_request& request) = 0;
+    // What was read is kept: the entries are acted on by it. The names are
+    // read when the listing opens; each entry is looked at as the cursor
+    // gives it, so that a large directory is never held twice (once as the
+    // drive read it, once as the caller keeps it). The cursor is read to its
+    // end before anything is changed in the directory.
+    virtual int open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) = 0;
+    // The same, every entry at once into out.
+    int list(std::vector<dir_item>& out, const list_request& request) {
+        out.clear();
+        std::unique_ptr<listing_cursor> cursor;
+        if (int err = open_list(request, cursor)) return err;
+        out.reserve(cursor->remaining_hint());
+        for (;;) {
+            dir_item item;
+            const int err = cursor->next(item);
+            if (err == ERROR_NO_MORE_FILES) return DOS_OK;
+            if (err != DOS_OK) return err;
+            out.push_back(std::move(item));
+        }
+    }
     int list(std::vector<dir_item>& out) { return list(out, list_request{}); }
     // The entry a listing showed as dos_name by name alone (not looked at):
     // its attributes, times, size and identity as they are now, into out

@@ -190,10 +190,13 @@ public:
             out.node = where_.cluster;
         return out;
     }
-    int list(std::vector<dir_item>& out, const list_request& request) override {
+    int open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->list(where_, out, request.long_names);
+        std::vector<dir_item> items;
+        if (int rc = v->list(where_, items, request.long_names); rc != DOS_OK) return rc;
+        out = std::make_unique<listed_items_cursor>(std::move(items));
+        return DOS_OK;
     }
     int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();

@@ -61,55 +61,80 @@ dir_item directory_item(const char* dos_name, const struct stat& st) {
     return item;
 }
 
-// The entries of the directory open as dir_fd (with identity self) into
-// out: "." and ".." first in a subdirectory, then each name of names that
-// is still there and that request asks for, looked up relative to the
-// directory. A name the request's filter refuses is not looked at at all,
-// unless it may be a directory the request keeps (its type from the
-// directory read, or unknown); a file the request lets come unlooked is
-// given by name alone. One that has gone meanwhile is left out (and no
-// longer counted by names); one that cannot be looked at makes the whole
-// list fail, so that nothing unreadable passes for absent.
-int list_entries(int dir_fd, const struct stat& self, bool subdirectory, name_map& names,
-                 const list_request& request, std::vector<dir_item>& out) {
-    out.clear();
-    out.reserve((request.filter != nullptr ? 16 : names.size()) + 2);
-    if (subdirectory) {
-        out.push_back(directory_item(".", self));
-        out.push_back(directory_item("..", self));
-    }
-    const std::string no_path;  // looked up through the descriptor
-    attribute_reader attributes(no_path, dir_fd);
-    dos_time_converter times;
-    for (const std::uint32_t index : names.dos_order()) {
-        if (!names.live_at(index)) continue;
-        const std::string& host_name = names.host_at(index);
-        const bool wanted = request.filter == nullptr || request.filter->wanted(names.dos_at(index), host_name);
-        const unsigned type = names.mode_at(index) & S_IFMT;
-        if (!wanted && (!request.keep_directories || (type != 0 && type != S_IFDIR))) continue;
-        if (wanted && request.look_later && type != 0 && type != S_IFDIR) {
-            dir_item& item = out.emplace_back();
-            item.name = names.dos_at(index);
-            if (request.long_names) item.long_name = host_name;
-            item.looked = false;
-            continue;
+// The entries of a host directory as they are asked for: "." and ".."
+// first in a subdirectory, then each name of names that is still there and
+// that request asks for, looked up relative to the directory (whose handle
+// gives its descriptor at each step). A name the request's filter refuses is
+// not looked at at all, unless it may be a directory the request keeps (its
+// type from the directory read, or unknown); a file the request lets come
+// unlooked is given by name alone. One that has gone meanwhile is left out
+// (and no longer counted by names); one that cannot be looked at ends the
+// listing with its error, so that nothing unreadable passes for absent.
+// The order of the names is taken when the listing opens.
+class host_list_cursor final : public listing_cursor {
+public:
+    host_list_cursor(std::shared_ptr<host_dir_handle> dir_handle, const struct stat& self, bool subdirectory,
+                     std::shared_ptr<name_map> names, const list_request& request)
+        : dir_handle_(std::move(dir_handle)),
+          self_(self),
+          dots_left_(subdirectory ? 2 : 0),
+          names_(std::move(names)),
+          order_(names_->dos_order()),
+          request_(request) {}
+
+    int next(dir_item& out) override {
+        if (dots_left_ > 0) {
+            out = directory_item(dots_left_-- == 2 ? "." : "..", self_);
+            return DOS_OK;
         }
-        struct stat st;  // filled by the call
-        if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
-                names.remove_at(index);
-                continue;
+        name_map& names = *names_;
+        while (at_ < order_.size()) {
+            const std::uint32_t index = order_[at_++];
+            if (!names.live_at(index)) continue;
+            const std::string& host_name = names.host_at(index);
+            const bool wanted = request_.filter == nullptr || request_.filter->wanted(names.dos_at(index), host_name);
+            const unsigned type = names.mode_at(index) & S_IFMT;
+            if (!wanted && (!request_.keep_directories || (type != 0 && type != S_IFDIR))) continue;
+            if (wanted && request_.look_later && type != 0 && type != S_IFDIR) {
+                out.name = names.dos_at(index);
+                if (request_.long_names) out.long_name = host_name;
+                out.looked = false;
+                return DOS_OK;
             }
-            return dos_error_from_errno(errno, host_action::read);
+            int dir_fd = -1;
+            if (int err = dir_handle_->fd(dir_fd)) return err;
+            struct stat st;  // filled by the call
+            if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) {
+                    names.remove_at(index);
+                    continue;
+                }
+                return dos_error_from_errno(errno, host_action::read);
+            }
+            names.set_mode_at(index, static_cast<unsigned>(st.st_mode));
+            if (!wanted && !S_ISDIR(st.st_mode)) continue;
+            attribute_reader attributes(no_path_, dir_fd);
+            fill_item(out, names.dos_at(index), host_name, st, attributes, times_, request_.long_names);
+            return DOS_OK;
         }
-        names.set_mode_at(index, static_cast<unsigned>(st.st_mode));
-        if (!wanted && !S_ISDIR(st.st_mode)) continue;
-        // Made in its place in the list: no entry is moved on the way.
-        dir_item& item = out.emplace_back();
-        fill_item(item, names.dos_at(index), host_name, st, attributes, times, request.long_names);
+        std::vector<std::uint32_t>().swap(order_);
+        at_ = 0;
+        return ERROR_NO_MORE_FILES;
     }
-    return DOS_OK;
-}
+
+    std::size_t remaining_hint() const override { return static_cast<std::size_t>(dots_left_) + (order_.size() - at_); }
+
+private:
+    std::shared_ptr<host_dir_handle> dir_handle_;
+    struct stat self_;
+    int dots_left_;
+    std::shared_ptr<name_map> names_;
+    std::vector<std::uint32_t> order_;  // the names' indexes in DOS-name order
+    std::size_t at_ = 0;
+    list_request request_;
+    const std::string no_path_;  // entries are looked up through the descriptor
+    dos_time_converter times_;
+};
 
 // A host directory held by its handle. Its names are read through that
 // handle when it is listed (or a name is first looked up in it) and kept: a
@@ -126,7 +151,7 @@ public:
     entry_ref self() const override {
         return entry_ref{static_cast<std::uint64_t>(self_.st_dev), static_cast<std::uint64_t>(self_.st_ino), 0};
     }
-    int list(std::vector<dir_item>& out, const list_request& request) override;
+    int open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) override;
     int look(const std::string& dos_name, dir_item& out) override;
     int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) override;
     int open_child(const std::string& dos_name, const entry_ref& ref, std::shared_ptr<drive_listing>& out) override;
@@ -165,10 +190,11 @@ int host_listing::names(int& dir_fd) {
     return dir_handle_->fd(dir_fd);
 }
 
-int host_listing::list(std::vector<dir_item>& out, const list_request& request) {
+int host_listing::open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) {
     int dir_fd = -1;
     if (int err = read_names(dir_fd)) return err;
-    return list_entries(dir_fd, self_, !root_, *names_, request, out);
+    out = std::make_unique<host_list_cursor>(dir_handle_, self_, !root_, names_, request);
+    return DOS_OK;
 }
 
 int host_listing::look(const std::string& dos_name, dir_item& out) {
