@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Speed of the tools on an image drive against mtools on the same image.
 #
-#   bench/image_bench.sh [BUILD_DIR]     (default: build)
+#   bench/image_bench.sh [BUILD_DIR [BASE_BUILD_DIR]]     (default: build)
 #
+# With BASE_BUILD_DIR, that build's vlst and vrem run too, in the same
+# turns, and the last lines give this build's times over the base's.
 # Makes a FAT16 image of 10,000 files in 100 directories (under a scratch
 # directory, removed at the end), then times, on identical copies:
 #   vlst X:\... /full          against   mdir -/
@@ -28,6 +30,11 @@ for tool in mkfs.fat mcopy mdir mdeltree; do
     command -v $tool >/dev/null || { echo "$tool is needed (dosfstools, mtools)" >&2; exit 1; }
 done
 [ -x "$build/vlst" ] && [ -x "$build/vrem" ] || { echo "no vlst/vrem in $build" >&2; exit 1; }
+base=""
+if [ -n "${2:-}" ]; then
+    base=$(cd "$2" && pwd) || exit 1
+    [ -x "$base/vlst" ] && [ -x "$base/vrem" ] || { echo "no vlst/vrem in $base" >&2; exit 1; }
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/image_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -54,23 +61,27 @@ median_us() { median "$1.us" 1; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-list_vlst() { DOSDRIVE_X="$work/pristine.img" "$build/vlst" 'X:\...' /full /nopause; }
+list_vlst() { DOSDRIVE_X="$work/pristine.img" "$1/vlst" 'X:\...' /full /nopause; }  # BUILD
 list_mdir() { mdir -/ -i "$work/pristine.img" ::/; }
 # A fresh copy of IMAGE as run.img, on the disk before the timing.
 fresh() { cp "$1" run.img && sync run.img; }
 checked() {  # TOOL: the volume the run left is clean
     fsck.fat -n run.img > /dev/null || echo "warning: $1 left an unclean volume" >&2
 }
-tree_vrem() { DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\...' < yes > vrem.out 2>&1; }
+tree_vrem() { DOSDRIVE_X="$work/run.img" "$1/vrem" 'X:\...' < yes > vrem.out 2>&1; }  # BUILD
 # shellcheck disable=SC2086
 tree_mdeltree() { mdeltree -i run.img $dirs; }
 rm -f ./*.us
 for i in $(seq 1 "$runs"); do
-    timed vlst list_vlst
+    timed vlst list_vlst "$build"
     timed mdir list_mdir
-    fresh pristine.img && timed vrem tree_vrem && checked vrem
+    fresh pristine.img && timed vrem tree_vrem "$build" && checked vrem
     grep -q '^10000 files, 100 directories deleted' vrem.out || echo "warning: vrem did not delete everything" >&2
     fresh pristine.img && timed mdeltree tree_mdeltree && checked mdeltree
+    if [ -n "$base" ]; then
+        timed base_vlst list_vlst "$base"
+        fresh pristine.img && timed base_vrem tree_vrem "$base" && checked "base vrem"
+    fi
 done
 t_vlst=$(median_us vlst); t_mdir=$(median_us mdir)
 t_vrem=$(median_us vrem); t_mdel=$(median_us mdeltree)
@@ -80,23 +91,25 @@ printf '%-34s %12s %12s %8s\n' "vlst /full vs mdir -/" "$(ms "$t_vlst")" "$(ms "
 printf '%-34s %12s %12s %8s\n' "vrem X:\\... vs mdeltree" "$(ms "$t_vrem")" "$(ms "$t_mdel")" "$(ratio "$t_vrem" "$t_mdel")"
 
 # Deleting every file of one large directory.
-declare -A t_big
+declare -A t_big t_base_big
 for n in 2000 8000 20000; do
     rm -rf big && mkdir big
     (cd big && for i in $(seq 1 "$n"); do printf 'f%s\n' "$i" > "F$i.DAT"; done)
     rm -f big.img && mkfs.fat -F 16 -C big.img 65536 > /dev/null
     mmd -i big.img ::/BIG
     mcopy -i big.img big/* ::/BIG/
-    big_vrem() { DOSDRIVE_X="$work/run.img" "$build/vrem" 'X:\BIG\*.*' < yes > vrem.out 2>&1; }
+    big_vrem() { DOSDRIVE_X="$work/run.img" "$1/vrem" 'X:\BIG\*.*' < yes > vrem.out 2>&1; }  # BUILD
     big_mdel() { mdel -i run.img '::/BIG/*'; }
     big_mdel_sync() { mdel -i run.img '::/BIG/*' && sync run.img; }
-    rm -f big_vrem.us big_mdel.us big_sync.us
+    rm -f big_vrem.us big_mdel.us big_sync.us big_base.us
     for i in $(seq 1 "$runs"); do
-        fresh big.img && timed big_vrem big_vrem && checked vrem
+        fresh big.img && timed big_vrem big_vrem "$build" && checked vrem
         grep -q "^$n files" vrem.out || echo "warning: vrem did not delete the $n files" >&2
         fresh big.img && timed big_mdel big_mdel && checked mdel
         fresh big.img && timed big_sync big_mdel_sync && checked mdel
+        [ -n "$base" ] && fresh big.img && timed big_base big_vrem "$base" && checked "base vrem"
     done
+    [ -n "$base" ] && t_base_big[$n]=$(median_us big_base)
     t_vrem_n=$(median_us big_vrem); t_mdel_n=$(median_us big_mdel); t_sync_n=$(median_us big_sync)
     t_big[$n]=$t_vrem_n
     printf '%-34s %12s %12s %8s\n' "vrem $n in one dir vs mdel" "$(ms "$t_vrem_n")" "$(ms "$t_mdel_n")" \
@@ -105,3 +118,14 @@ for n in 2000 8000 20000; do
         "$(ratio "$t_vrem_n" "$t_sync_n")"
 done
 printf '%-34s %12s\n' "growth 20,000 / 2,000 (vrem)" "$(ratio "${t_big[20000]}" "${t_big[2000]}")"
+if [ -n "$base" ]; then
+    printf '%-34s %12s %12s %8s\n' "this build over the base" "this" "base" "ratio"
+    printf '%-34s %12s %12s %8s\n' "vlst /full, 10,000 files" "$(ms "$t_vlst")" "$(ms "$(median_us base_vlst)")" \
+        "$(ratio "$t_vlst" "$(median_us base_vlst)")"
+    printf '%-34s %12s %12s %8s\n' "vrem X:\\..., 10,000 files" "$(ms "$t_vrem")" "$(ms "$(median_us base_vrem)")" \
+        "$(ratio "$t_vrem" "$(median_us base_vrem)")"
+    for n in 2000 8000 20000; do
+        printf '%-34s %12s %12s %8s\n' "vrem $n in one dir" "$(ms "${t_big[$n]}")" "$(ms "${t_base_big[$n]}")" \
+            "$(ratio "${t_big[$n]}" "${t_base_big[$n]}")"
+    done
+fi

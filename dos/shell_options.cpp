@@ -81,18 +81,15 @@ shell_option find_shell_option(int argc, char** argv) {
     return found;
 }
 
-void answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)(),
-                         int failed) {
+bool answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)()) {
     const shell_option option = find_shell_option(argc, argv);
-    if (option == shell_option::none) return;
+    if (option == shell_option::none) return false;
     if (option == shell_option::help) {
         print_help();
     } else {
         std::printf("%s %s\n", name, version);
     }
-    // No drive is open yet; the end reports a write error and makes the
-    // status failed.
-    end_program(0, failed);
+    return true;
 }
 
 }  // namespace dos

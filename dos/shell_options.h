@@ -38,12 +38,11 @@ shell_option find_shell_option(int argc, char** argv);
 // one was there.
 bool take_shell_option(int& argc, char** argv, std::string_view option);
 
-// Answers the option found on the command line and ends the program: --help
-// runs print_help, --version prints "<name> <version>" on a line of its own;
-// the status is 0, or failed after a write error on standard output
-// (reported on standard error by end_program). Returns when neither option
-// is given.
-void answer_shell_option(int argc, char** argv, const char* name, const char* version, void (*print_help)(),
-                         int failed = 2);
+// Answers the option found on the command line: --help runs print_help,
+// --version prints "<name> <version>" on a line of its own. Returns whether
+// one was answered; the caller then ends the program (with status 0, unless
+// standard output could not be written).
+[[nodiscard]] bool answer_shell_option(int argc, char** argv, const char* name, const char* version,
+                                       void (*print_help)());
 
 }  // namespace dos

@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
     // --version names the package's version and the installer's own.
     const std::string version = std::string(VTOOLS_VERSION) + " (TOPICIN Version " + topicin::VERSION + ")";
-    dos::answer_shell_option(argc, argv, "topicin", version.c_str(), topicin::show_shell_help,
-                             dos::ERROR_WRITE_FAULT);
+    if (dos::answer_shell_option(argc, argv, "topicin", version.c_str(), topicin::show_shell_help))
+        dos::end_program(0, dos::ERROR_WRITE_FAULT);
     if (dos::start(argc, argv) != 0) return 1;
     topicin::init_command_line(dos::command_tail());
 

@@ -28,7 +28,9 @@ void print_usage() {
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
-    dos::answer_shell_option(argc, argv, "vlst", VTOOLS_VERSION, print_usage);
+    // No drive is open yet: the end reports a write error on standard
+    // output and makes the status 2.
+    if (dos::answer_shell_option(argc, argv, "vlst", VTOOLS_VERSION, print_usage)) dos::end_program(0);
     const bool long_names = vlst::take_long_names_option(argc, argv);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
 

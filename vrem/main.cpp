@@ -31,7 +31,9 @@ void print_usage() {
 
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
-    dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage);
+    // No drive is open yet: the end reports a write error on standard
+    // output and makes the status 2.
+    if (dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage)) dos::end_program(0);
     const bool long_names = vrem::take_long_names_option(argc, argv);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::delete_settings settings;
