@@ -18,11 +18,7 @@ KINDS=${LEFT_BEHIND_KINDS:-fat16 vhd}
 
 make_scratch
 for kind in $KINDS; do
-    mkdir "$SCRATCH/$kind" && cd "$SCRATCH/$kind" || exit 1
-    if ! tight_fixture "$kind" > fixture.out 2>&1; then
-        check "$kind: the fixture" false; cat fixture.out; continue
-    fi
-    cp --sparse=always "pristine.$EXT" "run.$EXT"
+    enter_fixture "$kind" || continue
     strace -f -o calls.trace -P "$PWD/run.$EXT" -e trace=pwrite64,fdatasync ./run_topicin > /dev/null 2>&1
     bad=0; named=0; trials=0
     for call in pwrite64 fdatasync; do

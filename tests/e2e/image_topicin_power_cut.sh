@@ -28,11 +28,7 @@ DRAWS=${POWER_CUT_DRAWS:-2}
 
 make_scratch
 for kind in $KINDS; do
-    mkdir "$SCRATCH/$kind" && cd "$SCRATCH/$kind" || exit 1
-    if ! tight_fixture "$kind" > fixture.out 2>&1; then
-        check "$kind: the fixture" false; cat fixture.out; continue
-    fi
-    cp --sparse=always "pristine.$EXT" "run.$EXT"
+    enter_fixture "$kind" || continue
     strace -f -o record.trace -P "$PWD/run.$EXT" -e trace=pwrite64,fdatasync,fsync -e write=all -e signal=none \
         ./run_topicin > /dev/null 2>&1
     check "$kind: the recorded run succeeds" test $? -eq 0
@@ -52,36 +48,8 @@ for kind in $KINDS; do
             if [ "$EXT" = vhd ] && ! DOSDRIVE_X="$PWD/run.vhd" "$VLST" 'X:\' /nopause > vlst.out 2>&1; then
                 bad=$((bad + 1)); echo "$what: vlst cannot open the VHD"; head -3 vlst.out; continue
             fi
-            view_image
-            fsck.fat -n view.img > fsck.out 2>&1
-            if ! judge_fsck fsck.out; then
-                bad=$((bad + 1)); echo "$what: fsck.fat finds damage"; head -8 fsck.out; continue
-            fi
-            lost=$LOST
-            [ "$lost" -gt "$most_lost" ] && most_lost=$lost
-            [ "$lost" -le 2 ] || { bad=$((bad + 1)); echo "$what: $lost clusters lost"; }
-            hlp=$(mtype -i view.img ::/DOSHELP.HLP 2> /dev/null | md5sum)
-            bak=$(mtype -i view.img ::/DOSHELP.BAK 2> /dev/null | md5sum)
-            if [ "$hlp" = "$NEW_SUM" ]; then
-                [ "$bak" = "$OLD_SUM" ] || { bad=$((bad + 1)); echo "$what: new DOSHELP.HLP, but DOSHELP.BAK is not the old text"; }
-            elif [ "$hlp" != "$OLD_SUM" ]; then
-                bad=$((bad + 1)); echo "$what: DOSHELP.HLP is neither the old nor the new text"
-            fi
-            run_topicin > again.out 2>&1
-            status=$?
-            view_image
-            fsck.fat -n view.img > fsck.out 2>&1
-            judge_fsck fsck.out; fsck_ok=$?
-            left=$(mdir -b -i view.img ::/ 2> /dev/null | grep -c -e 'DOSHELP\.TMP$' -e 'DOSHELP\.\$\$\$$')
-            hlp=$(mtype -i view.img ::/DOSHELP.HLP 2> /dev/null | md5sum)
-            if [ "$status" -ne 0 ] || [ "$fsck_ok" -ne 0 ] || [ "$LOST" -gt "$lost" ] || [ "$left" -ne 0 ] ||
-                [ "$hlp" != "$NEW_SUM" ]; then
-                bad=$((bad + 1))
-                echo "$what: the second run: status $status, fsck $fsck_ok, lost $lost then $LOST, working files left $left"
-                head -3 again.out; head -5 fsck.out
-            else
-                finished=$((finished + 1))
-            fi
+            if judge_cut "$what" 2; then finished=$((finished + 1)); else bad=$((bad + 1)); fi
+            [ "$CUT_LOST" -gt "$most_lost" ] && most_lost=$CUT_LOST
         done
     done
     echo "$kind: $n writes, $trials power cuts; second runs completed $finished; at most $most_lost clusters" \

@@ -27,11 +27,7 @@ KINDS=${SECOND_RUN_KINDS:-fat12 fat16 fat32 vhd fat16x2}
 
 make_scratch
 for kind in $KINDS; do
-    mkdir "$SCRATCH/$kind" && cd "$SCRATCH/$kind" || exit 1
-    if ! tight_fixture "$kind" > fixture.out 2>&1; then
-        check "$kind: the fixture" false; cat fixture.out; continue
-    fi
-    cp --sparse=always "pristine.$EXT" "run.$EXT"
+    enter_fixture "$kind" || continue
     strace -f -o calls.trace -P "$PWD/run.$EXT" -e trace=pwrite64 ./run_topicin > /dev/null 2>&1
     n=$(grep -c 'pwrite64(' calls.trace)
     check "$kind: the run writes to the image" test "$n" -gt 0
@@ -45,41 +41,9 @@ for kind in $KINDS; do
         { timeout 120 strace -f -o /dev/null -P "$PWD/run.$EXT" -e trace=pwrite64 \
             -e inject="pwrite64:error=EIO:signal=KILL:when=$k" ./run_topicin > /dev/null; } 2> /dev/null
         what="$kind, killed before write $k of $n"
-        view_image
-        fsck.fat -n view.img > fsck.out 2>&1
-        if ! judge_fsck fsck.out; then
-            bad=$((bad + 1)); echo "$what: fsck.fat finds damage"; head -8 fsck.out; continue
-        fi
-        lost=$LOST
-        [ "$lost" -gt "$most_lost" ] && most_lost=$lost
-        if [ "$lost" -gt "$bound" ]; then
-            bad=$((bad + 1)); echo "$what: $lost clusters lost"
-        fi
-        hlp=$(mtype -i view.img ::/DOSHELP.HLP 2> /dev/null | md5sum)
-        bak=$(mtype -i view.img ::/DOSHELP.BAK 2> /dev/null | md5sum)
-        if [ "$hlp" = "$NEW_SUM" ]; then
-            new_after=$((new_after + 1))
-            [ "$bak" = "$OLD_SUM" ] || { bad=$((bad + 1)); echo "$what: new DOSHELP.HLP, but DOSHELP.BAK is not the old text"; }
-        elif [ "$hlp" != "$OLD_SUM" ]; then
-            bad=$((bad + 1)); echo "$what: DOSHELP.HLP is neither the old nor the new text"
-        fi
-        run_topicin > again.out 2>&1
-        status=$?
-        view_image
-        fsck.fat -n view.img > fsck.out 2>&1
-        judge_fsck fsck.out; fsck_ok=$?
-        left=$(mdir -b -i view.img ::/ 2> /dev/null | grep -c -e 'DOSHELP\.TMP$' -e 'DOSHELP\.\$\$\$$')
-        hlp=$(mtype -i view.img ::/DOSHELP.HLP 2> /dev/null | md5sum)
-        bak=$(mtype -i view.img ::/DOSHELP.BAK 2> /dev/null | md5sum)
-        if [ "$status" -ne 0 ] || [ "$fsck_ok" -ne 0 ] || [ "$LOST" -gt "$lost" ] || [ "$left" -ne 0 ] ||
-            [ "$hlp" != "$NEW_SUM" ] || { [ "$bak" != "$OLD_SUM" ] && [ "$bak" != "$NEW_SUM" ]; }; then
-            bad=$((bad + 1))
-            echo "$what: the second run: status $status, fsck $fsck_ok, lost $lost then $LOST, working files left $left," \
-                 "new text $([ "$hlp" = "$NEW_SUM" ] && echo yes || echo no)"
-            head -3 again.out; head -5 fsck.out
-        else
-            finished=$((finished + 1))
-        fi
+        if judge_cut "$what" "$bound"; then finished=$((finished + 1)); else bad=$((bad + 1)); fi
+        [ "$CUT_LOST" -gt "$most_lost" ] && most_lost=$CUT_LOST
+        new_after=$((new_after + CUT_NEW))
     done
     echo "$kind: $n writes cut; second runs completed $finished; new text in place after the cut $new_after;" \
          "at most $most_lost clusters of $CLUSTER bytes lost (bound $bound)"

@@ -137,3 +137,59 @@ judge_fsck() {
         { bad = 1 }
         END { exit bad }' "$1"
 }
+
+# enter_fixture KIND: a directory of its own for KIND, entered, with its
+# tight fixture made and run.$EXT a fresh copy of it. Says why and returns 1
+# when the fixture cannot be made.
+enter_fixture() {
+    mkdir "$SCRATCH/$1" && cd "$SCRATCH/$1" || exit 1
+    if ! tight_fixture "$1" > fixture.out 2>&1; then
+        check "$1: the fixture" false; cat fixture.out; return 1
+    fi
+    cp --sparse=always "pristine.$EXT" "run.$EXT"
+}
+
+# judge_cut WHAT BOUND: judges run.$EXT after an interrupted run, then runs
+# topicin again on it and judges that. After the cut: only the damage a cut
+# may leave (judge_fsck), at most BOUND clusters lost, DOSHELP.HLP the old
+# text or the new one (and then DOSHELP.BAK the old). After the second run:
+# status 0, fsck.fat clean but for what judge_fsck allows, no more clusters
+# lost, no working file left, the new text in place and DOSHELP.BAK the old
+# or the new text. Says each fault, prefixed by WHAT; returns 0 when there
+# is none. Sets CUT_LOST to the clusters lost by the cut and CUT_NEW to 1
+# when the new text was in place after the cut (else 0).
+judge_cut() {
+    local what=$1 bound=$2 hlp bak status fsck_ok left faults=0
+    CUT_LOST=0; CUT_NEW=0
+    view_image
+    fsck.fat -n view.img > fsck.out 2>&1
+    if ! judge_fsck fsck.out; then
+        echo "$what: fsck.fat finds damage"; head -8 fsck.out; return 1
+    fi
+    CUT_LOST=$LOST
+    [ "$CUT_LOST" -le "$bound" ] || { faults=1; echo "$what: $CUT_LOST clusters lost"; }
+    hlp=$(mtype -i view.img ::/DOSHELP.HLP 2> /dev/null | md5sum)
+    bak=$(mtype -i view.img ::/DOSHELP.BAK 2> /dev/null | md5sum)
+    if [ "$hlp" = "$NEW_SUM" ]; then
+        CUT_NEW=1
+        [ "$bak" = "$OLD_SUM" ] || { faults=1; echo "$what: new DOSHELP.HLP, but DOSHELP.BAK is not the old text"; }
+    elif [ "$hlp" != "$OLD_SUM" ]; then
+        faults=1; echo "$what: DOSHELP.HLP is neither the old nor the new text"
+    fi
+    run_topicin > again.out 2>&1
+    status=$?
+    view_image
+    fsck.fat -n view.img > fsck.out 2>&1
+    judge_fsck fsck.out; fsck_ok=$?
+    left=$(mdir -b -i view.img ::/ 2> /dev/null | grep -c -e 'DOSHELP\.TMP$' -e 'DOSHELP\.\$\$\$$')
+    hlp=$(mtype -i view.img ::/DOSHELP.HLP 2> /dev/null | md5sum)
+    bak=$(mtype -i view.img ::/DOSHELP.BAK 2> /dev/null | md5sum)
+    if [ "$status" -ne 0 ] || [ "$fsck_ok" -ne 0 ] || [ "$LOST" -gt "$CUT_LOST" ] || [ "$left" -ne 0 ] ||
+        [ "$hlp" != "$NEW_SUM" ] || { [ "$bak" != "$OLD_SUM" ] && [ "$bak" != "$NEW_SUM" ]; }; then
+        echo "$what: the second run: status $status, fsck $fsck_ok, lost $CUT_LOST then $LOST," \
+             "working files left $left, new text $([ "$hlp" = "$NEW_SUM" ] && echo yes || echo no)"
+        head -3 again.out; head -5 fsck.out
+        return 1
+    fi
+    return "$faults"
+}
