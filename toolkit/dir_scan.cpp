@@ -228,7 +228,8 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
             match = pattern.long_form.has_wildcards() ? match_result::wildcard : match_result::exact;
         // A host name (or long name) that is the typed name as it stands is
         // taken before any name that only matches without regard to case.
-        if (pattern.long_names && !pattern.long_form.has_wildcards() && record.long_name == pattern.long_form.text())
+        if (pattern.long_names && !pattern.long_form.has_wildcards() && !record.long_name.empty() &&
+            record.long_name == pattern.long_form.text())
             exact_text = entries.size() - 1;
         bool unmatched = false;
         if (match == match_result::none) {

@@ -200,8 +200,9 @@ run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report 
     if (long_names) {
         const std::size_t typed_start = typed.size() - file_part.size();
         long_text = typed.substr(typed_start);
-        if (long_text.empty() && !exact_name) long_text = "*";
-        if (long_text == "." && !exact_name) long_text = "*";
+        // No name, or ".", is every name, as for 8.3 names: "*" when listing,
+        // "*.*" for a delete (the form its scope line says).
+        if (long_text.empty() || long_text == ".") long_text = exact_name ? "*.*" : "*";
         // 8.3 names are matched in the form the drive keeps them.
         file_part = dos::upper_ascii(dos::typed_name_for(dir_path_drive(dir_path), file_part));
     }

@@ -225,6 +225,26 @@ for fat in 12 16 32; do
         -- both "$VREM" 'X:\My Documents\Holiday*' --long-names
     check "$label: the answer n leaves the image as it was" cmp -s "$img" "$WORK/v.img"
 
+    # No name, or ".", after the directory is every name, as without the
+    # option: the files without a long name go too, and a whole drive is
+    # said to be one.
+    for typed in 'X:\My Documents\' 'X:\My Documents\.'; do
+        cp --sparse=always "$img" "$WORK/v.img"
+        DOSDRIVE_X=$WORK/v.img expect_input "$label vrem '$typed': the question says every name" n 1 \
+            $'\nDelete  X:\\My Documents\\*.*\n\n    Are you sure (Y or [N])? n\n' \
+            -- both "$VREM" "$typed" --long-names
+        vrem_lines "$ALL"
+        DOSDRIVE_X=$WORK/v.img expect "$label vrem '$typed': every file goes" 0 \
+            "$SAID"$'\n'"$COUNT files, 0 directories deleted."$'\n' \
+            -- both "$VREM" "$typed" --long-names /list=all /verify=disabled
+        check_same "$label vrem '$typed': every file goes" "$(shorts_of $ALL)" \
+            "$(comm -23 <(image_files "$img" '::/My Documents') <(image_files "$WORK/v.img" '::/My Documents'))"
+    done
+    cp --sparse=always "$img" "$WORK/v.img"
+    DOSDRIVE_X=$WORK/v.img expect_input "$label vrem 'X:\\...': the whole drive, said so" n 1 \
+        $'\nDelete  X:\\...*.*\n\nCAUTION:  Scope is the WHOLE DISK.\n\nRecursive delete:   Verify = NONE\n\n    Are you sure (Y or [N])? n\n' \
+        -- both "$VREM" 'X:\...' --long-names
+
     # The option anywhere on the command line, in any letter case.
     cp --sparse=always "$img" "$WORK/v.img"
     DOSDRIVE_X=$WORK/v.img expect "$label: --Long-Names before the file-spec" 0 $'\n2 files, 0 directories deleted.\n' \
