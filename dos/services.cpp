@@ -149,8 +149,12 @@ int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<li
             return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
         next->name = item.name;
         next->long_name = item.long_name;
-        // Typed as its host name rather than its DOS name: said so too.
-        next->named_by_long = kind != name_kind::dos && upper_ascii(where.parts[k]) != item.name;
+        // Typed as its host name rather than its DOS name: said so too. (A
+        // DOS name typed with a dot and no extension, "SUB.", is that DOS
+        // name.)
+        std::string typed = upper_ascii(where.parts[k]);
+        if (typed.size() > 1 && typed.back() == '.' && typed != "..") typed.pop_back();
+        next->named_by_long = kind != name_kind::dos && typed != item.name;
         next->ref = item.ref();
         next->depth = at->depth + 1;
         next->parent = std::move(at);

@@ -105,4 +105,15 @@ if command -v flock >/dev/null; then
     chmod u+w "$img"
 fi
 
+# A directory typed by its DOS name with a dot and no extension is shown by
+# that DOS name, even when it has a long name (in UTF-8, which the heading
+# would show as code page characters).
+TYPED_IMG="$WORK/typed.img"
+mkfs.fat -C "$TYPED_IMG" 1440 > /dev/null
+LC_ALL=C.UTF-8 mmd -i "$TYPED_IMG" ::Sub ::Ünïcødé
+for row in 'X:\SUB.\*.*|X:\SUB' 'X:\SUB\*.*|X:\SUB' 'X:\ÜNÏCØDÉ.\*.*|X:\ÜNÏCØDÉ' 'X:\ÜNÏCØDÉ\*.*|X:\ÜNÏCØDÉ'; do
+    out=$(LC_ALL=C.UTF-8 DOSDRIVE_X="$TYPED_IMG" "$VLST" "${row%%|*}" /nopause 2>&1)
+    check "vlst '${row%%|*}': the heading says the DOS name" test "$(sed -n 2p <<<"$out")" = "Directory ${row#*|}"
+done
+
 finish
