@@ -25,6 +25,7 @@ struct pager_state {
     int column = 1;           // 1-based column where the next character lands
     bool line_ended = false;  // the last piece written completed a line
     long page_start = 0;      // line_count when the page on screen began
+    long pauses = 0;          // times "-- More --" waited for a key
     bool probed = false;      // console asked about
     bool can_pause = false;
     int page_length = DEFAULT_ROWS - 1;
@@ -79,6 +80,7 @@ void more_prompt() {
     std::fflush(stdout);
     std::fputs("-- More --", stderr);
     std::fflush(stderr);
+    ++pager.pauses;
     int key = next_key();
     if (key == 0 || key == 0xE0) (void)next_key();
     std::fputs("\r          \r", stderr);
@@ -169,6 +171,8 @@ void paged_printf(const char* format, ...) {
 void set_paging(bool on) { pager.paging = on; }
 
 void reset_pager() { pager = pager_state{}; }
+
+long pager_pauses() { return pager.pauses; }
 
 pager_position current_pager_position() {
     pager_position position;

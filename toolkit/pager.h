@@ -22,6 +22,11 @@ void paged_printf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Formats like printf into a string of any length.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// How many times the pager has waited at "-- More --" since the start: a
+// caller that must know whether time passed for the user between two
+// points (a look at a file and its delete) compares two readings.
+long pager_pauses();
+
 // Puts the pager's counters and its paging back to their state at program
 // start (for tests; the key source and console probe stay).
 void reset_pager();

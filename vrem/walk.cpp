@@ -210,6 +210,10 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
     toolkit::dir_entry looked;  // a file listed by name alone, once looked at
     for (const toolkit::dir_entry& listed_entry : list) {
         const toolkit::dir_entry* current = &listed_entry;
+        // A pause of the listing between the look and the delete (the
+        // directory's name printed at "-- More --") is a wait like a
+        // question: the file is then looked at once more before it goes.
+        const long pauses_at_look = toolkit::pager_pauses();
         if (!listed_entry.looked) {
             looked = listed_entry;
             if (const toolkit::dos_result r = toolkit::look_at_entry(listed, looked); !r.ok()) {
@@ -257,7 +261,9 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
         else
             toolkit::dotted_name(entry.name, listed_name);
         full_name_of name(full_name, prefix, listed_name);
-        if (delete_one(run, entry, name, listed, !entry_was_looked_before(listed_entry) && !asked)) {
+        const bool just_looked =
+            !entry_was_looked_before(listed_entry) && !asked && toolkit::pager_pauses() == pauses_at_look;
+        if (delete_one(run, entry, name, listed, just_looked)) {
             // "/list" names a file once it is gone, never one that stayed.
             if (settings.list == list_level::all && settings.verify != verify_level::all)
                 toolkit::paged_printf("     %s\n", name_column(settings, entry).c_str());
