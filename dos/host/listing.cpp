@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <optional>
 
 #include "dos/base/codes.h"
 #include "dos/base/dos_time.h"
@@ -83,36 +82,11 @@ public:
           order_(names_->dos_order()),
           request_(request) {}
 
-    // Reads the first entry after the dots ahead, so that a directory whose
-    // entries cannot be looked at at all (one without search permission)
-    // fails when its listing opens, not after its "." and "..".
-    int prime() {
-        dir_item first;
-        const int err = read_entry(first);
-        if (err == DOS_OK) ahead_ = std::move(first);
-        return err == ERROR_NO_MORE_FILES ? DOS_OK : err;
-    }
-
     int next(dir_item& out) override {
         if (dots_left_ > 0) {
             out = directory_item(dots_left_-- == 2 ? "." : "..", self_);
             return DOS_OK;
         }
-        if (ahead_) {
-            out = std::move(*ahead_);
-            ahead_.reset();
-            return DOS_OK;
-        }
-        return read_entry(out);
-    }
-
-    std::size_t remaining_hint() const override {
-        return static_cast<std::size_t>(dots_left_) + (ahead_ ? 1 : 0) + (order_.size() - at_);
-    }
-
-private:
-    // The next entry of the names, looked at as the request asks.
-    int read_entry(dir_item& out) {
         name_map& names = *names_;
         while (at_ < order_.size()) {
             const std::uint32_t index = order_[at_++];
@@ -148,6 +122,9 @@ private:
         return ERROR_NO_MORE_FILES;
     }
 
+    std::size_t remaining_hint() const override { return static_cast<std::size_t>(dots_left_) + (order_.size() - at_); }
+
+private:
     std::shared_ptr<host_dir_handle> dir_handle_;
     struct stat self_;
     int dots_left_;
@@ -157,7 +134,6 @@ private:
     list_request request_;
     const std::string no_path_;  // entries are looked up through the descriptor
     dos_time_converter times_;
-    std::optional<dir_item> ahead_;  // the first entry, read when the listing opened
 };
 
 // A host directory held by its handle. Its names are read through that
@@ -217,9 +193,7 @@ int host_listing::names(int& dir_fd) {
 int host_listing::open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) {
     int dir_fd = -1;
     if (int err = read_names(dir_fd)) return err;
-    auto cursor = std::make_unique<host_list_cursor>(dir_handle_, self_, !root_, names_, request);
-    if (int err = cursor->prime()) return err;
-    out = std::move(cursor);
+    out = std::make_unique<host_list_cursor>(dir_handle_, self_, !root_, names_, request);
     return DOS_OK;
 }
 
