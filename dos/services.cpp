@@ -31,7 +31,6 @@ struct listing_state {
 struct search_state {
     std::unique_ptr<listing_cursor> cursor;  // null once the search has ended
     std::shared_ptr<listing_state> listing;
-    std::size_t next = 0;
     std::string pattern;  // 11-character blank-padded form with "?"
     bool any_name = false;  // the pattern is all "?" ("*.*"): every name matches
     unsigned attr_mask = 0;
@@ -345,7 +344,6 @@ int look_at_listed_file(const listed_dir& dir, find_record& record) {
     dir_item item;
     item.name = record.name;
     item.place = record.place;
-    item.long_name = record.long_name;
     if (int err = held->kept->look(record.name, item)) return err;
     take_looked(item, record);
     record.looked = true;

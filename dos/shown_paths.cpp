@@ -1,6 +1,6 @@
 #include "dos/shown_paths.h"
 
-#include "dos/base/short_names.h"
+#include "dos/base/ascii_case.h"
 #include "dos/base/shown_text.h"
 #include "dos/dos.h"
 

@@ -123,6 +123,5 @@ std::u32string folded_name(std::string_view name) {
     return out;
 }
 
-bool same_name_folded(std::string_view a, std::string_view b) { return folded_name(a) == folded_name(b); }
 
 }  // namespace dos

@@ -37,7 +37,4 @@ private:
 // names that differ only in case give the same text.
 std::u32string folded_name(std::string_view name);
 
-// Whether a and b are the same name without regard to case.
-bool same_name_folded(std::string_view a, std::string_view b);
-
 }  // namespace dos

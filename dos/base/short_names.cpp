@@ -379,60 +379,12 @@ const std::string* name_map::host_name_like(const std::string& text) const {
     return index == npos ? nullptr : &entries_[index].host;
 }
 
-void name_map::remove(const std::string& dos) {
-    const std::size_t index = find_dos(dos);
-    if (index != npos) remove_at(index);
-}
-
 void name_map::remove_at(std::size_t index) {
     entry& e = entries_[index];
     if (e.gone) return;
     e.gone = true;
     e.mode = 0;
     --live_;
-}
-
-void name_map::insert_sorted(std::uint32_t index) {
-    const entry& e = entries_[index];
-    auto dos_at_or_after = std::upper_bound(
-        by_dos_.begin(), by_dos_.end(), e.dos,
-        [this](const std::string& key, std::uint32_t i) { return key < entries_[i].dos; });
-    by_dos_.insert(dos_at_or_after, index);
-    auto host_at_or_after = std::upper_bound(
-        by_host_.begin(), by_host_.end(), e.host,
-        [this](const std::string& key, std::uint32_t i) { return key < entries_[i].host; });
-    by_host_.insert(host_at_or_after, index);
-}
-
-std::string name_map::make_alias(const std::string& host) const {
-    for (unsigned long n = 1; n < 1000000; ++n) {
-        std::string alias = alias_of(host, n);
-        if (alias.empty()) break;
-        if (!dos_taken(alias)) return alias;
-    }
-    return {};
-}
-
-std::string name_map::add(const std::string& host) {
-    if (const std::string* known = dos_name(host)) return *known;
-    std::string dos;
-    if (fold_short_name(host, dos) && dos_taken(dos)) dos.clear();
-    if (dos.empty()) dos = make_alias(host);
-    if (dos.empty()) return dos;  // every number of its alias taken: unnameable
-    entries_.push_back(entry{host, dos, 0, false});
-    insert_sorted(static_cast<std::uint32_t>(entries_.size() - 1));
-    ++live_;
-    return dos;
-}
-
-unsigned name_map::mode(const std::string& dos_name) const {
-    const std::size_t index = find_dos(dos_name);
-    return index == npos ? 0 : entries_[index].mode;
-}
-
-void name_map::set_mode(const std::string& dos_name, unsigned mode) {
-    const std::size_t index = find_dos(dos_name);
-    if (index != npos) entries_[index].mode = mode;
 }
 
 }  // namespace dos

@@ -98,27 +98,18 @@ public:
     // live_at).
     const std::vector<std::uint32_t>& dos_order() const { return by_dos_; }
 
-    // Keeps the names of the other entries as they are when one goes away
-    // or one is added, so that a list read earlier stays valid.
-    void remove(const std::string& dos_name);
+    // Marks an entry gone (the host name has gone meanwhile); the names of
+    // the other entries stay as they are, so that a list read earlier stays
+    // valid.
     void remove_at(std::size_t index);
-    // Adds a host name; returns its DOS name ("" when none can be made).
-    std::string add(const std::string& host_name);
 
     std::size_t size() const { return live_; }
 
-    // The host file type and permission bits last seen for a DOS name (0 when
-    // not known), kept so that a file listed a moment ago need not be looked
-    // up again before it is deleted.
-    unsigned mode(const std::string& dos_name) const;
-    void set_mode(const std::string& dos_name, unsigned mode);
 
 private:
     std::size_t search_dos(const std::string& dos_name) const;
-    std::string make_alias(const std::string& host_name) const;
     bool dos_taken(const std::string& dos_name) const { return find_dos(dos_name) != npos; }
     std::size_t find_host_like(const std::string& text) const;
-    void insert_sorted(std::uint32_t index);
 
     struct entry {
         std::string host;

@@ -172,7 +172,9 @@ bool text_view::load(const std::string& code_page, byte_table& table) {
 }
 
 text_view::text_view(bool utf8_locale, const std::string& code_page) : utf8_(utf8_locale), code_page_(code_page) {
-    oem_known_ = load(code_page, oem_);
+    // A code page the converter does not know leaves its table empty: every
+    // byte 80h-FFh is then shown as "_".
+    (void)load(code_page, oem_);
     (void)load(HELP_CODE_PAGE, help_);
 }
 

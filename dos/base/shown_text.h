@@ -68,7 +68,6 @@ private:
     static bool load(const std::string& code_page, byte_table& table);
 
     bool utf8_ = false;
-    bool oem_known_ = false;
     std::string code_page_;
     byte_table oem_;
     byte_table help_;

@@ -31,9 +31,6 @@ constexpr std::size_t OFF_CLUSTER = 26;
 constexpr std::size_t OFF_SIZE = 28;
 constexpr std::size_t OFF_LONG_CHECKSUM = 13;
 
-// True when c may stand in a DOS file name (letters in upper case).
-
-
 bool ends_directory(const std::uint8_t* e);
 bool is_deleted(const std::uint8_t* e);
 bool is_long_name(const std::uint8_t* e);
@@ -52,13 +49,11 @@ void set_entry_size(std::uint8_t* e, std::uint32_t size);
 // Sets the entry's time and date to now.
 void stamp(std::uint8_t* e);
 
-// Name data: the bytes an 8.3 name may hold. A byte that none may hold (a
-// control code, 7Fh, or one of "*+,./:;<=>?[\]|) makes an entry damaged;
-// its name is shown with each such byte as "_", so that no name from a
-// volume is ever path syntax or terminal control. The lead byte 05h (a
-// name that starts with E5h) is data.
-//
-// The 11 bytes of a stored name as listings show them: letters in upper
+// The bytes an 8.3 name may hold: a byte that none may hold (a control
+// code, 7Fh, or one of "*+,./:;<=>?[\]|) makes an entry damaged, and is
+// shown as "_", so that no name from a volume is ever path syntax or
+// terminal control; the lead byte 05h (a name that starts with E5h) is
+// data. The 11 bytes of a stored name as listings show them: letters in upper
 // case, each byte that is not name data as "_", a name whose base is all
 // blanks as "_" (never empty, so never taken for its directory). The lead
 // byte 05h stays as stored.

@@ -58,8 +58,6 @@ public:
     // Writes the group's sectors in ascending order, runs of neighbours in
     // one write, and forgets them. On failure the group is kept.
     [[nodiscard]] int write_out(write_group group);
-    // Forgets every change (the device is then what reads return).
-
 
 private:
     struct sector {

@@ -2,10 +2,11 @@
 // subdirectory is opened from its parent's descriptor by its name, without
 // following a link, and must be the directory (device and inode) that the
 // parent's listing showed. Only a bounded number of descriptors stay open;
-// a directory whose descriptor was let go is opened again the same way,
-// from the nearest open ancestor down, one checked step at a time, never by
-// a path that could lead elsewhere and never limited by the host's path
-// length.
+// a directory whose descriptor was let go is opened again through ".." of
+// a subdirectory still open (a walk climbing back up), or else from the
+// nearest open ancestor down, one step at a time; either way it must be the
+// directory first opened (device and inode), it is never reached by a path
+// that could lead elsewhere, and the host's path length never limits it.
 #pragma once
 
 #include <cstddef>

@@ -215,7 +215,8 @@ int host_listing::look(const std::string& dos_name, dir_item& out) {
     const std::string no_path;
     attribute_reader attributes(no_path, dir_fd);
     dos_time_converter times;
-    fill_item(out, names_->dos_at(index), host_name, st, attributes, times, !out.long_name.empty());
+    // The look gives what may have changed; the long name the listing gave stays.
+    fill_item(out, names_->dos_at(index), host_name, st, attributes, times, false);
     out.looked = true;
     return DOS_OK;
 }

@@ -102,9 +102,9 @@ TEST(ShortNames, AnAliasDependsOnlyOnItsHostName) {
         ASSERT_NE(names.dos_name("report-2024.txt"), nullptr);
         EXPECT_EQ(*names.dos_name("report-2024.txt"), expected);
     }
+    // One gone from the directory leaves the other its name.
     dos::name_map names({"report-2024.txt", "report-2025.txt"});
-    names.remove(*names.dos_name("report-2025.txt"));
-    EXPECT_EQ(names.add("report-2023.txt"), dos::alias_of("report-2023.txt"));
+    names.remove_at(names.find_dos(*names.dos_name("report-2025.txt")));
     EXPECT_EQ(*names.host_name(expected), "report-2024.txt");
 }
 
@@ -130,11 +130,8 @@ TEST(ShortNames, CollisionsTakeTheNextNumberInByteOrder) {
     dos::name_map both({second, first});
     EXPECT_EQ(*both.dos_name(first), alias);
     EXPECT_EQ(*both.dos_name(second), numbered);
-    // The earlier one keeps ~1 when the later is added after it; when the
-    // earlier goes, the later keeps ~2.
-    dos::name_map grown({first});
-    EXPECT_EQ(grown.add(second), numbered);
-    both.remove(alias);
+    // When the earlier goes, the later keeps ~2.
+    both.remove_at(both.find_dos(alias));
     EXPECT_EQ(*both.dos_name(second), numbered);
     // A kept 8.3 name is never displaced by an alias of the same text.
     dos::name_map kept({fold_lower(alias), first});
@@ -151,7 +148,7 @@ TEST(ShortNames, HostNamesMatchExactlyThenWithoutCase) {
     EXPECT_EQ(*names.host_name_like("TWIN"), "TWIN");
     EXPECT_EQ(names.host_name_like("Twin"), nullptr);  // two fit: neither is guessed
     EXPECT_EQ(names.host_name_like("other"), nullptr);
-    names.remove("TWIN");
+    names.remove_at(names.find_host("TWIN"));
     EXPECT_EQ(*names.host_name_like("Twin"), "twin");
 }
 
