@@ -1,7 +1,8 @@
 // The checks every tool's built-in help passes: its topics cover its pieces
 // in order, its pieces fit the screen, each topic opens with the forms of
 // its Command Modifiers, the usage screen names every topic, and each row of
-// the tool's modifier table asks for the topic of its form.
+// the tool's modifier table asks for the topic of its form. The texts the
+// topics open with are pinned byte for byte by each tool's table of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "toolkit/help_topics.h"
 #include "toolkit/modifiers.h"
@@ -157,6 +160,46 @@ void expect_rows_named_by_their_topics(const toolkit::help_table& help, const to
         EXPECT_TRUE(named) << row->name << " in the forms of topic " << topic << ": " << forms;
     }
     EXPECT_GT(rows, 0);
+}
+
+// A topic and the exact text of its first piece; for a topic of a single
+// piece (whole_piece false), the exact text that piece opens with.
+struct first_piece {
+    std::size_t topic;
+    const char* text;
+    bool whole_piece = true;
+};
+
+// Each topic after "-ALL" opens with exactly the piece pinned for it, and
+// every such topic has one pinned: a blank lost or a word changed in a
+// topic's opening fails here, not only a change of its shape.
+inline void expect_first_pieces(const toolkit::help_table& help, std::initializer_list<first_piece> pinned) {
+    std::vector<int> seen(help.topic_first.size(), 0);
+    for (const first_piece& row : pinned) {
+        ASSERT_LT(row.topic, help.topic_first.size()) << "topic " << row.topic;
+        ++seen[row.topic];
+        const std::size_t first = static_cast<std::size_t>(help.topic_first[row.topic]);
+        ASSERT_LT(first, help.pieces.size()) << "topic " << row.topic;
+        const std::string piece = help.pieces[first];
+        if (row.whole_piece) {
+            EXPECT_EQ(piece, std::string(row.text)) << "topic " << row.topic;
+        } else {
+            EXPECT_EQ(help.topic_first[row.topic], help.topic_last[row.topic]) << "topic " << row.topic;
+            EXPECT_EQ(piece.substr(0, std::strlen(row.text)), std::string(row.text)) << "topic " << row.topic;
+        }
+    }
+    for (std::size_t t = 1; t < seen.size(); ++t) EXPECT_EQ(seen[t], 1) << "topic " << t << " pinned once";
+}
+
+// The pieces of topic t are exactly want, in order.
+inline void expect_topic_pieces(const toolkit::help_table& help, std::size_t t,
+                                std::initializer_list<const char*> want) {
+    ASSERT_LT(t, help.topic_first.size());
+    std::vector<std::string> got;
+    for (int i = help.topic_first[t]; i <= help.topic_last[t]; ++i) {
+        got.emplace_back(help.pieces[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(got, std::vector<std::string>(want.begin(), want.end())) << "topic " << t;
 }
 
 // No name of table is a prefix of another (letters compared without regard

@@ -25,6 +25,55 @@ TEST(VlstHelpText, TopicsOpenWithTheirForms) { help_checks::expect_topics_open_w
 
 TEST(VlstHelpText, UsageNamesEveryTopic) { help_checks::expect_usage_names_every_topic(vlst::help_text, USAGE); }
 
+// Each topic opens with exactly its first piece: the forms, their blanks
+// and "(d)" marks. /date, /modified and /size are one piece each, which
+// goes on with their prose after the opening.
+TEST(VlstHelpText, TopicsOpenWithTheirExactFirstPieces) {
+    const auto at = [](auto t) { return static_cast<std::size_t>(t); };
+    help_checks::expect_first_pieces(vlst::help_text, {
+        {at(vlst::topic::usage), "vlst:  List the names of and information about files found in one or more\n"},
+        {at(vlst::topic::allocated), "\n/allocated\n\n"},
+        {at(vlst::topic::archive), "\n/archive\n/noarchive\n    \n"},
+        {at(vlst::topic::attributes), "\n/attributes\n\n"},
+        {at(vlst::topic::before), "\n/before=date/time\n\n"},
+        {at(vlst::topic::bydate), "\n/bydate\n\n"},
+        {at(vlst::topic::bysize), "\n/bysize\n\n"},
+        {at(vlst::topic::columns), "\n/columns=n\n\n"},
+        {at(vlst::topic::date), "\n/date\n\n", false},
+        {at(vlst::topic::debug), "\n/debug=date\n      =path\n\n"},
+        {at(vlst::topic::directories), "\n/directories\n/nodirectories\n\n"},
+        {at(vlst::topic::foot), "\n/foot   (d)\n/nofoot\n\n"},
+        {at(vlst::topic::full), "\n/full\n\n"},
+        {at(vlst::topic::grandtotal), "\n/grandtotal\n\n"},
+        {at(vlst::topic::heading), "\n/heading    (d)\n/noheading\n\n"},
+        {at(vlst::topic::hidden), "\n/hidden\n\n"},
+        {at(vlst::topic::modified), "\n/modified\n\n", false},
+        {at(vlst::topic::pause), "\n/pause   (d)\n/nopause\n\n"},
+        {at(vlst::topic::readonly), "\n/readonly\n/noreadonly\n\n"},
+        {at(vlst::topic::since), "\n/since=date/time\n\n"},
+        {at(vlst::topic::size), "\n/size\n\n", false},
+        {at(vlst::topic::system), "\n/system\n\n"},
+        {at(vlst::topic::total), "\n/total\n\n"},
+        {at(vlst::topic::version), "\n-VERSION\n\n    This is Version 1.1 of the VLST command, is\n\n"},
+    });
+}
+
+// The usage screen is exactly these pieces.
+TEST(VlstHelpText, UsageScreenIsExact) {
+    help_checks::expect_topic_pieces(vlst::help_text, USAGE,
+                                     {
+            "vlst:  List the names of and information about files found in one or more\n",
+            "       directories.\n\nusage:\n    vlst  [file-spec]  [/Command_Modifiers...]\n\nfile-spec:\n",
+            "    A wildcarded file specification.  If none is given, the current\n",
+            "    directory is assumed.\n\nCommand Modifiers:\n",
+            "/allocated /archive   /attributes  /before    /bydate  /bysize     /columns\n",
+            "/date      /debug     /directories /foot      /full    /grandtotal /heading\n",
+            "/hidden    /modified  /pause       /readonly  /since   /size       /system\n/total\n\n",
+            "Help for Command Modifiers:\n        vlst  -HELP  [/Command_Modifiers...]\n\n",
+            "Other Help Topics:\n    -ALL    -HELP    -VERSION\n\n",
+                                     });
+}
+
 TEST(VlstHelpText, EveryModifierAsksForATopicThatNamesIt) {
     help_checks::expect_rows_named_by_their_topics<vlst::modifier>(vlst::help_text, vlst::vlst_modifiers,
                                                                    vlst::topic_of, USAGE);

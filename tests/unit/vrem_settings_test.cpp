@@ -34,6 +34,42 @@ TEST(VremHelp, TopicsOpenWithTheirFormsAndEndInAnEmptyLine) {
 
 TEST(VremHelp, UsageNamesEveryTopic) { help_checks::expect_usage_names_every_topic(vrem::help_text, USAGE); }
 
+// Each topic opens with exactly its first piece: the forms, their blanks
+// and "(d)" marks, and for some topics the first line of prose.
+TEST(VremHelp, TopicsOpenWithTheirExactFirstPieces) {
+    const auto at = [](auto t) { return static_cast<std::size_t>(t); };
+    help_checks::expect_first_pieces(vrem::help_text, {
+        {at(vrem::topic::usage), "\nvrem:    Delete files and directories found in one or more directories.\n\nusage:\n"},
+        {at(vrem::topic::before), "\n/before=date/time\n\n"},
+        {at(vrem::topic::directories), "\n/directories    (d)\n/nodirectories\n\n"},
+        {at(vrem::topic::hidden), "\n/hidden\n\n    Delete hidden files along with all others meeting deletion criteria.\n\n"},
+        {at(vrem::topic::list), "\n/list[=all]\n     [=directories]   (d)\n\n"},
+        {at(vrem::topic::modified), "\n/modified\n/unmodified\n\n"},
+        {at(vrem::topic::patterns), "\n/patterns=m[,n,o...]\n\n"},
+        {at(vrem::topic::pause), "\n/pause   (d)\n/nopause\n\n    Pause the output at the bottom of each page (25 lines) until\n"},
+        {at(vrem::topic::readonly), "\n/readonly\n\n    Delete readonly files along with all others meeting deletion criteria.\n\n"},
+        {at(vrem::topic::secure), "\n/secure[=n]\n\n    Overwrite deleted disk sectors with random data or patterns one or\n"},
+        {at(vrem::topic::since), "\n/since=date/time\n\n    Delete only those files whose creation/modification date/time\n"},
+        {at(vrem::topic::system), "\n/system\n\n    Delete system files along with all others meeting deletion criteria.\n\n"},
+        {at(vrem::topic::verify), "\n/verify[=all]\n       [=directories]    (d)\n       [=disabled]\n\n"},
+        {at(vrem::topic::version), "\n-VERSION\n\n    This is Version 1.1 of the VREM command, is\n\n"},
+    });
+}
+
+// The usage screen is exactly these pieces.
+TEST(VremHelp, UsageScreenIsExact) {
+    help_checks::expect_topic_pieces(vrem::help_text, USAGE,
+                                     {
+            "\nvrem:    Delete files and directories found in one or more directories.\n\nusage:\n",
+            "    vrem  file-spec  [/Command_Modifiers...]\n\nfile-spec:\n",
+            "    A wildcarded, recursive file specification.\n\nCommand Modifiers:\n",
+            "/before    /directories  /hidden  /list    /modified    /patterns  /pause\n",
+            "/readonly  /secure       /since   /system  /unmodified  /verify\n\n",
+            "Help for Command Modifiers:\n        vrem  -HELP  [/Command_Modifiers...]\n\n",
+            "Other Help Topics:\n    -ALL    -HELP    -VERSION\n\n",
+                                     });
+}
+
 TEST(VremModifiers, EveryModifierAsksForATopicThatNamesIt) {
     help_checks::expect_rows_named_by_their_topics<vrem::modifier>(vrem::help_text, vrem::modifier_table,
                                                                    vrem::topic_of, USAGE);
