@@ -8,6 +8,11 @@
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/vlst_helpers.bash"
 export PATH="$PATH:/usr/sbin:/sbin" MTOOLS_SKIP_CHECK=1
+# The image half needs these; a run without them is skipped before any
+# check, so that it is not counted as a pass of the host half alone.
+for tool in mkfs.fat mcopy mdir; do
+    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit $SKIP; }
+done
 
 # ------------------------------------------------------------ host drive
 new_drive
@@ -49,9 +54,6 @@ PLAIN=$(vlst_nf /nopause)
 check "without --long-names: five columns, no host names" bash -c '! grep -q "archive.tar.gz\|README.txt" <<<"$1" && grep -q "ariby7~1.gz    ariby7~2.gz" <<<"$1"' _ "$PLAIN"
 
 # ------------------------------------------------------------ image made by mcopy
-for tool in mkfs.fat mcopy mdir; do
-    command -v "$tool" > /dev/null || { echo "$tool is needed (dosfstools, mtools)"; exit $SKIP; }
-done
 mkdir "$SCRATCH/src"
 printf 'a\r\n' > "$SCRATCH/src/Keep Long Name.document"
 printf 'b\r\n' > "$SCRATCH/src/Résumé final.txt"
