@@ -72,10 +72,17 @@ DOSDRIVE_X="$gpt" DOSDRIVE_X_PARTITION=2 expect "gpt: a Linux partition without 
     "DOSDRIVE_X=$gpt: partition 2 (type GUID $LINUX) holds no FAT volume."$'\n' -- both "$VLST" 'X:\' /nopause
 
 # A FAT volume in the Linux partition: used when named, whatever its type.
+# SECOND.TXT is on that volume alone, so that a listing of partition 1
+# cannot pass for it.
 cp --sparse=always gpt-fresh.img linuxfat.img
 fill "$SCRATCH/linuxfat.img" 75776 8192 -F 12
+printf 'second volume\r\n' > second.txt
+mcopy -i "$SCRATCH/linuxfat.img@@$((75776 * 512))" second.txt ::/SECOND.TXT || { echo "mcopy failed"; exit 1; }
 DOSDRIVE_X="$SCRATCH/linuxfat.img" DOSDRIVE_X_PARTITION=2 "$VLST" 'X:\' /nopause > linux.out 2>&1
-check "gpt: a Linux partition that holds FAT is used when named" grep -q -i 'readme\.txt' linux.out
+check "gpt: a Linux partition that holds FAT is used when named" grep -q -i 'second\.txt' linux.out
+DOSDRIVE_X="$SCRATCH/linuxfat.img" DOSDRIVE_X_PARTITION=1 "$VLST" 'X:\' /nopause > linux1.out 2>&1
+check "gpt: partition 1 of that disk lists its own files, without SECOND.TXT" \
+    eval 'grep -q -i "readme\.txt" linux1.out && ! grep -q -i "second\.txt" linux1.out'
 
 # A basic-data FAT partition comes first, though the EFI one comes before it.
 both=$SCRATCH/both.img
