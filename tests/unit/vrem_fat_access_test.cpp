@@ -45,9 +45,8 @@ std::unique_ptr<dos::fat::volume> mount_image(const fs::path& image) {
 }
 
 // The kind of cluster's FAT entry, its value in value; nothing when the
-// volume has no such entry.
+// FAT module refuses to read the entry (the volume has no such cluster).
 std::optional<kind> entry_kind(dos::fat::volume& v, std::uint32_t cluster, std::uint32_t& value) {
-    if (cluster < 2 || cluster > v.geometry().max_cluster()) return std::nullopt;
     if (v.fat_entry(cluster, value) != dos::DOS_OK) return std::nullopt;
     return dos::fat::accessor_for(v.geometry().type()).classify(value);
 }
