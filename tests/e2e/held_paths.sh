@@ -170,9 +170,16 @@ swap "P swapped for a link, C:\\P\\T\\*.*" 'C:\P\T\*.*' "$P_TO_LINK"
 check "P swapped, C:\\P\\T\\*.*: the question" grep -qxF 'Delete  C:\P\T\*.*' "$WORK/swap.err"
 agrees "P swapped, C:\\P\\T\\*.*" "$WORK/root/P.real/T" "$WORK/root/P" "0 2"
 
-# T itself swapped: its name leads to the link now, so the run cannot end
-# as asked (T removed): the change is reported, status 2.
+# T itself swapped: its name leads to the link now, so the directory typed
+# is no longer what the path names. The change is found before anything is
+# deleted (the held tree T.real keeps every file) and said as the read of
+# T that changed, status 2; a run that went by the name again would say
+# something else (the link refused, or the outside tree deleted).
 swap "T swapped for a link, C:\\P\\T..." 'C:\P\T...' "$T_TO_LINK"
 agrees "T swapped, C:\\P\\T..." "$WORK/root/P/T.real" "$WORK/root/P/T" "2"
+check "T swapped: the held tree keeps every file" \
+    test "$(cd "$WORK/root/P/T.real" && find . -type f | sort | tr '\n' ' ')" = './SUB/b.txt ./a.txt '
+check "T swapped: the last line says the read of T changed" \
+    test "$(tail -n 1 <<< "$SWAP_ERR")" = 'Unable to read directory C:\P\T: changed while it was being read'
 
 finish
