@@ -13,6 +13,34 @@ make_source_tree() {
     done
 }
 
+# bench_fail MESSAGE [OUTPUT-FILE]: a run failed or left the wrong result:
+# says so on standard error, with what the run printed, and ends the
+# benchmark with status 1, so that no figure comes from a failed run.
+bench_fail() {
+    echo "benchmark stopped: $1" >&2
+    if [ -n "${2:-}" ] && [ -s "$2" ]; then
+        echo "what it printed:" >&2
+        tail -n 20 "$2" | sed 's/^/    /' >&2
+    fi
+    exit 1
+}
+
+# timed_run TIMES OUT COMMAND...: runs the command under /usr/bin/time, its
+# standard input from /dev/null and both its output streams to OUT, and
+# appends the run's line "wall user system peak-KiB" to TIMES only when the
+# command exits with status 0 (for a failed run, GNU time writes a line
+# "Command exited with non-zero status N" into its record, which must never
+# be taken for a sample). Returns the command's status.
+timed_run() {
+    local times=$1 out=$2 record status; shift 2
+    record=$(mktemp "${TMPDIR:-/tmp}/bench_time.XXXXXX") || return 1
+    /usr/bin/time -f '%e %U %S %M' -o "$record" "$@" > "$out" 2>&1 < /dev/null
+    status=$?
+    [ "$status" = 0 ] && tail -n 1 "$record" >> "$times"
+    rm -f "$record"
+    return "$status"
+}
+
 # median FILE COLUMN: the median of that column over the runs.
 median() {
     awk -v c="$2" '{ print $c }' "$1" | sort -g | awk '{ v[NR] = $1 }

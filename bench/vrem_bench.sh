@@ -17,7 +17,9 @@
 # (default 50000) the files of the one large directory, VREM_BENCH_RUNS
 # (default 5) the runs of each tool. Every figure is the median of the
 # runs: wall, user and system seconds and peak memory (/usr/bin/time), and
-# vrem's over the other tool's as ratios (lower is better).
+# vrem's over the other tool's as ratios (lower is better). Every run is
+# checked: a command that fails, or leaves other than what it was to leave,
+# stops the benchmark with status 1 before any figure is printed.
 set -u
 BUILD_DIR=$(cd "${1:-build}" && pwd) || exit 1
 VREM="$BUILD_DIR/vrem"
@@ -62,38 +64,79 @@ echo "tree: $files files, $dirs directories; $RUNS runs of each; load: $(uptime 
 sync
 
 fresh() {  # a hard-link copy of the tree at $1/TREE, read once
-    rm -rf "$1" && mkdir -p "$1" && cp -al "$WORK/PRISTINE" "$1/TREE" && find "$1/TREE" -ls > /dev/null
+    { rm -rf "$1" && mkdir -p "$1" && cp -al "$WORK/PRISTINE" "$1/TREE" && find "$1/TREE" -ls > /dev/null; } ||
+        bench_fail "could not make the copy of the tree at $1"
 }
-# timed NAME COMMAND...: appends one run's figures to $WORK/NAME.times.
+# timed NAME COMMAND...: one run, its figures appended to $WORK/NAME.times
+# when it succeeds, its output in $WORK/NAME.out; returns its status.
 timed() {
     local name=$1; shift
-    /usr/bin/time -f '%e %U %S %M' -a -o "$WORK/$name.times" "$@" > "$WORK/$name.out" 2>&1 < /dev/null
+    timed_run "$WORK/$name.times" "$WORK/$name.out" "$@"
 }
-# vrem_in DIR VREM FILE-SPEC: a run of that vrem on drive C: = DIR, from DIR.
+# vrem_in NAME DIR VREM FILE-SPEC: a run of that vrem on drive C: = DIR, from
+# DIR; returns its status.
 vrem_in() {
     local name=$1 dir=$2 vrem=$3 spec=$4
-    (cd "$dir" && DOSDRIVE_C="$dir" /usr/bin/time -f '%e %U %S %M' -a -o "$WORK/$name.times" \
-        "$vrem" "$spec" /verify=disabled > "$WORK/$name.out" 2>&1 < /dev/null)
+    (cd "$dir" && timed "$name" env DOSDRIVE_C="$dir" "$vrem" "$spec" /verify=disabled)
+}
+# what NAME: the command of the run NAME, for messages.
+what() {
+    case $1 in
+        vrem) echo "vrem 'C:\\TREE...'" ;;
+        base) echo "the base vrem 'C:\\TREE...'" ;;
+        rm) echo "rm -rf" ;;
+        find) echo "find -newermt -delete" ;;
+        vrem_sel) echo "vrem 'C:\\TREE\\BIG\\*.TMP'" ;;
+        base_sel) echo "the base vrem 'C:\\TREE\\BIG\\*.TMP'" ;;
+        find_sel) echo "find -iname -delete" ;;
+    esac
+}
+# failed NAME STATUS: the run NAME exited with STATUS.
+failed() { bench_fail "$(what "$1") exited with status $2 (run $i)" "$WORK/$1.out"; }
+# gone NAME DIR: the run NAME deleted the whole tree under DIR.
+gone() {
+    [ -e "$2/TREE" ] && bench_fail "$(what "$1") left the tree in place (run $i)" "$WORK/$1.out"
+    return 0
+}
+# selected NAME DIR: the run NAME deleted the 10 *.TMP of BIG under DIR and
+# nothing else there.
+selected() {
+    local tmp dat
+    tmp=$(find "$2/TREE/BIG" -maxdepth 1 -iname '*.tmp' | wc -l)
+    dat=$(find "$2/TREE/BIG" -maxdepth 1 -type f -name 'F*.DAT' | wc -l)
+    [ "$tmp" = 0 ] || bench_fail "$(what "$1") left $tmp of the *.TMP in BIG (run $i)" "$WORK/$1.out"
+    [ "$dat" = $((NBIG - 10)) ] ||
+        bench_fail "$(what "$1") left $dat of the $((NBIG - 10)) .DAT files of BIG (run $i)" "$WORK/$1.out"
 }
 
 for t in vrem base rm find vrem_sel base_sel find_sel; do : > "$WORK/$t.times"; done
 for i in $(seq 1 "$RUNS"); do
-    fresh "$WORK/v" && vrem_in vrem "$WORK/v" "$VREM" 'C:\TREE...'
-    [ -e "$WORK/v/TREE" ] && { echo "vrem left the tree in place:"; cat "$WORK/vrem.out"; exit 1; }
+    fresh "$WORK/v"
+    vrem_in vrem "$WORK/v" "$VREM" 'C:\TREE...' || failed vrem $?
+    gone vrem "$WORK/v"
     if [ -n "$BASE_VREM" ]; then
-        fresh "$WORK/b" && vrem_in base "$WORK/b" "$BASE_VREM" 'C:\TREE...'
-        [ -e "$WORK/b/TREE" ] && { echo "the base vrem left the tree in place"; exit 1; }
+        fresh "$WORK/b"
+        vrem_in base "$WORK/b" "$BASE_VREM" 'C:\TREE...' || failed base $?
+        gone base "$WORK/b"
     fi
-    fresh "$WORK/r" && timed rm rm -rf "$WORK/r/TREE"
-    fresh "$WORK/f" && timed find find "$WORK/f/TREE" -newermt 1980-01-01 -delete
-    [ -e "$WORK/f/TREE" ] && { echo "find left the tree in place"; exit 1; }
+    fresh "$WORK/r"
+    timed rm rm -rf "$WORK/r/TREE" || failed rm $?
+    gone rm "$WORK/r"
+    fresh "$WORK/f"
+    timed find find "$WORK/f/TREE" -newermt 1980-01-01 -delete || failed find $?
+    gone find "$WORK/f"
     # The selection: 10 of the large directory's entries.
-    fresh "$WORK/v" && vrem_in vrem_sel "$WORK/v" "$VREM" 'C:\TREE\BIG\*.TMP'
-    [ "$(find "$WORK/v/TREE/BIG" -name '*.TMP' | wc -l)" = 0 ] || { echo "vrem left *.TMP"; exit 1; }
+    fresh "$WORK/v"
+    vrem_in vrem_sel "$WORK/v" "$VREM" 'C:\TREE\BIG\*.TMP' || failed vrem_sel $?
+    selected vrem_sel "$WORK/v"
     if [ -n "$BASE_VREM" ]; then
-        fresh "$WORK/b" && vrem_in base_sel "$WORK/b" "$BASE_VREM" 'C:\TREE\BIG\*.TMP'
+        fresh "$WORK/b"
+        vrem_in base_sel "$WORK/b" "$BASE_VREM" 'C:\TREE\BIG\*.TMP' || failed base_sel $?
+        selected base_sel "$WORK/b"
     fi
-    fresh "$WORK/f" && timed find_sel find "$WORK/f/TREE/BIG" -maxdepth 1 -iname '*.tmp' -delete
+    fresh "$WORK/f"
+    timed find_sel find "$WORK/f/TREE/BIG" -maxdepth 1 -iname '*.tmp' -delete || failed find_sel $?
+    selected find_sel "$WORK/f"
 done
 out=$(cat "$WORK/vrem.out")
 echo "vrem: ${out//$'\n'/ }"
