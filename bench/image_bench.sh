@@ -21,6 +21,9 @@
 # vrem's deletes include its flushes (fdatasync between its ordered groups
 # and at its end, what makes them crash-safe); mdel and mdeltree flush
 # nothing, and their writes reach the disk after their time is taken.
+# Every run is checked (its exit status, fsck.fat -n on the volume a delete
+# left, and what it deleted): a failed run stops the benchmark with status 1
+# before any figure is printed.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd) || exit 1
@@ -50,12 +53,17 @@ printf 'y' > yes
 runs=${IMAGE_BENCH_RUNS:-5}
 now() { date +%s%N; }
 # timed NAME COMMAND...: one run's wall time, in microseconds, appended to
-# NAME.us.
+# NAME.us when the command succeeds (its standard error in NAME.err);
+# returns the command's status.
 timed() {
-    local name=$1 start; shift
-    start=$(now); "$@" > /dev/null 2>&1 < yes
-    echo $(( ($(now) - start) / 1000 )) >> "$name.us"
+    local name=$1 start status; shift
+    start=$(now); "$@" > /dev/null 2> "$name.err" < yes
+    status=$?
+    [ "$status" = 0 ] && echo $(( ($(now) - start) / 1000 )) >> "$name.us"
+    return "$status"
 }
+# failed WHAT STATUS RUN [OUTPUT-FILE]: the command WHAT exited with STATUS.
+failed() { bench_fail "$1 exited with status $2 (run $3)" "${4:-}"; }
 # median_us NAME: the median of NAME.us.
 median_us() { median "$1.us" 1; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
@@ -64,23 +72,43 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 list_vlst() { DOSDRIVE_X="$work/pristine.img" "$1/vlst" 'X:\...' /full /nopause; }  # BUILD
 list_mdir() { mdir -/ -i "$work/pristine.img" ::/; }
 # A fresh copy of IMAGE as run.img, on the disk before the timing.
-fresh() { cp "$1" run.img && sync run.img; }
-checked() {  # TOOL: the volume the run left is clean
-    fsck.fat -n run.img > /dev/null || echo "warning: $1 left an unclean volume" >&2
+fresh() { cp "$1" run.img && sync run.img || bench_fail "could not copy $1 to run.img"; }
+checked() {  # TOOL RUN: the volume the run left is clean
+    fsck.fat -n run.img > fsck.out 2>&1 || bench_fail "$1 left an unclean volume (run $2)" fsck.out
+}
+# emptied DIR TOOL RUN: the run left nothing in the image's DIR (:: for the
+# root).
+emptied() {
+    mdir -b -i run.img "$1" > left.out 2>&1 || bench_fail "mdir cannot read $1 after $2 (run $3)" left.out
+    [ -s left.out ] && bench_fail "$2 left entries in $1 (run $3)" left.out
+    return 0
 }
 tree_vrem() { DOSDRIVE_X="$work/run.img" "$1/vrem" 'X:\...' < yes > vrem.out 2>&1; }  # BUILD
 # shellcheck disable=SC2086
 tree_mdeltree() { mdeltree -i run.img $dirs; }
 rm -f ./*.us
+# tree_deleted TOOL RUN: vrem's report says it deleted the whole tree.
+tree_deleted() {
+    grep -q '^10000 files, 100 directories deleted' vrem.out ||
+        bench_fail "$1 did not delete the 10,000 files and 100 directories (run $2)" vrem.out
+}
 for i in $(seq 1 "$runs"); do
-    timed vlst list_vlst "$build"
-    timed mdir list_mdir
-    fresh pristine.img && timed vrem tree_vrem "$build" && checked vrem
-    grep -q '^10000 files, 100 directories deleted' vrem.out || echo "warning: vrem did not delete everything" >&2
-    fresh pristine.img && timed mdeltree tree_mdeltree && checked mdeltree
+    timed vlst list_vlst "$build" || failed "vlst X:\\... /full" $? "$i" vlst.err
+    timed mdir list_mdir || failed "mdir -/" $? "$i" mdir.err
+    fresh pristine.img
+    timed vrem tree_vrem "$build" || failed "vrem X:\\..." $? "$i" vrem.out
+    checked vrem "$i"
+    tree_deleted vrem "$i"
+    fresh pristine.img
+    timed mdeltree tree_mdeltree || failed mdeltree $? "$i" mdeltree.err
+    checked mdeltree "$i"
+    emptied ::/ mdeltree "$i"
     if [ -n "$base" ]; then
-        timed base_vlst list_vlst "$base"
-        fresh pristine.img && timed base_vrem tree_vrem "$base" && checked "base vrem"
+        timed base_vlst list_vlst "$base" || failed "the base vlst X:\\... /full" $? "$i" base_vlst.err
+        fresh pristine.img
+        timed base_vrem tree_vrem "$base" || failed "the base vrem X:\\..." $? "$i" vrem.out
+        checked "the base vrem" "$i"
+        tree_deleted "the base vrem" "$i"
     fi
 done
 t_vlst=$(median_us vlst); t_mdir=$(median_us mdir)
@@ -102,12 +130,32 @@ for n in 2000 8000 20000; do
     big_mdel() { mdel -i run.img '::/BIG/*'; }
     big_mdel_sync() { mdel -i run.img '::/BIG/*' && sync run.img; }
     rm -f big_vrem.us big_mdel.us big_sync.us big_base.us
+    # big_deleted TOOL RUN: vrem deleted the N files and BIG, which they left
+    # empty: the root holds nothing.
+    big_deleted() {
+        grep -q "^$n files, 1 directories deleted" vrem.out ||
+            bench_fail "$1 did not delete the $n files and BIG (run $2)" vrem.out
+        emptied ::/ "$1" "$2"
+    }
     for i in $(seq 1 "$runs"); do
-        fresh big.img && timed big_vrem big_vrem "$build" && checked vrem
-        grep -q "^$n files" vrem.out || echo "warning: vrem did not delete the $n files" >&2
-        fresh big.img && timed big_mdel big_mdel && checked mdel
-        fresh big.img && timed big_sync big_mdel_sync && checked mdel
-        [ -n "$base" ] && fresh big.img && timed big_base big_vrem "$base" && checked "base vrem"
+        fresh big.img
+        timed big_vrem big_vrem "$build" || failed "vrem X:\\BIG\\*.* ($n files)" $? "$i" vrem.out
+        checked vrem "$i"
+        big_deleted vrem "$i"
+        fresh big.img
+        timed big_mdel big_mdel || failed "mdel ($n files)" $? "$i" big_mdel.err
+        checked mdel "$i"
+        emptied ::/BIG mdel "$i"
+        fresh big.img
+        timed big_sync big_mdel_sync || failed "mdel + sync ($n files)" $? "$i" big_sync.err
+        checked "mdel + sync" "$i"
+        emptied ::/BIG "mdel + sync" "$i"
+        if [ -n "$base" ]; then
+            fresh big.img
+            timed big_base big_vrem "$base" || failed "the base vrem X:\\BIG\\*.* ($n files)" $? "$i" vrem.out
+            checked "the base vrem" "$i"
+            big_deleted "the base vrem" "$i"
+        fi
     done
     [ -n "$base" ] && t_base_big[$n]=$(median_us big_base)
     t_vrem_n=$(median_us big_vrem); t_mdel_n=$(median_us big_mdel); t_sync_n=$(median_us big_sync)
