@@ -4,7 +4,8 @@
 # descriptors (ulimit -n 64). Each figure is the median of the runs: CPU
 # seconds (user + system) and peak memory (/usr/bin/time); the last lines
 # give the CPU time at 5,000 levels over that at 2,500 (2 is linear, 4 the
-# square).
+# square). A run that fails, or a listing that does not end with the totals
+# of the whole chain, stops the benchmark with status 1 before any figure.
 #
 #   bash bench/depth_bench.sh [BUILD_DIR]      (default: build)
 #
@@ -38,29 +39,50 @@ for _ in range(int(sys.argv[2])):
 # Removing such a chain needs the same care: rm -rf copes.
 drop() { rm -rf "$1"; }
 
-# measured TIMES COMMAND...: runs the command and appends "CPU-seconds
+# measured TIMES COMMAND...: runs the command, its output in $WORK/run.out
+# and $WORK/run.err, and when it exits with status 0 appends "CPU-seconds
 # peak-KiB" to TIMES: the CPU time of the run (user and system, to the
 # millisecond, as the shell's times gives its children's, where
 # /usr/bin/time rounds to 10 ms) and its peak memory (/usr/bin/time).
+# Returns the command's status: a run that gives up early (as under the
+# limit of descriptors) must not count as a fast one.
 measured() {
     local file=$1; shift
     (
-        /usr/bin/time -f '%M' -o "$WORK/peak" "$@" > /dev/null 2>&1 < /dev/null
+        /usr/bin/time -f '%M' -o "$WORK/peak" "$@" > "$WORK/run.out" 2> "$WORK/run.err" < /dev/null
+        status=$?
         times > "$WORK/times"  # not in a pipe: that would be a subshell without children
-        awk -v peak="$(cat "$WORK/peak")" 'NR == 2 {
+        [ "$status" = 0 ] || exit "$status"
+        awk -v peak="$(tail -n 1 "$WORK/peak")" 'NR == 2 {
             split($1, u, /[ms]/); split($2, s, /[ms]/)
-            printf "%.3f %s\n", u[1] * 60 + u[2] + s[1] * 60 + s[2], peak }' "$WORK/times"
-    ) >> "$file"
+            printf "%.3f %s\n", u[1] * 60 + u[2] + s[1] * 60 + s[2], peak }' "$WORK/times" >> "$file"
+    )
+}
+# listed_all LEVELS: vlst's output ends with its totals, the whole chain
+# listed: LEVELS directories (the last D is empty and not listed) of two
+# entries each (F.TXT and D), then the free space.
+listed_all() {
+    local n=$1
+    tail -n 2 "$WORK/run.out" | cut -c 1-200 > "$WORK/run.end"  # the lines of deep directories are long
+    head -n 1 "$WORK/run.end" | grep -q "^Grand total of $n directories, $((2 * n)) files," &&
+        tail -n 1 "$WORK/run.end" | grep -q ' bytes free out of ' ||
+        bench_fail "vlst did not list the whole chain of $n" "$WORK/run.end"
 }
 
 for n in 2500 5000; do
     chain "$WORK/list$n" "$n"
     : > "$WORK/vlst$n.cpu"; : > "$WORK/vrem$n.cpu"
     for _ in $(seq "$RUNS"); do
-        (ulimit -n 64; DOSDRIVE_D="$WORK/list$n" measured "$WORK/vlst$n.cpu" "$BUILD_DIR/vlst" 'D:\...' /nopause)
+        (ulimit -n 64; DOSDRIVE_D="$WORK/list$n" measured "$WORK/vlst$n.cpu" "$BUILD_DIR/vlst" 'D:\...' /nopause) ||
+            bench_fail "vlst 'D:\\...' on the chain of $n exited with status $?" "$WORK/run.err"
+        listed_all "$n"
         chain "$WORK/del$n" "$n"
-        (ulimit -n 64; DOSDRIVE_D="$WORK/del$n" measured "$WORK/vrem$n.cpu" "$BUILD_DIR/vrem" 'D:\...' /verify=disabled)
-        [ -e "$WORK/del$n/D" ] && { echo "vrem left the chain of $n in place"; exit 1; }
+        (ulimit -n 64; DOSDRIVE_D="$WORK/del$n" measured "$WORK/vrem$n.cpu" "$BUILD_DIR/vrem" 'D:\...' /verify=disabled) ||
+            bench_fail "vrem 'D:\\...' on the chain of $n exited with status $?" "$WORK/run.err"
+        if [ -e "$WORK/del$n/D" ]; then
+            cat "$WORK/run.out" "$WORK/run.err" > "$WORK/run.all"
+            bench_fail "vrem left the chain of $n in place" "$WORK/run.all"
+        fi
         drop "$WORK/del$n"
     done
 done
