@@ -52,10 +52,11 @@ trap 'rm -rf "$scratch"' EXIT
 # Warm the cache once so that every run reads the same in-memory metadata.
 ls -lR "$tree" > /dev/null 2>&1
 
-# timed FILE COMMAND...: appends "wall user system peak-KiB" of one run.
+# timed FILE COMMAND...: appends "wall user system peak-KiB" of one run;
+# a run that fails stops the benchmark.
 timed() {
     local file=$1; shift
-    /usr/bin/time -f '%e %U %S %M' -a -o "$file" "$@" > /dev/null 2> /dev/null < /dev/null
+    timed_run "$file" /dev/null "$@" || bench_fail "$1 exited with status $? (run $i)"
 }
 for i in $(seq 1 "$runs"); do
     timed "$scratch/vlst_tree" "$vlst" 'C:\TREE\...' /full /nopause
@@ -65,6 +66,9 @@ for i in $(seq 1 "$runs"); do
 done
 lines=$("$vlst" 'C:\TREE\...' /full /nopause < /dev/null | wc -l)
 big_lines=$("$vlst" 'C:\TREE\BIG' /full /nopause < /dev/null | wc -l)
+# The listings timed are whole: the tree's ends with its grand total.
+"$vlst" 'C:\TREE\...' /full /nopause < /dev/null | tail -n 3 | grep -q "^Grand total of $((dirs)) directories, " ||
+    bench_fail "vlst does not list the whole tree ($dirs directories)"
 
 echo "tree: $files files in $dirs directories; vlst printed $lines lines ($big_lines for BIG)"
 echo "load: $(uptime | sed 's/.*load/load/')"
