@@ -56,10 +56,10 @@ for ((run = 1; run <= RUNS; run++)); do
     DOSDRIVE_A="$IMG" /usr/bin/time -a -o "$WORK/vrem.times" -f '%e %U %S %M' \
         "$VREM" 'A:\DATA...' /secure=3 /verify=disabled > "$WORK/vrem.out" 2>&1 < /dev/null
     [ "$(cat "$WORK/vrem.out")" = "$expected" ] || { echo "vrem did not report the expected deletion:"; cat "$WORK/vrem.out"; exit 1; }
+    fsck.fat -n "$IMG" > "$WORK/fsck.out" 2>&1 || bench_fail "fsck.fat finds the image vrem left damaged (run $run)" "$WORK/fsck.out"
     sync
     /usr/bin/time -a -o "$WORK/shred.times" -f '%e %U %S %M' \
         sh -c 'find "$1" -type f -exec shred -n 3 --remove=unlink {} + && rm -r "$1"' sh "$HOST/DATA" \
         > "$WORK/shred.out" 2>&1 < /dev/null || { echo "shred failed:"; cat "$WORK/shred.out"; exit 1; }
 done
-fsck.fat -n "$IMG" >/dev/null 2>&1 || echo "warning: fsck.fat finds the image damaged"
 compare_times "vrem /secure=3 (FAT16 image)" "$WORK/vrem.times" "shred -n 3 --remove=unlink (host)" "$WORK/shred.times"
