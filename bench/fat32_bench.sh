@@ -64,7 +64,7 @@ list_mdir=(mdir -/ -i "$work/big.img" ::/)
 vfiles=$("${list_vlst[@]}" | grep -o -i 'F[0-9]*\.TXT' | wc -l)
 mfiles=$("${list_mdir[@]}" | grep -c 'F[0-9]*  *TXT')
 [ "$vfiles" = 10000 ] && [ "$mfiles" = 10000 ] ||
-    echo "warning: the listings show $vfiles (vlst) and $mfiles (mdir) files" >&2
+    bench_fail "the listings show $vfiles (vlst) and $mfiles (mdir) files"
 for i in $(seq 1 "$runs"); do
     timed vlst_full.times "${list_vlst[@]}"
     timed mdir_full.times "${list_mdir[@]}"
@@ -79,9 +79,9 @@ for i in $(seq 1 "$runs"); do
         # run would otherwise also write the copy out.
         cp --sparse=always big.img run.img && sync run.img
         if [ "$tool" = vrem ]; then timed vrem.times "${del_vrem[@]}"; else timed mdeltree.times "${del_mdeltree[@]}"; fi
-        fsck.fat -n run.img > /dev/null || echo "warning: $tool left an unclean volume" >&2
+        fsck.fat -n run.img > /dev/null || bench_fail "$tool left an unclean volume"
         left=$(mdir -/ -b -i run.img ::/ 2>/dev/null | grep -c 'TXT$')
-        [ "$left" -eq 0 ] || echo "warning: $tool left $left files" >&2
+        [ "$left" -eq 0 ] || bench_fail "$tool left $left files"
     done
 done
 rm -f run.img
@@ -95,7 +95,7 @@ one_vlst=("$build/vlst" 'X:\ONE' /nopause)
 one_mdir=(mdir -i "$work/huge.img" ::/ONE)
 vfiles=$("${one_vlst[@]}" | grep -o -i 'F[0-9]*\.TXT' | wc -l)
 mfiles=$("${one_mdir[@]}" | grep -c 'F[0-9]*  *TXT')
-[ "$vfiles" = 50 ] && [ "$mfiles" = 50 ] || echo "warning: the listings show $vfiles (vlst) and $mfiles (mdir) files" >&2
+[ "$vfiles" = 50 ] && [ "$mfiles" = 50 ] || bench_fail "the listings show $vfiles (vlst) and $mfiles (mdir) files"
 for i in $(seq 1 "$runs"); do
     timed vlst_one.times "${one_vlst[@]}"
     timed mdir_one.times "${one_mdir[@]}"

@@ -40,8 +40,9 @@ printf 'y' > yes
 timed() {
     local times=$1 output=$2 t; shift 2
     local TIMEFORMAT='%3R %3U %3S'
-    t=$( { time /usr/bin/time -f '%M' -o "$work/peak" "$@" > "$output" 2>&1; } 2>&1 )
-    echo "$t $(cat "$work/peak")" >> "$times"
+    t=$( { time /usr/bin/time -f '%M' -o "$work/peak" "$@" > "$output" 2>&1; } 2>&1 ) ||
+        bench_fail "$1 exited with status $? (run $i)" "$output"
+    echo "$t $(tail -n 1 "$work/peak")" >> "$times"
 }
 # The two kinds take turns, so a busy moment of the machine falls on both.
 for i in $(seq 1 "$runs"); do
@@ -49,13 +50,13 @@ for i in $(seq 1 "$runs"); do
         DOSDRIVE_X="$work/pristine.$kind" timed "vlst.$kind" "list.$kind" "$build/vlst" 'X:\...' /full /nopause
     done
 done
-cmp -s list.img list.vhd || echo "warning: the listings differ" >&2
-grep -q '^Grand total of 101 directories, 10100 files' list.img || echo "warning: the listing is not the whole tree" >&2
+cmp -s list.img list.vhd || bench_fail "the listings differ"
+grep -q '^Grand total of 101 directories, 10100 files' list.img || bench_fail "the listing is not the whole tree"
 for i in $(seq 1 "$runs"); do
     for kind in img vhd; do
         cp pristine.$kind run.$kind && sync run.$kind
         DOSDRIVE_X="$work/run.$kind" timed "vrem.$kind" vrem.out "$build/vrem" 'X:\...' < yes
-        grep -q '^10000 files, 100 directories deleted' vrem.out || echo "warning: vrem on .$kind did not delete everything" >&2
+        grep -q '^10000 files, 100 directories deleted' vrem.out || bench_fail "vrem on .$kind did not delete everything"
     done
 done
 echo "vlst X:\\... /full (10,000 files)"
