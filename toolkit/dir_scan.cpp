@@ -261,7 +261,6 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
     // none of what was read of it is acted on.
     if (found_next != dos::ERROR_NO_MORE_FILES) {
         entries.clear();
-        out.named_dir.reset();
         out.named_dirs = 0;
         return {found_next, false};
     }
