@@ -106,12 +106,15 @@ directory_lookup resolve_directory(const std::string& dir, std::string& out, dos
     return {result::found, run_step::go_on()};
 }
 
-run_step report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part) {
+run_step report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part,
+                             bool long_names) {
     std::printf("\n");
     if (recursive) std::printf("Recursive flag set\n");
-    // The name is shown by the rules of the directory's drive.
-    const std::string shown_dir = dos::shown_path(dir_path);
-    const std::string shown_name = dos::shown_path(dir_path + '\\' + file_part).substr(shown_dir.size() + 1);
+    // The name is shown by the rules of the directory's drive (a path of
+    // long names as UTF-8).
+    const std::string shown_dir = dos::shown_path(dir_path, long_names);
+    const std::string shown_name =
+        dos::shown_path(dir_path + '\\' + file_part, long_names).substr(shown_dir.size() + 1);
     std::printf("dir_path = '%s'\n", shown_dir.c_str());
     std::printf("filename = '%s'\n", shown_name.c_str());
     return run_step::end_with(1);
@@ -218,7 +221,7 @@ run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report 
         file_part += ".";
     }
 
-    if (debug == debug_report::path) return report_path_reading(dir_path, recursive, file_part);
+    if (debug == debug_report::path) return report_path_reading(dir_path, recursive, file_part, long_names);
 
     out.dir_path = dir_path;
     out.directory = std::move(held);

@@ -65,7 +65,8 @@ directory_lookup resolve_directory(const std::string& dir, std::string& out, dos
 
 // The path report of "/debug=path": the directory, the recursion flag and
 // the file name as read; the run then ends with status 1.
-run_step report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part);
+run_step report_path_reading(const std::string& dir_path, bool recursive, const std::string& file_part,
+                             bool long_names = false);
 
 enum class match_result { none, wildcard, exact };
 

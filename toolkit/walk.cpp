@@ -131,7 +131,7 @@ run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::stri
         // as the entry the listing showed.
         const dir_entry& named = scan.entries[*scan.named_dir];
         const std::string inside = join_entry_path(top, named, request.long_paths);
-        if (request.debug == debug_report::path) return report_path_reading(inside, false, "*.*");
+        if (request.debug == debug_report::path) return report_path_reading(inside, false, "*.*", request.long_paths);
         if (c.path.holds(named.identity)) {
             top = inside;
             visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, inside});

@@ -115,5 +115,9 @@ for row in 'X:\SUB.\*.*|X:\SUB' 'X:\SUB\*.*|X:\SUB' 'X:\ÜNÏCØDÉ.\*.*|X:\ÜN�
     out=$(LC_ALL=C.UTF-8 DOSDRIVE_X="$TYPED_IMG" "$VLST" "${row%%|*}" /nopause 2>&1)
     check "vlst '${row%%|*}': the heading says the DOS name" test "$(sed -n 2p <<<"$out")" = "Directory ${row#*|}"
 done
+# With long names, /debug=path says the directory by its long name, in UTF-8.
+out=$(LC_ALL=C.UTF-8 DOSDRIVE_X="$TYPED_IMG" "$VLST" --long-names 'X:\ünïcødé' /debug=path 2>&1)
+check "vlst --long-names /debug=path: the long name as it is" \
+    test "$out" = $'\ndir_path = \'X:\\Ünïcødé\'\nfilename = \'*.*\''
 
 finish
