@@ -181,7 +181,12 @@ int find_typed_entry(const std::string& path, std::shared_ptr<listing_state>& di
     if (where.parts.empty()) return ERROR_ACCESS_DENIED;  // a root
     if (int err = open_parts(where, where.parts.size() - 1, dir)) return err;
     const name_kind kind = where.parts.size() <= where.dos_parts ? name_kind::dos : name_kind::typed;
-    return dir->kept->find(where.parts.back(), kind, false, item);
+    const int err = dir->kept->find(where.parts.back(), kind, false, item);
+    // After a failed write-back the entry may be on the disk whatever the
+    // drive's copy in memory says: that is said, not "not found".
+    if (err == ERROR_FILE_NOT_FOUND && dir->owner->write_back_failure() != DOS_OK)
+        return dir->owner->write_back_failure();
+    return err;
 }
 
 // What a look at an entry found, into the record of its listing: its
@@ -440,13 +445,6 @@ int get_file_attributes(const std::string& path, unsigned& attributes) {
 
 int delete_file(const std::string& path) {
     stop_if_interrupted();
-    // After a failed write-back the file may be on the disk whatever the
-    // drive's copy in memory says: that is said, not "not found".
-    resolved_path where;
-    if (resolve_text(path, where) == DOS_OK) {
-        if (const drive* d = drive_at(where.drive_index); d != nullptr && d->write_back_failure() != DOS_OK)
-            return d->write_back_failure();
-    }
     std::shared_ptr<listing_state> dir;
     dir_item item;
     if (int err = find_typed_entry(path, dir, item)) return err;
