@@ -37,11 +37,6 @@ std::string typed_name_for(const std::string& dir_path, const std::string& typed
     return terminal_view().typed_to_code_page(typed);
 }
 
-std::string typed_path(const std::string& typed) {
-    if (all_printable_ascii(typed)) return typed;
-    const int drive = drive_of(typed);
-    if (drive < 0 || is_host_drive(drive)) return typed;
-    return terminal_view().typed_to_code_page(typed);
-}
+std::string typed_path(const std::string& typed) { return typed_name_for(typed, typed); }
 
 }  // namespace dos

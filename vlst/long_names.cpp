@@ -2,6 +2,8 @@
 // shown in it.
 #include "vlst/long_names.h"
 
+#include "toolkit/long_names_option.h"
+
 #include "dos/shell_options.h"
 #include "dos/base/shown_text.h"
 
@@ -10,7 +12,7 @@ namespace vlst {
 namespace {
 
 constexpr dos::shell_option_help own_options[] = {
-    {LONG_NAMES_OPTION,
+    {toolkit::LONG_NAMES_OPTION,
      "Adds each entry's long name after the columns (the host\n"
      "name on a host drive, the long name on a disk image) and\n"
      "selects by long names as well."},
@@ -19,8 +21,6 @@ constexpr dos::shell_option_help own_options[] = {
 }  // namespace
 
 std::span<const dos::shell_option_help> own_shell_options() { return own_options; }
-
-bool take_long_names_option(int& argc, char** argv) { return dos::take_shell_option(argc, argv, LONG_NAMES_OPTION); }
 
 std::string shown_long_name(const std::string& text) { return dos::shown(text, dos::text_source::host); }
 

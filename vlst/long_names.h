@@ -10,15 +10,8 @@
 
 namespace vlst {
 
-constexpr const char* LONG_NAMES_OPTION = "--long-names";
-
 // vlst's own options in Unix form, as --help describes them.
 std::span<const dos::shell_option_help> own_shell_options();
-
-// Takes every "--long-names" (letter case ignored) out of argv, so that the
-// Command Modifier reader never sees it; argc shrinks to match. Returns
-// whether one was there.
-bool take_long_names_option(int& argc, char** argv);
 
 // A long name (UTF-8 text, or a host name's raw bytes) as the screen may
 // show it: as host text is shown (see dos/base/shown_text.h): printable ASCII as

@@ -12,6 +12,7 @@
 #include "vlst/help_text.h"
 #include "vlst/list_tree.h"
 #include "vlst/long_names.h"
+#include "toolkit/long_names_option.h"
 #include "vlst/settings.h"
 
 namespace {
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     // No drive is open yet: the end reports a write error on standard
     // output and makes the status 2.
     if (dos::answer_shell_option(argc, argv, "vlst", VTOOLS_VERSION, print_usage)) dos::end_program(0);
-    const bool long_names = vlst::take_long_names_option(argc, argv);
+    const bool long_names = toolkit::take_long_names_option(argc, argv);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
 
     vlst::listing_settings settings;

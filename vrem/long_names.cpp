@@ -1,11 +1,13 @@
 #include "vrem/long_names.h"
 
+#include "toolkit/long_names_option.h"
+
 namespace vrem {
 
 namespace {
 
 constexpr dos::shell_option_help own_options[] = {
-    {LONG_NAMES_OPTION,
+    {toolkit::LONG_NAMES_OPTION,
      "Selects by long names as well (the host name on a host\n"
      "drive, the long name on a disk image) and says them."},
 };
@@ -13,7 +15,5 @@ constexpr dos::shell_option_help own_options[] = {
 }  // namespace
 
 std::span<const dos::shell_option_help> own_shell_options() { return own_options; }
-
-bool take_long_names_option(int& argc, char** argv) { return dos::take_shell_option(argc, argv, LONG_NAMES_OPTION); }
 
 }  // namespace vrem

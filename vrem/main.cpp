@@ -11,6 +11,7 @@
 #include "toolkit/run_step.h"
 #include "vrem/help_text.h"
 #include "vrem/long_names.h"
+#include "toolkit/long_names_option.h"
 #include "vrem/confirm.h"
 #include "vrem/refusals.h"
 #include "vrem/secure.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     // No drive is open yet: the end reports a write error on standard
     // output and makes the status 2.
     if (dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage)) dos::end_program(0);
-    const bool long_names = vrem::take_long_names_option(argc, argv);
+    const bool long_names = toolkit::take_long_names_option(argc, argv);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::delete_settings settings;
     settings.long_names = long_names;

@@ -70,7 +70,6 @@ dir_item directory_item(const char* dos_name, const struct stat& st) {
 // unlooked is given by name alone. One that has gone meanwhile is left out
 // (and no longer counted by names); one that cannot be looked at ends the
 // listing with its error, so that nothing unreadable passes for absent.
-// The order of the names is taken when the listing opens.
 class host_list_cursor final : public listing_cursor {
 public:
     host_list_cursor(std::shared_ptr<host_dir_handle> dir_handle, const struct stat& self, bool subdirectory,
@@ -79,7 +78,6 @@ public:
           self_(self),
           dots_left_(subdirectory ? 2 : 0),
           names_(std::move(names)),
-          order_(names_->dos_order()),
           request_(request) {}
 
     int next(dir_item& out) override {
@@ -88,8 +86,9 @@ public:
             return DOS_OK;
         }
         name_map& names = *names_;
-        while (at_ < order_.size()) {
-            const std::uint32_t index = order_[at_++];
+        const std::vector<std::uint32_t>& order = names.dos_order();
+        while (at_ < order.size()) {
+            const std::uint32_t index = order[at_++];
             if (!names.live_at(index)) continue;
             const std::string& host_name = names.host_at(index);
             const bool wanted = request_.filter == nullptr || request_.filter->wanted(names.dos_at(index), host_name);
@@ -117,20 +116,19 @@ public:
             fill_item(out, names.dos_at(index), host_name, st, attributes, times_, request_.long_names);
             return DOS_OK;
         }
-        std::vector<std::uint32_t>().swap(order_);
-        at_ = 0;
         return ERROR_NO_MORE_FILES;
     }
 
-    std::size_t remaining_hint() const override { return static_cast<std::size_t>(dots_left_) + (order_.size() - at_); }
+    std::size_t remaining_hint() const override {
+        return static_cast<std::size_t>(dots_left_) + (names_->dos_order().size() - at_);
+    }
 
 private:
     std::shared_ptr<host_dir_handle> dir_handle_;
     struct stat self_;
     int dots_left_;
     std::shared_ptr<name_map> names_;
-    std::vector<std::uint32_t> order_;  // the names' indexes in DOS-name order
-    std::size_t at_ = 0;
+    std::size_t at_ = 0;  // the next place in the names' DOS-name order (which never changes once read)
     list_request request_;
     const std::string no_path_;  // entries are looked up through the descriptor
     dos_time_converter times_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/base/shown_text.h"
+#include "toolkit/long_names_option.h"
 #include "vlst/long_names.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(LongNamesOption, TakenOutWhereverItStands) {
         for (std::string& s : storage) argv.push_back(s.data());
         argv.push_back(nullptr);
         int argc = static_cast<int>(r.args.size());
-        EXPECT_EQ(vlst::take_long_names_option(argc, argv.data()), r.found);
+        EXPECT_EQ(toolkit::take_long_names_option(argc, argv.data()), r.found);
         ASSERT_EQ(argc, static_cast<int>(r.left.size()));
         for (int i = 0; i < argc; ++i) EXPECT_EQ(argv[static_cast<std::size_t>(i)], r.left[static_cast<std::size_t>(i)]);
         EXPECT_EQ(argv[static_cast<std::size_t>(argc)], nullptr);
