@@ -24,10 +24,14 @@
 #include <vector>
 
 #include "dos/base/codes.h"
+#include "dos/base/claim_conflict.h"
+#include "dos/base/dir_entry.h"
 #include "dos/base/entry_ref.h"
 #include "dos/base/list_request.h"
 
 namespace dos {
+
+class overwrite_schedule;
 
 // ---------------------------------------------------------------- start-up
 
@@ -53,22 +57,10 @@ int write_back_drives();
 
 struct search_state;  // private to the layer
 
-// One entry found by find_first / find_next.
-struct find_record {
-    std::string name;              // 8.3 name, upper case ("README", "A.TXT", ".", "..")
-    std::uint8_t attributes = 0;   // DOS attribute byte
-    std::uint16_t time = 0;        // DOS packed time
-    std::uint16_t date = 0;        // DOS packed date
-    std::uint64_t size = 0;        // bytes (0 for a directory)
-    std::uint64_t device = 0;      // which entry it is, so that the very entry
-    std::uint64_t node = 0;        // listed is acted on: see entry_ref
-    std::uint32_t place = 0;
-    bool allocated_known = false;  // allocated holds the bytes the drive
-    std::uint64_t allocated = 0;   // allocated to it: see dir_item
-    std::string long_name;         // host name, or an image's long name ("" for none)
-    bool looked = true;            // false: a file given by name alone (see look_at_listed_file)
+// One entry found by find_first / find_next: the entry, and the search it
+// came from.
+struct find_record : dir_entry {
     std::shared_ptr<search_state> search;  // the search in progress
-    entry_ref ref() const { return entry_ref{device, node, place}; }
 };
 
 struct listing_state;  // private to the layer
@@ -128,32 +120,31 @@ std::size_t find_remaining(const find_record& record);
 
 // find_first with "*.*" in the directory dir holds, read now through what
 // is held of it, once each directory from the drive's root down to it is
-// found to be still what its parent's entry leads to (else
-// ERROR_DIRECTORY_CHANGED: a component swapped meanwhile for a link or
-// another directory).
+// found to be still what its parent's entry leads to, through the entries
+// it was reached by (else ERROR_DIRECTORY_CHANGED: a component swapped
+// meanwhile for a link or another directory).
 int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record,
                   const list_request& request = list_request{});
 
-// find_first with "*.*" for the subdirectory the listing parent showed as
-// name and ref (the record's name, without the "." of a name without
-// extension, and its ref()): the directory is reached from the listed
-// directory itself, never by a path, and must still be the one listed.
-// ERROR_DIRECTORY_CHANGED when its name leads elsewhere now (a link or
+// find_first with "*.*" for the subdirectory entry a listing of parent
+// gave: the directory is reached from the listed directory itself, by the
+// entry's ref, never by a path, and must still be the one listed.
+// ERROR_DIRECTORY_CHANGED when its entry leads elsewhere now (a link or
 // another directory swapped in), ERROR_PATH_NOT_FOUND when it has gone,
 // ERROR_READ_FAULT when it is damaged (an image directory whose "." entry
 // does not name it or whose ".." does not name parent); otherwise as
 // find_first.
-int find_first_in(const listed_dir& parent, const std::string& name, const entry_ref& ref, unsigned attr_mask,
-                  find_record& record, const list_request& request = list_request{});
+int find_first_in(const listed_dir& parent, const dir_entry& entry, unsigned attr_mask, find_record& record,
+                  const list_request& request = list_request{});
 
 // A request (list_request) may ask for fewer names, and for files by name
 // alone: a file given so (looked false) passes every attribute mask, and is
 // looked at with look_at_listed_file before anything is decided about it.
 
 // The file a search of dir gave by name alone: its attributes, times, size
-// and identity as they are now, into record (whose name stays).
-// ERROR_FILE_NOT_FOUND when it has gone.
-[[nodiscard]] int look_at_listed_file(const listed_dir& dir, find_record& record);
+// and identity as they are now, into entry (whose name, ref and long name
+// stay). ERROR_FILE_NOT_FOUND when it has gone.
+[[nodiscard]] int look_at_listed_file(const listed_dir& dir, dir_entry& entry);
 
 // The directory the search of record lists, also once it has ended (empty
 // when record holds no search).
@@ -166,31 +157,41 @@ listed_dir parent_directory(const listed_dir& dir);
 // included: a walk never enters one of them again.
 void directory_ancestry(const listed_dir& dir, std::vector<entry_ref>& out);
 
-// Deletes the file the search of dir found as name and ref. On a host drive
-// it is unlinked by the host name that DOS name stood for, relative to the
-// directory held, and never through a link; on an image drive it is the
-// entry at the place listed. ERROR_FILE_NOT_FOUND when it has gone,
-// ERROR_ACCESS_DENIED when it is read-only, a directory, or no longer the
-// entry listed (replaced by a link, a directory or another file).
-// just_looked: the file was looked at (look_at_listed_file) right before,
-// with nothing in between (no question), and that look decides; else it is
-// looked at once more here.
-[[nodiscard]] int delete_listed_file(const listed_dir& dir, const std::string& name, const entry_ref& ref,
-                                     bool just_looked = false);
+// Every action on a listed entry takes the entry its listing gave: it
+// reaches that very entry by its ref (its place in the listing, its
+// identity), never by its name or a path, and it refuses one that is no
+// longer the entry listed (ERROR_DIRECTORY_CHANGED: replaced meanwhile by a
+// link, a directory or another file).
+
+// Deletes the file entry of dir's listing. On a host drive it is unlinked
+// by the host name that entry stood for, relative to the directory held,
+// and never through a link; on an image drive it is the entry at the place
+// listed. ERROR_FILE_NOT_FOUND when it has gone, ERROR_ACCESS_DENIED when
+// it is read-only. On an image, a file whose clusters another live entry
+// claims too, or that cannot be proved free of claims (a directory of the
+// volume cannot be read), is not deleted: ERROR_CROSS_LINKED, and conflict
+// says why. just_looked: the file was looked at (look_at_listed_file) right
+// before, with nothing in between (no question), and that look decides;
+// else it is looked at once more here.
+[[nodiscard]] int delete_listed_file(const listed_dir& dir, const dir_entry& entry, bool just_looked,
+                                     claim_conflict& conflict);
 
 // Removes the directory dir holds, through its parent, as the entry it was
 // reached by: only when it is empty, never the current directory, one that
 // holds it, or a root. ERROR_ACCESS_DENIED when it is not empty or the
 // host refuses, ERROR_DIRECTORY_CHANGED when its parent's entry is no
 // longer that directory (replaced by a link, a file or another directory),
-// ERROR_CURRENT_DIRECTORY for the current directory or one that holds it.
-[[nodiscard]] int remove_listed_directory(const listed_dir& dir);
+// ERROR_CURRENT_DIRECTORY for the current directory or one that holds it,
+// ERROR_CROSS_LINKED (conflict says why) for one whose clusters another
+// live entry claims too. With schedule (image drives: see
+// volume_services.h), its clusters are overwritten once it is gone, and
+// overwrite_failure receives what failed of that (DOS_OK when nothing did).
+[[nodiscard]] int remove_listed_directory(const listed_dir& dir, overwrite_schedule* schedule,
+                                          claim_conflict& conflict, int& overwrite_failure);
 
-// set_file_attributes for the entry the search of dir found as name and
-// ref: changed in the directory held, never through a path or a link, and
-// only while it is still the entry listed (ERROR_ACCESS_DENIED otherwise).
-[[nodiscard]] int set_listed_file_attributes(const listed_dir& dir, const std::string& name, const entry_ref& ref,
-                                             unsigned attributes);
+// set_file_attributes for the file entry of dir's listing: changed in the
+// directory held, never through a path or a link.
+[[nodiscard]] int set_listed_file_attributes(const listed_dir& dir, const dir_entry& entry, unsigned attributes);
 
 // Sets empty to whether the directory dir holds nothing but "." and "..".
 // listed: as its last listing read it less what was deleted or removed

@@ -13,6 +13,7 @@
 
 #include "dos/base/short_names.h"
 #include "dos/base/shown_text.h"
+#include "dos/console/signals.h"
 #include "dos/temporary_files.h"
 
 namespace dos {
@@ -264,6 +265,12 @@ int resolve_text(const std::string& text, resolved_path& out) {
     memo.where = out;
     memo.valid = true;
     return apply_components(text, dir_end, text.size(), out);
+}
+
+// An image drive keeps its changes in memory until they are written back:
+// a signal that came now would lose them, so it waits for the write-back.
+void hold_signals_for_change(drive& d) {
+    if (d.volume() != nullptr) signals::hold_until_end();
 }
 
 std::string format_dos_path(int drive_index, const drive_path& parts) {

@@ -63,6 +63,16 @@ struct listing_access {
 };
 listing_access held_listing(const listed_dir& dir);
 
+// A drive about to take a change that waits in memory for its write-back
+// (an image drive): from now until the program ends, the first Ctrl-C,
+// SIGTERM or SIGHUP is held until what the drive holds is written back.
+void hold_signals_for_change(drive& d);
+
+// A drive names the other claimant of a cluster (or the directory it could
+// not read) by its path from the root: the drive's letter goes before it
+// when err is ERROR_CROSS_LINKED. Returns err.
+int name_claimant(int drive_index, int err, claim_conflict& conflict);
+
 // "C:\" or "C:\A\B", letters in upper case.
 std::string format_dos_path(int drive_index, const drive_path& parts);
 

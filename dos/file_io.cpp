@@ -76,6 +76,7 @@ int open_file(const std::string& path, open_mode mode, file& out) {
     drive* d = nullptr;
     if (int err = locate_file(path, where, d)) return err;
     std::unique_ptr<drive_file> opened;
+    if (mode != open_mode::read) hold_signals_for_change(*d);
     if (int err = d->open(where.parts, mode, opened)) return err;
     out.body = std::make_unique<file::impl>();
     out.body->body = std::move(opened);
@@ -89,6 +90,7 @@ int create_file(const std::string& path, file& out) {
     drive* d = nullptr;
     if (int err = locate_file(path, where, d)) return err;
     std::unique_ptr<drive_file> opened;
+    hold_signals_for_change(*d);
     if (int err = d->create(where.parts, opened)) return err;
     out.body = std::make_unique<file::impl>();
     out.body->body = std::move(opened);
@@ -103,6 +105,7 @@ int rename_file(const std::string& from, const std::string& to) {
     if (int err = locate_file(from, source, d)) return err;
     if (int err = locate_file(to, target, d2)) return err;
     if (source.drive_index != target.drive_index) return ERROR_NOT_SAME_DEVICE;
+    hold_signals_for_change(*d);
     return d->rename(source.parts, target.parts);
 }
 

@@ -136,15 +136,15 @@ int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<li
         const name_kind kind = k < where.dos_parts ? name_kind::dos
                                : long_names       ? name_kind::typed_long
                                                   : name_kind::typed;
-        dir_item item;
+        dir_entry item;
         if (int err = at->kept->find(where.parts[k], kind, true, item))
             return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
         for (const entry_ref& a : ancestors)
-            if (a.device == item.device && a.node == item.node) return ERROR_READ_FAULT;
+            if (a.device == item.ref.device && a.node == item.ref.node) return ERROR_READ_FAULT;
         auto next = std::make_shared<listing_state>();
         next->drive_index = at->drive_index;
         next->owner = at->owner;
-        if (int err = at->kept->open_child(item.name, item.ref(), next->kept))
+        if (int err = at->kept->open_child(item.ref, next->kept))
             return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
         next->name = item.name;
         next->long_name = item.long_name;
@@ -154,7 +154,7 @@ int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<li
         std::string typed = upper_ascii(where.parts[k]);
         if (typed.size() > 1 && typed.back() == '.' && typed != "..") typed.pop_back();
         next->named_by_long = kind != name_kind::dos && typed != item.name;
-        next->ref = item.ref();
+        next->ref = item.ref;
         next->depth = at->depth + 1;
         next->parent = std::move(at);
         ancestors.push_back(next->kept->self());
@@ -175,7 +175,7 @@ int list_held(std::shared_ptr<listing_state> listing, std::string pattern, unsig
 
 // The entry the last component of a typed path names, in the directory
 // before it, held in dir.
-int find_typed_entry(const std::string& path, std::shared_ptr<listing_state>& dir, dir_item& item) {
+int find_typed_entry(const std::string& path, std::shared_ptr<listing_state>& dir, dir_entry& item) {
     resolved_path where;
     if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
     if (where.parts.empty()) return ERROR_ACCESS_DENIED;  // a root
@@ -189,26 +189,13 @@ int find_typed_entry(const std::string& path, std::shared_ptr<listing_state>& di
     return err;
 }
 
-// What a look at an entry found, into the record of its listing: its
-// attributes, times, size, identity and allocation.
-void take_looked(const dir_item& item, find_record& record) {
-    record.attributes = item.attributes;
-    record.time = item.time;
-    record.date = item.date;
-    record.size = item.size;
-    record.device = item.device;
-    record.node = item.node;
-    record.allocated_known = item.allocated_known;
-    record.allocated = item.allocated;
-}
-
 }  // namespace
 
 int find_next(find_record& record) {
     search_state* s = record.search.get();
     if (s == nullptr || !s->cursor) return ERROR_NO_MORE_FILES;
     for (;;) {
-        dir_item item;
+        dir_entry item;
         if (const int err = s->cursor->next(item); err != DOS_OK) {
             // The search has ended (or a look failed, which ends it too);
             // what it read goes, but the directory stays held
@@ -218,11 +205,7 @@ int find_next(find_record& record) {
         }
         if (item.looked && !mask_allows(s->attr_mask, item.attributes)) continue;
         if (!s->any_name && !pattern_matches(s->pattern, item.name)) continue;
-        record.name = std::move(item.name);
-        take_looked(item, record);
-        record.place = item.place;
-        record.long_name = item.long_name.take();
-        record.looked = item.looked;
+        static_cast<dir_entry&>(record) = std::move(item);
         return DOS_OK;
     }
 }
@@ -277,18 +260,13 @@ int find_first(const std::string& pattern, unsigned attr_mask, find_record& reco
 }
 
 // Whether every directory from the root down to held is still what its
-// parent's entry of that name leads to: a directory held across a wait (a
-// question) whose path now leads elsewhere (a component swapped for a link
-// or another directory) is ERROR_DIRECTORY_CHANGED.
+// parent's entry leads to, asked of each parent through the entry it gave
+// (never by a name): a directory held across a wait (a question) whose
+// path now leads elsewhere (a component swapped for a link or another
+// directory) is ERROR_DIRECTORY_CHANGED.
 int check_still_reached(const listing_state* held) {
-    for (const listing_state* s = held; s != nullptr && s->parent != nullptr; s = s->parent.get()) {
-        dir_item item;
-        const int err = s->parent->kept->find(s->name, name_kind::dos, true, item);
-        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return ERROR_DIRECTORY_CHANGED;
-        if (err != DOS_OK) return err;
-        if (item.device != s->ref.device || item.node != s->ref.node || item.place != s->ref.place)
-            return ERROR_DIRECTORY_CHANGED;
-    }
+    for (const listing_state* s = held; s != nullptr && s->parent != nullptr; s = s->parent.get())
+        if (int err = s->parent->kept->still_holds(s->ref)) return err;
     return DOS_OK;
 }
 
@@ -321,47 +299,44 @@ void directory_ancestry(const listed_dir& dir, std::vector<entry_ref>& out) {
     std::reverse(out.begin(), out.end());
 }
 
-int find_first_in(const listed_dir& parent, const std::string& name, const entry_ref& ref, unsigned attr_mask,
-                  find_record& record, const list_request& request) {
+int find_first_in(const listed_dir& parent, const dir_entry& entry, unsigned attr_mask, find_record& record,
+                  const list_request& request) {
     stop_if_interrupted();
     record.search.reset();
     listing_state* above = nullptr;
     drive* d = nullptr;
     if (int err = held_of(parent, above, d)) return err;
-    if (name.empty() || name[0] == '.') return ERROR_PATH_NOT_FOUND;  // "." and ".." alone begin with one
+    if (entry.name.empty() || entry.name[0] == '.') return ERROR_PATH_NOT_FOUND;  // "." and ".." alone begin with one
     auto listing = std::make_shared<listing_state>();
     listing->drive_index = above->drive_index;
     listing->owner = d;
-    if (int err = above->kept->open_child(name, ref, listing->kept))
+    if (int err = above->kept->open_child(entry.ref, listing->kept))
         return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
     listing->parent = parent.state;
-    listing->name = name;
-    listing->ref = ref;
+    listing->name = entry.name;
+    listing->long_name = entry.long_name;
+    listing->ref = entry.ref;
     listing->depth = above->depth + 1;
     return list_held(std::move(listing), std::string(11, '?'), attr_mask, record, request);
 }
 
-int look_at_listed_file(const listed_dir& dir, find_record& record) {
+int look_at_listed_file(const listed_dir& dir, dir_entry& entry) {
     stop_if_interrupted();
     listing_state* held = nullptr;
     drive* d = nullptr;
     if (int err = held_of(dir, held, d)) return err;
-    dir_item item;
-    item.name = record.name;
-    item.place = record.place;
-    if (int err = held->kept->look(record.name, item)) return err;
-    take_looked(item, record);
-    record.looked = true;
-    return DOS_OK;
+    return held->kept->look(entry);
 }
 
-int delete_listed_file(const listed_dir& dir, const std::string& name, const entry_ref& ref, bool just_looked) {
+int delete_listed_file(const listed_dir& dir, const dir_entry& entry, bool just_looked, claim_conflict& conflict) {
     stop_if_interrupted();
+    conflict = claim_conflict{};
     listing_state* held = nullptr;
     drive* d = nullptr;
     if (int err = held_of(dir, held, d)) return err;
-    if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
-    return held->kept->delete_file(name, ref, just_looked);
+    if (entry.name.empty() || entry.name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
+    hold_signals_for_change(*d);
+    return name_claimant(held->drive_index, held->kept->delete_file(entry.ref, just_looked, conflict), conflict);
 }
 
 bool holds_current_directory(const listed_dir& dir) {
@@ -377,8 +352,11 @@ bool holds_current_directory(const listed_dir& dir) {
     return true;
 }
 
-int remove_listed_directory(const listed_dir& dir) {
+int remove_listed_directory(const listed_dir& dir, overwrite_schedule* schedule, claim_conflict& conflict,
+                            int& overwrite_failure) {
     stop_if_interrupted();
+    conflict = claim_conflict{};
+    overwrite_failure = DOS_OK;
     listing_state* held = nullptr;
     drive* d = nullptr;
     if (int err = held_of(dir, held, d)) return err;
@@ -387,17 +365,19 @@ int remove_listed_directory(const listed_dir& dir) {
     if (holds_current_directory(dir)) return ERROR_CURRENT_DIRECTORY;
     listing_state* parent = held->parent.get();
     if (!parent->kept || drive_at(parent->drive_index) != parent->owner) return ERROR_INVALID_HANDLE;
-    return parent->kept->remove_directory(held->name, held->ref);
+    hold_signals_for_change(*d);
+    return name_claimant(held->drive_index,
+                         parent->kept->remove_directory(held->ref, schedule, conflict, overwrite_failure), conflict);
 }
 
-int set_listed_file_attributes(const listed_dir& dir, const std::string& name, const entry_ref& ref,
-                               unsigned attributes) {
+int set_listed_file_attributes(const listed_dir& dir, const dir_entry& entry, unsigned attributes) {
     stop_if_interrupted();
     listing_state* held = nullptr;
     drive* d = nullptr;
     if (int err = held_of(dir, held, d)) return err;
-    if (name.empty() || name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
-    return held->kept->set_attributes(name, ref, attributes);
+    if (entry.name.empty() || entry.name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
+    hold_signals_for_change(*d);
+    return held->kept->set_attributes(entry.ref, attributes);
 }
 
 int listed_directory_is_empty(const listed_dir& dir, bool listed, bool& empty) {
@@ -425,6 +405,7 @@ int prepare_change(const listed_dir& dir) {
     listing_state* held = nullptr;
     drive* d = nullptr;
     if (int err = held_of(dir, held, d)) return err;
+    hold_signals_for_change(*d);
     return d->prepare_change();
 }
 
@@ -437,7 +418,7 @@ int get_file_attributes(const std::string& path, unsigned& attributes) {
         return open_root_of(where, root);
     }
     std::shared_ptr<listing_state> dir;
-    dir_item item;
+    dir_entry item;
     if (int err = find_typed_entry(path, dir, item)) return err;
     attributes = item.attributes;
     return DOS_OK;
@@ -445,10 +426,29 @@ int get_file_attributes(const std::string& path, unsigned& attributes) {
 
 int delete_file(const std::string& path) {
     stop_if_interrupted();
+    // The change is prepared before the file is looked up, so that it is
+    // found in the reading of the drive that changes it.
+    resolved_path where;
+    if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
+    if (drive* d = drive_at(where.drive_index)) {
+        hold_signals_for_change(*d);
+        if (int err = d->prepare_change()) return err;
+    }
     std::shared_ptr<listing_state> dir;
-    dir_item item;
+    dir_entry item;
     if (int err = find_typed_entry(path, dir, item)) return err;
-    return dir->kept->delete_file(item.name, item.ref(), false);
+    hold_signals_for_change(*dir->owner);
+    claim_conflict conflict;
+    const int err = dir->kept->delete_file(item.ref, false, conflict);
+    // A file this program made that shares clusters with another is left
+    // as it is: that is an access it is denied.
+    return err == ERROR_CROSS_LINKED ? ERROR_ACCESS_DENIED : err;
+}
+
+int name_claimant(int drive_index, int err, claim_conflict& conflict) {
+    if (err == ERROR_CROSS_LINKED && !conflict.other.empty())
+        conflict.other = std::string(1, static_cast<char>('A' + drive_index)) + ":" + conflict.other;
+    return err;
 }
 
 listing_access held_listing(const listed_dir& dir) {
@@ -534,7 +534,8 @@ int absolute_write(int drive_index, std::uint32_t first_sector, std::uint32_t co
     if (d == nullptr) return ERROR_INVALID_DRIVE;
     drive_volume* v = d->volume();
     if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;
-    return v->write_sectors(first_sector, count, buffer, true);
+    hold_signals_for_change(*d);
+    return v->write_sectors(first_sector, count, buffer);
 }
 
 }  // namespace dos

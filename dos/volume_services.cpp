@@ -1,10 +1,9 @@
-// Services of an image drive's volume below the file system (see
-// volume_services.h): each one is the drive's own operation.
+// The secure overwrite of an image drive's volume (see volume_services.h):
+// each one is the drive's own operation on what it holds.
 #include "dos/volume_services.h"
 
 #include "dos/base/drive.h"
 #include "dos/drive_table.h"
-#include "dos/fat/dir_entry.h"
 
 namespace dos {
 
@@ -17,75 +16,23 @@ int get_volume_geometry(int drive_index, volume_geometry& out) {
     return DOS_OK;
 }
 
-int get_listed_allocation(const listed_dir& dir, const std::string& name, const entry_ref& ref,
-                          std::vector<std::uint32_t>& clusters) {
-    stop_if_interrupted();
-    clusters.clear();
+// A signal is not acted on here: the schedule asks between writes, so that
+// its caller can say what it leaves half done.
+int overwrite_listed_file(const listed_dir& dir, const dir_entry& entry, overwrite_schedule& schedule,
+                          claim_conflict& conflict) {
+    conflict = claim_conflict{};
     const listing_access held = held_listing(dir);
     if (held.kept == nullptr) return ERROR_INVALID_HANDLE;
-    return held.kept->allocation(name, ref, clusters);
+    hold_signals_for_change(*held.owner);
+    return name_claimant(held.drive_index, held.kept->overwrite_file(entry.ref, schedule, conflict), conflict);
 }
 
-int get_directory_allocation(const listed_dir& dir, std::vector<std::uint32_t>& clusters, bool& fixed_root) {
+int scrub_listed_directory(const listed_dir& dir, overwrite_schedule& schedule) {
     stop_if_interrupted();
-    clusters.clear();
-    fixed_root = false;
     const listing_access held = held_listing(dir);
     if (held.kept == nullptr) return ERROR_INVALID_HANDLE;
-    return held.kept->own_allocation(clusters, fixed_root);
-}
-
-int find_shared_clusters(const listed_dir& dir, const std::string* name, const entry_ref* ref, bool& shared,
-                         std::string& other) {
-    stop_if_interrupted();
-    shared = false;
-    other.clear();
-    const listing_access held = held_listing(dir);
-    if (held.kept == nullptr) return ERROR_INVALID_HANDLE;
-    std::string path;
-    if (int err = held.kept->shared_clusters(name, ref, shared, path)) return err;
-    if (shared) other = std::string(1, static_cast<char>('A' + held.drive_index)) + ":" + path;
-    return DOS_OK;
-}
-
-// A signal is not acted on here: the caller looks at interrupted() between
-// its writes, so that it can say what it leaves half done.
-int absolute_write_unflushed(int drive_index, std::uint32_t first_sector, std::uint32_t count, const void* buffer) {
-    drive* d = drive_at(drive_index);
-    if (d == nullptr) return ERROR_INVALID_DRIVE;
-    drive_volume* v = d->volume();
-    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;
-    return v->write_sectors(first_sector, count, buffer, false);
-}
-
-int flush_sectors(int drive_index) {
-    drive* d = drive_at(drive_index);
-    if (d == nullptr) return ERROR_INVALID_DRIVE;
-    drive_volume* v = d->volume();
-    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;
-    return v->flush_sectors();
-}
-
-bool is_deleted_entry(const std::uint8_t* entry) { return fat::is_deleted(entry); }
-
-bool ends_directory_entries(const std::uint8_t* entry) { return fat::ends_directory(entry); }
-
-void overwrite_deleted_entry(std::uint8_t* entry, bool blank, const std::uint8_t* fill) {
-    // The first byte stays the deleted mark through every pass: the slot is
-    // a deleted entry at every moment, never a live entry with a random
-    // name, cluster and size, and never a 00h that would end the directory
-    // before the entries that follow it.
-    entry[0] = fat::DELETED;
-    for (std::size_t i = 1; i < fat::ENTRY_SIZE; ++i) {
-        if (!blank) {
-            entry[i] = fill[i];
-        } else {
-            // The name's blanks, then zeros: attributes, the creation time,
-            // last-access date, (on FAT32) the high word of the first
-            // cluster, the time, date, first cluster and size.
-            entry[i] = i < fat::OFF_ATTR ? ' ' : 0;
-        }
-    }
+    hold_signals_for_change(*held.owner);
+    return held.kept->scrub(schedule);
 }
 
 }  // namespace dos

@@ -1,65 +1,33 @@
-// Services of an image drive's volume below the file system, for a program
-// that overwrites what a file or directory held in place (vrem's secure
-// overwrite): the volume's geometry, the clusters of a listed entry or of a
-// held directory, all as the drive's own FAT module reads them (its caches
-// and its pending changes included), the cross-links among them, sector
-// writes flushed once per pass, and the deleted entries of a directory
-// sector. Drive numbers: 0 = A to 25 = Z. Host drives have no volume: every
-// call fails there with ERROR_SECTOR_NOT_FOUND; an unmapped letter gives
-// ERROR_INVALID_DRIVE.
+// The secure overwrite of an image drive's volume below its file system:
+// the volume's geometry, and the overwrite of what a listed file or a held
+// directory's deleted entries held, each done by the drive's own FAT module
+// (which alone knows its on-disk format) with the passes and bytes of the
+// caller's schedule. Drive numbers: 0 = A to 25 = Z. Host drives have no
+// volume: every call fails there with ERROR_SECTOR_NOT_FOUND; an unmapped
+// letter gives ERROR_INVALID_DRIVE.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "dos/dos.h"
+#include "dos/base/overwrite_schedule.h"
 #include "dos/base/volume_geometry.h"
+#include "dos/dos.h"
 
 namespace dos {
 
 // The volume's geometry as its boot sector gives it (checked at mount).
 [[nodiscard]] int get_volume_geometry(int drive, volume_geometry& out);
 
-// The clusters of the entry a listing of dir showed as name and ref, in
-// chain order: every cluster the FAT gives a file, whatever its size says,
-// and every cluster of a directory. A chain that loops, leaves the volume or
-// is longer than its object may be fails with ERROR_READ_FAULT.
-[[nodiscard]] int get_listed_allocation(const listed_dir& dir, const std::string& name, const entry_ref& ref,
-                                        std::vector<std::uint32_t>& clusters);
+// Overwrites every cluster of the file entry of dir's listing, as its chain
+// gives them whatever its size says, with the data passes of schedule,
+// each pass on the device before the next; the entry itself stays.
+// ERROR_CROSS_LINKED (conflict says why) when another live entry claims a
+// cluster of it too, or when one cannot be proved free of claims: then
+// nothing is written. ERROR_INTERRUPTED when schedule asked to stop.
+[[nodiscard]] int overwrite_listed_file(const listed_dir& dir, const dir_entry& entry, overwrite_schedule& schedule,
+                                        claim_conflict& conflict);
 
-// The clusters of the directory dir holds; none, and fixed_root set, for
-// the fixed root of FAT12/16.
-[[nodiscard]] int get_directory_allocation(const listed_dir& dir, std::vector<std::uint32_t>& clusters,
-                                           bool& fixed_root);
-
-// Whether a cluster of the entry shown as name and ref in dir (or, with
-// name null, of the directory dir holds) is also claimed by the chain of
-// another live entry of the volume (a cross-link): other then names that
-// entry as a DOS path ("A:\\DIR\\B.TXT").
-[[nodiscard]] int find_shared_clusters(const listed_dir& dir, const std::string* name, const entry_ref* ref,
-                                       bool& shared, std::string& other);
-
-// Writes logical sectors as absolute_write does, but leaves them to the next
-// flush_sectors: a pass over many runs reaches the device once, whole.
-[[nodiscard]] int absolute_write_unflushed(int drive, std::uint32_t first_sector, std::uint32_t count,
-                                           const void* buffer);
-// Pushes the sector writes of drive to the device; 0 or the DOS error.
-[[nodiscard]] int flush_sectors(int drive);
-
-// The directory entries of a sector of a directory (size bytes, whole
-// entries), as a scrub of its deleted entries needs them.
-constexpr std::size_t DIRECTORY_ENTRY_BYTES = 32;
-// Whether the entry at entry is deleted (its slot free, its bytes left) or
-// ends the directory.
-bool is_deleted_entry(const std::uint8_t* entry);
-bool ends_directory_entries(const std::uint8_t* entry);
-// Rewrites a deleted entry for one pass of a scrub: its name, attributes,
-// times, first cluster and size from fill (one byte a position), its first
-// byte kept as the deleted mark, so that it is a deleted entry at every
-// moment. blank: the final pass, which leaves blanks in the name and zeros
-// elsewhere.
-void overwrite_deleted_entry(std::uint8_t* entry, bool blank, const std::uint8_t* fill);
+// Rewrites every remnant of a deleted entry in the directory dir holds (its
+// deleted entries, and long-name slots that lead to no live entry) with the
+// entry passes of schedule, ending with each of them blank and deleted.
+[[nodiscard]] int scrub_listed_directory(const listed_dir& dir, overwrite_schedule& schedule);
 
 }  // namespace dos

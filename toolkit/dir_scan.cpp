@@ -151,25 +151,13 @@ scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std
     out = dir_scan{};
     dos::find_record record;
     const pattern_filter filter(pattern);
-    const int found = dos::find_first_in(parent.directory, entry.name, entry_ref_of(entry), attr_mask, record,
-                                         request_for(pattern, options, filter));
+    const int found =
+        dos::find_first_in(parent.directory, entry, attr_mask, record, request_for(pattern, options, filter));
     return scan_found(found, record, dir_path, order, pattern, out);
 }
 
 dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry) {
-    dos::find_record record;
-    record.name = entry.name;
-    record.place = entry.place;
-    record.long_name = entry.long_name;
-    if (int err = dos::look_at_listed_file(dir, record)) return {err};
-    entry.attributes = record.attributes;
-    entry.date = record.date;
-    entry.time = record.time;
-    entry.size = static_cast<std::int64_t>(record.size);
-    entry.identity = dir_identity{record.device, record.node};
-    entry.allocated_known = record.allocated_known;
-    entry.allocated = static_cast<std::int64_t>(record.allocated);
-    entry.looked = true;
+    if (int err = dos::look_at_listed_file(dir, entry)) return {err};
     return {};
 }
 
@@ -202,16 +190,15 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
     do {
         // Only "." and ".." begin with a dot: they are no entries of the list.
         if (record.name[0] == '.') continue;
-        // The entry is made in its place in the list, its name taken over
-        // from the record (which the next find_next fills again), and taken
-        // back out when the name does not match.
+        // The entry is moved into its place in the list (the next find_next
+        // fills the record again), and taken back out when its name does
+        // not match.
         try {
-            entries.emplace_back();
+            entries.push_back(std::move(static_cast<dos::dir_entry&>(record)));
         } catch (const std::bad_alloc&) {
             return out_of_memory(dir_path);
         }
         dir_entry& entry = entries.back();
-        entry.name = std::move(record.name);
 
         match_result match = match_result::wildcard;
         if (!every_name) {
@@ -224,37 +211,27 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
         // With long names, the typed name is also matched to the entry's
         // long name, or to its 8.3 name by the same rules when it has none.
         if (match == match_result::none && pattern.long_names &&
-            pattern.long_form.matches(!record.long_name.empty() ? record.long_name : entry.name))
+            pattern.long_form.matches(!entry.long_name.empty() ? entry.long_name.str() : entry.name))
             match = pattern.long_form.has_wildcards() ? match_result::wildcard : match_result::exact;
         // A host name (or long name) that is the typed name as it stands is
         // taken before any name that only matches without regard to case.
-        if (pattern.long_names && !pattern.long_form.has_wildcards() && !record.long_name.empty() &&
-            record.long_name == pattern.long_form.text())
+        if (pattern.long_names && !pattern.long_form.has_wildcards() && !entry.long_name.empty() &&
+            entry.long_name.str() == pattern.long_form.text())
             exact_text = entries.size() - 1;
         bool unmatched = false;
         if (match == match_result::none) {
-            if (!is_plain_directory(record.attributes)) {
+            if (!is_plain_directory(entry.attributes)) {
                 entries.pop_back();
                 continue;
             }
             unmatched = true;
         }
-        entry.attributes = record.attributes;
         entry.unmatched = unmatched;
-        entry.date = record.date;
-        entry.time = record.time;
-        entry.size = static_cast<std::int64_t>(record.size);
-        entry.identity = dir_identity{record.device, record.node};
-        entry.place = record.place;
-        entry.allocated_known = record.allocated_known;
-        entry.allocated = static_cast<std::int64_t>(record.allocated);
-        entry.long_name = std::move(record.long_name);
-        entry.looked = record.looked;
         if (!unmatched) {
             ++match_count;
             if (match == match_result::wildcard) ++match_count;  // a wildcard stood against a character
-            if (is_plain_directory(record.attributes)) directory_named = true;
-            if (match == match_result::exact && is_plain_directory(record.attributes)) ++out.named_dirs;
+            if (is_plain_directory(entry.attributes)) directory_named = true;
+            if (match == match_result::exact && is_plain_directory(entry.attributes)) ++out.named_dirs;
         }
     } while ((found_next = dos::find_next(record)) == dos::DOS_OK);
     // An entry that could not be read makes the whole directory unreadable:
@@ -269,15 +246,15 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
         // Only that entry is selected: the others that matched without
         // regard to case stay for descent alone (directories) or go.
         const std::string kept_name = entries[exact_text].name;
-        const std::uint32_t kept_place = entries[exact_text].place;
-        const dir_identity kept_identity = entries[exact_text].identity;
+        const dos::entry_ref kept_ref = entries[exact_text].ref;
         dir_list narrowed;
         narrowed.reserve(entries.size());
         match_count = 1;
         directory_named = false;
         out.named_dirs = 0;
         for (dir_entry& e : entries) {
-            const bool it = e.name == kept_name && e.place == kept_place && e.identity == kept_identity;
+            const bool it = e.name == kept_name && e.ref.place == kept_ref.place &&
+                            identity_of(e.ref) == identity_of(kept_ref);
             if (it) {
                 if (is_plain_directory(e.attributes)) {
                     directory_named = true;

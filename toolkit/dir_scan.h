@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/base/rare_text.h"
 #include "dos/dos.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/messages.h"
@@ -31,6 +30,8 @@ struct dir_identity {
     bool operator==(const dir_identity&) const = default;
 };
 
+inline dir_identity identity_of(const dos::entry_ref& ref) { return dir_identity{ref.device, ref.node}; }
+
 // How much of a directory a scan asks its drive for.
 struct scan_options {
     bool keep_directories = true;  // plain subdirectories the pattern does not name (for a descent)
@@ -38,29 +39,12 @@ struct scan_options {
     bool look_later = false;       // files by name alone (dir_entry::looked false), looked at when acted on
 };
 
-// (The fields are ordered so that none is padded: a large directory holds
-// one entry per name while it is listed.)
-struct dir_entry {
-    std::string name;              // DOS name, upper case ("README", "A.TXT"); see dotted_name
-    std::uint8_t attributes = 0;   // DOS attribute byte
-    bool unmatched = false;        // a directory kept only for descent
-    bool allocated_known = false;  // allocated holds what the drive allocated
-    bool looked = true;            // false: a file listed by name alone (see scan_options)
-    std::uint16_t date = 0;        // DOS packed date
-    std::uint16_t time = 0;        // DOS packed time
-    std::uint32_t place = 0;       // its slot in an image directory (see dos::entry_ref)
-    std::int64_t size = 0;         // bytes
-    dir_identity identity;
-    std::int64_t allocated = 0;    // when allocated_known (else the size in whole clusters counts)
-    dos::rare_text long_name;      // host name, or an image's long name (absent for none)
-};
+// One entry of a directory list: the entry the drive's listing made, kept
+// as it came (see dos::dir_entry; its name has no "." appended, see
+// dotted_name).
+using dir_entry = dos::dir_entry;
 
 using dir_list = std::vector<dir_entry>;
-
-// What the DOS services need to find entry again in the directory listed.
-inline dos::entry_ref entry_ref_of(const dir_entry& entry) {
-    return dos::entry_ref{entry.identity.device, entry.identity.node, entry.place};
-}
 
 // One directory as get_dir read it.
 struct dir_scan {

@@ -57,7 +57,7 @@ void append_name(walk_context& c, const dir_entry& entry) {
 // Reads the subdirectory origin gives (its path in c.dir) and walks it, or
 // reports why it cannot be.
 run_step walk_subdirectory(walk_context& c, const walk_origin& origin) {
-    const dir_identity& id = origin.entry->identity;
+    const dir_identity id = identity_of(origin.entry->ref);
     if (c.path.holds(id)) {
         c.visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, c.dir});
         return run_step::go_on();
@@ -132,7 +132,7 @@ run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::stri
         const dir_entry& named = scan.entries[*scan.named_dir];
         const std::string inside = join_entry_path(top, named, request.long_paths);
         if (request.debug == debug_report::path) return report_path_reading(inside, false, "*.*", request.long_paths);
-        if (c.path.holds(named.identity)) {
+        if (c.path.holds(identity_of(named.ref))) {
             top = inside;
             visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, inside});
             return run_step::go_on();
@@ -142,7 +142,7 @@ run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::stri
         top = inside;
         r = get_subdir(parent, named, top, request.attr_mask, request.order, c.pattern, scan, c.options);
         if (r.out_of_memory) return r.step();
-        if (r.ok()) c.path.ancestors.insert(named.identity);
+        if (r.ok()) c.path.ancestors.insert(identity_of(named.ref));
     }
     if (!r.ok()) {
         visitor.failed(walk_error{walk_fault::unreadable, r.code, top});

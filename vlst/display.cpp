@@ -72,8 +72,8 @@ std::int64_t allocation(std::int64_t size, std::uint64_t cluster_size) {
 
 std::int64_t entry_allocation(const toolkit::dir_entry& e, std::uint64_t cluster_size) {
     if (toolkit::is_plain_directory(e.attributes)) return 0;
-    if (e.allocated_known) return e.allocated;
-    return allocation(e.size, cluster_size);
+    if (e.allocated_known) return static_cast<std::int64_t>(e.allocated);
+    return allocation(static_cast<std::int64_t>(e.size), cluster_size);
 }
 
 bool entry_listed(const toolkit::dir_entry& e, const listing_settings& s) {
@@ -109,9 +109,10 @@ void format_entry(const toolkit::dir_entry& e, const listing_settings& s, std::u
         if (is_dir) {
             line += "      <DIR>";
         } else {
-            if (!memo.has_size || memo.size != e.size) {
-                memo.size_text = count_field(e.size);
-                memo.size = e.size;
+            const auto size = static_cast<std::int64_t>(e.size);
+            if (!memo.has_size || memo.size != size) {
+                memo.size_text = count_field(size);
+                memo.size = size;
                 memo.has_size = true;
             }
             line += memo.size_text;
@@ -217,7 +218,7 @@ void list_directory(listing_state& state, const toolkit::dir_list& entries, bool
             }
         }
         ++count;
-        bytes += e.size;
+        bytes += static_cast<std::int64_t>(e.size);
         allocated += taken;
     }
 

@@ -7,6 +7,7 @@
 // walk is depth first and post order.
 #include "vrem/walk.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,14 +95,13 @@ std::string name_column(const delete_settings& settings, const toolkit::dir_entr
 bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& full_name,
                 const dos::listed_dir& listed, bool just_looked) {
     const bool read_only = (entry.attributes & dos::ATTR_READ_ONLY) != 0;
-    const std::string& name = entry.name;
-    const dos::entry_ref ref = toolkit::entry_ref_of(entry);
+    const bool long_names = run.settings.long_names;
     const auto set_attributes = [&](unsigned attributes) {
-        return dos::set_listed_file_attributes(listed, name, ref, attributes);
+        return dos::set_listed_file_attributes(listed, entry, attributes);
     };
     if (read_only) {
         if (int err = set_attributes(entry.attributes & ~dos::ATTR_READ_ONLY)) {
-            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text(), run.settings.long_names).c_str(),
+            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text(), long_names).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
             return false;
         }
@@ -109,21 +109,22 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
     int err = dos::DOS_OK;
     if (run.secure != nullptr) {
         // Named in its messages by its DOS name, without the "." it is listed with.
-        const std::string shown_name =
-            full_name.with_name(run.settings.long_names ? toolkit::long_name_text(entry) : entry.name);
-        const toolkit::dos_result overwritten = overwrite_file(*run.secure, listed, name, ref, shown_name);
-        err = overwritten.code;
+        const std::string shown_name = full_name.with_name(long_names ? toolkit::long_name_text(entry) : entry.name);
+        err = overwrite_file(*run.secure, listed, entry, shown_name).code;
     }
     if (err == dos::DOS_OK) {
-        err = dos::delete_listed_file(listed, name, ref, just_looked);
-        if (err != dos::DOS_OK)
-            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text(), run.settings.long_names).c_str(),
+        dos::claim_conflict conflict;
+        err = dos::delete_listed_file(listed, entry, just_looked, conflict);
+        if (err == dos::ERROR_CROSS_LINKED)
+            report_claim_conflict(conflict, full_name.text(), "deleted", long_names);
+        else if (err != dos::DOS_OK)
+            toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text(), long_names).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
     }
     if (err == dos::DOS_OK) return true;
     if (read_only && set_attributes(entry.attributes) != dos::DOS_OK)
         toolkit::report_error("Unable to set the read-only attribute of %s again\n",
-                              dos::shown_path(full_name.text(), run.settings.long_names).c_str());
+                              dos::shown_path(full_name.text(), long_names).c_str());
     return false;
 }
 
@@ -313,16 +314,19 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
         if (!is_yes(ask(toolkit::format_text("Remove directory  %s  (Y or [N]) - ", dos::shown_path(dir, settings.long_names).c_str()))))
             return removal::kept;
     }
-    if (run.secure != nullptr) {
-        // A directory whose clusters another entry claims too is not
-        // removed: its removal would free them.
-        const toolkit::dos_result recorded = record_directory_clusters(*run.secure, own, dir);
-        if (!recorded.ok()) {
-            ++run.counters.failures;
-            if (recorded.code == dos::ERROR_CROSS_LINKED) return removal::kept;
-        }
+    // With "/secure" its clusters are overwritten once it is gone. One whose
+    // clusters another entry claims too is not removed: its removal would
+    // free them.
+    std::optional<pass_schedule> schedule;
+    if (run.secure != nullptr) schedule.emplace(*run.secure);
+    dos::claim_conflict conflict;
+    int overwrite_failure = dos::DOS_OK;
+    const int err = dos::remove_listed_directory(own, schedule ? &*schedule : nullptr, conflict, overwrite_failure);
+    if (err == dos::ERROR_CROSS_LINKED) {
+        report_claim_conflict(conflict, dir, run.secure != nullptr ? "overwritten" : "removed", settings.long_names);
+        ++run.counters.failures;
+        return removal::kept;
     }
-    const int err = dos::remove_listed_directory(own);
     if (err == dos::ERROR_DIRECTORY_CHANGED) {
         // Its name leads elsewhere now: what is there is not looked at.
         toolkit::report_error("Unable to remove %s: %s\n", dos::shown_path(dir, settings.long_names).c_str(),
@@ -347,7 +351,11 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
         ++run.counters.failures;
         return removal::kept;
     }
-    if (run.secure != nullptr && !overwrite_directory_clusters(*run.secure, dir).ok()) ++run.counters.failures;
+    if (overwrite_failure != dos::DOS_OK) {
+        // Removed, but its clusters could not all be overwritten.
+        toolkit::report_error("Error overwriting directory %s\n", dos::shown_path(dir, settings.long_names).c_str());
+        ++run.counters.failures;
+    }
     if (listing_directories(settings) && settings.verify == verify_level::none)
         toolkit::paged_printf("Removed directory %s\n", dos::shown_path(dir, settings.long_names).c_str());
     ++run.counters.directories_removed;

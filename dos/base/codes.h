@@ -54,6 +54,9 @@ constexpr int ERROR_AMBIGUOUS_NAME = 0x1002;
 // entry's chain (a cross-link of a damaged volume), so they are not
 // overwritten.
 constexpr int ERROR_CROSS_LINKED = 0x1003;
+// Not a DOS code: an overwrite stopped where it was because a signal
+// arrived (the caller says what it leaves half done).
+constexpr int ERROR_INTERRUPTED = 0x1004;
 
 struct disk_free {
     std::uint64_t total_clusters = 0;

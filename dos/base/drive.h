@@ -13,7 +13,9 @@
 
 #include "dos/base/codes.h"
 #include "dos/base/entry_ref.h"
-#include "dos/base/rare_text.h"
+#include "dos/base/claim_conflict.h"
+#include "dos/base/dir_entry.h"
+#include "dos/base/overwrite_schedule.h"
 #include "dos/base/list_request.h"
 #include "dos/base/volume_geometry.h"
 
@@ -23,35 +25,6 @@ namespace dos {
 // DOS name as the user typed it (an 8.3 name or alias; not checked for case).
 // Empty means the root directory.
 using drive_path = std::vector<std::string>;
-
-// One directory entry as DOS shows it. (Its fields are ordered so that a
-// listing of many entries pads none of them: a large directory holds one
-// of these per entry while it is listed.)
-struct dir_item {
-    std::string name;              // 8.3, upper case, no "." appended
-    std::uint8_t attributes = 0;
-    // False for a file a listing named without looking at it (list_request::
-    // look_later): its attributes, times, size and identity are unknown
-    // until drive_listing::look gives them.
-    bool looked = true;
-    // The bytes the drive allocated to the entry when it knows them (a host
-    // file: st_blocks x 512); otherwise the size in whole clusters counts.
-    bool allocated_known = false;
-    std::uint16_t time = 0;
-    std::uint16_t date = 0;
-    std::uint32_t place = 0;
-    std::uint64_t size = 0;
-    // Which directory or file the entry designates (see entry_ref); two
-    // entries of the same device and node are the same directory.
-    std::uint64_t device = 0;
-    std::uint64_t node = 0;
-    std::uint64_t allocated = 0;
-    // The entry's long name: the host name on a host drive, the text of the
-    // long-name slots on an image (absent when it has none, or when the
-    // listing was not asked for long names).
-    rare_text long_name{};
-    entry_ref ref() const { return entry_ref{device, node, place}; }
-};
 
 // How a name looked up in a directory was given.
 enum class name_kind {
@@ -77,40 +50,20 @@ public:
 class listing_cursor {
 public:
     virtual ~listing_cursor() = default;
-    // The next entry into out (a fresh dir_item): DOS_OK; ERROR_NO_MORE_FILES
+    // The next entry into out (a fresh dir_entry): DOS_OK; ERROR_NO_MORE_FILES
     // after the last; any other code ends the listing (an entry that could
     // not be looked at: nothing unreadable passes for absent).
-    [[nodiscard]] virtual int next(dir_item& out) = 0;
+    [[nodiscard]] virtual int next(dir_entry& out) = 0;
     // How many entries may still come, at most (a filter may leave out
     // most of them).
     virtual std::size_t remaining_hint() const = 0;
 };
 
-// A listing read whole in advance (a FAT directory, read in one piece),
-// given by a cursor; each entry goes as it is given.
-class listed_items_cursor final : public listing_cursor {
-public:
-    explicit listed_items_cursor(std::vector<dir_item> items) : items_(std::move(items)) {}
-    int next(dir_item& out) override {
-        if (next_ >= items_.size()) {
-            std::vector<dir_item>().swap(items_);
-            next_ = 0;
-            return ERROR_NO_MORE_FILES;
-        }
-        out = std::move(items_[next_++]);
-        return DOS_OK;
-    }
-    std::size_t remaining_hint() const override { return items_.size() - next_; }
-
-private:
-    std::vector<dir_item> items_;
-    std::size_t next_ = 0;
-};
-
 // A directory of a drive reached once and held: a host directory by its
 // descriptor, an image directory by its first cluster and the entries that
-// lead to it. Every entry it lists is acted on through it, by the name,
-// identity and place the listing gave, never by a path resolved again.
+// lead to it. Every entry its listing gave is acted on through it, by that
+// entry's ref (its place in the listing and its identity), never by its
+// name: a name is looked up only when it was typed (find).
 class drive_listing {
 public:
     virtual ~drive_listing() = default;
@@ -122,62 +75,76 @@ public:
     // Every entry of the directory as it is now, in the drive's stable
     // order, "." and ".." first in a subdirectory; volume labels carry
     // ATTR_VOLUME. The caller filters by attribute mask and name pattern.
-    // What was read is kept: the entries are acted on by it. The names are
-    // read when the listing opens; each entry is looked at as the cursor
-    // gives it, so that a large directory is never held twice (once as the
-    // drive read it, once as the caller keeps it). The cursor is read to its
-    // end before anything is changed in the directory.
+    // Each entry is made as the cursor gives it, from what the drive holds
+    // of the directory, so that a large directory is held once. The cursor
+    // is read to its end before anything is changed in the directory. The
+    // entries given are known by their refs until the directory is listed
+    // again.
     virtual int open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) = 0;
     // The same, every entry at once into out.
-    int list(std::vector<dir_item>& out, const list_request& request) {
+    int list(std::vector<dir_entry>& out, const list_request& request) {
         out.clear();
         std::unique_ptr<listing_cursor> cursor;
         if (int err = open_list(request, cursor)) return err;
         out.reserve(cursor->remaining_hint());
         for (;;) {
-            dir_item item;
+            dir_entry item;
             const int err = cursor->next(item);
             if (err == ERROR_NO_MORE_FILES) return DOS_OK;
             if (err != DOS_OK) return err;
             out.push_back(std::move(item));
         }
     }
-    int list(std::vector<dir_item>& out) { return list(out, list_request{}); }
-    // The entry a listing showed as dos_name by name alone (not looked at):
-    // its attributes, times, size and identity as they are now, into out
-    // (whose place and name stay). ERROR_FILE_NOT_FOUND when it has gone.
-    virtual int look(const std::string& dos_name, dir_item& out) {
-        (void)dos_name, (void)out;
+    int list(std::vector<dir_entry>& out) { return list(out, list_request{}); }
+
+    // The file a listing gave by name alone (entry.looked false): its
+    // attributes, times, size and identity as they are now, into entry
+    // (whose name, place and long name stay). ERROR_FILE_NOT_FOUND when it
+    // has gone.
+    virtual int look(dir_entry& entry) {
+        (void)entry;
         return ERROR_INVALID_FUNCTION;
     }
 
-    // The entry a name designates, as a listing would show it (an entry a
-    // listing never shows as a file or directory, such as a volume label,
-    // is never found). want_directory: only directories count.
+    // The entry a typed name designates, as a listing would show it (an
+    // entry a listing never shows as a file or directory, such as a volume
+    // label, is never found). want_directory: only directories count.
     // ERROR_FILE_NOT_FOUND when none does, ERROR_AMBIGUOUS_NAME when more
     // than one does.
-    virtual int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) = 0;
+    virtual int find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) = 0;
 
-    // The subdirectory shown as dos_name and ref, entered from this
-    // directory and never by a path: ERROR_PATH_NOT_FOUND when it is no
-    // longer there, ERROR_DIRECTORY_CHANGED when the name leads to
-    // something else now (a link or another directory), ERROR_READ_FAULT
-    // when it is damaged (an image directory whose "." does not name it or
-    // whose ".." does not name this directory).
-    virtual int open_child(const std::string& dos_name, const entry_ref& ref,
-                           std::shared_ptr<drive_listing>& out) = 0;
+    // Whether the directory's entry ref still designates the directory it
+    // designated when listed (after a wait, such as a question): DOS_OK, or
+    // ERROR_DIRECTORY_CHANGED when it has gone or leads elsewhere now.
+    virtual int still_holds(const entry_ref& ref) = 0;
 
-    // Deletes the file shown as dos_name and ref; refuses one that is
-    // read-only, a directory or no longer that entry. just_looked: the file
-    // was looked at (look) right before, with nothing in between, and that
-    // look is what it is judged by; else it is looked at once more.
-    virtual int delete_file(const std::string& dos_name, const entry_ref& ref, bool just_looked) = 0;
-    // Removes the subdirectory shown as dos_name and ref when it is empty;
-    // ERROR_DIRECTORY_CHANGED for one that is no longer that directory.
-    virtual int remove_directory(const std::string& dos_name, const entry_ref& ref) = 0;
-    // Sets the attributes of the entry shown as dos_name and ref; refuses
-    // one that is no longer that entry.
-    virtual int set_attributes(const std::string& dos_name, const entry_ref& ref, unsigned attributes) = 0;
+    // The subdirectory listed as ref, entered from this directory and never
+    // by a path: ERROR_PATH_NOT_FOUND when it is no longer there,
+    // ERROR_DIRECTORY_CHANGED when its entry leads to something else now (a
+    // link or another directory), ERROR_READ_FAULT when it is damaged (an
+    // image directory whose "." does not name it or whose ".." does not
+    // name this directory).
+    virtual int open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) = 0;
+
+    // Deletes the file listed as ref; refuses one that is read-only, a
+    // directory or no longer that entry (ERROR_DIRECTORY_CHANGED). just_looked:
+    // the file was looked at (look) right before, with nothing in between,
+    // and that look is what it is judged by; else it is looked at once more.
+    // An image never frees a cluster another live entry claims too, or one
+    // it cannot prove free of claims: ERROR_CROSS_LINKED, with conflict
+    // saying why.
+    virtual int delete_file(const entry_ref& ref, bool just_looked, claim_conflict& conflict) = 0;
+    // Removes the subdirectory listed as ref when it is empty;
+    // ERROR_DIRECTORY_CHANGED for one that is no longer that directory,
+    // ERROR_CROSS_LINKED (conflict says why) for one whose clusters are
+    // claimed by another entry too. With schedule (image drives), its
+    // clusters are overwritten once it is gone; overwrite_failure then
+    // receives what failed of that overwrite (DOS_OK when nothing did).
+    virtual int remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict& conflict,
+                                 int& overwrite_failure) = 0;
+    // Sets the attributes of the entry listed as ref; refuses one that is
+    // no longer that entry.
+    virtual int set_attributes(const entry_ref& ref, unsigned attributes) = 0;
     // Sets empty to whether the directory holds no entry (but "." and "..")
     // now. With listed, from what the last list read less what was deleted
     // or removed through it since, where the drive can tell that without
@@ -189,29 +156,28 @@ public:
     // True when the directory is the host's own root "/".
     virtual bool is_host_root() { return false; }
 
-    // Image drives: the clusters of the entry shown as dos_name and ref, in
-    // chain order (every cluster the FAT gives a file, whatever its size
-    // says); the clusters of this directory itself (none, and fixed_root
-    // set, for the fixed root of FAT12/16); and whether any cluster of that
-    // entry, or of this directory, is also claimed by another live entry
-    // of the volume (other then names one, as a path from the root).
+    // Image drives: overwrites every cluster of the file listed as ref, as
+    // its chain gives them whatever its size says, with the passes of
+    // schedule, each pass on the device before the next; the entry itself
+    // is left as it is. ERROR_CROSS_LINKED (conflict says why) when a
+    // cluster is claimed by another entry too or cannot be proved free of
+    // claims: then nothing is written.
     // Host drives have no volume: ERROR_SECTOR_NOT_FOUND.
-    virtual int allocation(const std::string& dos_name, const entry_ref& ref, std::vector<std::uint32_t>& clusters) {
-        (void)dos_name, (void)ref, (void)clusters;
+    virtual int overwrite_file(const entry_ref& ref, overwrite_schedule& schedule, claim_conflict& conflict) {
+        (void)ref, (void)schedule, (void)conflict;
         return ERROR_SECTOR_NOT_FOUND;
     }
-    virtual int own_allocation(std::vector<std::uint32_t>& clusters, bool& fixed_root) {
-        (void)clusters, (void)fixed_root;
-        return ERROR_SECTOR_NOT_FOUND;
-    }
-    virtual int shared_clusters(const std::string* dos_name, const entry_ref* ref, bool& shared, std::string& other) {
-        (void)dos_name, (void)ref, (void)shared, (void)other;
+    // Image drives: rewrites every remnant of a deleted entry in the
+    // directory (deleted entries, and long-name slots that belong to no
+    // live entry) with the entry passes of schedule, ending with each of
+    // them blank and deleted. Live entries and their long names stay.
+    virtual int scrub(overwrite_schedule& schedule) {
+        (void)schedule;
         return ERROR_SECTOR_NOT_FOUND;
     }
 };
 
-// The volume below an image drive's file system, for a program that
-// overwrites in place what a file or directory held: its geometry and its
+// The volume below an image drive's file system: its geometry and its
 // logical sectors (sector 0 is the volume's boot sector), reached through
 // the same caches as the file system.
 class drive_volume {
@@ -219,10 +185,8 @@ public:
     virtual ~drive_volume() = default;
     virtual volume_geometry geometry() const = 0;
     virtual int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) = 0;
-    // With flush the sectors are on the device before it returns; else at
-    // the next flush_sectors.
-    virtual int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush) = 0;
-    virtual int flush_sectors() = 0;
+    // The sectors are on the device before it returns.
+    virtual int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) = 0;
 };
 
 // The host directory that is a host drive's root.

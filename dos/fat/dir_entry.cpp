@@ -125,18 +125,6 @@ std::string entry_name(const std::uint8_t* e) {
     return name;
 }
 
-bool entry_name_is(const std::uint8_t* e, const std::string& name) {
-    std::uint8_t shown[11];
-    shown_name11(e, shown);
-    std::size_t base = 8, ext = 3;
-    while (base > 0 && shown[base - 1] == ' ') --base;
-    while (ext > 0 && shown[8 + ext - 1] == ' ') --ext;
-    if (name.size() != base + (ext > 0 ? ext + 1 : 0) || base == 0) return false;
-    if (shown[0] == KANJI_E5) shown[0] = DELETED;
-    if (std::memcmp(name.data(), shown, base) != 0) return false;
-    return ext == 0 || (name[base] == '.' && std::memcmp(name.data() + base + 1, shown + 8, ext) == 0);
-}
-
 std::uint8_t short_name_checksum(const std::uint8_t* e) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < 11; ++i) sum = (((sum & 1u) << 7) + (sum >> 1) + e[i]) & 0xFFu;
@@ -147,15 +135,13 @@ unsigned long_slot_order(const std::uint8_t* e) { return e[0] & 0x1Fu; }
 bool is_last_long_slot(const std::uint8_t* e) { return (e[0] & LAST_LONG_SLOT) != 0; }
 std::uint8_t long_slot_checksum(const std::uint8_t* e) { return e[OFF_LONG_CHECKSUM]; }
 
-dir_item item_of(const std::uint8_t* e, fat_type type) {
-    dir_item it;
-    it.name = entry_name(e);
-    it.attributes = e[OFF_ATTR];
-    it.time = le16(e + OFF_TIME);
-    it.date = le16(e + OFF_DATE);
-    it.size = (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME)) ? 0 : entry_size(e);
-    it.node = first_cluster(e, type);
-    return it;
+void fill_listed_entry(const std::uint8_t* e, fat_type type, dir_entry& out) {
+    out.name = entry_name(e);
+    out.attributes = e[OFF_ATTR];
+    out.time = le16(e + OFF_TIME);
+    out.date = le16(e + OFF_DATE);
+    out.size = (e[OFF_ATTR] & (ATTR_DIRECTORY | ATTR_VOLUME)) ? 0 : entry_size(e);
+    out.ref.node = first_cluster(e, type);
 }
 
 }  // namespace dos::fat

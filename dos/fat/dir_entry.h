@@ -68,8 +68,6 @@ bool name_matches(const std::uint8_t* e, const std::uint8_t* name11);
 // "NAME.EXT" of a stored name, as shown (see shown_name11); a lead 05h is
 // shown as the E5h it stands for.
 std::string entry_name(const std::uint8_t* e);
-// Whether entry_name(e) is name, without making it.
-bool entry_name_is(const std::uint8_t* e, const std::string& name);
 // The checksum of a short name that its long-name slots carry.
 std::uint8_t short_name_checksum(const std::uint8_t* e);
 
@@ -78,7 +76,8 @@ unsigned long_slot_order(const std::uint8_t* e);  // 1 for the slot next to the 
 bool is_last_long_slot(const std::uint8_t* e);     // the first slot on the disk
 std::uint8_t long_slot_checksum(const std::uint8_t* e);
 
-// The entry as a listing shows it; node is its first cluster.
-dir_item item_of(const std::uint8_t* e, fat_type type);
+// Fills out (a fresh entry) as a listing shows e; its ref's node is the
+// first cluster.
+void fill_listed_entry(const std::uint8_t* e, fat_type type, dir_entry& out);
 
 }  // namespace dos::fat

@@ -1,5 +1,6 @@
 #include "dos/fat/directory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,20 +152,44 @@ void note_written(directory& d, std::size_t first, std::size_t last) {
 }
 
 std::size_t long_name_start(const directory& d, std::size_t index) {
-    const std::uint8_t sum = short_name_checksum(d.entry(index));
+    const std::uint8_t* owner = d.entry(index);
+    if (is_deleted(owner) || is_long_name(owner) || ends_directory(owner)) return index;
+    const std::uint8_t sum = short_name_checksum(owner);
+    // Slot 1 lies right before the entry, slot n (40h-marked) first.
     std::size_t j = index;
-    unsigned expected = 1;
-    while (j > 0) {
+    for (unsigned expected = 1; expected <= MAX_LONG_SLOTS && j > 0; ++expected) {
         const std::uint8_t* e = d.entry(j - 1);
-        if (is_deleted(e) || !is_long_name(e) || long_slot_checksum(e) != sum || long_slot_order(e) != expected)
-            break;
+        if (is_deleted(e) || ends_directory(e) || !is_long_name(e) || long_slot_checksum(e) != sum ||
+            long_slot_order(e) != expected)
+            return index;
         --j;
-        if (is_last_long_slot(e)) break;
-        ++expected;
+        if (is_last_long_slot(e)) return j;
     }
-    return j;
+    return index;  // no 40h-marked slot where the run must end: no long name
 }
 
+namespace {
+
+// Whether a long name may stand as one: not "." or "..", not blanks only,
+// and no control character or character that is path syntax or a wildcard.
+bool writable_long_name(const std::u16string& units) {
+    if (units.empty()) return false;
+    bool all_blank = true;
+    for (const char16_t u : units) {
+        if (u < 0x20 || u == 0x7F) return false;
+        switch (u) {
+            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+                return false;
+            default:
+                break;
+        }
+        if (u != ' ' && u != '.') all_blank = false;
+    }
+    if (all_blank) return false;  // blanks and dots alone ("." and ".." among them)
+    return true;
+}
+
+}  // namespace
 
 std::string long_name_of(const directory& d, std::size_t index) {
     // Most entries have no long-name slot before them: told without the
@@ -175,15 +200,20 @@ std::string long_name_of(const directory& d, std::size_t index) {
     // The slot next to the short entry holds the first 13 characters: the
     // slots are read from there back to the first one on the disk.
     static constexpr std::size_t unit_offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-    std::vector<std::uint16_t> units;
+    std::u16string units;
     for (std::size_t j = index; j > first; --j) {
         const std::uint8_t* e = d.entry(j - 1);
-        for (std::size_t at : unit_offsets) units.push_back(le16(e + at));
+        for (std::size_t at : unit_offsets) {
+            const auto u = static_cast<char16_t>(le16(e + at));
+            if (u == 0) goto ended;  // the name ends; FFFFh pads the rest
+            units.push_back(u);
+        }
     }
+ended:
+    if (!writable_long_name(units)) return {};
     std::string out;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const std::uint32_t u = units[i];
-        if (u == 0) break;  // the name ends; FFFFh pads the rest
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
             append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
@@ -196,16 +226,56 @@ std::string long_name_of(const directory& d, std::size_t index) {
     return out;
 }
 
-directory* directory_cache::find(std::uint32_t first_cluster) {
-    auto it = dirs_.find(first_cluster);
-    return it == dirs_.end() ? nullptr : &it->second;
+bool is_orphan_slot(const directory& d, std::size_t index) {
+    const std::uint8_t* e = d.entry(index);
+    if (is_deleted(e) || ends_directory(e) || !is_long_name(e)) return false;
+    // The slots before the next entry that is no slot: this one belongs to
+    // that entry when the entry's long name starts at or before it.
+    std::size_t owner = index + 1;
+    while (owner < d.count() && owner - index <= MAX_LONG_SLOTS && is_long_name(d.entry(owner)) &&
+           !is_deleted(d.entry(owner)) && !ends_directory(d.entry(owner)))
+        ++owner;
+    if (owner >= d.count()) return true;
+    return long_name_start(d, owner) > index;
 }
 
-directory& directory_cache::store(const directory& d) {
+std::vector<std::size_t> deleted_remnants(const directory& d) {
+    std::vector<std::size_t> out;
+    std::size_t run = 0;  // where the slots before the entry at i begin
+    for (std::size_t i = 0; i < d.count(); ++i) {
+        const std::uint8_t* e = d.entry(i);
+        if (ends_directory(e)) {
+            for (std::size_t k = run; k < i; ++k) out.push_back(k);  // slots before the end: orphans
+            break;
+        }
+        if (!is_deleted(e) && is_long_name(e)) continue;  // a live slot: judged by the entry after it
+        // The live slots from run to i belong to e when they spell its long
+        // name; every other one is an orphan.
+        const std::size_t owned = is_deleted(e) ? i : long_name_start(d, i);
+        for (std::size_t k = run; k < owned; ++k) out.push_back(k);
+        if (is_deleted(e)) out.push_back(i);
+        run = i + 1;
+    }
+    return out;
+}
+
+directory* directory_cache::find(std::uint32_t first_cluster) {
+    auto it = dirs_.find(first_cluster);
+    return it == dirs_.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<directory> directory_cache::share(std::uint32_t first_cluster) {
+    auto it = dirs_.find(first_cluster);
+    return it == dirs_.end() ? nullptr : it->second;
+}
+
+directory& directory_cache::store(directory d) {
     erase(d.first_cluster);
     if (bytes_ + d.data.size() > LIMIT) clear();
     bytes_ += d.data.size();
-    return dirs_.insert_or_assign(d.first_cluster, d).first->second;
+    const std::uint32_t first = d.first_cluster;
+    auto kept = std::make_shared<directory>(std::move(d));
+    return *(dirs_[first] = std::move(kept));
 }
 
 void directory_cache::update(const directory& d, std::size_t first, std::size_t last) {
@@ -223,13 +293,28 @@ void directory_cache::update(const directory& d, std::size_t first, std::size_t 
 void directory_cache::erase(std::uint32_t first_cluster) {
     auto it = dirs_.find(first_cluster);
     if (it == dirs_.end()) return;
-    bytes_ -= it->second.data.size();
+    bytes_ -= it->second->data.size();
     dirs_.erase(it);
 }
 
 void directory_cache::clear() {
     dirs_.clear();
     bytes_ = 0;
+}
+
+void directory_cache::drop_overlapping(std::uint64_t pos, std::uint64_t size) {
+    for (auto it = dirs_.begin(); it != dirs_.end();) {
+        const directory& d = *it->second;
+        const bool overlaps = std::any_of(d.blocks.begin(), d.blocks.end(), [&](std::uint64_t block) {
+            return block < pos + size && pos < block + d.block_bytes;
+        });
+        if (overlaps) {
+            bytes_ -= d.data.size();
+            it = dirs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 }  // namespace dos::fat

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "dos/base/codes.h"
 #include "dos/base/bytes.h"
@@ -379,7 +380,7 @@ int fat_table::chain_of(std::uint32_t first, std::vector<std::uint32_t>& out, st
 
 // Counts free entries reading the FAT in large runs, cached sectors (which
 // may hold changes) taking the place of what the device holds.
-int fat_table::scan_free(std::uint32_t& out) {
+int fat_table::scan(const std::function<void(std::uint32_t, std::uint32_t)>& visit) {
     const std::uint32_t bps = g_.bytes_per_sector;
     const std::uint64_t needed = codec_->table_bytes(g_.max_cluster());
     const auto sectors = static_cast<std::uint32_t>((needed + bps - 1) / bps);
@@ -396,6 +397,8 @@ int fat_table::scan_free(std::uint32_t& out) {
         buffer.resize(std::size_t{n} * bps);
         if (int rc = dev_->read((base + s) * bps, buffer.data(), buffer.size()); rc != DOS_OK) return rc;
         bytes_read_ += buffer.size();
+        // The entries as this program knows them: its changes in memory
+        // laid over what the disk holds.
         for (std::uint32_t m = 0; m < n; ++m) {
             const auto it = sectors_.find(s + m);
             if (it != sectors_.end()) std::memcpy(&buffer[std::size_t{m} * bps], it->second.bytes.data(), bps);
@@ -405,10 +408,19 @@ int fat_table::scan_free(std::uint32_t& out) {
         for (; cluster <= g_.max_cluster(); ++cluster) {
             const std::uint64_t at = codec_->offset(cluster);
             if (at + codec_->entry_span() > end) break;
-            if (codec_->decode(&buffer[at - start], cluster) == 0) ++free;
+            const std::uint32_t value = codec_->decode(&buffer[at - start], cluster);
+            if (value == 0) ++free;
+            visit(cluster, value);
         }
     }
-    out = free;
+    free_ = free;
+    free_known_ = true;
+    return DOS_OK;
+}
+
+int fat_table::scan_free(std::uint32_t& out) {
+    if (int rc = scan([](std::uint32_t, std::uint32_t) {}); rc != DOS_OK) return rc;
+    out = free_;
     return DOS_OK;
 }
 

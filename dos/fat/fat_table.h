@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -86,6 +87,10 @@ public:
     // The walk stops at the bound: its time and memory follow the bound the
     // caller gives, not the size of the volume.
     [[nodiscard]] int chain_of(std::uint32_t first, std::vector<std::uint32_t>& out, std::uint32_t max_clusters);
+    // Calls visit with each cluster (2 .. max) and its entry, this program's
+    // changes included, in one pass over the FAT read in large runs; the
+    // free count is known after it.
+    [[nodiscard]] int scan(const std::function<void(std::uint32_t, std::uint32_t)>& visit);
     // Free clusters: kept from FSInfo (when valid) or from one scan of the
     // FAT, made at the first call, and followed on every change since.
     [[nodiscard]] int free_count(std::uint32_t& out);

@@ -193,39 +193,43 @@ public:
     int open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        std::vector<dir_item> items;
-        if (int rc = v->list(where_, items, request.long_names); rc != DOS_OK) return rc;
-        out = std::make_unique<listed_items_cursor>(std::move(items));
-        return DOS_OK;
+        return v->open_list(where_, request, out);
     }
-    int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) override {
+    int find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
         return v->find(where_, name, want_directory, kind == name_kind::typed_long, out);
     }
-    int open_child(const std::string& dos_name, const entry_ref& ref, std::shared_ptr<drive_listing>& out) override {
+    int still_holds(const entry_ref& ref) override {
+        const std::shared_ptr<fat::volume> v = vol_.lock();
+        if (!v) return ERROR_INVALID_HANDLE;
+        return v->still_holds(where_, ref);
+    }
+    int open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) override {
         out.reset();
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
         fat::volume::directory_reading child;
-        if (int rc = v->open_child(where_, dos_name, ref, child); rc != DOS_OK) return rc;
+        if (int rc = v->open_child(where_, ref, child); rc != DOS_OK) return rc;
         out = std::make_shared<image_listing>(v, std::move(child));
         return DOS_OK;
     }
-    int delete_file(const std::string& dos_name, const entry_ref& ref, bool) override {
+    int delete_file(const entry_ref& ref, bool, claim_conflict& conflict) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->remove_listed_file(where_, dos_name, ref);
+        return v->remove_listed_file(where_, ref, conflict);
     }
-    int remove_directory(const std::string& dos_name, const entry_ref& ref) override {
+    int remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict& conflict,
+                         int& overwrite_failure) override {
+        overwrite_failure = DOS_OK;
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->remove_listed_directory(where_, dos_name, ref);
+        return v->remove_listed_directory(where_, ref, schedule, conflict, overwrite_failure);
     }
-    int set_attributes(const std::string& dos_name, const entry_ref& ref, unsigned attributes) override {
+    int set_attributes(const entry_ref& ref, unsigned attributes) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->set_listed_attributes(where_, dos_name, ref, attributes);
+        return v->set_listed_attributes(where_, ref, attributes);
     }
     int is_empty(bool, bool& empty) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
@@ -237,21 +241,15 @@ public:
         if (!v) return ERROR_INVALID_HANDLE;
         return v->free_space(out);
     }
-    int allocation(const std::string& dos_name, const entry_ref& ref, std::vector<std::uint32_t>& clusters) override {
+    int overwrite_file(const entry_ref& ref, overwrite_schedule& schedule, claim_conflict& conflict) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->listed_allocation(where_, dos_name, ref, clusters);
+        return v->overwrite_listed_file(where_, ref, schedule, conflict);
     }
-    int own_allocation(std::vector<std::uint32_t>& clusters, bool& fixed_root) override {
+    int scrub(overwrite_schedule& schedule) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
         if (!v) return ERROR_INVALID_HANDLE;
-        return v->directory_allocation(where_, clusters, fixed_root);
-    }
-    int shared_clusters(const std::string* dos_name, const entry_ref* ref, bool& shared,
-                        std::string& other) override {
-        const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
-        return v->shared_clusters(where_, dos_name, ref, shared, other);
+        return v->scrub_directory(where_, schedule);
     }
 
 private:
@@ -311,10 +309,9 @@ private:
         int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) override {
             return vol_.read_sectors(first, count, buffer);
         }
-        int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush) override {
-            return vol_.write_sectors(first, count, buffer, flush);
+        int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) override {
+            return vol_.write_sectors(first, count, buffer);
         }
-        int flush_sectors() override { return vol_.flush_sectors(); }
 
     private:
         fat::volume& vol_;

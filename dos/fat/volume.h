@@ -6,24 +6,40 @@
 // operation on a listed entry finds it at its place there; only the files a
 // program writes of its own are reached by their paths.
 //
+// The volume owns its on-disk format: what a secure overwrite writes over a
+// file's clusters, a removed directory's clusters and a directory's deleted
+// entries is written here, from the bytes a schedule gives, so that each
+// write is known to the caches it concerns.
+//
 // Changes are written in an order after which a crash leaves at worst lost
 // clusters: an entry is marked deleted before its chain is freed, a new
 // cluster is allocated in every FAT copy before anything points at it.
 // Changes are gathered in a batch and written back in that order at its end
-// (see change_batch in write_back.h).
+// (see change_batch in write_back.h). No cluster another live entry claims
+// too is ever freed or overwritten (see cluster_claims).
+//
 // Directories read are kept in memory, exactly as on the disk (see
-// directory_cache); a logical sector write empties that cache, so what it
-// wrote is what the next directory read returns.
+// directory_cache); a write below the file system that overlaps one drops
+// it, so what was written is what the next directory read returns.
+//
+// Files of the implementation, by job: volume.cpp (mounting, locks, the
+// FAT), volume_directories.cpp (reading and writing directories),
+// held_directories.cpp (lookup and listing), removal.cpp (deletes and
+// removals), claims.cpp (who claims which cluster), own_files.cpp and
+// file.cpp (files by path, their data, renames), sectors.cpp and
+// overwrite.cpp (logical sectors, secure overwrite and scrub).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dos/base/drive.h"
 #include "dos/fat/boot_sector.h"
+#include "dos/fat/cluster_claims.h"
 #include "dos/fat/dir_entry.h"
 #include "dos/fat/directory.h"
 #include "dos/fat/fat_table.h"
@@ -77,56 +93,70 @@ public:
         std::uint64_t removals = 0;  // the volume's count of removed directories when last looked at
     };
 
+    // An entry is known by its ref (entry_ref): place is its slot + 1 in the
+    // held directory, node its first cluster, listing the reading of the
+    // volume that listed it. It designates the entry listed while that slot
+    // holds a live entry of the same first cluster, within that reading (a
+    // directory also after it: see find_listed); no name is compared.
+
     int open_root(directory_reading& where);
     // The entries of the held directory, "." and ".." first in a
-    // subdirectory; each carries its place (slot + 1).
-    int list(directory_reading& where, std::vector<dir_item>& out, bool long_names = true);
+    // subdirectory, each made as the cursor gives it from the kept copy of
+    // the directory (which the cursor holds on to).
+    int open_list(directory_reading& where, const list_request& request, std::unique_ptr<listing_cursor>& out);
     // The entry name designates in the held directory, as a listing shows
     // it (letters compared without case; with long_names, name is typed
     // UTF-8 and an entry's long name answers to it too):
     // ERROR_FILE_NOT_FOUND when none, ERROR_AMBIGUOUS_NAME when more than
     // one entry does.
-    int find(directory_reading& where, const std::string& name, bool want_directory, bool long_names, dir_item& out);
-    // Enters the subdirectory a listing of parent showed as name and ref,
-    // by its first cluster (never by a path): ERROR_PATH_NOT_FOUND when
-    // parent no longer holds that entry at its place, ERROR_READ_FAULT
-    // when it is the root itself. At its first use the directory must show
-    // itself as what it claims to be, else that use fails with
-    // ERROR_READ_FAULT: its "." names its own first cluster, its ".."
-    // names parent (0 for the root; on FAT32 the root's cluster too).
-    int open_child(directory_reading& parent, const std::string& name, const entry_ref& ref, directory_reading& out);
-    // Deletes the file a listing of the held directory showed as name and
-    // ref, found at its place and checked against what the listing showed
-    // (never by a path): ERROR_FILE_NOT_FOUND when the place holds no such
-    // entry now, ERROR_ACCESS_DENIED when it holds another cluster, a
-    // read-only file or a directory.
-    int remove_listed_file(directory_reading& where, const std::string& name, const entry_ref& ref);
-    // Removes the empty subdirectory a listing showed as name and ref,
-    // found at its place: ERROR_DIRECTORY_CHANGED when that place holds
-    // another cluster now.
-    int remove_listed_directory(directory_reading& where, const std::string& name, const entry_ref& ref);
-    int set_listed_attributes(directory_reading& where, const std::string& name, const entry_ref& ref,
-                              unsigned attributes);
+    int find(directory_reading& where, const std::string& name, bool want_directory, bool long_names, dir_entry& out);
+    // Whether the held directory's entry ref is still the directory it was.
+    int still_holds(directory_reading& where, const entry_ref& ref);
+    // Enters the subdirectory a listing of parent showed as ref, by its
+    // first cluster (never by a path): ERROR_PATH_NOT_FOUND when parent no
+    // longer holds that entry at its place, ERROR_READ_FAULT when it is the
+    // root itself. At its first use the directory must show itself as what
+    // it claims to be, else that use fails with ERROR_READ_FAULT: its "."
+    // names its own first cluster, its ".." names parent (0 for the root;
+    // on FAT32 the root's cluster too).
+    int open_child(directory_reading& parent, const entry_ref& ref, directory_reading& out);
+    // Deletes the file a listing of the held directory showed as ref:
+    // ERROR_FILE_NOT_FOUND when the place holds no live entry now,
+    // ERROR_DIRECTORY_CHANGED when it holds another cluster, ERROR_ACCESS_DENIED
+    // for a read-only file or a directory, ERROR_CROSS_LINKED (with
+    // conflict) when its chain is claimed by another entry too.
+    int remove_listed_file(directory_reading& where, const entry_ref& ref, claim_conflict& conflict);
+    // Removes the empty subdirectory a listing showed as ref:
+    // ERROR_DIRECTORY_CHANGED when that place holds another cluster now,
+    // ERROR_CROSS_LINKED (with conflict) when its clusters are claimed by
+    // another entry too. With schedule, its clusters are overwritten once
+    // its removal is on the disk; what fails of that overwrite goes to
+    // overwrite_failure.
+    int remove_listed_directory(directory_reading& where, const entry_ref& ref, overwrite_schedule* schedule,
+                                claim_conflict& conflict, int& overwrite_failure);
+    int set_listed_attributes(directory_reading& where, const entry_ref& ref, unsigned attributes);
     // Whether the held directory holds no entry but its "." and "..", as it
     // is now.
     int listed_is_empty(directory_reading& where, bool& empty);
-    // The clusters of the entry a listing showed as name and ref, in chain
-    // order, as the FAT gives them: every cluster of a file, whatever its
-    // size says (see file_chain_limit), every cluster of a directory.
+    // The clusters of the entry a listing showed as ref, in chain order, as
+    // the FAT gives them: every cluster of a file, whatever its size says
+    // (see file_chain_limit), every cluster of a directory.
     // ERROR_READ_FAULT for a chain that loops, leaves the volume or is
     // longer than its object may be.
-    int listed_allocation(directory_reading& where, const std::string& name, const entry_ref& ref,
-                          std::vector<std::uint32_t>& clusters);
-    // The clusters of the held directory itself; the fixed root of FAT12/16
-    // has none (fixed_root set).
-    int directory_allocation(directory_reading& where, std::vector<std::uint32_t>& clusters, bool& fixed_root);
-    // Whether a cluster of the entry shown as name and ref (or, without a
-    // name, of the held directory itself) is also claimed by the chain of
-    // another live entry of the volume; other then names one, as a path
-    // from the root ("\DIR\B.TXT"). The claims of every chain are counted
-    // once per mount, at the first call.
-    int shared_clusters(directory_reading& where, const std::string* name, const entry_ref* ref, bool& shared,
-                        std::string& other);
+    int listed_allocation(directory_reading& where, const entry_ref& ref, std::vector<std::uint32_t>& clusters);
+    // Overwrites every cluster of the file listed as ref (see listed_allocation)
+    // with the data passes of schedule, each pass on the device before the
+    // next; ERROR_CROSS_LINKED (with conflict) and nothing written when a
+    // cluster is claimed by another entry too or cannot be proved free of
+    // claims; ERROR_INTERRUPTED when schedule asked to stop.
+    int overwrite_listed_file(directory_reading& where, const entry_ref& ref, overwrite_schedule& schedule,
+                              claim_conflict& conflict);
+    // Rewrites every remnant of a deleted entry in the held directory (its
+    // deleted entries, and long-name slots that lead to no live entry) with
+    // the entry passes of schedule, each pass on the device before the next,
+    // ending with each of them blank and deleted.
+    int scrub_directory(directory_reading& where, overwrite_schedule& schedule);
+
     int free_space(disk_free& out);
     int open(const drive_path& path, open_mode mode, file_state& out);
     int create(const drive_path& path, file_state& out);
@@ -145,11 +175,9 @@ public:
     int write_back_failure() const { return batch_->failure(); }
 
     int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer);
-    // Writes logical sectors below the file system; with flush they are on
-    // the device before it returns, without it at the next flush_sectors.
-    int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer, bool flush = true);
-    // Pushes logical sector writes to the device.
-    int flush_sectors();
+    // Writes logical sectors below the file system; they are on the device
+    // before it returns.
+    int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer);
 
     // The bytes a disk writes whole, whatever part of a write a power cut
     // lets through (see fat_table::PIECE_BYTES): changes that must reach the
@@ -182,6 +210,8 @@ public:
     static constexpr std::uint64_t CHAIN_SLACK_BYTES = 16u << 20;
     // Bytes of the FAT read since the volume was (last) read in.
     std::uint64_t fat_bytes_read() const { return fat_.bytes_read(); }
+    // Bytes of directories read from the device since mount (for checks).
+    std::uint64_t directory_bytes_read() const { return directory_bytes_read_; }
 
 private:
     explicit volume(std::unique_ptr<disk::sector_device> device) : dev_(std::move(device)) {}
@@ -199,9 +229,15 @@ private:
     enum class access { read, change };
     int take_lock(access wanted);
 
-    // Whether pending changes concern logical sectors [first, first + count):
-    // they lie there, in the FAT, or free a cluster there.
-    bool touches_pending(std::uint32_t first, std::uint32_t count);
+    // Whether pending changes concern the bytes [pos, pos + size) of the
+    // volume: they lie there, in the FAT, or free a cluster there.
+    bool touches_pending(std::uint64_t pos, std::uint64_t size);
+    // Writes size bytes at pos below the file system, after the pending
+    // changes that concern them; the kept directories it overlaps are
+    // dropped. Not flushed.
+    int write_below(std::uint64_t pos, const void* bytes, std::size_t size);
+    // Pushes writes below the file system to the device.
+    int flush_below();
 
     // The kept copy of a directory (at least up to its end mark; whole: all
     // of it), valid until the next directory is read or the cache emptied.
@@ -211,33 +247,48 @@ private:
     int read_directory_from_disk(std::uint32_t first, bool whole, directory& out);
     int resolve_directory(const drive_path& path, std::size_t components, std::uint32_t& cluster);
     int locate(const drive_path& path, directory*& dir, std::size_t& index, bool whole);
-    // Deletes entry index of d (a file), its long-name slots and its chain;
-    // node, when given, is the first cluster the entry must still have.
-    int remove_file_entry(directory& d, std::size_t index, const std::uint64_t* node);
-    int remove_directory_entry(std::uint32_t parent, directory& parent_dir, std::size_t index);
+    // Deletes entry index of d (a file), its long-name slots and its chain,
+    // once the chain is found claimed by no other entry.
+    int remove_file_entry(directory& d, std::size_t index, claim_conflict& conflict);
+    int remove_directory_entry(std::uint32_t parent, std::size_t index, overwrite_schedule* schedule,
+                               claim_conflict& conflict, int& overwrite_failure);
     int set_entry_attributes(directory& d, std::size_t index, unsigned attributes);
+    // Marks entry index of d and its long-name slots deleted: the entry
+    // first, then, in a write of their own where they lie elsewhere, its
+    // slots, so that a cut between leaves the whole entry or orphan slots,
+    // never a part of a long name on a live entry. Orphan slots of d met on
+    // the way (a cut of an earlier delete) are marked deleted with them.
+    int mark_deleted(directory& d, std::size_t index);
     // Takes the lock a held directory's use needs and, in a new reading of
     // the volume, checks again that its steps still lead to it.
     int held(directory_reading& where, access wanted);
     int check_steps(const directory_step* step);
-    // The entry of the held directory a listing showed as name and ref, at
-    // its place: ERROR_FILE_NOT_FOUND when the place holds no entry shown
-    // so now, ERROR_ACCESS_DENIED when it holds another first cluster.
-    int find_listed(directory_reading& where, const std::string& name, const entry_ref& ref, directory*& d,
-                    std::size_t& index);
+    // The entry of the held directory a listing showed as ref, at its place:
+    // ERROR_FILE_NOT_FOUND when the place holds no live entry now,
+    // ERROR_DIRECTORY_CHANGED when it holds another first cluster.
+    int find_listed(directory_reading& where, const entry_ref& ref, directory*& d, std::size_t& index);
     // The first cluster of the directory entry e (of the directory at
     // parent), entered only as what it claims to be (see open_child).
     int enter_directory(std::uint32_t parent, const std::uint8_t* e, std::uint32_t& cluster);
     int directory_cluster_of(const std::uint8_t* e, std::uint32_t& cluster) const;
     int check_dot_entries(std::uint32_t cluster, std::uint32_t parent);
-    // Counts, once, how many live entries claim each cluster (2 meaning two
-    // or more); finds a live entry other than the one at slot of directory
-    // at whose chain holds cluster, and its path.
+
+    // Who claims which cluster, counted once per reading of the volume at the
+    // first need (see cluster_claims).
     int count_claims();
-    void claim(const std::vector<std::uint32_t>& chain);
-    unsigned claims_of(std::uint32_t cluster) const;
-    int find_claimant(std::uint32_t cluster, std::uint32_t at, std::size_t slot, std::string& path);
-    void list_entries(const directory& d, std::uint32_t cluster, std::vector<dir_item>& out, bool long_names);
+    // Whether chain (of the entry at slot of the directory at dir) may be
+    // freed or overwritten: DOS_OK when no other live entry claims a
+    // cluster of it, else ERROR_CROSS_LINKED with conflict filled in (the
+    // other claimant, or the directory that could not be read); another
+    // code when the FAT cannot be read.
+    int check_claims(const std::vector<std::uint32_t>& chain, std::uint32_t dir, std::size_t slot,
+                     claim_conflict& conflict);
+    // The path of a live entry (not slot of the directory at skip_dir) whose
+    // chain holds cluster, looked for from the root; "" when none does.
+    std::string find_claimant(std::uint32_t cluster, std::uint32_t skip_dir, std::size_t skip_slot);
+    // Writes every data pass of schedule over clusters, each pass flushed.
+    int overwrite_clusters(const std::vector<std::uint32_t>& clusters, overwrite_schedule& schedule);
+
     int write_entries(const directory& dir, std::size_t first, std::size_t last);
     int free_slot(directory& dir, std::size_t& index);
     // Makes entry index of d, its end mark, a slot to write: the entry after
@@ -278,13 +329,14 @@ private:
     // Counts the readings of the volume (at mount and after each lock taken):
     // what a listing found holds only within its reading.
     std::uint64_t reading_ = 0;
-    // How many live entries' chains claim each cluster, two bits a cluster
-    // (0, 1, 2 = two or more), counted at the first need.
-    std::vector<std::uint8_t> claims_;
-    bool claims_counted_ = false;
+    cluster_claims claims_;
     // Directories this program has removed: a held directory is checked
     // again only when one has been since it was last looked at.
     std::uint64_t removals_ = 0;
+    // Directories whose orphan long-name slots this reading has marked
+    // deleted (see mark_deleted).
+    std::unordered_set<std::uint32_t> swept_;
+    std::uint64_t directory_bytes_read_ = 0;
 };
 
 }  // namespace dos::fat

@@ -34,14 +34,14 @@ namespace {
 
 // Fills item, a fresh entry, as the entry host_name of the directory that
 // attributes reads.
-void fill_item(dir_item& item, const std::string& dos_name, const std::string& host_name, const struct stat& st,
+void fill_item(dir_entry& item, const std::string& dos_name, const std::string& host_name, const struct stat& st,
                attribute_reader& attributes, dos_time_converter& times, bool long_name = true) {
     item.name = dos_name;
     item.attributes = static_cast<std::uint8_t>(attributes.of(host_name, st));
     times.convert(st.st_mtime, item.date, item.time);
     item.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
-    item.device = static_cast<std::uint64_t>(st.st_dev);
-    item.node = static_cast<std::uint64_t>(st.st_ino);
+    item.ref.device = static_cast<std::uint64_t>(st.st_dev);
+    item.ref.node = static_cast<std::uint64_t>(st.st_ino);
     // What the file system allocated, as du counts it: a sparse file takes
     // less than its size, a short symbolic link nothing. A directory takes 0.
     item.allocated_known = true;
@@ -49,15 +49,21 @@ void fill_item(dir_item& item, const std::string& dos_name, const std::string& h
     if (long_name) item.long_name = host_name;
 }
 
+// The ref of the entry at index of a listing's names.
+void place_item(dir_entry& item, std::size_t index, std::uint32_t listing) {
+    item.ref.place = static_cast<std::uint32_t>(index + 1);
+    item.ref.listing = listing;
+}
+
 // A directory as the "." and ".." entries and the root show it: the
 // directory bit alone, whatever the host stores for it.
-dir_item directory_item(const char* dos_name, const struct stat& st) {
-    dir_item item;
+dir_entry directory_item(const char* dos_name, const struct stat& st) {
+    dir_entry item;
     item.name = dos_name;
     item.attributes = ATTR_DIRECTORY;
     to_dos_date_time(st.st_mtime, item.date, item.time);
-    item.device = static_cast<std::uint64_t>(st.st_dev);
-    item.node = static_cast<std::uint64_t>(st.st_ino);
+    item.ref.device = static_cast<std::uint64_t>(st.st_dev);
+    item.ref.node = static_cast<std::uint64_t>(st.st_ino);
     return item;
 }
 
@@ -73,14 +79,15 @@ dir_item directory_item(const char* dos_name, const struct stat& st) {
 class host_list_cursor final : public listing_cursor {
 public:
     host_list_cursor(std::shared_ptr<host_dir_handle> dir_handle, const struct stat& self, bool subdirectory,
-                     std::shared_ptr<name_map> names, const list_request& request)
+                     std::shared_ptr<name_map> names, std::uint32_t listing, const list_request& request)
         : dir_handle_(std::move(dir_handle)),
           self_(self),
           dots_left_(subdirectory ? 2 : 0),
           names_(std::move(names)),
+          listing_(listing),
           request_(request) {}
 
-    int next(dir_item& out) override {
+    int next(dir_entry& out) override {
         if (dots_left_ > 0) {
             out = directory_item(dots_left_-- == 2 ? "." : "..", self_);
             return DOS_OK;
@@ -98,6 +105,7 @@ public:
                 out.name = names.dos_at(index);
                 if (request_.long_names) out.long_name = host_name;
                 out.looked = false;
+                place_item(out, index, listing_);
                 return DOS_OK;
             }
             int dir_fd = -1;
@@ -114,6 +122,7 @@ public:
             if (!wanted && !S_ISDIR(st.st_mode)) continue;
             attribute_reader attributes(no_path_, dir_fd);
             fill_item(out, names.dos_at(index), host_name, st, attributes, times_, request_.long_names);
+            place_item(out, index, listing_);
             return DOS_OK;
         }
         return ERROR_NO_MORE_FILES;
@@ -128,6 +137,7 @@ private:
     struct stat self_;
     int dots_left_;
     std::shared_ptr<name_map> names_;
+    std::uint32_t listing_;  // which reading of the directory's names they are
     std::size_t at_ = 0;  // the next place in the names' DOS-name order (which never changes once read)
     list_request request_;
     const std::string no_path_;  // entries are looked up through the descriptor
@@ -136,26 +146,29 @@ private:
 
 // A host directory held by its handle. Its names are read through that
 // handle when it is listed (or a name is first looked up in it) and kept: a
+// listed entry is known by its place among those names (its ref), so a
 // listed file is unlinked by the host name its DOS name stood for, relative
 // to that very directory, and a listed subdirectory is entered or removed
-// from it. A walk keeps the directories of a whole branch, as deep as the
-// tree goes; the handles keep a bounded number of descriptors open between
-// them.
+// from it, without any name being looked up again. A walk keeps the
+// directories of a whole branch, as deep as the tree goes; the handles keep
+// a bounded number of descriptors open between them.
 class host_listing : public drive_listing {
 public:
     host_listing(std::shared_ptr<host_dir_handle> dir_handle, const struct stat& self, bool root)
         : dir_handle_(std::move(dir_handle)), self_(self), root_(root) {}
 
     entry_ref self() const override {
-        return entry_ref{static_cast<std::uint64_t>(self_.st_dev), static_cast<std::uint64_t>(self_.st_ino), 0};
+        return entry_ref{static_cast<std::uint64_t>(self_.st_dev), static_cast<std::uint64_t>(self_.st_ino), 0, 0};
     }
     int open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) override;
-    int look(const std::string& dos_name, dir_item& out) override;
-    int find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) override;
-    int open_child(const std::string& dos_name, const entry_ref& ref, std::shared_ptr<drive_listing>& out) override;
-    int delete_file(const std::string& dos_name, const entry_ref& ref, bool just_looked) override;
-    int remove_directory(const std::string& dos_name, const entry_ref& ref) override;
-    int set_attributes(const std::string& dos_name, const entry_ref& ref, unsigned attributes) override;
+    int look(dir_entry& entry) override;
+    int find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) override;
+    int still_holds(const entry_ref& ref) override;
+    int open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) override;
+    int delete_file(const entry_ref& ref, bool just_looked, claim_conflict& conflict) override;
+    int remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict& conflict,
+                         int& overwrite_failure) override;
+    int set_attributes(const entry_ref& ref, unsigned attributes) override;
     int is_empty(bool listed, bool& empty) override;
     int free_space(disk_free& out) override;
     bool is_host_root() override;
@@ -165,13 +178,21 @@ private:
     // only when none have been read yet.
     int read_names(int& dir_fd);
     int names(int& dir_fd);
-    int find_as_listed(const std::string& dos_name, const entry_ref& ref, int& dir_fd, std::size_t& index,
-                       struct stat& st);
+    // The index among the names of the entry ref designates, while those
+    // are still the names it was listed from: ERROR_DIRECTORY_CHANGED when
+    // the names have been read again since, ERROR_FILE_NOT_FOUND when the
+    // entry has gone.
+    int index_of(const entry_ref& ref, int& dir_fd, std::size_t& index);
+    // The entry is looked at once more, without following a link: only what
+    // is still the entry listed (its identity and its type) may be acted on.
+    // ERROR_DIRECTORY_CHANGED when it is not.
+    int look_again(const entry_ref& ref, int& dir_fd, std::size_t& index, struct stat& st);
 
     std::shared_ptr<host_dir_handle> dir_handle_;
     struct stat self_;
     bool root_;
     std::shared_ptr<name_map> names_;
+    std::uint32_t listing_ = 0;  // counts the readings of the names
 };
 
 int host_listing::read_names(int& dir_fd) {
@@ -180,6 +201,7 @@ int host_listing::read_names(int& dir_fd) {
     std::vector<unsigned> types;
     if (int err = read_host_names(dir_fd, names_ ? names_->size() + 8 : 16, host_names, &types)) return err;
     names_ = std::make_shared<name_map>(std::move(host_names), std::move(types));
+    ++listing_;
     return DOS_OK;
 }
 
@@ -188,18 +210,43 @@ int host_listing::names(int& dir_fd) {
     return dir_handle_->fd(dir_fd);
 }
 
-int host_listing::open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) {
-    int dir_fd = -1;
-    if (int err = read_names(dir_fd)) return err;
-    out = std::make_unique<host_list_cursor>(dir_handle_, self_, !root_, names_, request);
+int host_listing::index_of(const entry_ref& ref, int& dir_fd, std::size_t& index) {
+    if (int err = names(dir_fd)) return err;
+    if (ref.place == 0) return ERROR_FILE_NOT_FOUND;  // no entry a listing gave
+    if (ref.listing != listing_) return ERROR_DIRECTORY_CHANGED;
+    index = ref.place - 1;
+    if (index >= names_->dos_order().size()) return ERROR_DIRECTORY_CHANGED;
+    if (!names_->live_at(index)) return ERROR_FILE_NOT_FOUND;
     return DOS_OK;
 }
 
-int host_listing::look(const std::string& dos_name, dir_item& out) {
+int host_listing::look_again(const entry_ref& ref, int& dir_fd, std::size_t& index, struct stat& st) {
+    if (int err = index_of(ref, dir_fd, index)) return err;
+    if (::fstatat(dir_fd, names_->host_at(index).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            names_->remove_at(index);
+            return ERROR_FILE_NOT_FOUND;
+        }
+        return dos_error_from_errno(errno, host_action::lookup);
+    }
+    const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
+    if (static_cast<std::uint64_t>(st.st_dev) != ref.device || static_cast<std::uint64_t>(st.st_ino) != ref.node ||
+        (listed_mode != 0 && (listed_mode & S_IFMT) != (st.st_mode & S_IFMT)))
+        return ERROR_DIRECTORY_CHANGED;
+    return DOS_OK;
+}
+
+int host_listing::open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) {
     int dir_fd = -1;
-    if (int err = names(dir_fd)) return err;
-    const std::size_t index = names_->find_dos(dos_name);
-    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    if (int err = read_names(dir_fd)) return err;
+    out = std::make_unique<host_list_cursor>(dir_handle_, self_, !root_, names_, listing_, request);
+    return DOS_OK;
+}
+
+int host_listing::look(dir_entry& entry) {
+    int dir_fd = -1;
+    std::size_t index = 0;
+    if (int err = index_of(entry.ref, dir_fd, index)) return err;
     const std::string& host_name = names_->host_at(index);
     struct stat st;  // filled by the call
     if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -214,8 +261,8 @@ int host_listing::look(const std::string& dos_name, dir_item& out) {
     attribute_reader attributes(no_path, dir_fd);
     dos_time_converter times;
     // The look gives what may have changed; the long name the listing gave stays.
-    fill_item(out, names_->dos_at(index), host_name, st, attributes, times, false);
-    out.looked = true;
+    fill_item(entry, names_->dos_at(index), host_name, st, attributes, times, false);
+    entry.looked = true;
     return DOS_OK;
 }
 
@@ -226,7 +273,7 @@ int host_listing::look(const std::string& dos_name, dir_item& out) {
 // want_directory only directories count. Two candidates of the same rank
 // make the name ambiguous. A name the drive showed (kind dos) is a DOS name
 // and nothing else.
-int host_listing::find(const std::string& name, name_kind kind, bool want_directory, dir_item& out) {
+int host_listing::find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) {
     int dir_fd = -1;
     if (int err = names(dir_fd)) return err;
     struct stat st {};
@@ -257,44 +304,35 @@ int host_listing::find(const std::string& name, name_kind kind, bool want_direct
     if (found == name_map::npos) return ERROR_FILE_NOT_FOUND;
     if (::fstatat(dir_fd, names_->host_at(found).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return dos_error_from_errno(errno, host_action::lookup);
+    names_->set_mode_at(found, static_cast<unsigned>(st.st_mode));
     const std::string no_path;  // reached by handle
     attribute_reader attributes(no_path, dir_fd);
     dos_time_converter times;
-    out = dir_item{};
+    out = dir_entry{};
     fill_item(out, names_->dos_at(found), names_->host_at(found), st, attributes, times);
+    place_item(out, found, listing_);
     return DOS_OK;
 }
 
-// An entry of the listing is looked at once more, without following a link,
-// right before it goes: only what is still the entry listed (its identity
-// and its type) is deleted or removed. ERROR_ACCESS_DENIED when it is not,
-// or when the listed directory can no longer be reached as it was.
-int host_listing::find_as_listed(const std::string& dos_name, const entry_ref& ref, int& dir_fd,
-                                 std::size_t& index, struct stat& st) {
-    if (int err = names(dir_fd)) return err == ERROR_DIRECTORY_CHANGED ? ERROR_ACCESS_DENIED : err;
-    index = names_->find_dos(dos_name);
-    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
-    if (::fstatat(dir_fd, names_->host_at(index).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return dos_error_from_errno(errno, host_action::lookup);
-    const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
-    if (static_cast<std::uint64_t>(st.st_dev) != ref.device || static_cast<std::uint64_t>(st.st_ino) != ref.node ||
-        (listed_mode != 0 && (listed_mode & S_IFMT) != (st.st_mode & S_IFMT)))
-        return ERROR_ACCESS_DENIED;
-    return DOS_OK;
+int host_listing::still_holds(const entry_ref& ref) {
+    int dir_fd = -1;
+    std::size_t index = 0;
+    struct stat st {};
+    if (int err = look_again(ref, dir_fd, index, st))
+        return err == ERROR_FILE_NOT_FOUND ? ERROR_DIRECTORY_CHANGED : err;
+    return S_ISDIR(st.st_mode) ? DOS_OK : ERROR_DIRECTORY_CHANGED;
 }
 
 // A listed file: the read-only rule is judged on what is there now (the
 // look just before, or one more look here).
-int host_listing::delete_file(const std::string& dos_name, const entry_ref& ref, bool just_looked) {
+int host_listing::delete_file(const entry_ref& ref, bool just_looked, claim_conflict&) {
     int dir_fd = -1;
     std::size_t index = 0;
     struct stat st {};
     if (just_looked) {
-        if (int err = names(dir_fd)) return err;
-        index = names_->find_dos(dos_name);
-        if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+        if (int err = index_of(ref, dir_fd, index)) return err;
         st.st_mode = static_cast<mode_t>(names_->mode_at(index));
-    } else if (int err = find_as_listed(dos_name, ref, dir_fd, index, st)) {
+    } else if (int err = look_again(ref, dir_fd, index, st)) {
         return err;
     }
     const std::string& host_name = names_->host_at(index);
@@ -307,18 +345,17 @@ int host_listing::delete_file(const std::string& dos_name, const entry_ref& ref,
 }
 
 // A listed directory, removed by its name relative to the directory listed.
-// The host refuses one that is not empty.
-int host_listing::remove_directory(const std::string& dos_name, const entry_ref& ref) {
+// The host refuses one that is not empty. A host drive has no volume below
+// it: a removal with an overwrite is refused.
+int host_listing::remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict&,
+                                   int& overwrite_failure) {
+    overwrite_failure = DOS_OK;
+    if (schedule != nullptr) return ERROR_SECTOR_NOT_FOUND;
     int dir_fd = -1;
     std::size_t index = 0;
     struct stat st;  // filled by the call
-    if (int err = find_as_listed(dos_name, ref, dir_fd, index, st)) {
-        // A name that leads to something else now (a link, a file or
-        // another directory) is not the directory the walk emptied.
-        return err == ERROR_ACCESS_DENIED ? ERROR_DIRECTORY_CHANGED
-               : err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
-                                             : err;
-    }
+    if (int err = look_again(ref, dir_fd, index, st))
+        return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
     if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY_CHANGED;
     if (::unlinkat(dir_fd, names_->host_at(index).c_str(), AT_REMOVEDIR) != 0)
         return dos_error_from_errno(errno, host_action::write);
@@ -328,11 +365,10 @@ int host_listing::remove_directory(const std::string& dos_name, const entry_ref&
 
 // A listed entry's attributes, changed through the listed directory and
 // only while the name still designates the entry listed.
-int host_listing::set_attributes(const std::string& dos_name, const entry_ref& ref, unsigned attributes) {
+int host_listing::set_attributes(const entry_ref& ref, unsigned attributes) {
     int dir_fd = -1;
-    if (int err = names(dir_fd)) return err == ERROR_DIRECTORY_CHANGED ? ERROR_ACCESS_DENIED : err;
-    const std::size_t index = names_->find_dos(dos_name);
-    if (index == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    std::size_t index = 0;
+    if (int err = index_of(ref, dir_fd, index)) return err;
     struct stat expect {};
     expect.st_dev = static_cast<dev_t>(ref.device);
     expect.st_ino = static_cast<ino_t>(ref.node);
@@ -372,12 +408,11 @@ bool host_listing::is_host_root() {
 
 // A listed subdirectory, opened by its name from the listed directory
 // without following a link, must be the directory listed.
-int host_listing::open_child(const std::string& dos_name, const entry_ref& ref, std::shared_ptr<drive_listing>& out) {
+int host_listing::open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) {
     out.reset();
     int parent_fd = -1;
-    if (int err = names(parent_fd)) return err;
-    const std::size_t index = names_->find_dos(dos_name);
-    if (index == name_map::npos) return ERROR_PATH_NOT_FOUND;
+    std::size_t index = 0;
+    if (int err = index_of(ref, parent_fd, index)) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
     // An entry listed as something else is no directory to enter.
     if (const auto listed_mode = static_cast<mode_t>(names_->mode_at(index)); listed_mode != 0 && !S_ISDIR(listed_mode))
         return ERROR_PATH_NOT_FOUND;

@@ -79,17 +79,20 @@ traced() {  # OPTIONS... -- COMMAND
 # falls short of its figure by exactly those clusters is true.
 #
 # With "torn" as second argument, also a long name torn in two: a long name
-# whose slots lie in two directory clusters is deleted by two writes, and no
-# order of them leaves a clean directory when the program is killed between
-# them (the short entry first orphans the rest of the long name; the long
-# name first leaves its later part before the short entry). The file being
-# deleted keeps its short entry and what is left of its long name; the next
-# run deletes them together, which the second-run judge requires.
+# whose slots do not lie in one sector of the directory is deleted by two
+# writes, the short entry first, then its slots; a kill between them leaves
+# the file deleted and its slots orphans, never part of a long name on a
+# live entry (slots that lie in two clusters are marked by two writes: a
+# kill between them leaves some of the orphans marked, which fsck.fat calls
+# fragments). The next run that deletes in that directory marks the orphans
+# deleted too, which the second-run judge requires.
 allowed_fsck() {
     awk -v torn="${2:-}" '
+        torn == "torn" && /^Orphaned long file name part ".*"$/ { orphan = 1; next }
         torn == "torn" && /^Long filename fragment ".*" found outside a LFN sequence\.$/ { fragment = 2; next }
         fragment == 2 && /^  \(Maybe the start bit is missing on the last fragment\)$/ { fragment = 1; next }
         fragment == 1 && /^  Not auto-correcting this\.$/ { fragment = 0; next }
+        orphan && /^  Auto-deleting\.$/ { orphan = 0; next }
         /^Reclaimed [0-9]* unused cluster/ { reclaimed += $2; next }
         /^Free cluster summary uninitialized \(should be [0-9]*\)$/ { next }
         /^Free cluster summary wrong \([0-9]* vs\. really [0-9]*\)$/ {

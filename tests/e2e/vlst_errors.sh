@@ -75,8 +75,11 @@ export DOSDRIVE_X="$img"
 expect "vlst: a looping directory chain is reported, the rest listed" 2 \
     $'Directory X:\\\n\nSUB.           top.txt        \nUnable to read directory X:\\SUB: read fault\n' \
     -- both "$VLST" 'X:\...' /nopause /nofoot
-expect "vrem: a looping directory chain is reported and kept, the rest deleted" 2 \
-    $'Unable to read directory X:\\SUB: read fault\n\n1 files, 0 directories deleted.\n' \
+# What SUB holds may claim any cluster: nothing is freed, and each file the
+# run would have deleted says so.
+expect "vrem: a looping directory chain is reported and kept, and nothing freed" 2 \
+    $'Unable to read directory X:\\SUB: read fault\nUnable to read directory X:\\SUB: read fault\n'\
+$'X:\\TOP.TXT may share clusters with X:\\SUB: not deleted\n\n    No files or directories deleted.\n\n' \
     -- both "$VREM" 'X:\...' /verify=disabled
 unset DOSDRIVE_X
 

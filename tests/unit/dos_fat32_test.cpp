@@ -235,7 +235,7 @@ TEST(Fat32Volume, ListingReadsLittleOfALargeFat) {
         ASSERT_TRUE(dev) << why;
         auto v = dos::fat::volume::mount(std::move(dev), why);
         ASSERT_TRUE(v) << why;
-        std::vector<dos::dir_item> items;
+        std::vector<dos::dir_entry> items;
         ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::DOS_OK);
         EXPECT_EQ(items.size(), 3u);  // ".", ".." and A.TXT
         EXPECT_LE(v->fat_bytes_read(), 4u * 4096);

@@ -245,17 +245,20 @@ TEST(FatDirEntryCodec, FieldsRoundTripIntoTheListedItem) {
     dos::fat::set_first_cluster(e.data(), 0xBEEF, fat_type::fat16);
     dos::fat::set_entry_size(e.data(), 0x89ABCDEFu);
     dos::fat::stamp(e.data());
-    const dos::dir_item it = dos::fat::item_of(e.data(), fat_type::fat16);
+    dos::dir_entry it;
+    dos::fat::fill_listed_entry(e.data(), fat_type::fat16, it);
     EXPECT_EQ(it.name, "DATA.BIN");
     EXPECT_EQ(it.attributes, unsigned{dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN});
-    EXPECT_EQ(it.node, 0xBEEFu);
+    EXPECT_EQ(it.ref.node, 0xBEEFu);
     EXPECT_EQ(it.size, 0x89ABCDEFu);
     EXPECT_GE(it.date >> 9, 40u);  // stamped now: a year after 2020
     EXPECT_LE(it.time >> 11, 23u);
     EXPECT_LE(it.time & 0x1F, 29u);
     // A directory shows no size.
     e[dos::fat::OFF_ATTR] = dos::ATTR_DIRECTORY;
-    EXPECT_EQ(dos::fat::item_of(e.data(), fat_type::fat16).size, 0u);
+    dos::dir_entry directory;
+    dos::fat::fill_listed_entry(e.data(), fat_type::fat16, directory);
+    EXPECT_EQ(directory.size, 0u);
 }
 
 // FAT32 keeps the high half of the first cluster at 14h; FAT12/16 read only
@@ -269,11 +272,15 @@ TEST(FatDirEntryCodec, FirstClusterHighWordOnlyOnFat32) {
     dos::fat::set_first_cluster(e.data(), 0x0ABC1234, fat_type::fat32);
     EXPECT_EQ(dos::fat::first_cluster(e.data(), fat_type::fat32), 0x0ABC1234u);
     EXPECT_EQ(dos::fat::first_cluster(e.data(), fat_type::fat16), 0x1234u);
-    EXPECT_EQ(dos::fat::item_of(e.data(), fat_type::fat32).node, 0x0ABC1234u);
+    dos::dir_entry listed;
+    dos::fat::fill_listed_entry(e.data(), fat_type::fat32, listed);
+    EXPECT_EQ(listed.ref.node, 0x0ABC1234u);
 }
 
-// Long-name slots belong to the short entry after them only while order and
-// checksum match; a deleted or foreign slot ends the run.
+// Long-name slots belong to the short entry after them only as a whole run,
+// from the 40h-marked last slot down to slot 1, each with the entry's
+// checksum; a run with a deleted, foreign or missing slot is no long name,
+// and its slots are orphans.
 TEST(FatDirEntryCodec, LongNameSlotsOfAShortEntry) {
     dos::fat::directory d;
     d.block_bytes = 512;
@@ -294,11 +301,19 @@ TEST(FatDirEntryCodec, LongNameSlotsOfAShortEntry) {
     slot(2, 0x02, sum);
     slot(3, 0x01, sum);
     EXPECT_EQ(dos::fat::long_name_start(d, 4), 1u);
+    for (std::size_t k = 1; k < 4; ++k) EXPECT_FALSE(dos::fat::is_orphan_slot(d, k)) << k;
     slot(2, 0x02, static_cast<std::uint8_t>(sum + 1));  // a slot of another name
-    EXPECT_EQ(dos::fat::long_name_start(d, 4), 3u);
+    EXPECT_EQ(dos::fat::long_name_start(d, 4), 4u);
+    for (std::size_t k = 1; k < 4; ++k) EXPECT_TRUE(dos::fat::is_orphan_slot(d, k)) << k;
     slot(2, 0x02, sum);
+    slot(1, 0x03, sum);  // no 40h mark on the first slot: the run has no end
+    EXPECT_EQ(dos::fat::long_name_start(d, 4), 4u);
+    slot(1, 0x43, sum);
     d.entry(3)[0] = dos::fat::DELETED;
     EXPECT_EQ(dos::fat::long_name_start(d, 4), 4u);
+    // Every remnant of a deleted entry: the deleted entries, and the slots
+    // that lead to no live entry.
+    EXPECT_EQ(dos::fat::deleted_remnants(d), (std::vector<std::size_t>{0, 1, 2, 3}));
     std::size_t found = 99;
     EXPECT_TRUE(dos::fat::find_entry(d, name11, found));
     EXPECT_EQ(found, 4u);
@@ -340,8 +355,16 @@ TEST(FatDirEntryCodec, LongNameTextOfTheSlots) {
     EXPECT_EQ(dos::fat::long_name_of(d, 3), "A long name of 21.txt");
     fill({'R', 0xE9, 's', 0x20AC, 0xD83D, 0xDE00, '.', 't'});  // é, the euro sign, a surrogate pair
     EXPECT_EQ(dos::fat::long_name_of(d, 3), "R\xC3\xA9s\xE2\x82\xAC\xF0\x9F\x98\x80.t");
-    fill({'x', 0xD800, 'y', 0xDC00, 0x0001});  // lone surrogates; a control is the display's concern
-    EXPECT_EQ(dos::fat::long_name_of(d, 3), "x_y_\x01");
+    fill({'x', 0xD800, 'y', 0xDC00});  // lone surrogates
+    EXPECT_EQ(dos::fat::long_name_of(d, 3), "x_y_");
+    // Names no FAT writer may make are none: the entry is known by its 8.3 name.
+    for (const std::vector<std::uint16_t>& made :
+         {std::vector<std::uint16_t>{'a', 0x0001}, units_of("."), units_of(".."), units_of("   "),
+          units_of("..\\..\\WINDOWS"), units_of("a/b"), units_of("a:b"), units_of("a*"), units_of("a?"),
+          units_of("\"q\""), units_of("<a>"), units_of("a|b")}) {
+        fill(made);
+        EXPECT_EQ(dos::fat::long_name_of(d, 3), "") << made.size();
+    }
     fill(units_of("Exactly 26 units long.abcd"));  // fills both slots: no end mark
     EXPECT_EQ(dos::fat::long_name_of(d, 3), "Exactly 26 units long.abcd");
     d.entry(1)[0] = dos::fat::DELETED;  // the first slot gone: the second alone is no long name of it

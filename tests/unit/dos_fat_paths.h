@@ -3,6 +3,7 @@
 // services do, and the entry is then acted on as the entry listed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,51 +17,69 @@ using reading = dos::fat::volume::directory_reading;
 inline int open(dos::fat::volume& v, const dos::drive_path& path, std::size_t count, reading& out) {
     if (int rc = v.open_root(out)) return rc;
     for (std::size_t k = 0; k < count; ++k) {
-        dos::dir_item item;
+        dos::dir_entry item;
         if (int rc = v.find(out, path[k], true, false, item)) return rc == dos::ERROR_FILE_NOT_FOUND ? dos::ERROR_PATH_NOT_FOUND : rc;
         reading child;
-        if (int rc = v.open_child(out, item.name, item.ref(), child)) return rc;
+        if (int rc = v.open_child(out, item.ref, child)) return rc;
         out = std::move(child);
     }
     return dos::DOS_OK;
 }
 
-inline int list(dos::fat::volume& v, const dos::drive_path& dir, std::vector<dos::dir_item>& out) {
+inline int list(dos::fat::volume& v, const dos::drive_path& dir, std::vector<dos::dir_entry>& out) {
+    out.clear();
     reading where;
     if (int rc = open(v, dir, dir.size(), where)) return rc;
-    return v.list(where, out);
+    std::unique_ptr<dos::listing_cursor> cursor;
+    if (int rc = v.open_list(where, dos::list_request{}, cursor)) return rc;
+    for (;;) {
+        dos::dir_entry item;
+        const int rc = cursor->next(item);
+        if (rc == dos::ERROR_NO_MORE_FILES) return dos::DOS_OK;
+        if (rc != dos::DOS_OK) return rc;
+        out.push_back(std::move(item));
+    }
 }
 
 // The entry path names, with its directory held in where.
-inline int stat(dos::fat::volume& v, const dos::drive_path& path, dos::dir_item& out, reading& where) {
+inline int stat(dos::fat::volume& v, const dos::drive_path& path, dos::dir_entry& out, reading& where) {
     if (int rc = open(v, path, path.size() - 1, where)) return rc;
     return v.find(where, path.back(), false, false, out);
 }
 
-inline int stat(dos::fat::volume& v, const dos::drive_path& path, dos::dir_item& out) {
+inline int stat(dos::fat::volume& v, const dos::drive_path& path, dos::dir_entry& out) {
     reading where;
     return stat(v, path, out, where);
 }
 
+// A change is prepared (the image locked for it) before the entry is
+// found, as the tools do: an entry listed in an earlier reading of the
+// volume is not acted on.
 inline int remove_file(dos::fat::volume& v, const dos::drive_path& path) {
+    if (int rc = v.prepare_change()) return rc;
     reading where;
-    dos::dir_item item;
+    dos::dir_entry item;
     if (int rc = stat(v, path, item, where)) return rc;
-    return v.remove_listed_file(where, item.name, item.ref());
+    dos::claim_conflict conflict;
+    return v.remove_listed_file(where, item.ref, conflict);
 }
 
 inline int remove_directory(dos::fat::volume& v, const dos::drive_path& path) {
+    if (int rc = v.prepare_change()) return rc;
     reading where;
-    dos::dir_item item;
+    dos::dir_entry item;
     if (int rc = stat(v, path, item, where)) return rc == dos::ERROR_FILE_NOT_FOUND ? dos::ERROR_PATH_NOT_FOUND : rc;
-    return v.remove_listed_directory(where, item.name, item.ref());
+    dos::claim_conflict conflict;
+    int overwrite_failure = dos::DOS_OK;
+    return v.remove_listed_directory(where, item.ref, nullptr, conflict, overwrite_failure);
 }
 
 inline int set_attributes(dos::fat::volume& v, const dos::drive_path& path, unsigned attributes) {
+    if (int rc = v.prepare_change()) return rc;
     reading where;
-    dos::dir_item item;
+    dos::dir_entry item;
     if (int rc = stat(v, path, item, where)) return rc;
-    return v.set_listed_attributes(where, item.name, item.ref(), attributes);
+    return v.set_listed_attributes(where, item.ref, attributes);
 }
 
 }  // namespace fat_paths

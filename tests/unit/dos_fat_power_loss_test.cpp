@@ -97,7 +97,7 @@ bool ends_with_dat(const std::string& name) { return name.size() > 4 && name.sub
 // What "vrem X:\DEL\...*.DAT" does: every *.DAT below DEL deleted, and each
 // directory it empties removed.
 void delete_selected(dos::fat::volume& v, const dos::drive_path& dir) {
-    std::vector<dos::dir_item> items;
+    std::vector<dos::dir_entry> items;
     ASSERT_EQ(fat_paths::list(v, dir, items), 0);
     for (const auto& it : items) {
         if (it.name == "." || it.name == "..") continue;
@@ -620,7 +620,7 @@ TEST(FatPowerLoss, EndMarkReachesTheDiskBeforeTheEntryThatTakesItsPlace) {
         device_record none;
         std::string why;
         auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, none), why);
-        std::vector<dos::dir_item> items;
+        std::vector<dos::dir_entry> items;
         if (v == nullptr || fat_paths::list(*v, {"SUB"}, items) != 0) return 0;
         int live = 0;
         for (const auto& it : items) {

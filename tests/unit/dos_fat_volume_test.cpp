@@ -269,14 +269,17 @@ TEST_P(ImageDrive, DeletesFilesThroughTheListingThatShowedThem) {
     do seen[r.name] = r;
     while (dos::find_next(r) == 0);
     const auto remove = [&](const std::string& name, std::uint64_t node) {
-        return dos::delete_listed_file(sub, name, dos::entry_ref{seen.at(name).device, node, seen.at(name).place});
+        dos::dir_entry entry = seen.at(name);
+        entry.ref.node = node;
+        dos::claim_conflict conflict;
+        return dos::delete_listed_file(sub, entry, false, conflict);
     };
-    EXPECT_EQ(remove("R.TXT", seen.at("R.TXT").node), dos::ERROR_ACCESS_DENIED);  // read-only
-    EXPECT_EQ(remove("DEEP", seen.at("DEEP").node), dos::ERROR_ACCESS_DENIED);    // a directory
+    EXPECT_EQ(remove("R.TXT", seen.at("R.TXT").ref.node), dos::ERROR_ACCESS_DENIED);  // read-only
+    EXPECT_EQ(remove("DEEP", seen.at("DEEP").ref.node), dos::ERROR_ACCESS_DENIED);    // a directory
     // An entry of that name whose data lies elsewhere is not the one listed.
-    EXPECT_EQ(remove("S.SYS", seen.at("S.SYS").node + 1), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").node), 0);
-    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").node), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(remove("S.SYS", seen.at("S.SYS").ref.node + 1), dos::ERROR_DIRECTORY_CHANGED);
+    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").ref.node), 0);
+    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").ref.node), dos::ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(names_of(find_all("X:\\SUB\\*.*", 0x16)), (std::vector<std::string>{".", "..", "DEEP", "R.TXT", "S.SYS"}));
     settle();
     EXPECT_EQ(copy_out("::/SUB/S.SYS"), "hello\r\n");
@@ -290,15 +293,17 @@ TEST_P(ImageDrive, AListedFileReplacedByAnotherProgramIsKept) {
     dos::find_record r;
     ASSERT_EQ(dos::find_first("X:\\SUB\\H.TXT", 0x16, r), 0);
     const dos::listed_dir sub = dos::listed_directory(r);
-    const dos::entry_ref listed = r.ref();
     // The listing holds a shared lock only; mtools takes none.
     std::string where = "'" + image_.string() + "'";
     if (GetParam().partitioned) where = "'" + image_.string() + "@@" + std::to_string(PARTITION_OFFSET) + "'";
     std::string out;
     ASSERT_EQ(run("mren -i " + where + " ::/SUB/H.TXT ::/SUB/OLD.TXT", &out), 0) << out;
     ASSERT_EQ(run("mcopy -i " + where + " '" + (tmp_ / "long.bin").string() + "' ::/SUB/H.TXT", &out), 0) << out;
-    // The place the listing showed H.TXT at now holds OLD.TXT.
-    EXPECT_EQ(dos::delete_listed_file(sub, "H.TXT", listed), dos::ERROR_FILE_NOT_FOUND);
+    // The place the listing showed H.TXT at now holds OLD.TXT: the volume has
+    // been read again since the listing, whose files are no longer known by
+    // their places.
+    dos::claim_conflict conflict;
+    EXPECT_EQ(dos::delete_listed_file(sub, r, false, conflict), dos::ERROR_DIRECTORY_CHANGED);
     settle();
     EXPECT_EQ(copy_out("::/SUB/H.TXT"), long_);
     EXPECT_EQ(copy_out("::/SUB/OLD.TXT"), "hello\r\n");
@@ -512,7 +517,7 @@ TEST_F(Floppy, ImageIsLockedAtFirstUseSharedToReadAloneToChange) {
         ASSERT_TRUE(first) << why;
         auto second = dos::make_image_drive(image_.string(), 0, why);
         ASSERT_TRUE(second) << why;
-        std::vector<dos::dir_item> items;
+        std::vector<dos::dir_entry> items;
         // The root of a drive listed, and A.TXT's attributes set through it.
         const auto list_root = [&items](dos::drive& d) {
             std::shared_ptr<dos::drive_listing> root;
@@ -520,11 +525,12 @@ TEST_F(Floppy, ImageIsLockedAtFirstUseSharedToReadAloneToChange) {
             return root->list(items);
         };
         const auto set_a = [](dos::drive& d, unsigned attributes) {
+            if (int rc = d.prepare_change()) return rc;
             std::shared_ptr<dos::drive_listing> root;
             if (int rc = d.open_root(root)) return rc;
-            dos::dir_item a;
+            dos::dir_entry a;
             if (int rc = root->find("A.TXT", dos::name_kind::typed, false, a)) return rc;
-            return root->set_attributes(a.name, a.ref(), attributes);
+            return root->set_attributes(a.ref, attributes);
         };
         const std::string what = r.first_use;
         if (what == "list") {

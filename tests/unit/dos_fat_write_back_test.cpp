@@ -53,7 +53,7 @@ TEST(FatWriteBack, ChangesWaitInMemoryAndAreReadBackAtOnce) {
     // A deletion after an allocation writes the allocation back first.
     ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F3.DAT"}), 0);
     // The volume sees its own changes.
-    dos::dir_item item;
+    dos::dir_entry item;
     ASSERT_EQ(fat_paths::stat(*v, {"DIR", "NEW.TXT"}, item), 0);
     EXPECT_EQ(item.size, text.size());
     EXPECT_EQ(fat_paths::stat(*v, {"DIR", "F3.DAT"}, item), dos::ERROR_FILE_NOT_FOUND);
@@ -117,7 +117,7 @@ TEST(FatWriteBack, AFailedReadIsAnError) {
     {
         auto v = mount(image, counting);
         ASSERT_NE(v, nullptr);
-        std::vector<dos::dir_item> items;
+        std::vector<dos::dir_entry> items;
         ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), 0);
     }
     const long mount_reads = 3;  // boot sector, FAT, and the FAT again at the first lock
@@ -127,7 +127,7 @@ TEST(FatWriteBack, AFailedReadIsAnError) {
         record.fail_read = k;
         auto v = mount(image, record);
         ASSERT_NE(v, nullptr);
-        std::vector<dos::dir_item> items;
+        std::vector<dos::dir_entry> items;
         EXPECT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::ERROR_READ_FAULT);
     }
 }
@@ -141,10 +141,10 @@ TEST(FatWriteBack, EntriesApartInASectorAreWrittenWithoutReadingItAgain) {
     device_record record;
     auto v = mount(image, record);
     ASSERT_NE(v, nullptr);
-    std::vector<dos::dir_item> items;
+    std::vector<dos::dir_entry> items;
     ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), 0);
     // The directory's first cluster, where F0 .. F13 lie (16 entries a sector).
-    const std::uint64_t dir_at = std::uint64_t{v->geometry().cluster_sector(static_cast<std::uint32_t>(items[0].node))} * 512;
+    const std::uint64_t dir_at = std::uint64_t{v->geometry().cluster_sector(static_cast<std::uint32_t>(items[0].ref.node))} * 512;
     // The first change locks the image for writing and reads it anew.
     ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F0.DAT"}), 0);
     const std::size_t reads_before = record.read_positions.size();

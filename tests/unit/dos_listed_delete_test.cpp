@@ -70,8 +70,8 @@ protected:
         return out;
     }
     static int remove(const listing& l, const std::string& name) {
-        const dos::find_record& r = l[name];
-        return dos::delete_listed_file(l.dir, name, r.ref());
+        dos::claim_conflict conflict;
+        return dos::delete_listed_file(l.dir, l[name], false, conflict);
     }
 
     fs::path root_, saved_cwd_;
@@ -88,7 +88,10 @@ TEST_F(ListedDelete, DeletesExactlyTheEntryListedAliasesIncluded) {
     EXPECT_EQ(read(root_ / "elsewhere" / "a.txt"), "precious");
     // Gone already, and never listed.
     EXPECT_EQ(remove(l, "A.TXT"), dos::ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(dos::delete_listed_file(l.dir, "C.TXT", dos::entry_ref{}), dos::ERROR_FILE_NOT_FOUND);
+    dos::dir_entry never;
+    never.name = "C.TXT";
+    dos::claim_conflict conflict;
+    EXPECT_EQ(dos::delete_listed_file(l.dir, never, false, conflict), dos::ERROR_FILE_NOT_FOUND);
     // The deletions are what later searches see.
     dos::find_record r;
     ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0, r), 0);
@@ -132,7 +135,7 @@ TEST_F(ListedDelete, AnEntryReplacedAfterTheListingIsLeftAndReported) {
         // renaming leaves it; its place is taken by something else.
         fs::rename(a, root_ / "aside.txt");
         c.make();
-        EXPECT_EQ(remove(l, "A.TXT"), dos::ERROR_ACCESS_DENIED);
+        EXPECT_EQ(remove(l, "A.TXT"), dos::ERROR_DIRECTORY_CHANGED);
         EXPECT_TRUE(c.still_there());
         EXPECT_EQ(read(target), "precious");
         EXPECT_EQ(read(root_ / "aside.txt"), "listed");
@@ -202,7 +205,10 @@ TEST_F(ListedDelete, ListingsHoldNoDescriptor) {
 }
 
 TEST_F(ListedDelete, WithoutAListingNothingIsDeleted) {
-    EXPECT_EQ(dos::delete_listed_file(dos::listed_dir{}, "A.TXT", dos::entry_ref{}), dos::ERROR_INVALID_HANDLE);
+    dos::dir_entry a;
+    a.name = "A.TXT";
+    dos::claim_conflict conflict;
+    EXPECT_EQ(dos::delete_listed_file(dos::listed_dir{}, a, false, conflict), dos::ERROR_INVALID_HANDLE);
     EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
 }
 
@@ -214,8 +220,17 @@ protected:
     // listed, then removed through l as that entry.
     static int remove_dir(const listing& l, const std::string& name, const dos::entry_ref* ref = nullptr) {
         dos::find_record entered;
-        if (int err = dos::find_first_in(l.dir, name, ref ? *ref : l[name].ref(), 0x16, entered)) return err;
-        return dos::remove_listed_directory(dos::listed_directory(entered));
+        dos::dir_entry listed;
+        if (ref != nullptr) {
+            listed.name = name;
+            listed.ref = *ref;
+        } else {
+            listed = l[name];
+        }
+        if (int err = dos::find_first_in(l.dir, listed, 0x16, entered)) return err;
+        dos::claim_conflict conflict;
+        int overwrite_failure = dos::DOS_OK;
+        return dos::remove_listed_directory(dos::listed_directory(entered), nullptr, conflict, overwrite_failure);
     }
     static listing list(const std::string& pattern) {
         listing out;
@@ -366,7 +381,10 @@ TEST_F(ListedRemove, ADirectoryTheHostWillNotLetGoIsRefusedAndKept) {
 TEST_F(ListedRemove, WithoutAListingNothingIsRemovedOrKnown) {
     fs::create_directory(root_ / "work" / "sub");
     bool empty = true;
-    EXPECT_EQ(dos::remove_listed_directory(dos::listed_dir{}), dos::ERROR_INVALID_HANDLE);
+    dos::claim_conflict conflict;
+    int overwrite_failure = dos::DOS_OK;
+    EXPECT_EQ(dos::remove_listed_directory(dos::listed_dir{}, nullptr, conflict, overwrite_failure),
+              dos::ERROR_INVALID_HANDLE);
     EXPECT_EQ(dos::listed_directory_is_empty(dos::listed_dir{}, true, empty), dos::ERROR_INVALID_HANDLE);
     EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub"));
 }

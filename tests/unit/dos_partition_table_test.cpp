@@ -406,7 +406,7 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
             continue;
         }
         ASSERT_TRUE(d) << why;
-        std::vector<dos::dir_item> items;
+        std::vector<dos::dir_entry> items;
         std::shared_ptr<dos::drive_listing> root;
         ASSERT_EQ(d->open_root(root), dos::DOS_OK);
         ASSERT_EQ(root->list(items), dos::DOS_OK);

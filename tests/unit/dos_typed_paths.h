@@ -24,6 +24,8 @@ inline int find_listed(const std::string& path, dos::listed_dir& dir, dos::find_
     std::string dir_text, name;
     split(path, dir_text, name);
     if (int err = dos::open_directory(dir_text, dir)) return err;
+    // A change is prepared before the entry is listed, as the tools do.
+    if (int err = dos::prepare_change(dir)) return err;
     int err = dos::find_first_in(dir, 0x3F, entry);
     for (; err == dos::DOS_OK; err = dos::find_next(entry)) {
         std::string upper = name;
@@ -38,20 +40,23 @@ inline int delete_file(const std::string& path) {
     dos::listed_dir dir;
     dos::find_record entry;
     if (int err = find_listed(path, dir, entry)) return err;
-    return dos::delete_listed_file(dir, entry.name, entry.ref());
+    dos::claim_conflict conflict;
+    return dos::delete_listed_file(dir, entry, false, conflict);
 }
 
 inline int remove_directory(const std::string& path) {
     dos::listed_dir dir;
     if (int err = dos::open_directory(path, dir)) return err;
-    return dos::remove_listed_directory(dir);
+    dos::claim_conflict conflict;
+    int overwrite_failure = dos::DOS_OK;
+    return dos::remove_listed_directory(dir, nullptr, conflict, overwrite_failure);
 }
 
 inline int set_file_attributes(const std::string& path, unsigned attributes) {
     dos::listed_dir dir;
     dos::find_record entry;
     if (int err = find_listed(path, dir, entry)) return err;
-    return dos::set_listed_file_attributes(dir, entry.name, entry.ref(), attributes);
+    return dos::set_listed_file_attributes(dir, entry, attributes);
 }
 
 }  // namespace test_paths

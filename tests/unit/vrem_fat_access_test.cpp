@@ -1,8 +1,8 @@
 // FAT volume access below the file system, on image drives mapped as A:
-// the FAT type by cluster count, sector addressing up to the volume's last
-// sector, FAT entries (a 12-bit entry across two sectors included), the
-// clusters of files and directories as the FAT gives them, the directory
-// lookup, and drive letters A to Z.
+// the geometry the overwrite loads, the FAT type by cluster count, sector
+// addressing up to the volume's last sector, FAT entries (a 12-bit entry
+// across two sectors included), the clusters of files as the FAT gives
+// them, the directory lookup, and drive letters A to Z.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "dos/fat/volume.h"
 #include "dos/volume_services.h"
 #include "tests/unit/dos_fat_image.h"
+#include "tests/unit/dos_fat_paths.h"
 #include "tests/unit/vrem_image_mapping.h"
 #include "vrem/fat_access.h"
 
@@ -51,24 +52,26 @@ std::optional<kind> entry_kind(dos::fat::volume& v, std::uint32_t cluster, std::
     return dos::fat::accessor_for(v.geometry().type()).classify(value);
 }
 
-// The directory at path as directory_clusters finds it: 0 when there is
-// none, 1 for the fixed root of FAT12/16, else its first cluster.
+// The directory at path as a typed path reaches it: 0 when there is none,
+// 1 for the fixed root of FAT12/16, else its first cluster.
 std::uint32_t directory_cluster(const std::string& path) {
-    std::vector<std::uint32_t> clusters;
-    bool fixed_root = false;
     dos::listed_dir dir;
     if (dos::open_directory(path, dir) != dos::DOS_OK) return 0;
-    if (vrem::directory_clusters(dir, clusters, fixed_root) != 0) return 0;
-    return fixed_root ? 1 : clusters.front();
+    std::vector<dos::entry_ref> ancestry;
+    dos::directory_ancestry(dir, ancestry);
+    if (ancestry.empty()) return 0;
+    return ancestry.size() == 1 ? 1 : static_cast<std::uint32_t>(ancestry.back().node);
 }
 
-// The clusters of the file a typed path names, as the overwrite finds them
-// through its directory's listing.
-int file_clusters(const std::string& path, std::vector<std::uint32_t>& clusters) {
-    dos::listed_dir dir;
-    dos::find_record entry;
-    if (int err = test_paths::find_listed(path, dir, entry)) return err;
-    return vrem::file_clusters(dir, entry.name, entry.ref(), clusters);
+// The clusters of the file a path of the image's volume names, as the FAT
+// module finds them through its directory's listing.
+int file_clusters(const fs::path& image, const dos::drive_path& path, std::vector<std::uint32_t>& clusters) {
+    auto v = mount_image(image);
+    if (!v) return dos::ERROR_READ_FAULT;
+    fat_paths::reading where;
+    dos::dir_entry entry;
+    if (int err = fat_paths::stat(*v, path, entry, where)) return err;
+    return v->listed_allocation(where, entry.ref, clusters);
 }
 
 // The geometry of a mapped drive, loaded as the overwrite loads it.
@@ -313,9 +316,9 @@ TEST(FatAccessSectors, LastSectorRoundTrips) {
         EXPECT_EQ(A.bytes_per_sector, r.bytes_per_sector);
         const std::uint32_t last = static_cast<std::uint32_t>(g.total_sectors - 1);
         std::string data = pattern_text(r.bytes_per_sector, last);
-        ASSERT_EQ(vrem::write_sectors(A, data.data(), 1, last), 0);
+        ASSERT_EQ(dos::absolute_write(A.drive, last, 1, data.data()), 0);
         std::string back(r.bytes_per_sector, '\0');
-        ASSERT_EQ(vrem::read_sectors(A, back.data(), 1, last), 0);
+        ASSERT_EQ(dos::absolute_read(A.drive, last, 1, back.data()), 0);
         EXPECT_EQ(back, data);
         unmap_all();
         std::ifstream in(img, std::ios::binary);
@@ -327,26 +330,6 @@ TEST(FatAccessSectors, LastSectorRoundTrips) {
         in.seekg(510);
         EXPECT_EQ(in.get(), 0x55);
     }
-}
-
-TEST(FatAccessSectors, ClusterToSector) {
-    scratch tmp;
-    const fs::path img = tmp / "v.img";
-    volume_shape shape;
-    shape.sectors_per_cluster = 4;
-    shape.clusters = 5000;
-    const volume_layout g = make_volume(img, shape);
-    map_a(img);
-    const vrem::drive_geometry A = geometry('a');
-    std::uint32_t sector = 0;
-    ASSERT_EQ(vrem::cluster_to_sector(A, 2, sector), 0);
-    EXPECT_EQ(sector, g.data_start);
-    ASSERT_EQ(vrem::cluster_to_sector(A, 5001, sector), 0);
-    EXPECT_EQ(sector, g.data_start + 4999u * 4u);
-    // Clusters 0, 1 and past the last map to no sector.
-    for (std::uint32_t bad : {0u, 1u, 5002u})
-        EXPECT_EQ(vrem::cluster_to_sector(A, bad, sector), dos::ERROR_SECTOR_NOT_FOUND) << bad;
-    unmap_all();
 }
 
 // ---------------------------------------------------------------- directory lookup
@@ -369,17 +352,15 @@ protected:
     void rename_on_disk(std::uint32_t first_sector, const std::string& old_name, const std::string& new_name) {
         const vrem::drive_geometry A = geometry('A');
         std::string sector(512, '\0');
-        ASSERT_EQ(vrem::read_sectors(A, sector.data(), 1, first_sector), 0);
+        ASSERT_EQ(dos::absolute_read(A.drive, first_sector, 1, sector.data()), 0);
         const std::size_t at = sector.find(old_name);
         ASSERT_NE(at, std::string::npos) << old_name;
         ASSERT_EQ(at % 32, 0u);
         sector.replace(at, 11, new_name);
-        ASSERT_EQ(vrem::write_sectors(A, sector.data(), 1, first_sector), 0);
+        ASSERT_EQ(dos::absolute_write(A.drive, first_sector, 1, sector.data()), 0);
     }
     std::uint32_t sector_of(std::uint32_t cluster) {
-        std::uint32_t s = 0;
-        EXPECT_EQ(vrem::cluster_to_sector(geometry('A'), cluster, s), 0);
-        return s;
+        return static_cast<std::uint32_t>(geometry('A').cluster_sector(cluster));
     }
 
     scratch tmp_;
@@ -423,12 +404,12 @@ TEST_F(FatAccessLookup, StopsAtTheEndOfTheDirectory) {
     map_a(img_);
     const vrem::drive_geometry A = geometry('A');
     std::string root(512, '\0');
-    ASSERT_EQ(vrem::read_sectors(A, root.data(), 1, A.root_start), 0);
+    ASSERT_EQ(dos::absolute_read(A.drive, A.root_start, 1, root.data()), 0);
     const std::size_t at = root.find("LONGNAMEEXT");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(directory_cluster("A:\\LATER"), cluster_.at("::/LATER"));
     root[at] = '\0';  // LONGNAME.EXT's entry becomes the end of the directory
-    ASSERT_EQ(vrem::write_sectors(A, root.data(), 1, A.root_start), 0);
+    ASSERT_EQ(dos::absolute_write(A.drive, A.root_start, 1, root.data()), 0);
     EXPECT_EQ(directory_cluster("A:\\LATER"), 0u);
     EXPECT_EQ(directory_cluster("A:\\A"), cluster_.at("::/A"));
 }
@@ -471,13 +452,11 @@ TEST(FatAccessClusters, FileChainsAsTheFatGivesThem) {
         io.seekp(static_cast<std::streamoff>(std::uint64_t{g.root_start} * 512 + 28));
         io.put(100).put(0).put(0).put(0);
     }
-    map_a(img);
     std::vector<std::uint32_t> clusters;
-    ASSERT_EQ(file_clusters("A:\\LONG.DAT", clusters), 0);
+    ASSERT_EQ(file_clusters(img, {"LONG.DAT"}, clusters), 0);
     EXPECT_EQ(clusters, chain);
-    EXPECT_EQ(file_clusters("A:\\LOOP.DAT", clusters), dos::ERROR_READ_FAULT);
-    EXPECT_EQ(file_clusters("A:\\NONE.DAT", clusters), dos::ERROR_FILE_NOT_FOUND);
-    unmap_all();
+    EXPECT_EQ(file_clusters(img, {"LOOP.DAT"}, clusters), dos::ERROR_READ_FAULT);
+    EXPECT_EQ(file_clusters(img, {"NONE.DAT"}, clusters), dos::ERROR_FILE_NOT_FOUND);
 }
 
 // ---------------------------------------------------------------- drive letters
@@ -502,15 +481,9 @@ TEST(FatAccessLetters, AToZ) {
         vrem::drive_geometry g;
         ASSERT_EQ(vrem::load_drive_geometry(letter, g), vrem::geometry_result::loaded);
         EXPECT_EQ(g.drive, (letter & ~0x20) - 'A');
-        ASSERT_EQ(vrem::read_sectors(g, buffer.data(), 1, 0), 0);
+        ASSERT_EQ(dos::absolute_read(g.drive, 0, 1, buffer.data()), 0);
         EXPECT_EQ(static_cast<unsigned char>(buffer[510]), 0x55);
-        std::vector<std::uint32_t> clusters;
-        bool fixed_root = true;
-        dos::listed_dir d;
-        ASSERT_EQ(dos::open_directory(std::string(1, letter) + ":\\D", d), 0);
-        ASSERT_EQ(vrem::directory_clusters(d, clusters, fixed_root), 0);
-        EXPECT_FALSE(fixed_root);
-        EXPECT_EQ(clusters, std::vector<std::uint32_t>{d_cluster});
+        EXPECT_EQ(directory_cluster(std::string(1, letter) + ":\\D"), d_cluster);
     }
     vrem::drive_geometry g;
     for (char letter : {'@', '[', '1'}) EXPECT_EQ(vrem::load_drive_geometry(letter, g), vrem::geometry_result::no_letter) << letter;
@@ -529,14 +502,14 @@ TEST(FatAccessSectors, FailuresKeepTheDosCode) {
     map_a(img);
     std::string buffer(512, '\0');
     vrem::drive_geometry A = geometry('A');
-    EXPECT_EQ(vrem::read_sectors(A, buffer.data(), 1, 2880), dos::ERROR_SECTOR_NOT_FOUND);
-    EXPECT_EQ(vrem::write_sectors(A, buffer.data(), 1, 2880), dos::ERROR_SECTOR_NOT_FOUND);
+    EXPECT_EQ(dos::absolute_read(A.drive, 2880, 1, buffer.data()), dos::ERROR_SECTOR_NOT_FOUND);
+    EXPECT_EQ(dos::absolute_write(A.drive, 2880, 1, buffer.data()), dos::ERROR_SECTOR_NOT_FOUND);
     unmap_all();
     fs::permissions(img, fs::perms::owner_write, fs::perm_options::remove);
     map_a(img);
     A = geometry('A');
-    ASSERT_EQ(vrem::read_sectors(A, buffer.data(), 1, 0), 0);
-    EXPECT_EQ(vrem::write_sectors(A, buffer.data(), 1, 0), dos::ERROR_ACCESS_DENIED);
+    ASSERT_EQ(dos::absolute_read(A.drive, 0, 1, buffer.data()), 0);
+    EXPECT_EQ(dos::absolute_write(A.drive, 0, 1, buffer.data()), dos::ERROR_ACCESS_DENIED);
     unmap_all();
 }
 

@@ -29,13 +29,19 @@ toolkit::dos_result overwrite_file(vrem::secure_state& state, const std::string&
     dos::listed_dir dir;
     dos::find_record entry;
     if (int err = test_paths::find_listed(path, dir, entry)) return {err};
-    return vrem::overwrite_file(state, dir, entry.name, entry.ref(), path);
+    return vrem::overwrite_file(state, dir, entry, path);
 }
 
-toolkit::dos_result record_directory_clusters(vrem::secure_state& state, const std::string& path) {
+// Removes the directory a typed path names, its clusters overwritten with
+// the passes of state once it is gone: the removal's result, and what
+// failed of the overwrite in overwrite_failure.
+int remove_directory_securely(vrem::secure_state& state, const std::string& path, int& overwrite_failure) {
     dos::listed_dir dir;
-    if (int err = dos::open_directory(path, dir)) return {err};
-    return vrem::record_directory_clusters(state, dir, path);
+    if (int err = dos::open_directory(path, dir)) return err;
+    if (int err = dos::prepare_change(dir)) return err;
+    vrem::pass_schedule schedule(state);
+    dos::claim_conflict conflict;
+    return dos::remove_listed_directory(dir, &schedule, conflict, overwrite_failure);
 }
 
 toolkit::dos_result scrub_directory(vrem::secure_state& state, const std::string& path) {
@@ -139,7 +145,7 @@ TEST(SecureFile, EmptyAndMissingFiles) {
     ASSERT_EQ(test_paths::delete_file("A:\\GONE.TXT"), 0);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(overwrite_file(state, "A:\\EMPTY.TXT").ok());
-    EXPECT_EQ(vrem::overwrite_file(state, root, gone.name, gone.ref(), "A:\\GONE.TXT").code, dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(vrem::overwrite_file(state, root, gone, "A:\\GONE.TXT").code, dos::ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error overwriting file A:\\GONE.TXT: file not found\n");
     std::string data = "?";
@@ -173,9 +179,9 @@ TEST(SecureDirectory, RemovedDirectoryIsOverwrittenWhole) {
         map_a(img);
         vrem::secure_state state = secure_setup('A', set_passes(1));
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(record_directory_clusters(state, "A:\\BIG").ok());
-        EXPECT_EQ(test_paths::remove_directory("A:\\BIG"), 0);
-        EXPECT_TRUE(vrem::overwrite_directory_clusters(state, "A:\\BIG").ok());
+        int overwrite_failure = -1;
+        EXPECT_EQ(remove_directory_securely(state, "A:\\BIG", overwrite_failure), 0);
+        EXPECT_EQ(overwrite_failure, 0);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         unmap_all();
         const std::uint32_t data_start = data_start_of(img);
@@ -184,8 +190,9 @@ TEST(SecureDirectory, RemovedDirectoryIsOverwrittenWhole) {
     }
 }
 
-// A directory whose chain loops back on itself: the scrub and the recording
-// of its clusters stop with the message instead of running on.
+// A directory whose chain loops back on itself: the scrub stops with the
+// message instead of running on, and the directory is not removed (its
+// chain cannot be known whole).
 TEST(SecureDirectory, LoopingChainStopsWithTheMessage) {
     scratch tmp;
     const fs::path img = tmp / "floppy.img";
@@ -215,9 +222,9 @@ TEST(SecureDirectory, LoopingChainStopsWithTheMessage) {
     vrem::secure_state state = secure_setup('A', set_passes(1));
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(scrub_directory(state, "A:\\LOOP").ok());
-    EXPECT_FALSE(record_directory_clusters(state, "A:\\LOOP").ok());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error overwriting directory A:\\LOOP\nError overwriting directory A:\\LOOP\n");
+    int overwrite_failure = 0;
+    EXPECT_EQ(remove_directory_securely(state, "A:\\LOOP", overwrite_failure), dos::ERROR_READ_FAULT);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error overwriting directory A:\\LOOP\n");
     unmap_all();
 }
 
@@ -237,10 +244,11 @@ TEST(SecureDirectory, MissingDirectoryIsReported) {
     const std::string before = read_host(img);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(vrem::scrub_directory(state, gone, "A:\\GONE").ok());
-    EXPECT_FALSE(vrem::record_directory_clusters(state, gone, "A:\\GONE").ok());
-    EXPECT_TRUE(vrem::overwrite_directory_clusters(state, "A:\\GONE").ok());  // nothing was recorded
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error overwriting directory A:\\GONE\nError overwriting directory A:\\GONE\n");
+    vrem::pass_schedule schedule(state);
+    dos::claim_conflict conflict;
+    int overwrite_failure = 0;
+    EXPECT_EQ(dos::remove_listed_directory(gone, &schedule, conflict, overwrite_failure), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error overwriting directory A:\\GONE\n");
     unmap_all();
     EXPECT_EQ(read_host(img), before);
 }

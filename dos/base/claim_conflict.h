@@ -1,0 +1,25 @@
+// Why a drive refused to free or overwrite an entry's clusters: another live
+// entry claims some of them too (a cross-link of a damaged volume), or a
+// directory of the volume could not be read, so that what it holds may
+// claim them.
+#pragma once
+
+#include <string>
+
+#include "dos/base/codes.h"
+
+namespace dos {
+
+struct claim_conflict {
+    // A directory could not be read: other names it, and read_error says why.
+    bool unproven = false;
+    // The other claimant ("\KEEP\K.TXT"), or the directory that could not be
+    // read, as a path from the drive's root.
+    std::string other;
+    int read_error = DOS_OK;
+    // unproven: this is the first refusal since the directory was found
+    // unreadable (its fault is said once).
+    bool first_time = false;
+};
+
+}  // namespace dos
