@@ -28,6 +28,7 @@
 #include "dos/base/dir_entry.h"
 #include "dos/base/entry_ref.h"
 #include "dos/base/list_request.h"
+#include "dos/base/result.h"
 
 namespace dos {
 
@@ -45,13 +46,13 @@ int start(int argc, char** argv);
 // every drive and ends the program. Standard output or a drive that cannot
 // be written is reported ("Error writing drive A:") and a status of 0
 // becomes failed (2 for vrem and vlst; topicin, whose statuses are DOS
-// codes, gives ERROR_WRITE_FAULT).
+// codes, gives error::write_fault).
 [[noreturn]] void end_program(int status, int failed = 2);
 
 // Writes back what every drive holds in memory (before the program waits,
 // and at its end). Returns 0 or the first DOS error code; a drive that
 // failed keeps failing, so the failure also reaches the program's end.
-int write_back_drives();
+error write_back_drives();
 
 // ---------------------------------------------------------------- directories
 
@@ -85,13 +86,13 @@ public:
 // without regard to case; on an image drive it names an entry a listing
 // shows (never a volume label). This is the one service that takes a path
 // as text: what is done afterwards goes through the directory held.
-// ERROR_PATH_NOT_FOUND when a component is missing or no directory,
-// ERROR_AMBIGUOUS_NAME when a component answers to more than one entry,
-// ERROR_READ_FAULT for a damaged one, or another code.
+// error::path_not_found when a component is missing or no directory,
+// error::ambiguous_name when a component answers to more than one entry,
+// error::read_fault for a damaged one, or another code.
 // With long_names, path is UTF-8 text as typed and each component also
 // answers to an entry's long name (an image's long-name text, a host name),
 // letters compared without regard to case.
-[[nodiscard]] int open_directory(const std::string& path, listed_dir& out, bool long_names = false);
+result<listed_dir> open_directory(const std::string& path, bool long_names = false);
 
 // The path of the directory dir holds, from its drive's root ("C:\\A\\B"):
 // the DOS names of its entries, but the long name of one that the path
@@ -105,15 +106,15 @@ std::string directory_path(const listed_dir& dir, bool long_names);
 // system and directory entries are found only when their bits are in
 // attr_mask; a volume label only when 08h is. Entries come in a stable order
 // (host drives: byte order of the DOS names, "." and ".." first; image drives:
-// on-disk order). Returns 0 when an entry was found, else ERROR_NO_MORE_FILES,
-// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or another code.
-int find_first(const std::string& pattern, unsigned attr_mask, find_record& record);
-// The next entry of the search: 0, ERROR_NO_MORE_FILES after the last, or
+// on-disk order). Returns 0 when an entry was found, else error::no_more_files,
+// error::file_not_found, error::path_not_found or another code.
+error find_first(const std::string& pattern, unsigned attr_mask, find_record& record);
+// The next entry of the search: 0, error::no_more_files after the last, or
 // the code of an entry that could not be read (which ends the search: the
 // directory counts as unreadable, not as holding fewer entries). Entries are
 // read as they are asked for: a search is taken to its end before anything
 // is changed in its directory.
-int find_next(find_record& record);
+error find_next(find_record& record);
 // The entries a search in progress has yet to look at: at most that many
 // more come from find_next (0 when the search has ended).
 std::size_t find_remaining(const find_record& record);
@@ -121,20 +122,20 @@ std::size_t find_remaining(const find_record& record);
 // find_first with "*.*" in the directory dir holds, read now through what
 // is held of it, once each directory from the drive's root down to it is
 // found to be still what its parent's entry leads to, through the entries
-// it was reached by (else ERROR_DIRECTORY_CHANGED: a component swapped
+// it was reached by (else error::directory_changed: a component swapped
 // meanwhile for a link or another directory).
-int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record,
+error find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record,
                   const list_request& request = list_request{});
 
 // find_first with "*.*" for the subdirectory entry a listing of parent
 // gave: the directory is reached from the listed directory itself, by the
 // entry's ref, never by a path, and must still be the one listed.
-// ERROR_DIRECTORY_CHANGED when its entry leads elsewhere now (a link or
-// another directory swapped in), ERROR_PATH_NOT_FOUND when it has gone,
-// ERROR_READ_FAULT when it is damaged (an image directory whose "." entry
+// error::directory_changed when its entry leads elsewhere now (a link or
+// another directory swapped in), error::path_not_found when it has gone,
+// error::read_fault when it is damaged (an image directory whose "." entry
 // does not name it or whose ".." does not name parent); otherwise as
 // find_first.
-int find_first_in(const listed_dir& parent, const dir_entry& entry, unsigned attr_mask, find_record& record,
+error find_first_in(const listed_dir& parent, const dir_entry& entry, unsigned attr_mask, find_record& record,
                   const list_request& request = list_request{});
 
 // A request (list_request) may ask for fewer names, and for files by name
@@ -143,8 +144,8 @@ int find_first_in(const listed_dir& parent, const dir_entry& entry, unsigned att
 
 // The file a search of dir gave by name alone: its attributes, times, size
 // and identity as they are now, into entry (whose name, ref and long name
-// stay). ERROR_FILE_NOT_FOUND when it has gone.
-[[nodiscard]] int look_at_listed_file(const listed_dir& dir, dir_entry& entry);
+// stay). error::file_not_found when it has gone.
+[[nodiscard]] error look_at_listed_file(const listed_dir& dir, dir_entry& entry);
 
 // The directory the search of record lists, also once it has ended (empty
 // when record holds no search).
@@ -160,44 +161,44 @@ void directory_ancestry(const listed_dir& dir, std::vector<entry_ref>& out);
 // Every action on a listed entry takes the entry its listing gave: it
 // reaches that very entry by its ref (its place in the listing, its
 // identity), never by its name or a path, and it refuses one that is no
-// longer the entry listed (ERROR_DIRECTORY_CHANGED: replaced meanwhile by a
+// longer the entry listed (error::directory_changed: replaced meanwhile by a
 // link, a directory or another file).
 
 // Deletes the file entry of dir's listing. On a host drive it is unlinked
 // by the host name that entry stood for, relative to the directory held,
 // and never through a link; on an image drive it is the entry at the place
-// listed. ERROR_FILE_NOT_FOUND when it has gone, ERROR_ACCESS_DENIED when
+// listed. error::file_not_found when it has gone, error::access_denied when
 // it is read-only. On an image, a file whose clusters another live entry
 // claims too, or that cannot be proved free of claims (a directory of the
-// volume cannot be read), is not deleted: ERROR_CROSS_LINKED, and conflict
+// volume cannot be read), is not deleted: error::cross_linked, and conflict
 // says why. just_looked: the file was looked at (look_at_listed_file) right
 // before, with nothing in between (no question), and that look decides;
 // else it is looked at once more here.
-[[nodiscard]] int delete_listed_file(const listed_dir& dir, const dir_entry& entry, bool just_looked,
+[[nodiscard]] error delete_listed_file(const listed_dir& dir, const dir_entry& entry, bool just_looked,
                                      claim_conflict& conflict);
 
 // Removes the directory dir holds, through its parent, as the entry it was
 // reached by: only when it is empty, never the current directory, one that
-// holds it, or a root. ERROR_ACCESS_DENIED when it is not empty or the
-// host refuses, ERROR_DIRECTORY_CHANGED when its parent's entry is no
+// holds it, or a root. error::access_denied when it is not empty or the
+// host refuses, error::directory_changed when its parent's entry is no
 // longer that directory (replaced by a link, a file or another directory),
-// ERROR_CURRENT_DIRECTORY for the current directory or one that holds it,
-// ERROR_CROSS_LINKED (conflict says why) for one whose clusters another
+// error::current_directory for the current directory or one that holds it,
+// error::cross_linked (conflict says why) for one whose clusters another
 // live entry claims too. With schedule (image drives: see
 // volume_services.h), its clusters are overwritten once it is gone, and
-// overwrite_failure receives what failed of that (DOS_OK when nothing did).
-[[nodiscard]] int remove_listed_directory(const listed_dir& dir, overwrite_schedule* schedule,
-                                          claim_conflict& conflict, int& overwrite_failure);
+// overwrite_failure receives what failed of that (error::none when nothing did).
+[[nodiscard]] error remove_listed_directory(const listed_dir& dir, overwrite_schedule* schedule,
+                                          claim_conflict& conflict, error& overwrite_failure);
 
 // set_file_attributes for the file entry of dir's listing: changed in the
 // directory held, never through a path or a link.
-[[nodiscard]] int set_listed_file_attributes(const listed_dir& dir, const dir_entry& entry, unsigned attributes);
+[[nodiscard]] error set_listed_file_attributes(const listed_dir& dir, const dir_entry& entry, unsigned attributes);
 
 // Sets empty to whether the directory dir holds nothing but "." and "..".
 // listed: as its last listing read it less what was deleted or removed
 // through it since, where the drive can tell without reading it again;
 // otherwise the directory is read again through what is held.
-[[nodiscard]] int listed_directory_is_empty(const listed_dir& dir, bool listed, bool& empty);
+[[nodiscard]] error listed_directory_is_empty(const listed_dir& dir, bool listed, bool& empty);
 
 // True when dir is the current directory of its drive or one that holds it
 // (a root included).
@@ -208,46 +209,46 @@ bool is_host_root(const listed_dir& dir);
 
 // The free space of the file system that holds dir: what a listing of it
 // shows.
-int get_disk_free_space(const listed_dir& dir, disk_free& out);
+error get_disk_free_space(const listed_dir& dir, disk_free& out);
 
 // The attributes of the entry path names (a typed path, resolved as
 // open_directory resolves it; a root is a directory).
-int get_file_attributes(const std::string& path, unsigned& attributes);
+error get_file_attributes(const std::string& path, unsigned& attributes);
 
 // Deletes the file a typed path names (resolved as open_directory resolves
 // it): for a file the program made itself, such as a temporary file. What a
 // listing showed is deleted with delete_listed_file.
-[[nodiscard]] int delete_file(const std::string& path);
+[[nodiscard]] error delete_file(const std::string& path);
 
 // Current directory of the current drive: "C:\" or "C:\WORK\SUB".
-int get_current_directory(std::string& out);
+error get_current_directory(std::string& out);
 // Current directory of drive (1 = A, 0 = current).
-int get_current_directory(int drive, std::string& out);
+error get_current_directory(int drive, std::string& out);
 
 // Absolute, upper-case form of path ("." and ".." resolved, drive added);
 // as_typed keeps the letters of the typed parts as they are. Does not
 // require the path to exist. Returns 0 or an error code.
-int full_path(std::string& out, const std::string& path, bool as_typed = false);
+error full_path(std::string& out, const std::string& path, bool as_typed = false);
 
 // 1 = A; 0 when the run has no current drive (see has_current_directory).
 int get_current_drive();
 
 // False when the shell's working directory lies on no mapped drive or could
 // not be determined at start-up. Then every path without a drive and a root
-// ("X", "X\Y", "\X", "C:X", "C:") fails with ERROR_NO_CURRENT_DIRECTORY for
+// ("X", "X\Y", "\X", "C:X", "C:") fails with error::no_current_directory for
 // the whole run; paths such as "C:\X" work as always.
 bool has_current_directory();
 // The message for that case, one or two lines without a final line end:
 // where the shell is and how to map it. "" when there is a current directory.
 std::string no_current_directory_message();
 
-int get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
+error get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
 
 // Takes now what changing the drive of dir needs (on an image drive, its
-// exclusive lock): ERROR_SHARING_VIOLATION while another program uses the
+// exclusive lock): error::sharing_violation while another program uses the
 // image. A program about to change a drive asks this before it asks the
 // user anything.
-[[nodiscard]] int prepare_change(const listed_dir& dir);
+[[nodiscard]] error prepare_change(const listed_dir& dir);
 
 // True when drive (1 = A, 0 = current) is a host drive: a host directory,
 // with no volume and no sectors of its own below the file system.
@@ -267,25 +268,25 @@ public:
 
     bool is_open() const;
     // Reads up to size bytes; got receives the count (0 at the end).
-    int read(void* buffer, std::size_t size, std::size_t& got);
-    // Writes all size bytes or fails (ERROR_WRITE_FAULT when the disk is full).
-    int write(const void* buffer, std::size_t size);
-    int seek(std::uint64_t offset);
-    int size(std::uint64_t& out);
-    int truncate();               // cuts the file at the current position
-    int flush();                  // to the device (fsync)
-    int close();
+    error read(void* buffer, std::size_t size, std::size_t& got);
+    // Writes all size bytes or fails (error::write_fault when the disk is full).
+    error write(const void* buffer, std::size_t size);
+    error seek(std::uint64_t offset);
+    error size(std::uint64_t& out);
+    error truncate();               // cuts the file at the current position
+    error flush();                  // to the device (fsync)
+    error close();
 
     struct impl;
     std::unique_ptr<impl> body;
 };
 
 // Opens an existing file (not a directory).
-int open_file(const std::string& path, open_mode mode, file& out);
+error open_file(const std::string& path, open_mode mode, file& out);
 // Creates a file, or truncates an existing one, and opens it for writing.
-int create_file(const std::string& path, file& out);
+error create_file(const std::string& path, file& out);
 // Renames a file within its drive; an existing target is replaced in one step.
-int rename_file(const std::string& from, const std::string& to);
+error rename_file(const std::string& from, const std::string& to);
 
 // ---------------------------------------------------------------- temporary files
 
@@ -309,7 +310,7 @@ public:
     // longer removed.
     void keep();
     // Removes the file now (a missing file is no fault); 0 or a DOS code.
-    [[nodiscard]] int remove();
+    [[nodiscard]] error remove();
 
 private:
     std::string path_;
@@ -325,9 +326,9 @@ void stop_if_interrupted();
 // ---------------------------------------------------------------- sectors
 
 // Logical sectors of the volume on drive (0 = A), in the volume's sector
-// size. Host drives have no sectors: both fail with ERROR_SECTOR_NOT_FOUND.
-int absolute_read(int drive, std::uint32_t first_sector, std::uint32_t count, void* buffer);
-int absolute_write(int drive, std::uint32_t first_sector, std::uint32_t count, const void* buffer);
+// size. Host drives have no sectors: both fail with error::sector_not_found.
+error absolute_read(int drive, std::uint32_t first_sector, std::uint32_t count, void* buffer);
+error absolute_write(int drive, std::uint32_t first_sector, std::uint32_t count, const void* buffer);
 
 // ---------------------------------------------------------------- console
 
@@ -375,11 +376,11 @@ std::string command_tail();
 std::string get_environment(const std::string& name);
 // Looks for name, then for each ";"-separated entry of list + "\" + name:
 // found receives the first that exists and is neither a directory nor a
-// volume label, and the result is 0. ERROR_FILE_NOT_FOUND when no place
+// volume label, and the result is 0. error::file_not_found when no place
 // holds one. A place that cannot be looked at (a directory that cannot be
 // read, a read fault) is not taken for one without the file: the search
 // stops there with that DOS code, and found names the place.
-[[nodiscard]] int search_path(const std::string& name, const std::string& list, std::string& found);
+[[nodiscard]] error search_path(const std::string& name, const std::string& list, std::string& found);
 // Upper-case absolute path with "." and ".." resolved; "" when impossible.
 std::string expand_path(const std::string& name);
 

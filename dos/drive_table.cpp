@@ -204,7 +204,7 @@ namespace {
 
 // Applies the components of text from pos up to end to out.parts, as a path
 // is read from left to right: "." stays, ".." goes up (an error at the root).
-int apply_components(const std::string& text, std::size_t pos, std::size_t end, resolved_path& out) {
+error apply_components(const std::string& text, std::size_t pos, std::size_t end, resolved_path& out) {
     while (pos < end) {
         std::size_t stop = pos;
         while (stop < end && text[stop] != '\\' && text[stop] != '/') ++stop;
@@ -213,7 +213,7 @@ int apply_components(const std::string& text, std::size_t pos, std::size_t end, 
         pos = stop + 1;
         if (length == 0 || (length == 1 && text[from] == '.')) continue;
         if (length == 2 && text[from] == '.' && text[from + 1] == '.') {
-            if (out.parts.empty()) return ERROR_PATH_NOT_FOUND;
+            if (out.parts.empty()) return error::path_not_found;
             out.parts.pop_back();
             if (out.dos_parts > out.parts.size()) out.dos_parts = out.parts.size();
             continue;
@@ -221,31 +221,31 @@ int apply_components(const std::string& text, std::size_t pos, std::size_t end, 
         // Kept as typed: a host name is matched exactly first.
         out.parts.emplace_back(text, from, length);
     }
-    return DOS_OK;
+    return error::none;
 }
 
 }  // namespace
 
-int resolve_text(const std::string& text, resolved_path& out) {
+error resolve_text(const std::string& text, resolved_path& out) {
     out = resolved_path{};
     std::size_t pos = 0;
     int index = table().current_index;
     const bool drive_named = text.size() >= 2 && text[1] == ':';
     if (drive_named) {
         const char letter = upper_ascii(text[0]);
-        if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
+        if (letter < 'A' || letter > 'Z') return error::invalid_drive;
         index = letter - 'A';
         pos = 2;
     }
     const bool absolute = pos < text.size() && (text[pos] == '\\' || text[pos] == '/');
     // Without a current directory only a drive and a root say where to go.
-    if (!table().start.known && !(drive_named && absolute)) return ERROR_NO_CURRENT_DIRECTORY;
-    if (drive_at(index) == nullptr) return ERROR_INVALID_DRIVE;
+    if (!table().start.known && !(drive_named && absolute)) return error::no_current_directory;
+    if (drive_at(index) == nullptr) return error::invalid_drive;
     out.drive_index = index;
     if (!absolute) {
         out.parts = table().slots[index].current;
         out.dos_parts = out.parts.size();
-        if (pos == text.size() && pos == 0) return ERROR_PATH_NOT_FOUND;
+        if (pos == text.size() && pos == 0) return error::path_not_found;
         return apply_components(text, pos, text.size(), out);
     }
     // A path from a root resolves the same whatever the current directory:
@@ -259,7 +259,7 @@ int resolve_text(const std::string& text, resolved_path& out) {
         out.parts = memo.where.parts;
         return apply_components(text, dir_end, text.size(), out);
     }
-    if (int err = apply_components(text, pos, dir_end, out)) return err;
+    if (error err = apply_components(text, pos, dir_end, out); err != error::none) return err;
     memo.valid = false;
     memo.text.assign(text, 0, dir_end);
     memo.where = out;

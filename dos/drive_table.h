@@ -47,11 +47,11 @@ struct resolved_path {
     std::size_t dos_parts = 0;
 };
 
-// Resolves text; returns 0, ERROR_INVALID_DRIVE for an unmapped letter,
-// ERROR_PATH_NOT_FOUND for ".." at a root or an empty text, or
-// ERROR_NO_CURRENT_DIRECTORY for a text without drive and root in a run
+// Resolves text; returns 0, error::invalid_drive for an unmapped letter,
+// error::path_not_found for ".." at a root or an empty text, or
+// error::no_current_directory for a text without drive and root in a run
 // that has no current directory.
-int resolve_text(const std::string& text, resolved_path& out);
+error resolve_text(const std::string& text, resolved_path& out);
 
 // What is held of a directory, for the services of the volume below it:
 // its drive and the drive's own record of it (null when dir holds nothing
@@ -70,8 +70,8 @@ void hold_signals_for_change(drive& d);
 
 // A drive names the other claimant of a cluster (or the directory it could
 // not read) by its path from the root: the drive's letter goes before it
-// when err is ERROR_CROSS_LINKED. Returns err.
-int name_claimant(int drive_index, int err, claim_conflict& conflict);
+// when err is error::cross_linked. Returns err.
+error name_claimant(int drive_index, error err, claim_conflict& conflict);
 
 // "C:\" or "C:\A\B", letters in upper case.
 std::string format_dos_path(int drive_index, const drive_path& parts);

@@ -10,101 +10,103 @@ struct file::impl {
 
 file::file() = default;
 file::~file() {
-    if (body && body->body) body->body->close();
+    // A close that fails here has no one to hear it: a file whose writes
+    // matter is closed by its owner, who hears the result.
+    if (body && body->body) (void)body->body->close();
 }
 file::file(file&&) noexcept = default;
 file& file::operator=(file&&) noexcept = default;
 
 bool file::is_open() const { return body && body->body; }
 
-int file::read(void* buffer, std::size_t size, std::size_t& got) {
+error file::read(void* buffer, std::size_t size, std::size_t& got) {
     stop_if_interrupted();
     got = 0;
-    if (!is_open()) return ERROR_INVALID_HANDLE;
+    if (!is_open()) return error::invalid_handle;
     return body->body->read(buffer, size, got);
 }
 
-int file::write(const void* buffer, std::size_t size) {
+error file::write(const void* buffer, std::size_t size) {
     stop_if_interrupted();
-    if (!is_open()) return ERROR_INVALID_HANDLE;
+    if (!is_open()) return error::invalid_handle;
     return body->body->write(buffer, size);
 }
 
-int file::seek(std::uint64_t offset) {
-    if (!is_open()) return ERROR_INVALID_HANDLE;
+error file::seek(std::uint64_t offset) {
+    if (!is_open()) return error::invalid_handle;
     return body->body->seek(offset);
 }
 
-int file::size(std::uint64_t& out) {
-    if (!is_open()) return ERROR_INVALID_HANDLE;
+error file::size(std::uint64_t& out) {
+    if (!is_open()) return error::invalid_handle;
     return body->body->size(out);
 }
 
-int file::truncate() {
-    if (!is_open()) return ERROR_INVALID_HANDLE;
+error file::truncate() {
+    if (!is_open()) return error::invalid_handle;
     return body->body->truncate();
 }
 
-int file::flush() {
+error file::flush() {
     stop_if_interrupted();
-    if (!is_open()) return ERROR_INVALID_HANDLE;
+    if (!is_open()) return error::invalid_handle;
     return body->body->flush();
 }
 
-int file::close() {
-    if (!is_open()) return ERROR_INVALID_HANDLE;
-    const int result = body->body->close();
+error file::close() {
+    if (!is_open()) return error::invalid_handle;
+    const error result = body->body->close();
     body->body.reset();
     return result;
 }
 
 namespace {
 
-int locate_file(const std::string& path, resolved_path& where, drive*& d) {
-    if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
-    if (where.parts.empty()) return ERROR_ACCESS_DENIED;
+error locate_file(const std::string& path, resolved_path& where, drive*& d) {
+    if (error err = resolve_text(path, where); err != error::none) return err == error::invalid_drive ? error::path_not_found : err;
+    if (where.parts.empty()) return error::access_denied;
     d = drive_at(where.drive_index);
-    return DOS_OK;
+    return error::none;
 }
 
 }  // namespace
 
-int open_file(const std::string& path, open_mode mode, file& out) {
+error open_file(const std::string& path, open_mode mode, file& out) {
     stop_if_interrupted();
     out = file();
     resolved_path where;
     drive* d = nullptr;
-    if (int err = locate_file(path, where, d)) return err;
+    if (error err = locate_file(path, where, d); err != error::none) return err;
     std::unique_ptr<drive_file> opened;
     if (mode != open_mode::read) hold_signals_for_change(*d);
-    if (int err = d->open(where.parts, mode, opened)) return err;
+    if (error err = d->open(where.parts, mode, opened); err != error::none) return err;
     out.body = std::make_unique<file::impl>();
     out.body->body = std::move(opened);
-    return DOS_OK;
+    return error::none;
 }
 
-int create_file(const std::string& path, file& out) {
+error create_file(const std::string& path, file& out) {
     stop_if_interrupted();
     out = file();
     resolved_path where;
     drive* d = nullptr;
-    if (int err = locate_file(path, where, d)) return err;
+    if (error err = locate_file(path, where, d); err != error::none) return err;
     std::unique_ptr<drive_file> opened;
     hold_signals_for_change(*d);
-    if (int err = d->create(where.parts, opened)) return err;
+    if (error err = d->create(where.parts, opened); err != error::none) return err;
     out.body = std::make_unique<file::impl>();
     out.body->body = std::move(opened);
-    return DOS_OK;
+    return error::none;
 }
 
-int rename_file(const std::string& from, const std::string& to) {
+error rename_file(const std::string& from, const std::string& to) {
     stop_if_interrupted();
     resolved_path source, target;
     drive* d = nullptr;
     drive* d2 = nullptr;
-    if (int err = locate_file(from, source, d)) return err;
-    if (int err = locate_file(to, target, d2)) return err;
-    if (source.drive_index != target.drive_index) return ERROR_NOT_SAME_DEVICE;
+    if (error err = locate_file(from, source, d); err != error::none) return err;
+    if (error err = locate_file(to, target, d2); err != error::none) return err;
+    if (source.drive_index != target.drive_index) return error::not_same_device;
     hold_signals_for_change(*d);
     return d->rename(source.parts, target.parts);
 }

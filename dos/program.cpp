@@ -63,12 +63,12 @@ int start(int argc, char** argv) {
     return faults;
 }
 
-int write_back_drives() {
-    int first_error = DOS_OK;
+error write_back_drives() {
+    error first_error = error::none;
     for (int i = 0; i < DRIVE_COUNT; ++i) {
         drive* d = drive_at(i);
         if (d == nullptr) continue;
-        if (const int rc = d->flush(); rc != DOS_OK && first_error == DOS_OK) first_error = rc;
+        if (const error rc = d->flush(); rc != error::none && first_error == error::none) first_error = rc;
     }
     return first_error;
 }
@@ -91,7 +91,7 @@ void end_program(int status, int failed) {
     // Nothing claims success while changes may not be on the disk.
     for (int i = 0; i < DRIVE_COUNT; ++i) {
         drive* d = drive_at(i);
-        if (d == nullptr || d->flush() == DOS_OK) continue;
+        if (d == nullptr || d->flush() == error::none) continue;
         std::fprintf(stderr, "Error writing drive %c:\n", 'A' + i);
         if (status == 0) status = failed;
     }
@@ -119,24 +119,24 @@ std::string get_environment(const std::string& name) {
     return value;
 }
 
-int search_path(const std::string& name, const std::string& list, std::string& found) {
-    // 0: a file is there; ERROR_FILE_NOT_FOUND: nothing usable is; else the
+error search_path(const std::string& name, const std::string& list, std::string& found) {
+    // 0: a file is there; error::file_not_found: nothing usable is; else the
     // reason the place could not be looked at.
     auto look = [](const std::string& candidate) {
         unsigned attributes = 0;
-        switch (const int rc = get_file_attributes(candidate, attributes)) {
-            case DOS_OK:
-                return (attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) == 0 ? DOS_OK : ERROR_FILE_NOT_FOUND;
-            case ERROR_FILE_NOT_FOUND:
-            case ERROR_PATH_NOT_FOUND:
-            case ERROR_INVALID_DRIVE:
-                return ERROR_FILE_NOT_FOUND;
+        switch (const error rc = get_file_attributes(candidate, attributes)) {
+            case error::none:
+                return (attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) == 0 ? error::none : error::file_not_found;
+            case error::file_not_found:
+            case error::path_not_found:
+            case error::invalid_drive:
+                return error::file_not_found;
             default:
                 return rc;
         }
     };
     found = name;
-    if (const int rc = look(name); rc != ERROR_FILE_NOT_FOUND) return rc;
+    if (const error rc = look(name); rc != error::file_not_found) return rc;
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = list.find(';', start);
@@ -146,15 +146,15 @@ int search_path(const std::string& name, const std::string& list, std::string& f
         if (entry.empty()) continue;
         if (entry.back() != ':' && entry.back() != '\\') entry += '\\';
         found = entry + name;
-        if (const int rc = look(found); rc != ERROR_FILE_NOT_FOUND) return rc;
+        if (const error rc = look(found); rc != error::file_not_found) return rc;
     }
     found.clear();
-    return ERROR_FILE_NOT_FOUND;
+    return error::file_not_found;
 }
 
 std::string expand_path(const std::string& name) {
     std::string out;
-    if (full_path(out, name) != DOS_OK) return {};
+    if (full_path(out, name) != error::none) return {};
     return out;
 }
 

@@ -91,7 +91,7 @@ bool mask_allows(unsigned attr_mask, unsigned attributes) {
 
 // Starts the search of a listing read into state: its first entry that
 // matches pattern (the 11-character form) and attr_mask goes into record.
-int start_search(std::shared_ptr<search_state> state, std::shared_ptr<listing_state> listing, std::string pattern,
+error start_search(std::shared_ptr<search_state> state, std::shared_ptr<listing_state> listing, std::string pattern,
                  unsigned attr_mask, find_record& record) {
     state->listing = std::move(listing);
     state->pattern = std::move(pattern);
@@ -103,49 +103,49 @@ int start_search(std::shared_ptr<search_state> state, std::shared_ptr<listing_st
 
 // The held directory of dir and its drive, while that drive is still the
 // one it was reached on (the drives may have been let go and mapped again
-// since): ERROR_INVALID_HANDLE otherwise.
-int held_of(const listed_dir& dir, listing_state*& held, drive*& d) {
+// since): error::invalid_handle otherwise.
+error held_of(const listed_dir& dir, listing_state*& held, drive*& d) {
     held = dir.state.get();
-    if (held == nullptr || !held->kept) return ERROR_INVALID_HANDLE;
+    if (held == nullptr || !held->kept) return error::invalid_handle;
     d = drive_at(held->drive_index);
-    if (d == nullptr || d != held->owner) return ERROR_INVALID_HANDLE;
-    return DOS_OK;
+    if (d == nullptr || d != held->owner) return error::invalid_handle;
+    return error::none;
 }
 
 // Holds the root of the drive where names.
-int open_root_of(const resolved_path& where, std::shared_ptr<listing_state>& out) {
+error open_root_of(const resolved_path& where, std::shared_ptr<listing_state>& out) {
     drive* d = drive_at(where.drive_index);
-    if (d == nullptr) return ERROR_PATH_NOT_FOUND;
+    if (d == nullptr) return error::path_not_found;
     auto root = std::make_shared<listing_state>();
     root->drive_index = where.drive_index;
     root->owner = d;
-    if (int err = d->open_root(root->kept)) return err;
+    if (error err = d->open_root(root->kept); err != error::none) return err;
     out = std::move(root);
-    return DOS_OK;
+    return error::none;
 }
 
 // Holds the directory made of the first count components of where, each
 // entered from the one before it. A directory met twice on the way (a
 // damaged volume whose entries lead back up) is refused.
-int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<listing_state>& out,
+error open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<listing_state>& out,
                bool long_names = false) {
     std::shared_ptr<listing_state> at;
-    if (int err = open_root_of(where, at)) return err;
+    if (error err = open_root_of(where, at); err != error::none) return err;
     std::vector<entry_ref> ancestors{at->kept->self()};
     for (std::size_t k = 0; k < count; ++k) {
         const name_kind kind = k < where.dos_parts ? name_kind::dos
                                : long_names       ? name_kind::typed_long
                                                   : name_kind::typed;
         dir_entry item;
-        if (int err = at->kept->find(where.parts[k], kind, true, item))
-            return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+        if (error err = at->kept->find(where.parts[k], kind, true, item); err != error::none)
+            return err == error::file_not_found ? error::path_not_found : err;
         for (const entry_ref& a : ancestors)
-            if (a.device == item.ref.device && a.node == item.ref.node) return ERROR_READ_FAULT;
+            if (a.device == item.ref.device && a.node == item.ref.node) return error::read_fault;
         auto next = std::make_shared<listing_state>();
         next->drive_index = at->drive_index;
         next->owner = at->owner;
-        if (int err = at->kept->open_child(item.ref, next->kept))
-            return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+        if (error err = at->kept->open_child(item.ref, next->kept); err != error::none)
+            return err == error::file_not_found ? error::path_not_found : err;
         next->name = item.name;
         next->long_name = item.long_name;
         // Typed as its host name rather than its DOS name: said so too. (A
@@ -161,42 +161,42 @@ int open_parts(const resolved_path& where, std::size_t count, std::shared_ptr<li
         at = std::move(next);
     }
     out = std::move(at);
-    return DOS_OK;
+    return error::none;
 }
 
 // Lists the held directory listing and starts a search of it.
-int list_held(std::shared_ptr<listing_state> listing, std::string pattern, unsigned attr_mask,
+error list_held(std::shared_ptr<listing_state> listing, std::string pattern, unsigned attr_mask,
               find_record& record, const list_request& request = list_request{}) {
     auto state = std::make_shared<search_state>();
-    if (int err = listing->kept->open_list(request, state->cursor))
-        return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+    if (error err = listing->kept->open_list(request, state->cursor); err != error::none)
+        return err == error::file_not_found ? error::path_not_found : err;
     return start_search(std::move(state), std::move(listing), std::move(pattern), attr_mask, record);
 }
 
 // The entry the last component of a typed path names, in the directory
 // before it, held in dir.
-int find_typed_entry(const std::string& path, std::shared_ptr<listing_state>& dir, dir_entry& item) {
+error find_typed_entry(const std::string& path, std::shared_ptr<listing_state>& dir, dir_entry& item) {
     resolved_path where;
-    if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
-    if (where.parts.empty()) return ERROR_ACCESS_DENIED;  // a root
-    if (int err = open_parts(where, where.parts.size() - 1, dir)) return err;
+    if (error err = resolve_text(path, where); err != error::none) return err == error::invalid_drive ? error::path_not_found : err;
+    if (where.parts.empty()) return error::access_denied;  // a root
+    if (error err = open_parts(where, where.parts.size() - 1, dir); err != error::none) return err;
     const name_kind kind = where.parts.size() <= where.dos_parts ? name_kind::dos : name_kind::typed;
-    const int err = dir->kept->find(where.parts.back(), kind, false, item);
+    const error err = dir->kept->find(where.parts.back(), kind, false, item);
     // After a failed write-back the entry may be on the disk whatever the
     // drive's copy in memory says: that is said, not "not found".
-    if (err == ERROR_FILE_NOT_FOUND && dir->owner->write_back_failure() != DOS_OK)
+    if (err == error::file_not_found && dir->owner->write_back_failure() != error::none)
         return dir->owner->write_back_failure();
     return err;
 }
 
 }  // namespace
 
-int find_next(find_record& record) {
+error find_next(find_record& record) {
     search_state* s = record.search.get();
-    if (s == nullptr || !s->cursor) return ERROR_NO_MORE_FILES;
+    if (s == nullptr || !s->cursor) return error::no_more_files;
     for (;;) {
         dir_entry item;
-        if (const int err = s->cursor->next(item); err != DOS_OK) {
+        if (const error err = s->cursor->next(item); err != error::none) {
             // The search has ended (or a look failed, which ends it too);
             // what it read goes, but the directory stays held
             // (listed_directory) for what is done in it next.
@@ -206,7 +206,7 @@ int find_next(find_record& record) {
         if (item.looked && !mask_allows(s->attr_mask, item.attributes)) continue;
         if (!s->any_name && !pattern_matches(s->pattern, item.name)) continue;
         static_cast<dir_entry&>(record) = std::move(item);
-        return DOS_OK;
+        return error::none;
     }
 }
 
@@ -215,12 +215,14 @@ std::size_t find_remaining(const find_record& record) {
     return s == nullptr || !s->cursor ? 0 : s->cursor->remaining_hint();
 }
 
-int open_directory(const std::string& path, listed_dir& out, bool long_names) {
+result<listed_dir> open_directory(const std::string& path, bool long_names) {
     stop_if_interrupted();
-    out.state.reset();
     resolved_path where;
-    if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
-    return open_parts(where, where.parts.size(), out.state, long_names);
+    if (error err = resolve_text(path, where); err != error::none)
+        return err == error::invalid_drive ? error::path_not_found : err;
+    listed_dir out;
+    if (error err = open_parts(where, where.parts.size(), out.state, long_names); err != error::none) return err;
+    return out;
 }
 
 std::string directory_path(const listed_dir& dir, bool long_names) {
@@ -243,19 +245,19 @@ std::string directory_path(const listed_dir& dir, bool long_names) {
     return out;
 }
 
-int find_first(const std::string& pattern, unsigned attr_mask, find_record& record) {
+error find_first(const std::string& pattern, unsigned attr_mask, find_record& record) {
     stop_if_interrupted();
     record.search.reset();
     if (pattern.empty() || pattern.back() == '\\' || pattern.back() == ':') {
         resolved_path where;
-        if (int err = resolve_text(pattern, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
-        return ERROR_NO_MORE_FILES;
+        if (error err = resolve_text(pattern, where); err != error::none) return err == error::invalid_drive ? error::path_not_found : err;
+        return error::no_more_files;
     }
     resolved_path where;
-    if (int err = resolve_text(pattern, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
-    if (where.parts.empty()) return ERROR_NO_MORE_FILES;
+    if (error err = resolve_text(pattern, where); err != error::none) return err == error::invalid_drive ? error::path_not_found : err;
+    if (where.parts.empty()) return error::no_more_files;
     std::shared_ptr<listing_state> dir;
-    if (int err = open_parts(where, where.parts.size() - 1, dir)) return err;
+    if (error err = open_parts(where, where.parts.size() - 1, dir); err != error::none) return err;
     return list_held(std::move(dir), padded_form(where.parts.back()), attr_mask, record);
 }
 
@@ -263,20 +265,20 @@ int find_first(const std::string& pattern, unsigned attr_mask, find_record& reco
 // parent's entry leads to, asked of each parent through the entry it gave
 // (never by a name): a directory held across a wait (a question) whose
 // path now leads elsewhere (a component swapped for a link or another
-// directory) is ERROR_DIRECTORY_CHANGED.
-int check_still_reached(const listing_state* held) {
+// directory) is error::directory_changed.
+error check_still_reached(const listing_state* held) {
     for (const listing_state* s = held; s != nullptr && s->parent != nullptr; s = s->parent.get())
-        if (int err = s->parent->kept->still_holds(s->ref)) return err;
-    return DOS_OK;
+        if (error err = s->parent->kept->still_holds(s->ref); err != error::none) return err;
+    return error::none;
 }
 
-int find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record, const list_request& request) {
+error find_first_in(const listed_dir& dir, unsigned attr_mask, find_record& record, const list_request& request) {
     stop_if_interrupted();
     record.search.reset();
     listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = held_of(dir, held, d)) return err;
-    if (int err = check_still_reached(held)) return err;
+    if (error err = held_of(dir, held, d); err != error::none) return err;
+    if (error err = check_still_reached(held); err != error::none) return err;
     return list_held(dir.state, std::string(11, '?'), attr_mask, record, request);
 }
 
@@ -299,19 +301,19 @@ void directory_ancestry(const listed_dir& dir, std::vector<entry_ref>& out) {
     std::reverse(out.begin(), out.end());
 }
 
-int find_first_in(const listed_dir& parent, const dir_entry& entry, unsigned attr_mask, find_record& record,
+error find_first_in(const listed_dir& parent, const dir_entry& entry, unsigned attr_mask, find_record& record,
                   const list_request& request) {
     stop_if_interrupted();
     record.search.reset();
     listing_state* above = nullptr;
     drive* d = nullptr;
-    if (int err = held_of(parent, above, d)) return err;
-    if (entry.name.empty() || entry.name[0] == '.') return ERROR_PATH_NOT_FOUND;  // "." and ".." alone begin with one
+    if (error err = held_of(parent, above, d); err != error::none) return err;
+    if (entry.name.empty() || entry.name[0] == '.') return error::path_not_found;  // "." and ".." alone begin with one
     auto listing = std::make_shared<listing_state>();
     listing->drive_index = above->drive_index;
     listing->owner = d;
-    if (int err = above->kept->open_child(entry.ref, listing->kept))
-        return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+    if (error err = above->kept->open_child(entry.ref, listing->kept); err != error::none)
+        return err == error::file_not_found ? error::path_not_found : err;
     listing->parent = parent.state;
     listing->name = entry.name;
     listing->long_name = entry.long_name;
@@ -320,21 +322,21 @@ int find_first_in(const listed_dir& parent, const dir_entry& entry, unsigned att
     return list_held(std::move(listing), std::string(11, '?'), attr_mask, record, request);
 }
 
-int look_at_listed_file(const listed_dir& dir, dir_entry& entry) {
+error look_at_listed_file(const listed_dir& dir, dir_entry& entry) {
     stop_if_interrupted();
     listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = held_of(dir, held, d)) return err;
+    if (error err = held_of(dir, held, d); err != error::none) return err;
     return held->kept->look(entry);
 }
 
-int delete_listed_file(const listed_dir& dir, const dir_entry& entry, bool just_looked, claim_conflict& conflict) {
+error delete_listed_file(const listed_dir& dir, const dir_entry& entry, bool just_looked, claim_conflict& conflict) {
     stop_if_interrupted();
     conflict = claim_conflict{};
     listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = held_of(dir, held, d)) return err;
-    if (entry.name.empty() || entry.name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
+    if (error err = held_of(dir, held, d); err != error::none) return err;
+    if (entry.name.empty() || entry.name[0] == '.') return error::access_denied;  // "." and ".." alone begin with one
     hold_signals_for_change(*d);
     return name_claimant(held->drive_index, held->kept->delete_file(entry.ref, just_looked, conflict), conflict);
 }
@@ -352,66 +354,66 @@ bool holds_current_directory(const listed_dir& dir) {
     return true;
 }
 
-int remove_listed_directory(const listed_dir& dir, overwrite_schedule* schedule, claim_conflict& conflict,
-                            int& overwrite_failure) {
+error remove_listed_directory(const listed_dir& dir, overwrite_schedule* schedule, claim_conflict& conflict,
+                            error& overwrite_failure) {
     stop_if_interrupted();
     conflict = claim_conflict{};
-    overwrite_failure = DOS_OK;
+    overwrite_failure = error::none;
     listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = held_of(dir, held, d)) return err;
-    if (held->parent == nullptr) return ERROR_ACCESS_DENIED;  // a root
+    if (error err = held_of(dir, held, d); err != error::none) return err;
+    if (held->parent == nullptr) return error::access_denied;  // a root
     // The current directory and every directory that holds it stay.
-    if (holds_current_directory(dir)) return ERROR_CURRENT_DIRECTORY;
+    if (holds_current_directory(dir)) return error::current_directory;
     listing_state* parent = held->parent.get();
-    if (!parent->kept || drive_at(parent->drive_index) != parent->owner) return ERROR_INVALID_HANDLE;
+    if (!parent->kept || drive_at(parent->drive_index) != parent->owner) return error::invalid_handle;
     hold_signals_for_change(*d);
     return name_claimant(held->drive_index,
                          parent->kept->remove_directory(held->ref, schedule, conflict, overwrite_failure), conflict);
 }
 
-int set_listed_file_attributes(const listed_dir& dir, const dir_entry& entry, unsigned attributes) {
+error set_listed_file_attributes(const listed_dir& dir, const dir_entry& entry, unsigned attributes) {
     stop_if_interrupted();
     listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = held_of(dir, held, d)) return err;
-    if (entry.name.empty() || entry.name[0] == '.') return ERROR_ACCESS_DENIED;  // "." and ".." alone begin with one
+    if (error err = held_of(dir, held, d); err != error::none) return err;
+    if (entry.name.empty() || entry.name[0] == '.') return error::access_denied;  // "." and ".." alone begin with one
     hold_signals_for_change(*d);
     return held->kept->set_attributes(entry.ref, attributes);
 }
 
-int listed_directory_is_empty(const listed_dir& dir, bool listed, bool& empty) {
+error listed_directory_is_empty(const listed_dir& dir, bool listed, bool& empty) {
     listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = held_of(dir, held, d)) return err;
+    if (error err = held_of(dir, held, d); err != error::none) return err;
     return held->kept->is_empty(listed, empty);
 }
 
 bool is_host_root(const listed_dir& dir) {
     listing_state* held = nullptr;
     drive* d = nullptr;
-    if (held_of(dir, held, d) != DOS_OK) return false;
+    if (held_of(dir, held, d) != error::none) return false;
     return held->kept->is_host_root();
 }
 
-int get_disk_free_space(const listed_dir& dir, disk_free& out) {
+error get_disk_free_space(const listed_dir& dir, disk_free& out) {
     listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = held_of(dir, held, d)) return err;
+    if (error err = held_of(dir, held, d); err != error::none) return err;
     return held->kept->free_space(out);
 }
 
-int prepare_change(const listed_dir& dir) {
+error prepare_change(const listed_dir& dir) {
     listing_state* held = nullptr;
     drive* d = nullptr;
-    if (int err = held_of(dir, held, d)) return err;
+    if (error err = held_of(dir, held, d); err != error::none) return err;
     hold_signals_for_change(*d);
     return d->prepare_change();
 }
 
-int get_file_attributes(const std::string& path, unsigned& attributes) {
+error get_file_attributes(const std::string& path, unsigned& attributes) {
     resolved_path where;
-    if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
+    if (error err = resolve_text(path, where); err != error::none) return err == error::invalid_drive ? error::path_not_found : err;
     if (where.parts.empty()) {
         attributes = ATTR_DIRECTORY;  // a root
         std::shared_ptr<listing_state> root;
@@ -419,34 +421,34 @@ int get_file_attributes(const std::string& path, unsigned& attributes) {
     }
     std::shared_ptr<listing_state> dir;
     dir_entry item;
-    if (int err = find_typed_entry(path, dir, item)) return err;
+    if (error err = find_typed_entry(path, dir, item); err != error::none) return err;
     attributes = item.attributes;
-    return DOS_OK;
+    return error::none;
 }
 
-int delete_file(const std::string& path) {
+error delete_file(const std::string& path) {
     stop_if_interrupted();
     // The change is prepared before the file is looked up, so that it is
     // found in the reading of the drive that changes it.
     resolved_path where;
-    if (int err = resolve_text(path, where)) return err == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : err;
+    if (error err = resolve_text(path, where); err != error::none) return err == error::invalid_drive ? error::path_not_found : err;
     if (drive* d = drive_at(where.drive_index)) {
         hold_signals_for_change(*d);
-        if (int err = d->prepare_change()) return err;
+        if (error err = d->prepare_change(); err != error::none) return err;
     }
     std::shared_ptr<listing_state> dir;
     dir_entry item;
-    if (int err = find_typed_entry(path, dir, item)) return err;
+    if (error err = find_typed_entry(path, dir, item); err != error::none) return err;
     hold_signals_for_change(*dir->owner);
     claim_conflict conflict;
-    const int err = dir->kept->delete_file(item.ref, false, conflict);
+    const error err = dir->kept->delete_file(item.ref, false, conflict);
     // A file this program made that shares clusters with another is left
     // as it is: that is an access it is denied.
-    return err == ERROR_CROSS_LINKED ? ERROR_ACCESS_DENIED : err;
+    return err == error::cross_linked ? error::access_denied : err;
 }
 
-int name_claimant(int drive_index, int err, claim_conflict& conflict) {
-    if (err == ERROR_CROSS_LINKED && !conflict.other.empty())
+error name_claimant(int drive_index, error err, claim_conflict& conflict) {
+    if (err == error::cross_linked && !conflict.other.empty())
         conflict.other = std::string(1, static_cast<char>('A' + drive_index)) + ":" + conflict.other;
     return err;
 }
@@ -454,25 +456,25 @@ int name_claimant(int drive_index, int err, claim_conflict& conflict) {
 listing_access held_listing(const listed_dir& dir) {
     listing_access out;
     listing_state* held = nullptr;
-    if (held_of(dir, held, out.owner) != DOS_OK) return listing_access{};
+    if (held_of(dir, held, out.owner) != error::none) return listing_access{};
     out.kept = held->kept.get();
     out.drive_index = held->drive_index;
     return out;
 }
 
-int get_current_directory(int drive_number, std::string& out) {
-    if (drive_number == 0 && current_drive_index() < 0) return ERROR_NO_CURRENT_DIRECTORY;
+error get_current_directory(int drive_number, std::string& out) {
+    if (drive_number == 0 && current_drive_index() < 0) return error::no_current_directory;
     const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
-    if (drive_at(index) == nullptr) return ERROR_INVALID_DRIVE;
+    if (drive_at(index) == nullptr) return error::invalid_drive;
     out = format_dos_path(index, current_dir_of(index));
-    return DOS_OK;
+    return error::none;
 }
 
-int get_current_directory(std::string& out) { return get_current_directory(0, out); }
+error get_current_directory(std::string& out) { return get_current_directory(0, out); }
 
-int full_path(std::string& out, const std::string& path, bool as_typed) {
+error full_path(std::string& out, const std::string& path, bool as_typed) {
     resolved_path where;
-    if (int err = resolve_text(path, where)) return err;
+    if (error err = resolve_text(path, where); err != error::none) return err;
     out = format_dos_path(where.drive_index, where.parts);
     if (as_typed) {
         // The parts as typed (those of the current directory are the DOS
@@ -483,7 +485,7 @@ int full_path(std::string& out, const std::string& path, bool as_typed) {
             out += where.parts[k];
         }
     }
-    return DOS_OK;
+    return error::none;
 }
 
 int get_current_drive() { return current_drive_index() + 1; }
@@ -505,11 +507,11 @@ std::string no_current_directory_message() {
            letter + "=<dir>,\nor name the drive and its root (C:\\...).";
 }
 
-int get_disk_free_space(int drive_number, disk_free& out) {
-    if (drive_number == 0 && current_drive_index() < 0) return ERROR_NO_CURRENT_DIRECTORY;
+error get_disk_free_space(int drive_number, disk_free& out) {
+    if (drive_number == 0 && current_drive_index() < 0) return error::no_current_directory;
     const int index = drive_number == 0 ? current_drive_index() : drive_number - 1;
     drive* d = drive_at(index);
-    if (d == nullptr) return ERROR_INVALID_DRIVE;
+    if (d == nullptr) return error::invalid_drive;
     return d->free_space(out);
 }
 
@@ -519,21 +521,21 @@ bool is_host_drive(int drive_number) {
     return d != nullptr && d->host() != nullptr;
 }
 
-int absolute_read(int drive_index, std::uint32_t first_sector, std::uint32_t count, void* buffer) {
+error absolute_read(int drive_index, std::uint32_t first_sector, std::uint32_t count, void* buffer) {
     stop_if_interrupted();
     drive* d = drive_at(drive_index);
-    if (d == nullptr) return ERROR_INVALID_DRIVE;
+    if (d == nullptr) return error::invalid_drive;
     drive_volume* v = d->volume();
-    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;  // a host drive has no sectors
+    if (v == nullptr) return error::sector_not_found;  // a host drive has no sectors
     return v->read_sectors(first_sector, count, buffer);
 }
 
-int absolute_write(int drive_index, std::uint32_t first_sector, std::uint32_t count, const void* buffer) {
+error absolute_write(int drive_index, std::uint32_t first_sector, std::uint32_t count, const void* buffer) {
     stop_if_interrupted();
     drive* d = drive_at(drive_index);
-    if (d == nullptr) return ERROR_INVALID_DRIVE;
+    if (d == nullptr) return error::invalid_drive;
     drive_volume* v = d->volume();
-    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;
+    if (v == nullptr) return error::sector_not_found;
     hold_signals_for_change(*d);
     return v->write_sectors(first_sector, count, buffer);
 }

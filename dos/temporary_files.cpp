@@ -40,10 +40,10 @@ void release_hold_when_none() {
 // Says that a temporary file could not be removed. It is left as it is (on
 // an image drive whose write-back failed, the drive refuses every later
 // change); the next run of the same command replaces it and removes it.
-void report_left_behind(const std::string& path, int rc) {
-    if (rc == DOS_OK || rc == ERROR_FILE_NOT_FOUND) return;
+void report_left_behind(const std::string& path, error rc) {
+    if (rc == error::none || rc == error::file_not_found) return;
     std::fprintf(stderr, "Temporary file %s could not be removed (DOS error %d): the next run removes it.\n",
-                 shown_path(path).c_str(), rc);
+                 shown_path(path).c_str(), code_of(rc));
 }
 
 }  // namespace
@@ -74,16 +74,16 @@ void temporary_file::keep() {
     release_hold_when_none();
 }
 
-int temporary_file::remove() {
-    if (!registered_) return DOS_OK;
+error temporary_file::remove() {
+    if (!registered_) return error::none;
     registered_ = false;
     // The program's end removes what is still registered (and reports what
     // it cannot): a file no longer in the list has been dealt with.
-    if (std::find(registered.begin(), registered.end(), path_) == registered.end()) return DOS_OK;
+    if (std::find(registered.begin(), registered.end(), path_) == registered.end()) return error::none;
     unregister(path_);
-    const int rc = delete_file(path_);
+    const error rc = delete_file(path_);
     release_hold_when_none();
-    return rc == ERROR_FILE_NOT_FOUND ? DOS_OK : rc;
+    return rc == error::file_not_found ? error::none : rc;
 }
 
 bool interrupted() { return signals::held(); }

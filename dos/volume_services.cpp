@@ -7,30 +7,30 @@
 
 namespace dos {
 
-int get_volume_geometry(int drive_index, volume_geometry& out) {
+error get_volume_geometry(int drive_index, volume_geometry& out) {
     drive* d = drive_at(drive_index);
-    if (d == nullptr) return ERROR_INVALID_DRIVE;
+    if (d == nullptr) return error::invalid_drive;
     drive_volume* v = d->volume();
-    if (v == nullptr) return ERROR_SECTOR_NOT_FOUND;
+    if (v == nullptr) return error::sector_not_found;
     out = v->geometry();
-    return DOS_OK;
+    return error::none;
 }
 
 // A signal is not acted on here: the schedule asks between writes, so that
 // its caller can say what it leaves half done.
-int overwrite_listed_file(const listed_dir& dir, const dir_entry& entry, overwrite_schedule& schedule,
+error overwrite_listed_file(const listed_dir& dir, const dir_entry& entry, overwrite_schedule& schedule,
                           claim_conflict& conflict) {
     conflict = claim_conflict{};
     const listing_access held = held_listing(dir);
-    if (held.kept == nullptr) return ERROR_INVALID_HANDLE;
+    if (held.kept == nullptr) return error::invalid_handle;
     hold_signals_for_change(*held.owner);
     return name_claimant(held.drive_index, held.kept->overwrite_file(entry.ref, schedule, conflict), conflict);
 }
 
-int scrub_listed_directory(const listed_dir& dir, overwrite_schedule& schedule) {
+error scrub_listed_directory(const listed_dir& dir, overwrite_schedule& schedule) {
     stop_if_interrupted();
     const listing_access held = held_listing(dir);
-    if (held.kept == nullptr) return ERROR_INVALID_HANDLE;
+    if (held.kept == nullptr) return error::invalid_handle;
     hold_signals_for_change(*held.owner);
     return held.kept->scrub(schedule);
 }

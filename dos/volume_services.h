@@ -3,8 +3,8 @@
 // directory's deleted entries held, each done by the drive's own FAT module
 // (which alone knows its on-disk format) with the passes and bytes of the
 // caller's schedule. Drive numbers: 0 = A to 25 = Z. Host drives have no
-// volume: every call fails there with ERROR_SECTOR_NOT_FOUND; an unmapped
-// letter gives ERROR_INVALID_DRIVE.
+// volume: every call fails there with error::sector_not_found; an unmapped
+// letter gives error::invalid_drive.
 #pragma once
 
 #include "dos/base/overwrite_schedule.h"
@@ -14,20 +14,20 @@
 namespace dos {
 
 // The volume's geometry as its boot sector gives it (checked at mount).
-[[nodiscard]] int get_volume_geometry(int drive, volume_geometry& out);
+[[nodiscard]] error get_volume_geometry(int drive, volume_geometry& out);
 
 // Overwrites every cluster of the file entry of dir's listing, as its chain
 // gives them whatever its size says, with the data passes of schedule,
 // each pass on the device before the next; the entry itself stays.
-// ERROR_CROSS_LINKED (conflict says why) when another live entry claims a
+// error::cross_linked (conflict says why) when another live entry claims a
 // cluster of it too, or when one cannot be proved free of claims: then
-// nothing is written. ERROR_INTERRUPTED when schedule asked to stop.
-[[nodiscard]] int overwrite_listed_file(const listed_dir& dir, const dir_entry& entry, overwrite_schedule& schedule,
+// nothing is written. error::interrupted when schedule asked to stop.
+[[nodiscard]] error overwrite_listed_file(const listed_dir& dir, const dir_entry& entry, overwrite_schedule& schedule,
                                         claim_conflict& conflict);
 
 // Rewrites every remnant of a deleted entry in the directory dir holds (its
 // deleted entries, and long-name slots that lead to no live entry) with the
 // entry passes of schedule, ending with each of them blank and deleted.
-[[nodiscard]] int scrub_listed_directory(const listed_dir& dir, overwrite_schedule& schedule);
+[[nodiscard]] error scrub_listed_directory(const listed_dir& dir, overwrite_schedule& schedule);
 
 }  // namespace dos

@@ -92,12 +92,12 @@ void sort_entries(dir_list& entries, Before before) {
 }
 
 // Says that memory ran out while dir_path was scanned.
-scan_result out_of_memory(const std::string& dir_path) {
+dos::error out_of_memory(const std::string& dir_path) {
     report_error("Out of memory on scan of directory %s\n", dos::shown_path(dir_path).c_str());
-    return scan_result{dos::DOS_OK, true};
+    return dos::error::not_enough_memory;
 }
 
-scan_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
+dos::error scan_found(dos::error found, dos::find_record& record, const std::string& dir_path, sort_order order,
                        const name_pattern& pattern, dir_scan& out);
 
 // "*.*" and "*" match every dotted name (each holds a "."), with a
@@ -136,42 +136,39 @@ dos::list_request request_for(const name_pattern& pattern, const scan_options& o
 
 }  // namespace
 
-scan_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
+dos::error get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
                     const name_pattern& pattern, dir_scan& out, const scan_options& options) {
     out = dir_scan{};
     dos::find_record record;
     const pattern_filter filter(pattern);
-    const int found = dos::find_first_in(dir, attr_mask, record, request_for(pattern, options, filter));
+    const dos::error found = dos::find_first_in(dir, attr_mask, record, request_for(pattern, options, filter));
     return scan_found(found, record, dir_path, order, pattern, out);
 }
 
-scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path,
+dos::error get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path,
                        unsigned attr_mask, sort_order order, const name_pattern& pattern, dir_scan& out,
                        const scan_options& options) {
     out = dir_scan{};
     dos::find_record record;
     const pattern_filter filter(pattern);
-    const int found =
+    const dos::error found =
         dos::find_first_in(parent.directory, entry, attr_mask, record, request_for(pattern, options, filter));
     return scan_found(found, record, dir_path, order, pattern, out);
 }
 
-dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry) {
-    if (int err = dos::look_at_listed_file(dir, entry)) return {err};
-    return {};
-}
+dos::error look_at_entry(const dos::listed_dir& dir, dir_entry& entry) { return dos::look_at_listed_file(dir, entry); }
 
 namespace {
 
 // The rest of get_dir once its search has begun (found: find_first's result).
-scan_result scan_found(int found, dos::find_record& record, const std::string& dir_path, sort_order order,
+dos::error scan_found(dos::error found, dos::find_record& record, const std::string& dir_path, sort_order order,
                        const name_pattern& pattern, dir_scan& out) {
     dir_list& entries = out.entries;
     // Nothing found is an empty directory; any other failure means the
     // directory could not be read, which its reader has to hear about.
     out.directory = dos::listed_directory(record);
-    if (found == dos::ERROR_NO_MORE_FILES || found == dos::ERROR_FILE_NOT_FOUND) return {};
-    if (found != dos::DOS_OK) return {found, false};
+    if (found == dos::error::no_more_files || found == dos::error::file_not_found) return dos::error::none;
+    if (found != dos::error::none) return found;
 
     // The list has room for every entry the search still holds, so that it
     // is never copied on the way and holds no spare room beyond those.
@@ -186,7 +183,7 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
     bool directory_named = false;
     std::size_t exact_text = static_cast<std::size_t>(-1);  // the entry whose long name is the typed name
     std::string dotted;  // an entry's dotted name, as the pattern is matched against it
-    int found_next = dos::DOS_OK;
+    dos::error found_next = dos::error::none;
     do {
         // Only "." and ".." begin with a dot: they are no entries of the list.
         if (record.name[0] == '.') continue;
@@ -233,13 +230,13 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
             if (is_plain_directory(entry.attributes)) directory_named = true;
             if (match == match_result::exact && is_plain_directory(entry.attributes)) ++out.named_dirs;
         }
-    } while ((found_next = dos::find_next(record)) == dos::DOS_OK);
+    } while ((found_next = dos::find_next(record)) == dos::error::none);
     // An entry that could not be read makes the whole directory unreadable:
     // none of what was read of it is acted on.
-    if (found_next != dos::ERROR_NO_MORE_FILES) {
+    if (found_next != dos::error::no_more_files) {
         entries.clear();
         out.named_dirs = 0;
-        return {found_next, false};
+        return found_next;
     }
 
     if (exact_text != static_cast<std::size_t>(-1)) {
@@ -294,7 +291,7 @@ scan_result scan_found(int found, dos::find_record& record, const std::string& d
             if (!entries[i].unmatched) out.named_dir = i;
         }
     }
-    return {};
+    return dos::error::none;
 }
 
 }  // namespace

@@ -56,37 +56,33 @@ struct dir_scan {
     dos::listed_dir directory;
 };
 
-// What a scan of a directory came to.
-struct [[nodiscard]] scan_result {
-    int code = dos::DOS_OK;      // the DOS error code of a directory that could not be read
-    bool out_of_memory = false;  // memory ran out: said, and the run ends with status 1
-    bool ok() const { return code == dos::DOS_OK && !out_of_memory; }
-    // How the run goes on after the scan.
-    run_step step() const { return out_of_memory ? run_step::end_with(1) : run_step::go_on(); }
-};
+// What a scan of a directory came to is a dos::error: none, the error of a
+// directory that could not be read, or not_enough_memory when memory ran
+// out (said on standard error: the run then ends with status 1).
+inline bool scan_ran_out_of_memory(dos::error scan) { return scan == dos::error::not_enough_memory; }
 
 // Reads the directory dir holds (dir_path names it in messages) with
 // find_first_in/find_next and attr_mask, keeping entries that match pattern
 // and every plain subdirectory (unmatched), sorted in order; entries of
 // equal keys keep the order the drive gave them. A directory with no entry
 // is no error; a directory that cannot be read (gone, unreadable, damaged)
-// gives its DOS error code and no entries. Memory that runs out is said on
-// standard error and ends the run.
-scan_result get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
+// gives its DOS error and no entries. Memory that runs out is said on
+// standard error (error::not_enough_memory) and ends the run.
+dos::error get_dir(const dos::listed_dir& dir, const std::string& dir_path, unsigned attr_mask, sort_order order,
                     const name_pattern& pattern, dir_scan& out, const scan_options& options = scan_options{});
 
 // get_dir for the subdirectory entry of the directory parent lists (a
 // plain directory get_dir put there): reached from that directory itself,
 // never by its path, and only while it is still the directory listed (see
 // dos::find_first_in). dir_path names it in messages.
-scan_result get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path,
+dos::error get_subdir(const dir_scan& parent, const dir_entry& entry, const std::string& dir_path,
                        unsigned attr_mask, sort_order order, const name_pattern& pattern, dir_scan& out,
                        const scan_options& options = scan_options{});
 
 // Looks at a file listed by name alone (entry.looked false) in the
 // directory dir holds: its attributes, times, size and identity as they
-// are now. ERROR_FILE_NOT_FOUND when it has gone.
-dos_result look_at_entry(const dos::listed_dir& dir, dir_entry& entry);
+// are now. error::file_not_found when it has gone.
+dos::error look_at_entry(const dos::listed_dir& dir, dir_entry& entry);
 
 // The path of the entry named name in directory dir, upper case ("C:\" +
 // "TEMP" gives "C:\TEMP").

@@ -68,7 +68,7 @@ directory_lookup resolve_directory(const std::string& dir, std::string& out, dos
         const char letter = dos::upper_ascii(dir[colon - 1]);
         const int wanted = letter - 64;
         std::string current;
-        if (wanted < 1 || wanted > 26 || dos::get_current_directory(wanted, current) != dos::DOS_OK) {
+        if (wanted < 1 || wanted > 26 || dos::get_current_directory(wanted, current) != dos::error::none) {
             report_error("Failure to select drive %s\n",
                          dos::shown(std::string(1, letter), dos::text_source::host).c_str());
             return {};
@@ -77,29 +77,31 @@ directory_lookup resolve_directory(const std::string& dir, std::string& out, dos
     // The path is resolved against the drive's current directory and must
     // name a directory, reached once, from the drive's root, and held.
     std::string path;
-    if (dos::full_path(path, dir, long_names) != dos::DOS_OK) return {};
-    const int found = dos::open_directory(dir, held, long_names);
-    if (found == dos::ERROR_SHARING_VIOLATION) {
+    if (dos::full_path(path, dir, long_names) != dos::error::none) return {};
+    const dos::result<dos::listed_dir> opened = dos::open_directory(dir, long_names);
+    const dos::error found = opened.code();
+    if (opened.ok()) held = opened.value();
+    if (found == dos::error::sharing_violation) {
         // Another program holds the drive (its image locked): the drive is
         // refused as a whole, in the same words wherever the path points.
         report_error("\nError on drive %c: %s\n", path[0], dos_error_reason(found).c_str());
         return fault(1);
     }
-    if (found == dos::ERROR_AMBIGUOUS_NAME) {
+    if (found == dos::error::ambiguous_name) {
         // Two entries answer to a name of the path: neither is taken.
         report_error("Unable to read directory %s: %s\n", dos::shown_path(path, long_names).c_str(),
                      dos_error_reason(found).c_str());
         return fault(2);
     }
-    if (found != dos::DOS_OK && found != dos::ERROR_FILE_NOT_FOUND && found != dos::ERROR_PATH_NOT_FOUND &&
-        found != dos::ERROR_INVALID_DRIVE) {
+    if (found != dos::error::none && found != dos::error::file_not_found && found != dos::error::path_not_found &&
+        found != dos::error::invalid_drive) {
         // The directory may well be there: what failed is reading it (a
         // fault, a lock, a place without permission).
         report_error("Unable to read directory %s: %s\n", dos::shown_path(path, long_names).c_str(),
                      dos_error_reason(found).c_str());
         return fault(1);
     }
-    if (found != dos::DOS_OK) return {};
+    if (found != dos::error::none) return {};
     // Said as it was found: a host directory typed by its host name (not
     // its DOS name) is named so, never as a twin that differs in case.
     out = dos::directory_path(held, false);

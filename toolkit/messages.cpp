@@ -22,31 +22,36 @@ void write_to_console(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-std::string dos_error_reason(int code) {
+std::string dos_error_reason(dos::error code) {
     switch (code) {
-    case dos::ERROR_FILE_NOT_FOUND: return "file not found";
-    case dos::ERROR_PATH_NOT_FOUND: return "path not found";
-    case dos::ERROR_TOO_MANY_OPEN_FILES: return "too many open files";
-    case dos::ERROR_ACCESS_DENIED: return "access denied";
-    case dos::ERROR_INVALID_HANDLE: return "invalid handle";
-    case dos::ERROR_NOT_ENOUGH_MEMORY: return "not enough memory";
-    case dos::ERROR_INVALID_ACCESS: return "invalid access";
-    case dos::ERROR_INVALID_DRIVE: return "invalid drive";
-    case dos::ERROR_CURRENT_DIRECTORY: return "it is the current directory";
-    case dos::ERROR_NOT_SAME_DEVICE: return "not the same device";
-    case dos::ERROR_NO_MORE_FILES: return "no more files";
-    case dos::ERROR_WRITE_PROTECT: return "write protected";
-    case dos::ERROR_SECTOR_NOT_FOUND: return "sector not found";
-    case dos::ERROR_GENERAL_FAILURE: return "general failure";
-    case dos::ERROR_SHARING_VIOLATION: return "sharing violation";
-    case dos::ERROR_FILE_EXISTS: return "file exists";
-    case dos::ERROR_READ_FAULT: return "read fault";
-    case dos::ERROR_WRITE_FAULT: return "write fault";
-    case dos::ERROR_DIRECTORY_CHANGED: return "changed while it was being read";
-    case dos::ERROR_AMBIGUOUS_NAME: return "more than one entry has that name";
-    case dos::ERROR_CROSS_LINKED: return "its clusters are shared with another entry";
-    default: return "error " + std::to_string(code);
+    case dos::error::file_not_found: return "file not found";
+    case dos::error::path_not_found: return "path not found";
+    case dos::error::too_many_open_files: return "too many open files";
+    case dos::error::access_denied: return "access denied";
+    case dos::error::invalid_handle: return "invalid handle";
+    case dos::error::not_enough_memory: return "not enough memory";
+    case dos::error::invalid_access: return "invalid access";
+    case dos::error::invalid_drive: return "invalid drive";
+    case dos::error::current_directory: return "it is the current directory";
+    case dos::error::not_same_device: return "not the same device";
+    case dos::error::no_more_files: return "no more files";
+    case dos::error::write_protect: return "write protected";
+    case dos::error::sector_not_found: return "sector not found";
+    case dos::error::general_failure: return "general failure";
+    case dos::error::sharing_violation: return "sharing violation";
+    case dos::error::file_exists: return "file exists";
+    case dos::error::read_fault: return "read fault";
+    case dos::error::write_fault: return "write fault";
+    case dos::error::directory_changed: return "changed while it was being read";
+    case dos::error::ambiguous_name: return "more than one entry has that name";
+    case dos::error::cross_linked: return "its clusters are shared with another entry";
+    case dos::error::interrupted: return "interrupted";
+    case dos::error::none:
+    case dos::error::invalid_function:
+    case dos::error::no_current_directory:
+        break;
     }
+    return "error " + std::to_string(dos::code_of(code));
 }
 
 }  // namespace toolkit

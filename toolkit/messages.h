@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "dos/dos.h"
+
 namespace toolkit {
 
 // Formats like printf and writes the text to standard error, flushing
@@ -15,15 +17,9 @@ void report_error(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // and their scope lines).
 void write_to_console(const std::string& text);
 
-// The reason of a DOS error code in lower case, for "...: reason"
-// ("access denied", "read fault", "path not found"; "error N" when the code
-// has no text of its own).
-std::string dos_error_reason(int code);
-
-// The result of an operation that can fail: DOS_OK (0) or a DOS error code.
-struct [[nodiscard]] dos_result {
-    int code = 0;
-    bool ok() const { return code == 0; }
-};
+// The reason of a DOS error in lower case, for "...: reason" ("access
+// denied", "read fault", "path not found"; "error N" when the code has no
+// text of its own).
+std::string dos_error_reason(dos::error code);
 
 }  // namespace toolkit

@@ -59,19 +59,19 @@ void append_name(walk_context& c, const dir_entry& entry) {
 run_step walk_subdirectory(walk_context& c, const walk_origin& origin) {
     const dir_identity id = identity_of(origin.entry->ref);
     if (c.path.holds(id)) {
-        c.visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, c.dir});
+        c.visitor.failed(walk_error{walk_fault::loop, dos::error::read_fault, c.dir});
         return run_step::go_on();
     }
     // Entered from its parent's listing, never by its path: a name on the
     // drive is never path syntax, and a directory swapped for a link or
     // another one since the parent was read is refused, not followed.
     dir_scan scan;
-    const scan_result r =
+    const dos::error r =
         get_subdir(*origin.parent, *origin.entry, c.dir, c.request.attr_mask, c.request.order, c.pattern, scan,
                    c.options);
-    if (r.out_of_memory) return r.step();
-    if (!r.ok()) {
-        c.visitor.failed(walk_error{walk_fault::unreadable, r.code, c.dir});
+    if (scan_ran_out_of_memory(r)) return run_step::end_with(1);
+    if (r != dos::error::none) {
+        c.visitor.failed(walk_error{walk_fault::unreadable, r, c.dir});
         return run_step::go_on();
     }
     c.path.ancestors.insert(id);
@@ -115,18 +115,18 @@ run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::stri
     for (const dos::entry_ref& a : ancestry) c.path.ancestors.insert(dir_identity{a.device, a.node});
     top = request.long_paths ? dos::directory_path(request.spec.directory, true) : request.spec.dir_path;
     dir_scan scan;
-    scan_result r =
+    dos::error r =
         get_dir(request.spec.directory, top, request.attr_mask, request.order, c.pattern, scan, c.options);
-    if (r.out_of_memory) return r.step();
-    if (r.ok() && !request.spec.recursive && scan.named_dirs > 1) {
+    if (scan_ran_out_of_memory(r)) return run_step::end_with(1);
+    if (r == dos::error::none && !request.spec.recursive && scan.named_dirs > 1) {
         // The name designates more than one directory: none is taken.
-        visitor.failed(walk_error{walk_fault::unreadable, dos::ERROR_AMBIGUOUS_NAME,
+        visitor.failed(walk_error{walk_fault::unreadable, dos::error::ambiguous_name,
                                   request.long_paths ? top + (top.back() == '\\' ? "" : "\\") +
                                                            c.pattern.long_form.text()
                                                      : join_entry_path(top, undotted_name(c.pattern.text()))});
         return run_step::go_on();
     }
-    if (r.ok() && !request.spec.recursive && scan.named_dir) {
+    if (r == dos::error::none && !request.spec.recursive && scan.named_dir) {
         // The file-spec named one directory: walk what is inside it, entered
         // as the entry the listing showed.
         const dir_entry& named = scan.entries[*scan.named_dir];
@@ -134,18 +134,18 @@ run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::stri
         if (request.debug == debug_report::path) return report_path_reading(inside, false, "*.*", request.long_paths);
         if (c.path.holds(identity_of(named.ref))) {
             top = inside;
-            visitor.failed(walk_error{walk_fault::loop, dos::ERROR_READ_FAULT, inside});
+            visitor.failed(walk_error{walk_fault::loop, dos::error::read_fault, inside});
             return run_step::go_on();
         }
         dir_scan parent = std::move(scan);
         c.pattern = compile_name_pattern("*.*");
         top = inside;
         r = get_subdir(parent, named, top, request.attr_mask, request.order, c.pattern, scan, c.options);
-        if (r.out_of_memory) return r.step();
-        if (r.ok()) c.path.ancestors.insert(identity_of(named.ref));
+        if (scan_ran_out_of_memory(r)) return run_step::end_with(1);
+        if (r == dos::error::none) c.path.ancestors.insert(identity_of(named.ref));
     }
-    if (!r.ok()) {
-        visitor.failed(walk_error{walk_fault::unreadable, r.code, top});
+    if (r != dos::error::none) {
+        visitor.failed(walk_error{walk_fault::unreadable, r, top});
         return run_step::go_on();
     }
     c.dir = top;

@@ -24,7 +24,7 @@ enum class walk_fault {
 // A directory the walk could not read or enter.
 struct [[nodiscard]] walk_error {
     walk_fault fault = walk_fault::unreadable;
-    int dos_code = 0;  // the DOS error code; ERROR_READ_FAULT for a loop
+    dos::error dos_code = dos::error::none;  // why; error::read_fault for a loop
     std::string dir;   // the directory's path
     // The reason text: the code's reason, or "directory contains itself".
     std::string reason() const;

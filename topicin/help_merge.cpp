@@ -55,13 +55,13 @@ void next_pending_topic(bool first = false) {
 // (a file or directory that cannot be read, a read fault) is not absence and
 // ends the run as the failed operation it is.
 [[nodiscard]] run_end open_to_read(line_reader& in, const std::string& name) {
-    const int rc = in.open(name);
-    if (rc == dos::DOS_OK) return std::nullopt;
-    bool absent = rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_PATH_NOT_FOUND ||
-                  rc == dos::ERROR_INVALID_DRIVE || rc == dos::ERROR_NO_CURRENT_DIRECTORY;
-    if (rc == dos::ERROR_ACCESS_DENIED) {
+    const dos::error rc = in.open(name);
+    if (rc == dos::error::none) return std::nullopt;
+    bool absent = rc == dos::error::file_not_found || rc == dos::error::path_not_found ||
+                  rc == dos::error::invalid_drive || rc == dos::error::no_current_directory;
+    if (rc == dos::error::access_denied) {
         unsigned attributes = 0;
-        absent = dos::get_file_attributes(name, attributes) == dos::DOS_OK &&
+        absent = dos::get_file_attributes(name, attributes) == dos::error::none &&
                  (attributes & (dos::ATTR_DIRECTORY | dos::ATTR_VOLUME)) != 0;
     }
     if (absent) return fail(1, "File not found: " + dos::shown_path(name));
@@ -69,7 +69,7 @@ void next_pending_topic(bool first = false) {
 }
 
 [[nodiscard]] run_end write_line(const std::string& line) {
-    if (const int rc = state().new_help.write_line(line); rc != 0)
+    if (const dos::error rc = state().new_help.write_line(line); rc != dos::error::none)
         return runtime_error(rc, "writing " + dos::shown_path(help_file(TMP_EXT)));
     return std::nullopt;
 }
@@ -85,7 +85,7 @@ void next_pending_topic(bool first = false) {
 [[nodiscard]] run_end next_old_line(std::string& line, bool& got) {
     merge_state& s = state();
     got = false;
-    if (const int rc = s.old_help.next(line, got); rc != 0)
+    if (const dos::error rc = s.old_help.next(line, got); rc != dos::error::none)
         return runtime_error(rc, "reading " + dos::shown_path(help_file(HLP_EXT)));
     if (got) {
         ++s.old_line_number;
@@ -123,9 +123,9 @@ enum class room { beside_backup, without_backup, none };
 [[nodiscard]] run_end size_of(const std::string& file, bool& exists, std::uint64_t& size) {
     dos::find_record found;
     exists = false;
-    const int rc = dos::find_first(file, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
-    if (rc == dos::ERROR_FILE_NOT_FOUND || rc == dos::ERROR_NO_MORE_FILES) return std::nullopt;
-    if (rc != dos::DOS_OK) return runtime_error(rc, "looking for " + dos::shown_path(file));
+    const dos::error rc = dos::find_first(file, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
+    if (rc == dos::error::file_not_found || rc == dos::error::no_more_files) return std::nullopt;
+    if (rc != dos::error::none) return runtime_error(rc, "looking for " + dos::shown_path(file));
     exists = true;
     size = found.size;
     return std::nullopt;
@@ -140,12 +140,12 @@ enum class room { beside_backup, without_backup, none };
     if (!exists) return std::nullopt;  // the copy reports it
     dos::disk_free free;
     const std::string dir = settings().help_dir + ".";
-    dos::listed_dir held;
-    int rc = dos::open_directory(dir, held);
-    if (rc == dos::DOS_OK) rc = dos::get_disk_free_space(held, free);
-    if (rc != dos::DOS_OK) {
+    const dos::result<dos::listed_dir> held = dos::open_directory(dir);
+    dos::error rc = held.code();
+    if (rc == dos::error::none) rc = dos::get_disk_free_space(held.value(), free);
+    if (rc != dos::error::none) {
         std::string place = settings().help_dir;
-        if (place.empty() && dos::get_current_directory(place) != dos::DOS_OK) place = ".";
+        if (place.empty() && dos::get_current_directory(place) != dos::error::none) place = ".";
         return runtime_error(rc, "reading the free space of " + dos::shown_path(place));
     }
     const std::uint64_t cluster = std::uint64_t{free.sectors_per_cluster} * free.bytes_per_sector;
@@ -232,7 +232,7 @@ run_end read_new_topics() {
     auto next = [&in, &set, &line_number](std::string& line, bool& got) -> run_end {
         got = false;
         ++line_number;
-        if (const int rc = in.next(line, got); rc != 0)
+        if (const dos::error rc = in.next(line, got); rc != dos::error::none)
             return runtime_error(rc, "reading " + dos::shown_path(set.new_help_name));
         if (const std::string warning = cut_line_warning(set.new_help_name, line_number, in.last_length());
             got && !warning.empty())
@@ -265,7 +265,7 @@ run_end read_new_topics() {
         }
         topics.push_back(std::move(topic));
     }
-    if (const int rc = in.close(); rc != 0)
+    if (const dos::error rc = in.close(); rc != dos::error::none)
         return runtime_error(rc, "closing " + dos::shown_path(set.new_help_name));
 
     if (set.upper_names) {
@@ -279,7 +279,7 @@ run_end read_new_topics() {
 run_end open_help_files() {
     merge_state& s = state();
     if (const run_end opened = open_to_read(s.old_help, help_file(HLP_EXT))) return opened;
-    if (s.new_help.create(help_file(TMP_EXT)) != 0)
+    if (s.new_help.create(help_file(TMP_EXT)) != dos::error::none)
         return fail(1, "Could not open " + dos::shown_path(help_file(TMP_EXT)));
     s.new_help_file = std::make_unique<dos::temporary_file>(help_file(TMP_EXT));
     return std::nullopt;
@@ -320,7 +320,7 @@ run_end merge_topics() {
         if (const run_end written = write_line(line)) return written;
         if (const run_end read = next_old_line(line, have)) return read;
     }
-    if (const int rc = s.old_help.close(); rc != 0)
+    if (const dos::error rc = s.old_help.close(); rc != dos::error::none)
         return runtime_error(rc, "closing " + dos::shown_path(help_file(HLP_EXT)));
     // Topics that sort after every old one go at the end, in order.
     for (; topic_pending(); ++s.pending) {
@@ -334,7 +334,7 @@ run_end replace_help_file() {
     const std::string hlp = help_file(HLP_EXT);
     const std::string tmp = help_file(TMP_EXT);
     // The new text is complete and on the disk before anything else changes.
-    if (const int rc = s.new_help.finish(); rc != 0) return runtime_error(rc, "writing " + dos::shown_path(tmp));
+    if (const dos::error rc = s.new_help.finish(); rc != dos::error::none) return runtime_error(rc, "writing " + dos::shown_path(tmp));
     if (settings().make_backup) {
         // The backup is a complete copy of the old text, on the disk under a
         // working name before one rename makes it DOSHELP.BAK: an earlier
@@ -351,18 +351,18 @@ run_end replace_help_file() {
             // new text and one copy of the old, and so does a run after one
             // that was cut short. When the copy fits beside it, or not even
             // in its place, it stays until the copy is complete.
-            if (const int rc = dos::rename_file(bak, partial); rc != 0)
+            if (const dos::error rc = dos::rename_file(bak, partial); rc != dos::error::none)
                 return runtime_error(rc, "renaming " + dos::shown_path(bak) + " to " + dos::shown_path(partial));
         }
         std::string what;
-        if (const int rc = copy_file(hlp, partial, what); rc != 0) return runtime_error(rc, what);
-        if (const int rc = dos::rename_file(partial, bak); rc != 0)
+        if (const dos::error rc = copy_file(hlp, partial, what); rc != dos::error::none) return runtime_error(rc, what);
+        if (const dos::error rc = dos::rename_file(partial, bak); rc != dos::error::none)
             return runtime_error(rc, "renaming " + dos::shown_path(partial) + " to " + dos::shown_path(bak));
         s.backup_file->keep();
     }
     // One rename replaces the old file, so there is always a whole
     // DOSHELP.HLP: the old text until this moment, the new one after it.
-    if (const int rc = dos::rename_file(tmp, hlp); rc != 0)
+    if (const dos::error rc = dos::rename_file(tmp, hlp); rc != dos::error::none)
         return runtime_error(rc, "renaming " + dos::shown_path(tmp) + " to " + dos::shown_path(hlp));
     s.new_help_file->keep();
     return std::nullopt;

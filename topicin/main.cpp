@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
     // --version names the package's version and the installer's own.
     const std::string version = std::string(VTOOLS_VERSION) + " (TOPICIN Version " + topicin::VERSION + ")";
     if (dos::answer_shell_option(argc, argv, "topicin", version.c_str(), topicin::show_shell_help))
-        dos::end_program(0, dos::ERROR_WRITE_FAULT);
+        dos::end_program(0, dos::code_of(dos::error::write_fault));
     if (dos::start(argc, argv) != 0) return 1;
     topicin::init_command_line(dos::command_tail());
 
     // topicin's statuses are DOS codes: output that cannot be written is a
     // write fault.
-    dos::end_program(install(), dos::ERROR_WRITE_FAULT);
+    dos::end_program(install(), dos::code_of(dos::error::write_fault));
 }

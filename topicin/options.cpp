@@ -38,9 +38,9 @@ run_end fail(int status, const std::string& message) {
     return status;
 }
 
-run_end runtime_error(int code, const std::string& what) {
-    write_err("Runtime error " + std::to_string(code) + " " + what + "\n");
-    return code;
+run_end runtime_error(dos::error code, const std::string& what) {
+    write_err("Runtime error " + std::to_string(dos::code_of(code)) + " " + what + "\n");
+    return dos::code_of(code);
 }
 
 namespace {
@@ -117,7 +117,7 @@ run_end read_options() {
             // say) is kept as typed, so that opening it reports it. Without
             // a current directory only a name from a drive's root will do.
             std::string full;
-            if (!arg.empty() && dos::full_path(full, arg) == dos::ERROR_NO_CURRENT_DIRECTORY)
+            if (!arg.empty() && dos::full_path(full, arg) == dos::error::no_current_directory)
                 return fail(1, dos::no_current_directory_message());
             full = arg.empty() ? arg : dos::expand_path(arg);
             if (full.empty()) full = arg;
@@ -132,7 +132,7 @@ run_end read_options() {
     if (!s.help_dir.empty()) {
         if (s.help_dir.back() != '\\') s.help_dir += '\\';
         std::string full;
-        if (dos::full_path(full, s.help_dir) == dos::ERROR_NO_CURRENT_DIRECTORY)
+        if (dos::full_path(full, s.help_dir) == dos::error::no_current_directory)
             return fail(1, dos::no_current_directory_message());
         return std::nullopt;
     }
@@ -140,12 +140,12 @@ run_end read_options() {
     // telling which DOSHELP.HLP is meant.
     if (!dos::has_current_directory()) return fail(1, dos::no_current_directory_message());
     std::string found;
-    const int rc = dos::search_path(HELP_BASE + HLP_EXT, dos::get_environment("PATH"), found);
-    if (rc == dos::ERROR_FILE_NOT_FOUND)
+    const dos::error rc = dos::search_path(HELP_BASE + HLP_EXT, dos::get_environment("PATH"), found);
+    if (rc == dos::error::file_not_found)
         return fail(1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
     // A place that could not be looked at may hold the file: the search
     // cannot tell which DOSHELP.HLP is meant.
-    if (rc != dos::DOS_OK) return runtime_error(rc, "looking for " + dos::shown_path(found));
+    if (rc != dos::error::none) return runtime_error(rc, "looking for " + dos::shown_path(found));
     s.help_dir = drive_and_dir(found);
     say("Modifying " + HELP_BASE + HLP_EXT + " in " + dos::shown_path(s.help_dir));
     return std::nullopt;

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "dos/dos.h"
+
 namespace topicin {
 
 inline const std::string VERSION = "1.02P";
@@ -45,7 +47,7 @@ void say(const std::string& message);
 // Ends the run after a failed file operation: "Runtime error N" and the
 // step that failed, on standard error; N, the DOS error code, is the exit
 // status.
-[[nodiscard]] run_end runtime_error(int code, const std::string& what);
+[[nodiscard]] run_end runtime_error(dos::error code, const std::string& what);
 // An option as the usage screen lists it: the form shown ("/B-") and what
 // it does. The letter after "/" is what read_options looks at.
 struct option_help {

@@ -17,19 +17,19 @@ constexpr std::size_t MAX_LINE = 255;
 class line_reader {
 public:
     // Opens path for reading; 0 or a DOS error code.
-    [[nodiscard]] int open(const std::string& path);
+    [[nodiscard]] dos::error open(const std::string& path);
     // Reads the next line into line; got is false at the end of the file.
     // Returns 0 or a DOS error code.
-    [[nodiscard]] int next(std::string& line, bool& got);
+    [[nodiscard]] dos::error next(std::string& line, bool& got);
     // The characters the line last read had before it was cut at MAX_LINE
     // (its own length when it was not cut).
     std::size_t last_length() const { return last_length_; }
-    [[nodiscard]] int close();
+    [[nodiscard]] dos::error close();
 
 private:
     // Makes sure a byte is buffered; sets at_end when the file is done.
-    int fill();
-    int peek(int& c);  // c = -1 at the end of the file (or at a Ctrl-Z)
+    dos::error fill();
+    dos::error peek(int& c);  // c = -1 at the end of the file (or at a Ctrl-Z)
 
     dos::file file_;
     std::vector<char> buffer_;
@@ -41,14 +41,14 @@ private:
 class line_writer {
 public:
     // Creates (or truncates) path for writing; 0 or a DOS error code.
-    [[nodiscard]] int create(const std::string& path);
+    [[nodiscard]] dos::error create(const std::string& path);
     // Adds one line and its CR LF.
-    [[nodiscard]] int write_line(const std::string& line);
+    [[nodiscard]] dos::error write_line(const std::string& line);
     // Writes out what is buffered, flushes it to the device and closes.
-    [[nodiscard]] int finish();
+    [[nodiscard]] dos::error finish();
 
 private:
-    int drain();
+    dos::error drain();
 
     dos::file file_;
     std::string pending_;
@@ -56,6 +56,6 @@ private:
 
 // Copies the bytes of one file to a new file, flushed to the device before
 // it is closed. Returns 0 or a DOS error code; what names the failing step.
-[[nodiscard]] int copy_file(const std::string& from, const std::string& to, std::string& what);
+[[nodiscard]] dos::error copy_file(const std::string& from, const std::string& to, std::string& what);
 
 }  // namespace topicin

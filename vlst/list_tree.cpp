@@ -41,12 +41,12 @@ toolkit::run_step list_tree(const toolkit::file_spec& spec, unsigned attr_mask, 
                             listed_tree& out) {
     listing_visitor visitor(spec.recursive, state);
     // With long names the headings say them too.
-    const toolkit::walk_request request{spec,
-                                       attr_mask,
-                                       state.settings.order,
-                                       state.settings.debug,
-                                       state.settings.long_names,
-                                       state.settings.long_names};
+    const toolkit::walk_request request{.spec = spec,
+                                        .attr_mask = attr_mask,
+                                        .order = state.settings.order,
+                                        .debug = state.settings.debug,
+                                        .long_paths = state.settings.long_names,
+                                        .long_names = state.settings.long_names};
     const toolkit::run_step step = toolkit::walk_tree(request, visitor, out.top);
     out.top_directory = visitor.top();
     out.unreadable = visitor.failures();

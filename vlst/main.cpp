@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     // The free space shown is that of the file system holding the listed
     // directory (on a host drive a directory may lie on another mount).
     dos::disk_free free_space;
-    if (const int rc = dos::get_disk_free_space(cl.spec.directory, free_space); rc != dos::DOS_OK) {
+    if (const dos::error rc = dos::get_disk_free_space(cl.spec.directory, free_space); rc != dos::error::none) {
         // The reason tells a drive that is in use by another program (its
         // image locked) from one that cannot be read.
         toolkit::report_error("\nError on drive %c: %s\n", cl.spec.dir_path[0], toolkit::dos_error_reason(rc).c_str());
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         // listed, which may be another file system (a mount point). One
         // that could not be entered shows its parent's.
         dos::disk_free listed_free;
-        if (const int rc = dos::get_disk_free_space(listed.top_directory, listed_free); rc == dos::DOS_OK) {
+        if (const dos::error rc = dos::get_disk_free_space(listed.top_directory, listed_free); rc == dos::error::none) {
             listing.disk = vlst::compute_disk_figures(listed_free);
         } else {
             toolkit::report_error("\nError on drive %c: %s\n", top[0], toolkit::dos_error_reason(rc).c_str());

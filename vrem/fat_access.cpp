@@ -9,7 +9,7 @@ geometry_result load_drive_geometry(char letter, drive_geometry& out) {
     const char upper = dos::upper_ascii(letter);
     if (upper < 'A' || upper > 'Z') return geometry_result::no_letter;
     dos::volume_geometry geometry;
-    if (dos::get_volume_geometry(upper - 'A', geometry) != dos::DOS_OK) return geometry_result::no_volume;
+    if (dos::get_volume_geometry(upper - 'A', geometry) != dos::error::none) return geometry_result::no_volume;
     static_cast<dos::volume_geometry&>(out) = geometry;
     out.drive = upper - 'A';
     return geometry_result::loaded;

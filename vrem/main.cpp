@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     }
     // A drive another program holds (an image it has locked) is refused
     // before the question, not after it.
-    if (const int rc = dos::prepare_change(request.spec.directory); rc != dos::DOS_OK) {
+    if (const dos::error rc = dos::prepare_change(request.spec.directory); rc != dos::error::none) {
         toolkit::report_error("\nError on drive %c: %s\n", request.spec.dir_path[0],
                               toolkit::dos_error_reason(rc).c_str());
         dos::end_program(1);
@@ -80,13 +80,13 @@ int main(int argc, char** argv) {
         if (vrem::remove_emptied_directory(run, dir, top) == vrem::removal::removed && secure) {
             std::string parent = dir.substr(0, dir.rfind('\\'));
             if (parent.size() == 2 && parent[1] == ':') parent += "\\";
-            if (!vrem::scrub_directory(*secure, dos::parent_directory(top), parent).ok()) ++counters.failures;
+            if (dos::failed(vrem::scrub_directory(*secure, dos::parent_directory(top), parent))) ++counters.failures;
         }
     }
     // The changes reach the disk before the count is shown: when the last
     // write-back fails, the error is all the run says of its end (end_program
     // names the drive) and the status is 2.
-    if (dos::write_back_drives() != dos::DOS_OK) dos::end_program(2);
+    if (dos::write_back_drives() != dos::error::none) dos::end_program(2);
     vrem::print_summary(counters);
     // A run that went to its end but could not delete, remove or read
     // everything it should have ends with status 2.

@@ -91,15 +91,15 @@ dos::entry_pass entry_pass_at(secure_state& state, int k) {
     return dos::entry_pass{dos::entry_pass_kind::random, 0};
 }
 
-toolkit::dos_result report_file(const secure_state& state, const std::string& name, int code) {
+dos::error report_file(const secure_state& state, const std::string& name, dos::error code) {
     toolkit::report_error("Error overwriting file %s: %s\n", dos::shown_path(name, state.long_names).c_str(),
                           toolkit::dos_error_reason(code).c_str());
-    return {code};
+    return code;
 }
 
-toolkit::dos_result report_directory(const secure_state& state, const std::string& dir) {
+dos::error report_directory(const secure_state& state, const std::string& dir) {
     toolkit::report_error("Error overwriting directory %s\n", dos::shown_path(dir, state.long_names).c_str());
-    return {dos::ERROR_WRITE_FAULT};
+    return dos::error::write_fault;
 }
 
 // A file's schedule also shows its progress and stops when a signal came.
@@ -169,32 +169,32 @@ void report_claim_conflict(const dos::claim_conflict& conflict, const std::strin
                           dos::shown_path(conflict.other).c_str(), what);
 }
 
-toolkit::dos_result overwrite_file(secure_state& state, const dos::listed_dir& dir, const dos::dir_entry& entry,
+dos::error overwrite_file(secure_state& state, const dos::listed_dir& dir, const dos::dir_entry& entry,
                                    const std::string& full_name) {
-    int err = dos::DOS_OK;
+    dos::error err = dos::error::none;
     dos::claim_conflict conflict;
     {
         progress_line progress(state.show_progress, state.screen_columns, full_name, state.passes, state.long_names);
         file_schedule schedule(state, progress);
         err = dos::overwrite_listed_file(dir, entry, schedule, conflict);
     }  // the line is gone before any message
-    if (err == dos::ERROR_INTERRUPTED) {
+    if (err == dos::error::interrupted) {
         toolkit::report_error("Overwrite of %s interrupted: run the same command again to finish it.\n",
                               dos::shown_path(full_name, state.long_names).c_str());
         dos::stop_if_interrupted();
     }
-    if (err == dos::ERROR_CROSS_LINKED) {
+    if (err == dos::error::cross_linked) {
         report_claim_conflict(conflict, full_name, "overwritten", state.long_names);
-        return {err};
+        return err;
     }
-    if (err != dos::DOS_OK) return report_file(state, full_name, err);
-    return {};
+    if (err != dos::error::none) return report_file(state, full_name, err);
+    return dos::error::none;
 }
 
-toolkit::dos_result scrub_directory(secure_state& state, const dos::listed_dir& dir, const std::string& dir_name) {
+dos::error scrub_directory(secure_state& state, const dos::listed_dir& dir, const std::string& dir_name) {
     pass_schedule schedule(state);
-    if (dos::scrub_listed_directory(dir, schedule) != dos::DOS_OK) return report_directory(state, dir_name);
-    return {};
+    if (dos::scrub_listed_directory(dir, schedule) != dos::error::none) return report_directory(state, dir_name);
+    return dos::error::none;
 }
 
 }  // namespace vrem

@@ -58,15 +58,15 @@ private:
 // left as it is. full_name names it in messages. Each pass is on the device
 // before the next. A chain that shares clusters with another live entry,
 // or that cannot be proved free of claims, is not overwritten at all
-// (ERROR_CROSS_LINKED, said on standard error). A Ctrl-C (or SIGTERM,
+// (error::cross_linked, said on standard error). A Ctrl-C (or SIGTERM,
 // SIGHUP) during it takes the progress line off, says which file was being
 // overwritten and that the same command finishes the job, and ends the
 // program by that signal.
-toolkit::dos_result overwrite_file(secure_state& state, const dos::listed_dir& dir, const dos::dir_entry& entry,
+dos::error overwrite_file(secure_state& state, const dos::listed_dir& dir, const dos::dir_entry& entry,
                                    const std::string& full_name);
 // Blanks the remnants of deleted entries of the directory dir holds, one
 // the walk worked in (dir_name names it in messages).
-toolkit::dos_result scrub_directory(secure_state& state, const dos::listed_dir& dir, const std::string& dir_name);
+dos::error scrub_directory(secure_state& state, const dos::listed_dir& dir, const std::string& dir_name);
 
 // Says on standard error why the clusters of name were not freed or
 // overwritten (what: "deleted", "removed" or "overwritten").

@@ -100,29 +100,29 @@ bool delete_one(delete_run& run, const toolkit::dir_entry& entry, full_name_of& 
         return dos::set_listed_file_attributes(listed, entry, attributes);
     };
     if (read_only) {
-        if (int err = set_attributes(entry.attributes & ~dos::ATTR_READ_ONLY)) {
+        if (dos::error err = set_attributes(entry.attributes & ~dos::ATTR_READ_ONLY); err != dos::error::none) {
             toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text(), long_names).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
             return false;
         }
     }
-    int err = dos::DOS_OK;
+    dos::error err = dos::error::none;
     if (run.secure != nullptr) {
         // Named in its messages by its DOS name, without the "." it is listed with.
         const std::string shown_name = full_name.with_name(long_names ? toolkit::long_name_text(entry) : entry.name);
-        err = overwrite_file(*run.secure, listed, entry, shown_name).code;
+        err = overwrite_file(*run.secure, listed, entry, shown_name);
     }
-    if (err == dos::DOS_OK) {
+    if (err == dos::error::none) {
         dos::claim_conflict conflict;
         err = dos::delete_listed_file(listed, entry, just_looked, conflict);
-        if (err == dos::ERROR_CROSS_LINKED)
+        if (err == dos::error::cross_linked)
             report_claim_conflict(conflict, full_name.text(), "deleted", long_names);
-        else if (err != dos::DOS_OK)
+        else if (err != dos::error::none)
             toolkit::report_error("\nUnable to delete %s: %s\n", dos::shown_path(full_name.text(), long_names).c_str(),
                                   toolkit::dos_error_reason(err).c_str());
     }
-    if (err == dos::DOS_OK) return true;
-    if (read_only && set_attributes(entry.attributes) != dos::DOS_OK)
+    if (err == dos::error::none) return true;
+    if (read_only && set_attributes(entry.attributes) != dos::error::none)
         toolkit::report_error("Unable to set the read-only attribute of %s again\n",
                               dos::shown_path(full_name.text(), long_names).c_str());
     return false;
@@ -176,14 +176,14 @@ toolkit::run_step walk_directory(delete_run& run, const toolkit::file_spec& spec
     deletion_visitor visitor(run);
     // Files come by name alone and are looked at once, just before they
     // are judged and deleted.
-    const toolkit::walk_request request{spec,
-                                       WALK_ATTRIBUTE_MASK,
-                                       toolkit::sort_order::by_name,
-                                       toolkit::debug_report::none,
-                                       run.settings.long_names,
-                                       run.settings.long_names,
-                                       true,
-                                       true};
+    const toolkit::walk_request request{.spec = spec,
+                                        .attr_mask = WALK_ATTRIBUTE_MASK,
+                                        .order = toolkit::sort_order::by_name,
+                                        .debug = toolkit::debug_report::none,
+                                        .long_paths = run.settings.long_names,
+                                        .long_names = run.settings.long_names,
+                                        .look_later = true,
+                                        .leave_unnamed_directories = true};
     const toolkit::run_step step = toolkit::walk_tree(request, visitor, out.top);
     out.top_directory = visitor.top();
     out.outcome = visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
@@ -195,7 +195,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
     if (list.empty()) {
         // A directory left empty by an interrupted secure run may still hold
         // the entries it deleted: they are scrubbed all the same.
-        if (run.secure != nullptr && !scrub_directory(*run.secure, listed, dir).ok()) ++run.counters.failures;
+        if (run.secure != nullptr && dos::failed(scrub_directory(*run.secure, listed, dir))) ++run.counters.failures;
         return true;
     }
     const delete_settings& settings = run.settings;
@@ -217,13 +217,13 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
         const long pauses_at_look = toolkit::pager_pauses();
         if (!listed_entry.looked) {
             looked = listed_entry;
-            if (const toolkit::dos_result r = toolkit::look_at_entry(listed, looked); !r.ok()) {
-                if (r.code == dos::ERROR_FILE_NOT_FOUND) continue;  // gone since the directory was read
+            if (const dos::error r = toolkit::look_at_entry(listed, looked); r != dos::error::none) {
+                if (r == dos::error::file_not_found) continue;  // gone since the directory was read
                 const std::string name = settings.long_names ? toolkit::long_name_text(listed_entry)
                                                              : toolkit::dotted_name(listed_entry.name);
                 toolkit::report_error("\nUnable to delete %s: %s\n",
                                       dos::shown_path(toolkit::join_dos_path(dir, name), settings.long_names).c_str(),
-                                      toolkit::dos_error_reason(r.code).c_str());
+                                      toolkit::dos_error_reason(r).c_str());
                 ++kept;
                 ++run.counters.failures;
                 continue;
@@ -275,7 +275,7 @@ bool delete_listed_files(delete_run& run, const toolkit::dir_list& list, const s
         }
     }
 
-    if (run.secure != nullptr && !scrub_directory(*run.secure, listed, dir).ok()) ++run.counters.failures;
+    if (run.secure != nullptr && dos::failed(scrub_directory(*run.secure, listed, dir))) ++run.counters.failures;
     run.counters.files_deleted += deleted;
     return kept == 0;
 }
@@ -304,7 +304,7 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     const delete_settings& settings = run.settings;
     if (!settings.remove_directories) return removal::kept;
     bool empty = false;
-    if (dos::listed_directory_is_empty(own, true, empty) != dos::DOS_OK) {
+    if (dos::listed_directory_is_empty(own, true, empty) != dos::error::none) {
         empty = directory_is_empty(run, dir, own) == emptiness::empty;
     }
     if (!empty) return removal::kept;
@@ -320,21 +320,21 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
     std::optional<pass_schedule> schedule;
     if (run.secure != nullptr) schedule.emplace(*run.secure);
     dos::claim_conflict conflict;
-    int overwrite_failure = dos::DOS_OK;
-    const int err = dos::remove_listed_directory(own, schedule ? &*schedule : nullptr, conflict, overwrite_failure);
-    if (err == dos::ERROR_CROSS_LINKED) {
+    dos::error overwrite_failure = dos::error::none;
+    const dos::error err = dos::remove_listed_directory(own, schedule ? &*schedule : nullptr, conflict, overwrite_failure);
+    if (err == dos::error::cross_linked) {
         report_claim_conflict(conflict, dir, run.secure != nullptr ? "overwritten" : "removed", settings.long_names);
         ++run.counters.failures;
         return removal::kept;
     }
-    if (err == dos::ERROR_DIRECTORY_CHANGED) {
+    if (err == dos::error::directory_changed) {
         // Its name leads elsewhere now: what is there is not looked at.
         toolkit::report_error("Unable to remove %s: %s\n", dos::shown_path(dir, settings.long_names).c_str(),
                               toolkit::dos_error_reason(err).c_str());
         ++run.counters.failures;
         return removal::kept;
     }
-    if (err != dos::DOS_OK) {
+    if (err != dos::error::none) {
         // An entry made in the directory since it was found empty keeps it,
         // as a file the pattern leaves does: that is no failure. One that
         // cannot be read now has been reported and counted. The directory
@@ -351,7 +351,7 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
         ++run.counters.failures;
         return removal::kept;
     }
-    if (overwrite_failure != dos::DOS_OK) {
+    if (overwrite_failure != dos::error::none) {
         // Removed, but its clusters could not all be overwritten.
         toolkit::report_error("Error overwriting directory %s\n", dos::shown_path(dir, settings.long_names).c_str());
         ++run.counters.failures;
@@ -364,8 +364,8 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
 
 emptiness directory_is_empty(delete_run& run, const std::string& dir, const dos::listed_dir& own) {
     bool empty = false;
-    const int found = dos::listed_directory_is_empty(own, false, empty);
-    if (found != dos::DOS_OK) {
+    const dos::error found = dos::listed_directory_is_empty(own, false, empty);
+    if (found != dos::error::none) {
         toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(dir, run.settings.long_names).c_str(),
                               toolkit::dos_error_reason(found).c_str());
         ++run.counters.failures;

@@ -16,7 +16,7 @@ struct claim_conflict {
     // The other claimant ("\KEEP\K.TXT"), or the directory that could not be
     // read, as a path from the drive's root.
     std::string other;
-    int read_error = DOS_OK;
+    error read_error = error::none;
     // unproven: this is the first refusal since the directory was found
     // unreadable (its fault is said once).
     bool first_time = false;

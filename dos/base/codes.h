@@ -15,48 +15,61 @@ constexpr unsigned ATTR_VOLUME = 0x08;
 constexpr unsigned ATTR_DIRECTORY = 0x10;
 constexpr unsigned ATTR_ARCHIVE = 0x20;
 
-// DOS error codes (the numbers DOS and its runtime libraries report).
-constexpr int DOS_OK = 0;
-constexpr int ERROR_INVALID_FUNCTION = 1;
-constexpr int ERROR_FILE_NOT_FOUND = 2;
-constexpr int ERROR_PATH_NOT_FOUND = 3;
-constexpr int ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr int ERROR_ACCESS_DENIED = 5;
-constexpr int ERROR_INVALID_HANDLE = 6;
-constexpr int ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr int ERROR_INVALID_ACCESS = 12;
-constexpr int ERROR_INVALID_DRIVE = 15;
-constexpr int ERROR_CURRENT_DIRECTORY = 16;
-constexpr int ERROR_NOT_SAME_DEVICE = 17;
-constexpr int ERROR_NO_MORE_FILES = 18;
-constexpr int ERROR_WRITE_PROTECT = 19;
-constexpr int ERROR_SECTOR_NOT_FOUND = 27;
-constexpr int ERROR_GENERAL_FAILURE = 31;
-constexpr int ERROR_SHARING_VIOLATION = 32;  // another program holds the image
-constexpr int ERROR_FILE_EXISTS = 80;
-constexpr int ERROR_READ_FAULT = 100;   // read past end, read fault, corrupt volume
-constexpr int ERROR_WRITE_FAULT = 101;  // disk full, write fault
+// What an operation came to: none for success, else the DOS error code (the
+// numbers DOS and its runtime libraries report), or one of the few outcomes
+// DOS has no number for. Every function that returns one must be heard
+// ([[nodiscard]]): an error dropped is a failure reported as success.
+enum class [[nodiscard]] error : std::uint16_t {
+    none = 0,
+    invalid_function = 1,
+    file_not_found = 2,
+    path_not_found = 3,
+    too_many_open_files = 4,
+    access_denied = 5,
+    invalid_handle = 6,
+    not_enough_memory = 8,
+    invalid_access = 12,
+    invalid_drive = 15,
+    current_directory = 16,
+    not_same_device = 17,
+    no_more_files = 18,
+    write_protect = 19,
+    sector_not_found = 27,
+    general_failure = 31,
+    sharing_violation = 32,  // another program holds the image
+    file_exists = 80,
+    read_fault = 100,   // read past end, read fault, corrupt volume
+    write_fault = 101,  // disk full, write fault
 
-// Not a DOS code (DOS always has a current directory): the shell's working
-// directory lies on no drive or cannot be determined, so a path that needs
-// the current drive or directory cannot be resolved. No byte value, so it is
-// never an exit status or a "Runtime error" number.
-constexpr int ERROR_NO_CURRENT_DIRECTORY = 0x1000;
-// Not a DOS code either: a directory a walk was entering is no longer the
-// one its parent's listing showed (its name now leads to a link or another
-// directory), so nothing in it is touched.
-constexpr int ERROR_DIRECTORY_CHANGED = 0x1001;
-// Not a DOS code: a typed name matches more than one entry of its directory
-// (a damaged volume may hold two entries shown alike, a host directory two
-// names that differ only in case), so it designates none of them.
-constexpr int ERROR_AMBIGUOUS_NAME = 0x1002;
-// Not a DOS code: clusters of an entry are also claimed by another live
-// entry's chain (a cross-link of a damaged volume), so they are not
-// overwritten.
-constexpr int ERROR_CROSS_LINKED = 0x1003;
-// Not a DOS code: an overwrite stopped where it was because a signal
-// arrived (the caller says what it leaves half done).
-constexpr int ERROR_INTERRUPTED = 0x1004;
+    // No DOS codes (no byte value, so never an exit status or a "Runtime
+    // error" number):
+    // the shell's working directory lies on no drive or cannot be
+    // determined, so a path that needs the current drive or directory
+    // cannot be resolved (DOS always has a current directory);
+    no_current_directory = 0x1000,
+    // a directory or entry is no longer the one its listing showed (its name
+    // now leads to a link or another directory or file), so nothing of it is
+    // touched;
+    directory_changed = 0x1001,
+    // a typed name matches more than one entry of its directory (a damaged
+    // volume may hold two entries shown alike, a host directory two names
+    // that differ only in case), so it designates none of them;
+    ambiguous_name = 0x1002,
+    // clusters of an entry are also claimed by another live entry's chain (a
+    // cross-link of a damaged volume), or cannot be proved free of claims,
+    // so they are neither freed nor overwritten;
+    cross_linked = 0x1003,
+    // an overwrite stopped where it was because a signal arrived (the
+    // caller says what it leaves half done).
+    interrupted = 0x1004,
+};
+
+// The number of an error: the DOS code, as an exit status or a "Runtime
+// error" number shows it.
+constexpr int code_of(error e) { return static_cast<int>(e); }
+
+// Whether an operation failed.
+constexpr bool failed(error e) { return e != error::none; }
 
 struct disk_free {
     std::uint64_t total_clusters = 0;

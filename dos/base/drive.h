@@ -37,23 +37,23 @@ enum class name_kind {
 class drive_file {
 public:
     virtual ~drive_file() = default;
-    virtual int read(void* buffer, std::size_t size, std::size_t& got) = 0;
-    virtual int write(const void* buffer, std::size_t size) = 0;
-    virtual int seek(std::uint64_t offset) = 0;
-    virtual int size(std::uint64_t& out) = 0;
-    virtual int truncate() = 0;
-    virtual int flush() = 0;
-    virtual int close() = 0;
+    virtual error read(void* buffer, std::size_t size, std::size_t& got) = 0;
+    virtual error write(const void* buffer, std::size_t size) = 0;
+    virtual error seek(std::uint64_t offset) = 0;
+    virtual error size(std::uint64_t& out) = 0;
+    virtual error truncate() = 0;
+    virtual error flush() = 0;
+    virtual error close() = 0;
 };
 
 // The entries of one listing of a directory, given one at a time.
 class listing_cursor {
 public:
     virtual ~listing_cursor() = default;
-    // The next entry into out (a fresh dir_entry): DOS_OK; ERROR_NO_MORE_FILES
+    // The next entry into out (a fresh dir_entry): error::none; error::no_more_files
     // after the last; any other code ends the listing (an entry that could
     // not be looked at: nothing unreadable passes for absent).
-    [[nodiscard]] virtual int next(dir_entry& out) = 0;
+    [[nodiscard]] virtual error next(dir_entry& out) = 0;
     // How many entries may still come, at most (a filter may leave out
     // most of them).
     virtual std::size_t remaining_hint() const = 0;
@@ -80,100 +80,100 @@ public:
     // is read to its end before anything is changed in the directory. The
     // entries given are known by their refs until the directory is listed
     // again.
-    virtual int open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) = 0;
+    virtual error open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) = 0;
     // The same, every entry at once into out.
-    int list(std::vector<dir_entry>& out, const list_request& request) {
+    error list(std::vector<dir_entry>& out, const list_request& request) {
         out.clear();
         std::unique_ptr<listing_cursor> cursor;
-        if (int err = open_list(request, cursor)) return err;
+        if (error err = open_list(request, cursor); err != error::none) return err;
         out.reserve(cursor->remaining_hint());
         for (;;) {
             dir_entry item;
-            const int err = cursor->next(item);
-            if (err == ERROR_NO_MORE_FILES) return DOS_OK;
-            if (err != DOS_OK) return err;
+            const error err = cursor->next(item);
+            if (err == error::no_more_files) return error::none;
+            if (err != error::none) return err;
             out.push_back(std::move(item));
         }
     }
-    int list(std::vector<dir_entry>& out) { return list(out, list_request{}); }
+    error list(std::vector<dir_entry>& out) { return list(out, list_request{}); }
 
     // The file a listing gave by name alone (entry.looked false): its
     // attributes, times, size and identity as they are now, into entry
-    // (whose name, place and long name stay). ERROR_FILE_NOT_FOUND when it
+    // (whose name, place and long name stay). error::file_not_found when it
     // has gone.
-    virtual int look(dir_entry& entry) {
+    virtual error look(dir_entry& entry) {
         (void)entry;
-        return ERROR_INVALID_FUNCTION;
+        return error::invalid_function;
     }
 
     // The entry a typed name designates, as a listing would show it (an
     // entry a listing never shows as a file or directory, such as a volume
     // label, is never found). want_directory: only directories count.
-    // ERROR_FILE_NOT_FOUND when none does, ERROR_AMBIGUOUS_NAME when more
+    // error::file_not_found when none does, error::ambiguous_name when more
     // than one does.
-    virtual int find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) = 0;
+    virtual error find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) = 0;
 
     // Whether the directory's entry ref still designates the directory it
-    // designated when listed (after a wait, such as a question): DOS_OK, or
-    // ERROR_DIRECTORY_CHANGED when it has gone or leads elsewhere now.
-    virtual int still_holds(const entry_ref& ref) = 0;
+    // designated when listed (after a wait, such as a question): error::none, or
+    // error::directory_changed when it has gone or leads elsewhere now.
+    virtual error still_holds(const entry_ref& ref) = 0;
 
     // The subdirectory listed as ref, entered from this directory and never
-    // by a path: ERROR_PATH_NOT_FOUND when it is no longer there,
-    // ERROR_DIRECTORY_CHANGED when its entry leads to something else now (a
-    // link or another directory), ERROR_READ_FAULT when it is damaged (an
+    // by a path: error::path_not_found when it is no longer there,
+    // error::directory_changed when its entry leads to something else now (a
+    // link or another directory), error::read_fault when it is damaged (an
     // image directory whose "." does not name it or whose ".." does not
     // name this directory).
-    virtual int open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) = 0;
+    virtual error open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) = 0;
 
     // Deletes the file listed as ref; refuses one that is read-only, a
-    // directory or no longer that entry (ERROR_DIRECTORY_CHANGED). just_looked:
+    // directory or no longer that entry (error::directory_changed). just_looked:
     // the file was looked at (look) right before, with nothing in between,
     // and that look is what it is judged by; else it is looked at once more.
     // An image never frees a cluster another live entry claims too, or one
-    // it cannot prove free of claims: ERROR_CROSS_LINKED, with conflict
+    // it cannot prove free of claims: error::cross_linked, with conflict
     // saying why.
-    virtual int delete_file(const entry_ref& ref, bool just_looked, claim_conflict& conflict) = 0;
+    virtual error delete_file(const entry_ref& ref, bool just_looked, claim_conflict& conflict) = 0;
     // Removes the subdirectory listed as ref when it is empty;
-    // ERROR_DIRECTORY_CHANGED for one that is no longer that directory,
-    // ERROR_CROSS_LINKED (conflict says why) for one whose clusters are
+    // error::directory_changed for one that is no longer that directory,
+    // error::cross_linked (conflict says why) for one whose clusters are
     // claimed by another entry too. With schedule (image drives), its
     // clusters are overwritten once it is gone; overwrite_failure then
-    // receives what failed of that overwrite (DOS_OK when nothing did).
-    virtual int remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict& conflict,
-                                 int& overwrite_failure) = 0;
+    // receives what failed of that overwrite (error::none when nothing did).
+    virtual error remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict& conflict,
+                                 error& overwrite_failure) = 0;
     // Sets the attributes of the entry listed as ref; refuses one that is
     // no longer that entry.
-    virtual int set_attributes(const entry_ref& ref, unsigned attributes) = 0;
+    virtual error set_attributes(const entry_ref& ref, unsigned attributes) = 0;
     // Sets empty to whether the directory holds no entry (but "." and "..")
     // now. With listed, from what the last list read less what was deleted
     // or removed through it since, where the drive can tell that without
-    // reading the directory again (else ERROR_INVALID_FUNCTION).
-    virtual int is_empty(bool listed, bool& empty) = 0;
+    // reading the directory again (else error::invalid_function).
+    virtual error is_empty(bool listed, bool& empty) = 0;
 
     // The free space of the file system that holds the directory.
-    virtual int free_space(disk_free& out) = 0;
+    virtual error free_space(disk_free& out) = 0;
     // True when the directory is the host's own root "/".
     virtual bool is_host_root() { return false; }
 
     // Image drives: overwrites every cluster of the file listed as ref, as
     // its chain gives them whatever its size says, with the passes of
     // schedule, each pass on the device before the next; the entry itself
-    // is left as it is. ERROR_CROSS_LINKED (conflict says why) when a
+    // is left as it is. error::cross_linked (conflict says why) when a
     // cluster is claimed by another entry too or cannot be proved free of
     // claims: then nothing is written.
-    // Host drives have no volume: ERROR_SECTOR_NOT_FOUND.
-    virtual int overwrite_file(const entry_ref& ref, overwrite_schedule& schedule, claim_conflict& conflict) {
+    // Host drives have no volume: error::sector_not_found.
+    virtual error overwrite_file(const entry_ref& ref, overwrite_schedule& schedule, claim_conflict& conflict) {
         (void)ref, (void)schedule, (void)conflict;
-        return ERROR_SECTOR_NOT_FOUND;
+        return error::sector_not_found;
     }
     // Image drives: rewrites every remnant of a deleted entry in the
     // directory (deleted entries, and long-name slots that belong to no
     // live entry) with the entry passes of schedule, ending with each of
     // them blank and deleted. Live entries and their long names stay.
-    virtual int scrub(overwrite_schedule& schedule) {
+    virtual error scrub(overwrite_schedule& schedule) {
         (void)schedule;
-        return ERROR_SECTOR_NOT_FOUND;
+        return error::sector_not_found;
     }
 };
 
@@ -184,9 +184,9 @@ class drive_volume {
 public:
     virtual ~drive_volume() = default;
     virtual volume_geometry geometry() const = 0;
-    virtual int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) = 0;
+    virtual error read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) = 0;
     // The sectors are on the device before it returns.
-    virtual int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) = 0;
+    virtual error write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) = 0;
 };
 
 // The host directory that is a host drive's root.
@@ -207,29 +207,29 @@ public:
     virtual ~drive() = default;
 
     // The drive's root directory, held.
-    virtual int open_root(std::shared_ptr<drive_listing>& out) = 0;
+    virtual error open_root(std::shared_ptr<drive_listing>& out) = 0;
 
-    virtual int free_space(disk_free& out) = 0;
+    virtual error free_space(disk_free& out) = 0;
 
     // Files by their paths, for a program that writes files of its own
     // (topicin's help files): path's last component is looked up as typed.
-    virtual int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) = 0;
+    virtual error open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) = 0;
     // Creates (or truncates) a file; path's last component must be a valid 8.3 name.
-    virtual int create(const drive_path& path, std::unique_ptr<drive_file>& out) = 0;
+    virtual error create(const drive_path& path, std::unique_ptr<drive_file>& out) = 0;
     // Renames within the drive; an existing target file is replaced in one step.
-    virtual int rename(const drive_path& from, const drive_path& to) = 0;
+    virtual error rename(const drive_path& from, const drive_path& to) = 0;
 
     // Writes back changes held in memory and pushes them to the device;
     // returns 0 or the DOS error of the failed write or flush.
-    virtual int flush() { return DOS_OK; }
+    virtual error flush() { return error::none; }
     // The DOS error of a write-back that failed (after which what the disk
     // holds is not known: a file gone from the drive's copy in memory may
     // still be there), or 0.
-    virtual int write_back_failure() const { return DOS_OK; }
+    virtual error write_back_failure() const { return error::none; }
     // Takes now what changing the drive needs (an image: its exclusive
     // lock), so that a drive another program holds is refused before
     // anything is asked or done.
-    virtual int prepare_change() { return DOS_OK; }
+    virtual error prepare_change() { return error::none; }
 
     // The volume below the file system (image drives), or nullptr.
     virtual drive_volume* volume() { return nullptr; }

@@ -31,7 +31,7 @@ std::unique_ptr<sector_device> open_container(std::unique_ptr<sector_device> fil
     const std::uint64_t size = file->host_size();
     if (size < vhd::FOOTER_BYTES) return file;  // too small for any container: refused as a volume
     std::uint8_t head[vhd::FOOTER_BYTES], tail[vhd::FOOTER_BYTES];
-    if (file->read(0, head, sizeof head) != DOS_OK) {
+    if (file->read(0, head, sizeof head) != error::none) {
         why = "cannot read its first sector";
         return nullptr;
     }
@@ -39,7 +39,7 @@ std::unique_ptr<sector_device> open_container(std::unique_ptr<sector_device> fil
         why = std::string("a ") + kind + " image, which drives do not read: qemu-img convert -O raw makes a raw image of it";
         return nullptr;
     }
-    if (file->read(size - vhd::FOOTER_BYTES, tail, sizeof tail) != DOS_OK) {
+    if (file->read(size - vhd::FOOTER_BYTES, tail, sizeof tail) != error::none) {
         why = "cannot read its last sector";
         return nullptr;
     }

@@ -42,7 +42,7 @@ bool all_zero(const std::uint8_t* p, std::size_t n) {
 // offset of the disk says it has (see volume_probe), 0 when none is there.
 std::uint32_t boot_sector_size_at(disk::sector_device& dev, std::uint64_t offset, volume_probe probe) {
     std::uint8_t s[MBR_SECTOR];
-    if (offset > dev.host_size() || dev.host_size() - offset < sizeof s || dev.read(offset, s, sizeof s) != DOS_OK)
+    if (offset > dev.host_size() || dev.host_size() - offset < sizeof s || dev.read(offset, s, sizeof s) != error::none)
         return 0;
     return probe(s);
 }
@@ -70,7 +70,7 @@ std::uint32_t probe_mbr_sector_size(disk::sector_device& dev, const std::uint8_t
         for (const std::uint32_t size : {MBR_SECTOR, 4096u}) {
             std::uint8_t s[MBR_SECTOR];
             const std::uint64_t at = std::uint64_t{e.first_sector} * size;
-            if (at > dev.host_size() || dev.host_size() - at < sizeof s || dev.read(at, s, sizeof s) != DOS_OK ||
+            if (at > dev.host_size() || dev.host_size() - at < sizeof s || dev.read(at, s, sizeof s) != error::none ||
                 !has_mbr_signature(s))
                 continue;
             const mbr_entry data = decode_mbr_entry(s, 0);
@@ -126,7 +126,7 @@ table_status read_mbr(disk::sector_device& dev, const std::uint8_t* mbr, std::ui
                 return table_status::damaged;
             }
             std::uint8_t s[MBR_SECTOR];
-            if (dev.read(ebr * sector_size, s, sizeof s) != DOS_OK) {
+            if (dev.read(ebr * sector_size, s, sizeof s) != error::none) {
                 why = "cannot read the extended boot record at sector " + std::to_string(ebr);
                 return table_status::unreadable;
             }
@@ -178,7 +178,7 @@ bool read_gpt_at(disk::sector_device& dev, std::uint32_t sector_size, std::uint6
         return false;
     }
     std::vector<std::uint8_t> s(sector_size);
-    if (dev.read(lba * sector_size, s.data(), s.size()) != DOS_OK) {
+    if (dev.read(lba * sector_size, s.data(), s.size()) != error::none) {
         why = "it cannot be read";
         unreadable = true;
         return false;
@@ -216,7 +216,7 @@ bool read_gpt_at(disk::sector_device& dev, std::uint32_t sector_size, std::uint6
         return false;
     }
     out.entries.assign(bytes, 0);
-    if (dev.read(h.entries_lba * sector_size, out.entries.data(), out.entries.size()) != DOS_OK) {
+    if (dev.read(h.entries_lba * sector_size, out.entries.data(), out.entries.size()) != error::none) {
         why = "its entry array cannot be read";
         unreadable = true;
         return false;
@@ -236,7 +236,7 @@ table_status read_gpt(disk::sector_device& dev, partition_table& t, std::string&
     std::uint32_t sector_size = 0;
     for (const std::uint32_t size : {512u, 4096u}) {
         std::uint8_t sig[8];
-        if (dev.host_size() >= 2ull * size && dev.read(size, sig, sizeof sig) == DOS_OK &&
+        if (dev.host_size() >= 2ull * size && dev.read(size, sig, sizeof sig) == error::none &&
             std::memcmp(sig, "EFI PART", 8) == 0) {
             sector_size = size;
             break;
@@ -254,7 +254,7 @@ table_status read_gpt(disk::sector_device& dev, partition_table& t, std::string&
         ok = read_gpt_at(dev, sector_size, 1, found, primary_why, unreadable);
         if (!ok) {
             std::vector<std::uint8_t> s(sector_size);
-            if (dev.read(sector_size, s.data(), s.size()) == DOS_OK)
+            if (dev.read(sector_size, s.data(), s.size()) == error::none)
                 backups.emplace_back(sector_size, decode_gpt_header(s.data()).alternate_lba);
             backups.emplace_back(sector_size, dev.host_size() / sector_size - 1);
         }
@@ -383,7 +383,7 @@ table_status read_partition_table(disk::sector_device& dev, std::uint32_t device
         return table_status::none;
     }
     std::uint8_t mbr[MBR_SECTOR];
-    if (dev.read(0, mbr, sizeof mbr) != DOS_OK) {
+    if (dev.read(0, mbr, sizeof mbr) != error::none) {
         why = "cannot read its first sector";
         return table_status::unreadable;
     }

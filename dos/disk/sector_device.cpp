@@ -17,7 +17,7 @@ namespace dos::disk {
 
 namespace {
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int number) { return std::strerror(number); }
 
 // Bytes the host file holds, or a block device's own size as the device
 // reports it; -1 with errno set when neither can be had.
@@ -85,88 +85,88 @@ void sector_device::set_window(std::uint64_t offset, std::uint64_t length) {
     length_ = length;
 }
 
-int sector_device::read(std::uint64_t pos, void* buffer, std::size_t size) {
-    if (pos > length_ || size > length_ - pos) return ERROR_READ_FAULT;
+error sector_device::read(std::uint64_t pos, void* buffer, std::size_t size) {
+    if (pos > length_ || size > length_ - pos) return error::read_fault;
     // What lies past the end of the host file (a truncated image) is unreadable.
-    if (offset_ + pos + size > host_size_) return ERROR_READ_FAULT;
+    if (offset_ + pos + size > host_size_) return error::read_fault;
     return read_at(offset_ + pos, buffer, size);
 }
 
-int sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size) {
-    if (read_only_) return ERROR_ACCESS_DENIED;
-    if (pos > length_ || size > length_ - pos) return ERROR_WRITE_FAULT;
+error sector_device::write(std::uint64_t pos, const void* buffer, std::size_t size) {
+    if (read_only_) return error::access_denied;
+    if (pos > length_ || size > length_ - pos) return error::write_fault;
     // A truncated image is never silently extended.
-    if (offset_ + pos + size > host_size_) return ERROR_WRITE_FAULT;
+    if (offset_ + pos + size > host_size_) return error::write_fault;
     return write_at(offset_ + pos, buffer, size);
 }
 
-int sector_device::write_extending(std::uint64_t pos, const void* buffer, std::size_t size) {
-    if (read_only_) return ERROR_ACCESS_DENIED;
-    if (offset_ != 0 || pos > UINT64_MAX / 2 || size > UINT64_MAX / 2 - pos) return ERROR_WRITE_FAULT;
-    if (const int rc = write_at(pos, buffer, size); rc != DOS_OK) return rc;
+error sector_device::write_extending(std::uint64_t pos, const void* buffer, std::size_t size) {
+    if (read_only_) return error::access_denied;
+    if (offset_ != 0 || pos > UINT64_MAX / 2 || size > UINT64_MAX / 2 - pos) return error::write_fault;
+    if (const error rc = write_at(pos, buffer, size); rc != error::none) return rc;
     const std::uint64_t end = pos + size;
     if (end > host_size_) {
         if (length_ == host_size_) length_ = end;  // a window over the whole file follows it
         host_size_ = end;
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int sector_device::sync() {
-    if (read_only_) return DOS_OK;
+error sector_device::sync() {
+    if (read_only_) return error::none;
     return flush_device();
 }
 
-int sector_device::lock(bool exclusive) {
-    if (locked(exclusive)) return DOS_OK;
+error sector_device::lock(bool exclusive) {
+    if (locked(exclusive)) return error::none;
     const bool want_exclusive = exclusive && !read_only_;
-    const int rc = lock_device(want_exclusive);
-    if (rc == DOS_OK) {
+    const error rc = lock_device(want_exclusive);
+    if (rc == error::none) {
         lock_ = want_exclusive ? lock_held::exclusive : lock_held::shared;
-    } else if (lock_ == lock_held::shared && lock_device(false) != DOS_OK) {
+    } else if (lock_ == lock_held::shared && lock_device(false) != error::none) {
         lock_ = lock_held::none;  // turning a shared lock into another may give it up first
     }
     return rc;
 }
 
-int sector_device::lock_device(bool exclusive) {
-    if (fd_ < 0) return DOS_OK;
-    if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return DOS_OK;
-    return errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
+error sector_device::lock_device(bool exclusive) {
+    if (fd_ < 0) return error::none;
+    if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return error::none;
+    return errno == EWOULDBLOCK ? error::sharing_violation : error::access_denied;
 }
 
-int sector_device::read_at(std::uint64_t at, void* buffer, std::size_t size) {
+error sector_device::read_at(std::uint64_t at, void* buffer, std::size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
     while (size > 0) {
         const ssize_t got = ::pread(fd_, out, size, static_cast<off_t>(at));
         if (got < 0) {
             if (errno == EINTR) continue;
-            return ERROR_READ_FAULT;
+            return error::read_fault;
         }
-        if (got == 0) return ERROR_READ_FAULT;  // the file ends inside the volume
+        if (got == 0) return error::read_fault;  // the file ends inside the volume
         out += got;
         at += static_cast<std::uint64_t>(got);
         size -= static_cast<std::size_t>(got);
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int sector_device::write_at(std::uint64_t at, const void* buffer, std::size_t size) {
+error sector_device::write_at(std::uint64_t at, const void* buffer, std::size_t size) {
     const auto* in = static_cast<const unsigned char*>(buffer);
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, in, size, static_cast<off_t>(at));
         if (put < 0) {
             if (errno == EINTR) continue;
-            return ERROR_WRITE_FAULT;
+            return error::write_fault;
         }
-        if (put == 0) return ERROR_WRITE_FAULT;
+        if (put == 0) return error::write_fault;
         in += put;
         at += static_cast<std::uint64_t>(put);
         size -= static_cast<std::size_t>(put);
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int sector_device::flush_device() { return ::fdatasync(fd_) == 0 ? DOS_OK : ERROR_WRITE_FAULT; }
+error sector_device::flush_device() { return ::fdatasync(fd_) == 0 ? error::none : error::write_fault; }
 
 }  // namespace dos::disk

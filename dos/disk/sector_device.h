@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "dos/base/codes.h"
+
 namespace dos::disk {
 
 class sector_device {
@@ -33,23 +35,23 @@ public:
 
     // Reads or writes exactly size bytes at pos of the window. A range that
     // leaves the window, or a read past the end of the host file, fails:
-    // ERROR_READ_FAULT / ERROR_WRITE_FAULT (ERROR_ACCESS_DENIED for a write
+    // error::read_fault / error::write_fault (error::access_denied for a write
     // to a read-only device).
-    int read(std::uint64_t pos, void* buffer, std::size_t size);
-    int write(std::uint64_t pos, const void* buffer, std::size_t size);
+    error read(std::uint64_t pos, void* buffer, std::size_t size);
+    error write(std::uint64_t pos, const void* buffer, std::size_t size);
     // Writes size bytes at pos of a device whose window starts at byte 0,
     // where the range may reach past the end of the host file: the file
     // grows (a container that allocates at its end). What lies between the
     // old end and pos reads as zeros.
-    int write_extending(std::uint64_t pos, const void* buffer, std::size_t size);
+    error write_extending(std::uint64_t pos, const void* buffer, std::size_t size);
     // Pushes written data to the device (fdatasync).
-    int sync();
+    error sync();
 
     // Takes the advisory lock (flock) for as long as the device is open:
     // shared to read, exclusive to change (a read-only device only ever
     // shares). A shared lock is turned into an exclusive one when asked.
-    // ERROR_SHARING_VIOLATION when another program holds the image.
-    [[nodiscard]] int lock(bool exclusive);
+    // error::sharing_violation when another program holds the image.
+    [[nodiscard]] error lock(bool exclusive);
     bool locked(bool exclusive) const {
         return exclusive && !read_only_ ? lock_ == lock_held::exclusive : lock_ != lock_held::none;
     }
@@ -60,11 +62,11 @@ protected:
     sector_device(std::uint64_t size, bool read_only) : read_only_(read_only), host_size_(size), length_(size) {}
     // Positioned access to the host file: at is a position in it, and the
     // range lies inside the window and the file.
-    virtual int read_at(std::uint64_t at, void* buffer, std::size_t size);
-    virtual int write_at(std::uint64_t at, const void* buffer, std::size_t size);
-    virtual int flush_device();
+    virtual error read_at(std::uint64_t at, void* buffer, std::size_t size);
+    virtual error write_at(std::uint64_t at, const void* buffer, std::size_t size);
+    virtual error flush_device();
     // Takes or changes the host lock (none for a device held elsewhere).
-    virtual int lock_device(bool exclusive);
+    virtual error lock_device(bool exclusive);
 
 private:
     sector_device() = default;

@@ -48,12 +48,12 @@ public:
         : sector_device(size, file->read_only()), file_(std::move(file)) {}
 
 protected:
-    int read_at(std::uint64_t at, void* buffer, std::size_t size) override { return file_->read(at, buffer, size); }
-    int write_at(std::uint64_t at, const void* buffer, std::size_t size) override {
+    error read_at(std::uint64_t at, void* buffer, std::size_t size) override { return file_->read(at, buffer, size); }
+    error write_at(std::uint64_t at, const void* buffer, std::size_t size) override {
         return file_->write(at, buffer, size);
     }
-    int flush_device() override { return file_->sync(); }
-    int lock_device(bool exclusive) override { return file_->lock(exclusive); }
+    error flush_device() override { return file_->sync(); }
+    error lock_device(bool exclusive) override { return file_->lock(exclusive); }
 
 private:
     std::unique_ptr<sector_device> file_;
@@ -77,10 +77,10 @@ public:
         : sector_device(layout.disk_size, file->read_only()), file_(std::move(file)), l_(std::move(layout)) {}
 
 protected:
-    int read_at(std::uint64_t at, void* buffer, std::size_t size) override;
-    int write_at(std::uint64_t at, const void* buffer, std::size_t size) override;
-    int flush_device() override { return file_->sync(); }
-    int lock_device(bool exclusive) override { return file_->lock(exclusive); }
+    error read_at(std::uint64_t at, void* buffer, std::size_t size) override;
+    error write_at(std::uint64_t at, const void* buffer, std::size_t size) override;
+    error flush_device() override { return file_->sync(); }
+    error lock_device(bool exclusive) override { return file_->lock(exclusive); }
 
 private:
     struct bitmap {
@@ -94,33 +94,33 @@ private:
     bool bit(const bitmap& b, std::uint64_t sector) const {
         return (b.bits[sector >> 3] & (0x80u >> (sector & 7))) != 0;
     }
-    int load_bitmap(std::uint64_t block, bitmap*& out);
-    int write_sectors_at(std::uint64_t at, const std::uint8_t* data, std::size_t size);
-    int write_in_block(std::uint64_t block, std::uint64_t in, const std::uint8_t* data, std::size_t size);
-    int allocate(std::uint64_t block, std::uint64_t in, const std::uint8_t* data, std::size_t size);
+    error load_bitmap(std::uint64_t block, bitmap*& out);
+    error write_sectors_at(std::uint64_t at, const std::uint8_t* data, std::size_t size);
+    error write_in_block(std::uint64_t block, std::uint64_t in, const std::uint8_t* data, std::size_t size);
+    error allocate(std::uint64_t block, std::uint64_t in, const std::uint8_t* data, std::size_t size);
 
     std::unique_ptr<sector_device> file_;
     dynamic_layout l_;
     std::unordered_map<std::uint64_t, bitmap> bitmaps_;  // of the blocks used so far
 };
 
-int dynamic_disk::load_bitmap(std::uint64_t block, bitmap*& out) {
+error dynamic_disk::load_bitmap(std::uint64_t block, bitmap*& out) {
     if (auto it = bitmaps_.find(block); it != bitmaps_.end()) {
         out = &it->second;
-        return DOS_OK;
+        return error::none;
     }
     bitmap b;
     b.bits.resize(l_.bitmap_bytes);
-    if (const int rc = file_->read(std::uint64_t{l_.table[block]} * SECTOR, b.bits.data(), b.bits.size()); rc != DOS_OK)
+    if (const error rc = file_->read(std::uint64_t{l_.table[block]} * SECTOR, b.bits.data(), b.bits.size()); rc != error::none)
         return rc;
     const std::uint64_t sectors = l_.block_bytes / SECTOR;
     b.full = true;
     for (std::uint64_t s = 0; s < sectors && b.full; ++s) b.full = bit(b, s);
     out = &bitmaps_.emplace(block, std::move(b)).first->second;
-    return DOS_OK;
+    return error::none;
 }
 
-int dynamic_disk::read_at(std::uint64_t at, void* buffer, std::size_t size) {
+error dynamic_disk::read_at(std::uint64_t at, void* buffer, std::size_t size) {
     auto* out = static_cast<std::uint8_t*>(buffer);
     while (size > 0) {
         const std::uint64_t block = at / l_.block_bytes;
@@ -130,9 +130,9 @@ int dynamic_disk::read_at(std::uint64_t at, void* buffer, std::size_t size) {
             std::memset(out, 0, n);
         } else {
             bitmap* b = nullptr;
-            if (const int rc = load_bitmap(block, b); rc != DOS_OK) return rc;
+            if (const error rc = load_bitmap(block, b); rc != error::none) return rc;
             if (b->full) {
-                if (const int rc = file_->read(data_at(block) + in, out, n); rc != DOS_OK) return rc;
+                if (const error rc = file_->read(data_at(block) + in, out, n); rc != error::none) return rc;
             } else {
                 // Runs of sectors that are all stored or all zero.
                 const std::uint64_t end = in + n;
@@ -143,7 +143,7 @@ int dynamic_disk::read_at(std::uint64_t at, void* buffer, std::size_t size) {
                     run_end = std::min(run_end, end);
                     const auto len = static_cast<std::size_t>(run_end - pos);
                     if (stored) {
-                        if (const int rc = file_->read(data_at(block) + pos, out + (pos - in), len); rc != DOS_OK)
+                        if (const error rc = file_->read(data_at(block) + pos, out + (pos - in), len); rc != error::none)
                             return rc;
                     } else {
                         std::memset(out + (pos - in), 0, len);
@@ -156,10 +156,10 @@ int dynamic_disk::read_at(std::uint64_t at, void* buffer, std::size_t size) {
         at += n;
         size -= n;
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int dynamic_disk::write_at(std::uint64_t at, const void* buffer, std::size_t size) {
+error dynamic_disk::write_at(std::uint64_t at, const void* buffer, std::size_t size) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     if (at % SECTOR == 0 && size % SECTOR == 0) return write_sectors_at(at, in, size);
     // A part of a sector: the whole sectors are read (zeros where nothing is
@@ -167,32 +167,32 @@ int dynamic_disk::write_at(std::uint64_t at, const void* buffer, std::size_t siz
     const std::uint64_t first = at / SECTOR * SECTOR;
     const std::uint64_t end = round_up(at + size, SECTOR);
     std::vector<std::uint8_t> whole(static_cast<std::size_t>(end - first));
-    if (const int rc = read_at(first, whole.data(), whole.size()); rc != DOS_OK)
-        return rc == ERROR_READ_FAULT ? ERROR_WRITE_FAULT : rc;
+    if (const error rc = read_at(first, whole.data(), whole.size()); rc != error::none)
+        return rc == error::read_fault ? error::write_fault : rc;
     std::memcpy(whole.data() + (at - first), in, size);
     return write_sectors_at(first, whole.data(), whole.size());
 }
 
-int dynamic_disk::write_sectors_at(std::uint64_t at, const std::uint8_t* data, std::size_t size) {
+error dynamic_disk::write_sectors_at(std::uint64_t at, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const std::uint64_t block = at / l_.block_bytes;
         const std::uint64_t in = at % l_.block_bytes;
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, l_.block_bytes - in));
-        const int rc = l_.table[block] == UNALLOCATED ? allocate(block, in, data, n) : write_in_block(block, in, data, n);
-        if (rc != DOS_OK) return rc;
+        const error rc = l_.table[block] == UNALLOCATED ? allocate(block, in, data, n) : write_in_block(block, in, data, n);
+        if (rc != error::none) return rc;
         data += n;
         at += n;
         size -= n;
     }
-    return DOS_OK;
+    return error::none;
 }
 
 // In place; a sector whose bitmap bit was clear gets it set, after its data.
-int dynamic_disk::write_in_block(std::uint64_t block, std::uint64_t in, const std::uint8_t* data, std::size_t size) {
+error dynamic_disk::write_in_block(std::uint64_t block, std::uint64_t in, const std::uint8_t* data, std::size_t size) {
     bitmap* b = nullptr;
-    if (const int rc = load_bitmap(block, b); rc != DOS_OK) return rc == ERROR_READ_FAULT ? ERROR_WRITE_FAULT : rc;
-    if (const int rc = file_->write(data_at(block) + in, data, size); rc != DOS_OK) return rc;
-    if (b->full) return DOS_OK;
+    if (const error rc = load_bitmap(block, b); rc != error::none) return rc == error::read_fault ? error::write_fault : rc;
+    if (const error rc = file_->write(data_at(block) + in, data, size); rc != error::none) return rc;
+    if (b->full) return error::none;
     std::uint64_t lo = UINT64_MAX, hi = 0;  // bitmap bytes changed
     for (std::uint64_t s = in / SECTOR; s < (in + size) / SECTOR; ++s) {
         if (bit(*b, s)) continue;
@@ -200,7 +200,7 @@ int dynamic_disk::write_in_block(std::uint64_t block, std::uint64_t in, const st
         lo = std::min(lo, s >> 3);
         hi = std::max(hi, (s >> 3) + 1);
     }
-    if (lo == UINT64_MAX) return DOS_OK;
+    if (lo == UINT64_MAX) return error::none;
     lo = lo / SECTOR * SECTOR;
     hi = std::min<std::uint64_t>(round_up(hi, SECTOR), l_.bitmap_bytes);
     return file_->write(std::uint64_t{l_.table[block]} * SECTOR + lo, b->bits.data() + lo, static_cast<std::size_t>(hi - lo));
@@ -211,27 +211,27 @@ int dynamic_disk::write_in_block(std::uint64_t block, std::uint64_t in, const st
 // starts where the footer was, or past the end of the file, so its data
 // area beyond what is written here is past the old end and reads as zeros:
 // its bitmap marks every sector as stored.
-int dynamic_disk::allocate(std::uint64_t block, std::uint64_t in, const std::uint8_t* data, std::size_t size) {
+error dynamic_disk::allocate(std::uint64_t block, std::uint64_t in, const std::uint8_t* data, std::size_t size) {
     const std::uint64_t at = l_.next_block;
     const std::uint64_t span = std::uint64_t{l_.bitmap_bytes} + l_.block_bytes;
-    if (at / SECTOR >= UNALLOCATED) return ERROR_WRITE_FAULT;  // beyond what a table entry can address
+    if (at / SECTOR >= UNALLOCATED) return error::write_fault;  // beyond what a table entry can address
     bitmap b;
     b.bits.assign(l_.bitmap_bytes, 0);
     const std::uint64_t sectors = l_.block_bytes / SECTOR;
     for (std::uint64_t s = 0; s < sectors; ++s) b.bits[s >> 3] = static_cast<std::uint8_t>(b.bits[s >> 3] | (0x80u >> (s & 7)));
     b.full = true;
-    if (int rc = file_->write_extending(at, b.bits.data(), b.bits.size()); rc != DOS_OK) return rc;
-    if (int rc = file_->write_extending(at + l_.bitmap_bytes + in, data, size); rc != DOS_OK) return rc;
-    if (int rc = file_->sync(); rc != DOS_OK) return rc;
-    if (int rc = file_->write_extending(at + span, l_.footer, FOOTER_BYTES); rc != DOS_OK) return rc;
-    if (int rc = file_->sync(); rc != DOS_OK) return rc;
+    if (error rc = file_->write_extending(at, b.bits.data(), b.bits.size()); rc != error::none) return rc;
+    if (error rc = file_->write_extending(at + l_.bitmap_bytes + in, data, size); rc != error::none) return rc;
+    if (error rc = file_->sync(); rc != error::none) return rc;
+    if (error rc = file_->write_extending(at + span, l_.footer, FOOTER_BYTES); rc != error::none) return rc;
+    if (error rc = file_->sync(); rc != error::none) return rc;
     std::uint8_t entry[4];
     put_be32(entry, static_cast<std::uint32_t>(at / SECTOR));
-    if (int rc = file_->write(l_.table_offset + block * 4, entry, sizeof entry); rc != DOS_OK) return rc;
+    if (error rc = file_->write(l_.table_offset + block * 4, entry, sizeof entry); rc != error::none) return rc;
     l_.table[block] = static_cast<std::uint32_t>(at / SECTOR);
     l_.next_block = at + span;
     bitmaps_[block] = std::move(b);
-    return DOS_OK;
+    return error::none;
 }
 
 bool overlaps(std::uint64_t a, std::uint64_t a_len, std::uint64_t b, std::uint64_t b_len) {
@@ -248,7 +248,7 @@ std::unique_ptr<sector_device> open_dynamic(std::unique_ptr<sector_device> file,
         return nullptr;
     }
     std::uint8_t hb[HEADER_BYTES];
-    if (file->read(f.data_offset, hb, sizeof hb) != DOS_OK) {
+    if (file->read(f.data_offset, hb, sizeof hb) != error::none) {
         why = "cannot read its VHD dynamic header";
         return nullptr;
     }
@@ -302,7 +302,7 @@ std::unique_ptr<sector_device> open_dynamic(std::unique_ptr<sector_device> file,
         return nullptr;
     }
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(table_bytes));
-    if (file->read(h.table_offset, raw.data(), raw.size()) != DOS_OK) {
+    if (file->read(h.table_offset, raw.data(), raw.size()) != error::none) {
         why = "cannot read its VHD block table";
         return nullptr;
     }

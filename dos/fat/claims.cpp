@@ -15,13 +15,13 @@ namespace dos::fat {
 // whatever number of entries lead to it: each live entry points at its first
 // cluster. A directory that cannot be read is noted, and the counts are
 // then unproven; the FAT that cannot be read fails the count.
-int volume::count_claims() {
-    if (claims_.counted()) return DOS_OK;
+error volume::count_claims() {
+    if (claims_.counted()) return error::none;
     claims_.begin(g_.max_cluster());
-    const int scanned = fat_.scan([this](std::uint32_t, std::uint32_t value) {
+    const error scanned = fat_.scan([this](std::uint32_t, std::uint32_t value) {
         if (fat_.classify(value) == cluster_kind::next) claims_.point_at(value);
     });
-    if (scanned != DOS_OK) {
+    if (scanned != error::none) {
         claims_.reset();
         return scanned;
     }
@@ -39,7 +39,7 @@ int volume::count_claims() {
         pending.pop_back();
         const directory* d = dirs_.find(at.cluster);
         if (d == nullptr || !d->whole) {
-            if (int rc = read_directory_from_disk(at.cluster, true, copy); rc != DOS_OK) {
+            if (error rc = read_directory_from_disk(at.cluster, true, copy); rc != error::none) {
                 claims_.note_unreadable(at.path.empty() ? "\\" : at.path, rc);
                 continue;
             }
@@ -57,27 +57,27 @@ int volume::count_claims() {
         }
     }
     claims_.finish();
-    return DOS_OK;
+    return error::none;
 }
 
-int volume::check_claims(const std::vector<std::uint32_t>& chain, std::uint32_t dir, std::size_t slot,
+error volume::check_claims(const std::vector<std::uint32_t>& chain, std::uint32_t dir, std::size_t slot,
                          claim_conflict& conflict) {
     conflict = claim_conflict{};
-    if (chain.empty()) return DOS_OK;
-    if (int rc = count_claims(); rc != DOS_OK) return rc;
+    if (chain.empty()) return error::none;
+    if (error rc = count_claims(); rc != error::none) return rc;
     if (!claims_.unreadable().empty()) {
         conflict.unproven = true;
         conflict.other = claims_.unreadable();
         conflict.read_error = claims_.read_error();
         conflict.first_time = claims_.first_refusal();
-        return ERROR_CROSS_LINKED;
+        return error::cross_linked;
     }
     for (const std::uint32_t c : chain) {
         if (!claims_.shared(c)) continue;
         conflict.other = find_claimant(c, dir, slot);
-        return ERROR_CROSS_LINKED;
+        return error::cross_linked;
     }
-    return DOS_OK;
+    return error::none;
 }
 
 // Only asked once a conflict is found: each directory is read again and each
@@ -99,7 +99,7 @@ std::string volume::find_claimant(std::uint32_t cluster, std::uint32_t skip_dir,
     while (!pending.empty()) {
         const place at = std::move(pending.back());
         pending.pop_back();
-        if (read_directory_from_disk(at.cluster, true, copy) != DOS_OK) continue;
+        if (read_directory_from_disk(at.cluster, true, copy) != error::none) continue;
         for (std::size_t i = 0; i < copy.count(); ++i) {
             const std::uint8_t* e = copy.entry(i);
             if (ends_directory(e)) break;

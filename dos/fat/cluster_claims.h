@@ -29,7 +29,7 @@ public:
         once_.clear();
         shared_.clear();
         unreadable_.clear();
-        read_error_ = DOS_OK;
+        read_error_ = error::none;
         said_ = false;
     }
     bool counted() const { return counted_; }
@@ -50,7 +50,7 @@ public:
             byte = static_cast<std::uint8_t>(byte | bit);
     }
     // The directory at path (from the root) could not be read: err.
-    void note_unreadable(const std::string& path, int err) {
+    void note_unreadable(const std::string& path, error err) {
         if (!unreadable_.empty()) return;
         unreadable_ = path;
         read_error_ = err;
@@ -61,7 +61,7 @@ public:
     bool shared(std::uint32_t cluster) const { return shared_.count(cluster) != 0; }
     // A directory that could not be read ("" when every one was read).
     const std::string& unreadable() const { return unreadable_; }
-    int read_error() const { return read_error_; }
+    error read_error() const { return read_error_; }
     // True the first time it is asked after an unreadable directory was
     // found: the caller says so once.
     bool first_refusal() {
@@ -76,7 +76,7 @@ private:
     std::vector<std::uint8_t> once_;            // a bit a cluster: pointed at
     std::unordered_set<std::uint32_t> shared_;  // pointed at more than once
     std::string unreadable_;
-    int read_error_ = DOS_OK;
+    error read_error_ = error::none;
     bool said_ = false;
 };
 

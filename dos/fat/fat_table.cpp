@@ -75,7 +75,7 @@ const fat_accessor& accessor_for(fat_type type) {
     return fat12;
 }
 
-int fat_table::load(disk::sector_device& dev, const layout& g) {
+error fat_table::load(disk::sector_device& dev, const layout& g) {
     dev_ = &dev;
     g_ = g;
     codec_ = &accessor_for(g.type());
@@ -88,15 +88,15 @@ int fat_table::load(disk::sector_device& dev, const layout& g) {
     fsinfo_present_ = fsinfo_unknown_on_disk_ = fsinfo_stale_ = false;
     bytes_read_ = 0;
     ++generation_;
-    if (!g.fat32() || g.fsinfo_sector == 0) return DOS_OK;
+    if (!g.fat32() || g.fsinfo_sector == 0) return error::none;
     std::vector<std::uint8_t> s(g.bytes_per_sector);
-    if (int rc = dev.read(std::uint64_t{g.fsinfo_sector} * g.bytes_per_sector, s.data(), s.size()); rc != DOS_OK)
+    if (error rc = dev.read(std::uint64_t{g.fsinfo_sector} * g.bytes_per_sector, s.data(), s.size()); rc != error::none)
         return rc;
     // A sector without its signatures is no FSInfo: it is left alone, and
     // the free count comes from a scan.
     if (le32(&s[0]) != FSINFO_LEAD_SIGNATURE || le32(&s[484]) != FSINFO_STRUCT_SIGNATURE ||
         le32(&s[508]) != FSINFO_TRAIL_SIGNATURE)
-        return DOS_OK;
+        return error::none;
     fsinfo_present_ = true;
     const std::uint32_t free = le32(&s[FSINFO_FREE_COUNT]);
     const std::uint32_t hint = le32(&s[FSINFO_NEXT_FREE]);
@@ -107,7 +107,7 @@ int fat_table::load(disk::sector_device& dev, const layout& g) {
         free_ = free;
     }
     if (hint >= 2 && hint <= g.max_cluster()) next_free_hint_ = hint;
-    return DOS_OK;
+    return error::none;
 }
 
 void fat_table::drop_clean() {
@@ -120,14 +120,14 @@ void fat_table::drop_clean() {
     last_ = nullptr;
 }
 
-int fat_table::sector_at(std::uint32_t index, fat_sector*& out) {
+error fat_table::sector_at(std::uint32_t index, fat_sector*& out) {
     if (last_ != nullptr && last_index_ == index) {
         out = last_;
-        return DOS_OK;
+        return error::none;
     }
     auto it = sectors_.find(index);
     if (it == sectors_.end()) {
-        if (index >= g_.sectors_per_fat) return ERROR_READ_FAULT;
+        if (index >= g_.sectors_per_fat) return error::read_fault;
         const std::size_t bps = g_.bytes_per_sector;
         if ((sectors_.size() - dirty_sectors_) * bps >= CACHE_BYTES) drop_clean();
         // The sectors that follow are read with it (READ_AHEAD_BYTES in
@@ -137,7 +137,7 @@ int fat_table::sector_at(std::uint32_t index, fat_sector*& out) {
             std::max<std::uint32_t>(1, static_cast<std::uint32_t>(READ_AHEAD_BYTES / bps)), g_.sectors_per_fat - index);
         std::vector<std::uint8_t> bytes(std::size_t{run} * bps);
         const std::uint64_t sector = std::uint64_t{g_.fat_start(g_.read_fat())} + index;
-        if (int rc = dev_->read(sector * bps, bytes.data(), bytes.size()); rc != DOS_OK) return rc;
+        if (error rc = dev_->read(sector * bps, bytes.data(), bytes.size()); rc != error::none) return rc;
         bytes_read_ += bytes.size();
         for (std::uint32_t m = run; m-- > 0;) {
             if (m > 0 && sectors_.count(index + m) != 0) continue;
@@ -149,17 +149,17 @@ int fat_table::sector_at(std::uint32_t index, fat_sector*& out) {
     last_index_ = index;
     last_ = &it->second;
     out = last_;
-    return DOS_OK;
+    return error::none;
 }
 
 // The entry_span() bytes at offset of the FAT, which may lie in two sectors
 // (a 12-bit entry).
-int fat_table::read_entry_bytes(std::uint64_t offset, std::uint8_t* out) {
+error fat_table::read_entry_bytes(std::uint64_t offset, std::uint8_t* out) {
     const std::uint32_t bps = g_.bytes_per_sector;
     std::size_t left = codec_->entry_span();
     while (left > 0) {
         fat_sector* s = nullptr;
-        if (int rc = sector_at(static_cast<std::uint32_t>(offset / bps), s); rc != DOS_OK) return rc;
+        if (error rc = sector_at(static_cast<std::uint32_t>(offset / bps), s); rc != error::none) return rc;
         const std::size_t within = static_cast<std::size_t>(offset % bps);
         const std::size_t n = std::min<std::size_t>(left, bps - within);
         std::memcpy(out, s->bytes.data() + within, n);
@@ -167,22 +167,22 @@ int fat_table::read_entry_bytes(std::uint64_t offset, std::uint8_t* out) {
         offset += n;
         left -= n;
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int fat_table::entry(std::uint32_t cluster, std::uint32_t& value) {
-    if (cluster > g_.max_cluster()) return ERROR_READ_FAULT;
+error fat_table::entry(std::uint32_t cluster, std::uint32_t& value) {
+    if (cluster > g_.max_cluster()) return error::read_fault;
     std::uint8_t bytes[4] = {};
-    if (int rc = read_entry_bytes(codec_->offset(cluster), bytes); rc != DOS_OK) return rc;
+    if (error rc = read_entry_bytes(codec_->offset(cluster), bytes); rc != error::none) return rc;
     value = codec_->decode(bytes, cluster);
-    return DOS_OK;
+    return error::none;
 }
 
-int fat_table::set(std::uint32_t cluster, std::uint32_t value) {
-    if (cluster < 2 || cluster > g_.max_cluster()) return ERROR_WRITE_FAULT;
+error fat_table::set(std::uint32_t cluster, std::uint32_t value) {
+    if (cluster < 2 || cluster > g_.max_cluster()) return error::write_fault;
     const std::uint64_t offset = codec_->offset(cluster);
     std::uint8_t bytes[4] = {};
-    if (int rc = read_entry_bytes(offset, bytes); rc != DOS_OK) return rc;
+    if (error rc = read_entry_bytes(offset, bytes); rc != error::none) return rc;
     const std::uint32_t old = codec_->decode(bytes, cluster);
     codec_->encode(bytes, cluster, value);
     const std::uint32_t stored = codec_->decode(bytes, cluster);
@@ -193,7 +193,7 @@ int fat_table::set(std::uint32_t cluster, std::uint32_t value) {
     std::size_t done = 0;
     while (done < codec_->entry_span()) {
         fat_sector* s = nullptr;
-        if (int rc = sector_at(static_cast<std::uint32_t>(at / bps), s); rc != DOS_OK) return rc;
+        if (error rc = sector_at(static_cast<std::uint32_t>(at / bps), s); rc != error::none) return rc;
         const std::size_t within = static_cast<std::size_t>(at % bps);
         const std::size_t n = std::min<std::size_t>(codec_->entry_span() - done, bps - within);
         std::memcpy(s->bytes.data() + within, bytes + done, n);
@@ -220,7 +220,7 @@ int fat_table::set(std::uint32_t cluster, std::uint32_t value) {
     else
         links_.erase(cluster);
     ++generation_;
-    return DOS_OK;
+    return error::none;
 }
 
 bool fat_table::entry_across_pieces(std::uint32_t cluster, std::uint32_t piece_bytes) const {
@@ -238,8 +238,8 @@ std::vector<std::uint32_t> fat_table::copies() const {
     return out;
 }
 
-int fat_table::write_copy(disk::sector_device& dev, std::uint32_t k) const {
-    if (!dirty()) return DOS_OK;
+error fat_table::write_copy(disk::sector_device& dev, std::uint32_t k) const {
+    if (!dirty()) return error::none;
     std::vector<std::uint32_t> changed;
     changed.reserve(dirty_sectors_);
     for (const auto& [index, s] : sectors_)
@@ -255,10 +255,10 @@ int fat_table::write_copy(disk::sector_device& dev, std::uint32_t k) const {
         for (std::size_t m = i; m <= j; ++m)
             std::memcpy(&run[(m - i) * bps], sectors_.at(changed[m]).bytes.data(), bps);
         const std::uint64_t sector = std::uint64_t{g_.fat_start(k)} + changed[i];
-        if (int rc = dev.write(sector * bps, run.data(), run.size()); rc != DOS_OK) return rc;
+        if (error rc = dev.write(sector * bps, run.data(), run.size()); rc != error::none) return rc;
         i = j + 1;
     }
-    return DOS_OK;
+    return error::none;
 }
 
 std::vector<fat_table::piece_write> fat_table::link_writes() {
@@ -276,7 +276,7 @@ std::vector<fat_table::piece_write> fat_table::link_writes() {
     std::sort(links.begin(), links.end());
     for (const std::uint32_t link : links) {
         std::uint32_t next = 0;
-        if (entry(link, next) != DOS_OK) continue;
+        if (entry(link, next) != error::none) continue;
         if (piece_of(next) != piece_of(link) && !written.count(piece_of(next)))
             out.push_back({piece_of(next), next});
         add(link);
@@ -285,16 +285,16 @@ std::vector<fat_table::piece_write> fat_table::link_writes() {
             const auto it = on_disk_.find(next);
             if (it == on_disk_.end()) break;
             add(next);
-            if (entry(next, next) != DOS_OK) break;
+            if (entry(next, next) != error::none) break;
         }
     }
     return out;
 }
 
-int fat_table::write_piece(disk::sector_device& dev, std::uint32_t k, const piece_write& w) {
+error fat_table::write_piece(disk::sector_device& dev, std::uint32_t k, const piece_write& w) {
     const std::uint32_t bps = g_.bytes_per_sector;
     fat_sector* s = nullptr;
-    if (int rc = sector_at(static_cast<std::uint32_t>(w.offset / bps), s); rc != DOS_OK) return rc;
+    if (error rc = sector_at(static_cast<std::uint32_t>(w.offset / bps), s); rc != error::none) return rc;
     std::vector<std::uint8_t> piece(s->bytes.begin() + static_cast<std::ptrdiff_t>(w.offset % bps),
                                     s->bytes.begin() + static_cast<std::ptrdiff_t>(w.offset % bps + PIECE_BYTES));
     if (w.alone != 0) {
@@ -303,7 +303,7 @@ int fat_table::write_piece(disk::sector_device& dev, std::uint32_t k, const piec
             const std::uint64_t at = codec_->offset(c);
             if (c == w.alone || at + codec_->entry_span() <= w.offset || at >= w.offset + PIECE_BYTES) continue;
             std::uint8_t bytes[4] = {};
-            if (int rc = read_entry_bytes(at, bytes); rc != DOS_OK) return rc;
+            if (error rc = read_entry_bytes(at, bytes); rc != error::none) return rc;
             codec_->encode(bytes, c, disk);
             for (std::size_t b = 0; b < codec_->entry_span(); ++b)
                 if (at + b >= w.offset && at + b < w.offset + PIECE_BYTES) piece[at + b - w.offset] = bytes[b];
@@ -319,37 +319,37 @@ void fat_table::mark_clean() {
     links_.clear();
 }
 
-int fat_table::write_fsinfo(disk::sector_device& dev, std::uint32_t free, std::uint32_t hint) {
+error fat_table::write_fsinfo(disk::sector_device& dev, std::uint32_t free, std::uint32_t hint) {
     const std::size_t bps = g_.bytes_per_sector;
     std::vector<std::uint8_t> s(bps);
     const std::uint64_t at = std::uint64_t{g_.fsinfo_sector} * bps;
-    if (int rc = dev.read(at, s.data(), bps); rc != DOS_OK) return rc;
+    if (error rc = dev.read(at, s.data(), bps); rc != error::none) return rc;
     put32(&s[FSINFO_FREE_COUNT], free);
     put32(&s[FSINFO_NEXT_FREE], hint);
     return dev.write(at, s.data(), bps);
 }
 
-int fat_table::prepare_fsinfo(disk::sector_device& dev, bool& wrote) {
+error fat_table::prepare_fsinfo(disk::sector_device& dev, bool& wrote) {
     wrote = false;
-    if (!fsinfo_present_) return DOS_OK;
+    if (!fsinfo_present_) return error::none;
     fsinfo_stale_ = true;
-    if (fsinfo_unknown_on_disk_) return DOS_OK;
-    if (int rc = write_fsinfo(dev, FSINFO_UNKNOWN, FSINFO_UNKNOWN); rc != DOS_OK) return rc;
+    if (fsinfo_unknown_on_disk_) return error::none;
+    if (error rc = write_fsinfo(dev, FSINFO_UNKNOWN, FSINFO_UNKNOWN); rc != error::none) return rc;
     fsinfo_unknown_on_disk_ = true;
     wrote = true;
-    return DOS_OK;
+    return error::none;
 }
 
-int fat_table::publish_fsinfo(disk::sector_device& dev, bool& wrote) {
+error fat_table::publish_fsinfo(disk::sector_device& dev, bool& wrote) {
     wrote = false;
     // Only after this program changed the FAT, and only a count it knows:
     // otherwise "unknown" stays, which is true.
-    if (!fsinfo_due()) return DOS_OK;
-    if (int rc = write_fsinfo(dev, free_, next_free_hint_); rc != DOS_OK) return rc;
+    if (!fsinfo_due()) return error::none;
+    if (error rc = write_fsinfo(dev, free_, next_free_hint_); rc != error::none) return rc;
     fsinfo_unknown_on_disk_ = false;
     fsinfo_stale_ = false;
     wrote = true;
-    return DOS_OK;
+    return error::none;
 }
 
 void fat_table::drop_written_sectors(std::uint64_t first, std::uint64_t count) {
@@ -361,26 +361,26 @@ void fat_table::drop_written_sectors(std::uint64_t first, std::uint64_t count) {
     ++generation_;
 }
 
-int fat_table::chain_of(std::uint32_t first, std::vector<std::uint32_t>& out, std::uint32_t max_clusters) {
+error fat_table::chain_of(std::uint32_t first, std::vector<std::uint32_t>& out, std::uint32_t max_clusters) {
     out.clear();
-    if (first == 0) return DOS_OK;
+    if (first == 0) return error::none;
     // No chain holds more clusters than the volume has.
     const std::uint32_t bound = std::min(max_clusters, g_.cluster_count);
     std::uint32_t c = first;
     for (;;) {
-        if (c < 2 || c > g_.max_cluster()) return ERROR_READ_FAULT;  // leaves the volume
-        if (out.size() >= bound) return ERROR_READ_FAULT;            // too long, or loops
+        if (c < 2 || c > g_.max_cluster()) return error::read_fault;  // leaves the volume
+        if (out.size() >= bound) return error::read_fault;            // too long, or loops
         out.push_back(c);
         std::uint32_t next = 0;
-        if (int rc = entry(c, next); rc != DOS_OK) return rc;
-        if (classify(next) == cluster_kind::end) return DOS_OK;
+        if (error rc = entry(c, next); rc != error::none) return rc;
+        if (classify(next) == cluster_kind::end) return error::none;
         c = next;  // free, bad and reserved values fail the range test above
     }
 }
 
 // Counts free entries reading the FAT in large runs, cached sectors (which
 // may hold changes) taking the place of what the device holds.
-int fat_table::scan(const std::function<void(std::uint32_t, std::uint32_t)>& visit) {
+error fat_table::scan(const std::function<void(std::uint32_t, std::uint32_t)>& visit) {
     const std::uint32_t bps = g_.bytes_per_sector;
     const std::uint64_t needed = codec_->table_bytes(g_.max_cluster());
     const auto sectors = static_cast<std::uint32_t>((needed + bps - 1) / bps);
@@ -395,7 +395,7 @@ int fat_table::scan(const std::function<void(std::uint32_t, std::uint32_t)>& vis
     for (std::uint32_t s = 0; s < sectors && cluster <= g_.max_cluster(); s += run_sectors) {
         const std::uint32_t n = std::min(run_sectors, sectors - s);
         buffer.resize(std::size_t{n} * bps);
-        if (int rc = dev_->read((base + s) * bps, buffer.data(), buffer.size()); rc != DOS_OK) return rc;
+        if (error rc = dev_->read((base + s) * bps, buffer.data(), buffer.size()); rc != error::none) return rc;
         bytes_read_ += buffer.size();
         // The entries as this program knows them: its changes in memory
         // laid over what the disk holds.
@@ -415,45 +415,45 @@ int fat_table::scan(const std::function<void(std::uint32_t, std::uint32_t)>& vis
     }
     free_ = free;
     free_known_ = true;
-    return DOS_OK;
+    return error::none;
 }
 
-int fat_table::scan_free(std::uint32_t& out) {
-    if (int rc = scan([](std::uint32_t, std::uint32_t) {}); rc != DOS_OK) return rc;
+error fat_table::scan_free(std::uint32_t& out) {
+    if (error rc = scan([](std::uint32_t, std::uint32_t) {}); rc != error::none) return rc;
     out = free_;
-    return DOS_OK;
+    return error::none;
 }
 
-int fat_table::free_count(std::uint32_t& out) {
+error fat_table::free_count(std::uint32_t& out) {
     if (!free_known_) {
-        if (int rc = scan_free(free_); rc != DOS_OK) return rc;
+        if (error rc = scan_free(free_); rc != error::none) return rc;
         free_known_ = true;
     }
     out = free_;
-    return DOS_OK;
+    return error::none;
 }
 
-int fat_table::allocate(std::uint32_t count, std::vector<std::uint32_t>& out) {
+error fat_table::allocate(std::uint32_t count, std::vector<std::uint32_t>& out) {
     out.clear();
-    if (count == 0) return DOS_OK;
+    if (count == 0) return error::none;
     std::uint32_t free = 0;
-    if (int rc = free_count(free); rc != DOS_OK) return rc;
-    if (free < count) return ERROR_WRITE_FAULT;
+    if (error rc = free_count(free); rc != error::none) return rc;
+    if (free < count) return error::write_fault;
     const std::uint32_t max_cluster = g_.max_cluster();
     std::uint32_t c = next_free_hint_ < 2 || next_free_hint_ > max_cluster ? 2 : next_free_hint_;
     // The count says enough are free; a FAT that disagrees with it (changed
     // under the program) ends the search after one round.
     for (std::uint64_t looked = 0; out.size() < count; ++looked) {
-        if (looked > g_.cluster_count) return ERROR_WRITE_FAULT;
+        if (looked > g_.cluster_count) return error::write_fault;
         std::uint32_t value = 0;
-        if (int rc = entry(c, value); rc != DOS_OK) return rc;
+        if (error rc = entry(c, value); rc != error::none) return rc;
         if (value == 0 && !entry_across_pieces(c, PIECE_BYTES)) out.push_back(c);
         c = c == max_cluster ? 2 : c + 1;
     }
     next_free_hint_ = c;
     for (std::size_t i = 0; i < out.size(); ++i)
-        if (int rc = set(out[i], i + 1 < out.size() ? out[i + 1] : end_of_chain()); rc != DOS_OK) return rc;
-    return DOS_OK;
+        if (error rc = set(out[i], i + 1 < out.size() ? out[i + 1] : end_of_chain()); rc != error::none) return rc;
+    return error::none;
 }
 
 }  // namespace dos::fat

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dos/base/codes.h"
 #include "dos/fat/boot_sector.h"
 
 namespace dos::disk {
@@ -74,29 +75,29 @@ public:
 
     // Forgets everything read and reads FSInfo again (FAT32); the device
     // must outlive the table's use.
-    [[nodiscard]] int load(disk::sector_device& dev, const layout& g);
+    [[nodiscard]] error load(disk::sector_device& dev, const layout& g);
 
-    [[nodiscard]] int entry(std::uint32_t cluster, std::uint32_t& value);
-    [[nodiscard]] int set(std::uint32_t cluster, std::uint32_t value);
+    [[nodiscard]] error entry(std::uint32_t cluster, std::uint32_t& value);
+    [[nodiscard]] error set(std::uint32_t cluster, std::uint32_t value);
     std::uint32_t end_of_chain() const { return codec_->end_of_chain(); }
     cluster_kind classify(std::uint32_t value) const { return codec_->classify(value); }
 
     // The chain from first (0 = empty), of at most max_clusters clusters;
-    // ERROR_READ_FAULT when it is longer (a loop is endless, so it is found
+    // error::read_fault when it is longer (a loop is endless, so it is found
     // there too), leaves the volume or ends in a free, bad or reserved entry.
     // The walk stops at the bound: its time and memory follow the bound the
     // caller gives, not the size of the volume.
-    [[nodiscard]] int chain_of(std::uint32_t first, std::vector<std::uint32_t>& out, std::uint32_t max_clusters);
+    [[nodiscard]] error chain_of(std::uint32_t first, std::vector<std::uint32_t>& out, std::uint32_t max_clusters);
     // Calls visit with each cluster (2 .. max) and its entry, this program's
     // changes included, in one pass over the FAT read in large runs; the
     // free count is known after it.
-    [[nodiscard]] int scan(const std::function<void(std::uint32_t, std::uint32_t)>& visit);
+    [[nodiscard]] error scan(const std::function<void(std::uint32_t, std::uint32_t)>& visit);
     // Free clusters: kept from FSInfo (when valid) or from one scan of the
     // FAT, made at the first call, and followed on every change since.
-    [[nodiscard]] int free_count(std::uint32_t& out);
+    [[nodiscard]] error free_count(std::uint32_t& out);
     // Takes count free clusters and links them into a chain of their own,
     // ended by an end-of-chain mark (in memory; write-back writes it).
-    [[nodiscard]] int allocate(std::uint32_t count, std::vector<std::uint32_t>& out);
+    [[nodiscard]] error allocate(std::uint32_t count, std::vector<std::uint32_t>& out);
 
     bool dirty() const { return dirty_sectors_ != 0; }
     // Whether changed entries include links (see link_writes).
@@ -105,7 +106,7 @@ public:
     std::vector<std::uint32_t> copies() const;
     // Writes the changed sectors to FAT copy k; mark_clean once every copy
     // has them.
-    [[nodiscard]] int write_copy(disk::sector_device& dev, std::uint32_t k) const;
+    [[nodiscard]] error write_copy(disk::sector_device& dev, std::uint32_t k) const;
     // A link is a changed entry that ends a chain on the disk and now leads
     // on to clusters taken since (a file that grows). For a copy that holds
     // links, what one write puts there: the FAT bytes at offset (a piece of
@@ -124,7 +125,7 @@ public:
     // linked on (where fsck.fat does not look: it trims the chain to the
     // file), and loses nothing, when the clusters taken follow each other.
     std::vector<piece_write> link_writes();
-    [[nodiscard]] int write_piece(disk::sector_device& dev, std::uint32_t k, const piece_write& w);
+    [[nodiscard]] error write_piece(disk::sector_device& dev, std::uint32_t k, const piece_write& w);
     void mark_clean();
     // Whether a 12-bit entry of cluster lies across two pieces of piece_bytes
     // (the unit a disk writes whole): a write of both pieces that a power
@@ -139,10 +140,10 @@ public:
     // once the FAT is written and flushed, the true values go back
     // (publish). Either call does nothing when there is nothing to do;
     // wrote says whether it wrote.
-    [[nodiscard]] int prepare_fsinfo(disk::sector_device& dev, bool& wrote);
+    [[nodiscard]] error prepare_fsinfo(disk::sector_device& dev, bool& wrote);
     // Whether publish_fsinfo would write, given that the FAT is on the disk.
     bool fsinfo_due() const { return fsinfo_present_ && fsinfo_stale_ && !dirty() && free_known_; }
-    [[nodiscard]] int publish_fsinfo(disk::sector_device& dev, bool& wrote);
+    [[nodiscard]] error publish_fsinfo(disk::sector_device& dev, bool& wrote);
 
     // Sectors [first, first + count) of the volume were just written below
     // the file system: the copies of those FAT sectors are read again, and
@@ -160,11 +161,11 @@ private:
         bool dirty = false;
     };
     // The cached sector index (from the start of a FAT), read when needed.
-    [[nodiscard]] int sector_at(std::uint32_t index, fat_sector*& out);
+    [[nodiscard]] error sector_at(std::uint32_t index, fat_sector*& out);
     void drop_clean();
-    [[nodiscard]] int read_entry_bytes(std::uint64_t offset, std::uint8_t* out);
-    [[nodiscard]] int scan_free(std::uint32_t& out);
-    [[nodiscard]] int write_fsinfo(disk::sector_device& dev, std::uint32_t free, std::uint32_t hint);
+    [[nodiscard]] error read_entry_bytes(std::uint64_t offset, std::uint8_t* out);
+    [[nodiscard]] error scan_free(std::uint32_t& out);
+    [[nodiscard]] error write_fsinfo(disk::sector_device& dev, std::uint32_t free, std::uint32_t hint);
 
     disk::sector_device* dev_ = nullptr;
     const fat_accessor* codec_ = nullptr;

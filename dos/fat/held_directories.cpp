@@ -11,63 +11,63 @@
 
 namespace dos::fat {
 
-int volume::open_root(directory_reading& where) {
-    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
+error volume::open_root(directory_reading& where) {
+    if (error rc = take_lock(access::read); rc != error::none) return rc;
     where = directory_reading{};
     where.reading = reading_;
-    return DOS_OK;
+    return error::none;
 }
 
 // Each step must still be the entry it was: at its slot of its parent, a
 // directory (no label) of the same first cluster.
-int volume::check_steps(const directory_step* step) {
+error volume::check_steps(const directory_step* step) {
     for (; step != nullptr; step = step->parent.get()) {
         directory* d = nullptr;
-        if (int rc = directory_at(step->parent_cluster, false, d); rc != DOS_OK) return rc;
-        if (!is_listed_entry(*d, step->slot)) return ERROR_DIRECTORY_CHANGED;
+        if (error rc = directory_at(step->parent_cluster, false, d); rc != error::none) return rc;
+        if (!is_listed_entry(*d, step->slot)) return error::directory_changed;
         const std::uint8_t* e = d->entry(step->slot);
-        if (!is_directory(e) || first_cluster(e, g_.type()) != step->cluster) return ERROR_DIRECTORY_CHANGED;
+        if (!is_directory(e) || first_cluster(e, g_.type()) != step->cluster) return error::directory_changed;
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int volume::held(directory_reading& where, access wanted) {
-    if (int rc = take_lock(wanted); rc != DOS_OK) return rc;
+error volume::held(directory_reading& where, access wanted) {
+    if (error rc = take_lock(wanted); rc != error::none) return rc;
     if (where.reading != reading_) {
         // The volume was read again (its lock taken anew): another program
         // may have changed it in between.
-        if (int rc = check_steps(where.step.get()); rc != DOS_OK) return rc;
+        if (error rc = check_steps(where.step.get()); rc != error::none) return rc;
         where.reading = reading_;
     } else if (where.step != nullptr && where.removals != removals_) {
         // Within one reading only this program changes the volume: the
         // entry that leads to the directory must still be there (it is not
         // one this program has removed since it was last looked at).
         directory* d = nullptr;
-        if (int rc = directory_at(where.step->parent_cluster, false, d); rc != DOS_OK) return rc;
+        if (error rc = directory_at(where.step->parent_cluster, false, d); rc != error::none) return rc;
         if (!is_listed_entry(*d, where.step->slot) || !is_directory(d->entry(where.step->slot)) ||
             first_cluster(d->entry(where.step->slot), g_.type()) != where.step->cluster)
-            return ERROR_PATH_NOT_FOUND;
+            return error::path_not_found;
         where.removals = removals_;
     }
     if (!where.checked) {
         // Entered, not yet read: what it claims to be is checked at its
         // first use.
-        if (int rc = check_dot_entries(where.cluster, where.step->parent_cluster); rc != DOS_OK) return rc;
+        if (error rc = check_dot_entries(where.cluster, where.step->parent_cluster); rc != error::none) return rc;
         where.checked = true;
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int volume::find(directory_reading& where, const std::string& name, bool want_directory, bool long_names,
+error volume::find(directory_reading& where, const std::string& name, bool want_directory, bool long_names,
                  dir_entry& out) {
-    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
+    if (error rc = held(where, access::read); rc != error::none) return rc;
     directory* d = nullptr;
-    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    if (error rc = directory_at(where.cluster, false, d); rc != error::none) return rc;
     std::size_t i = 0;
     std::size_t found = 0;
     if (!long_names) {
         std::uint8_t name11[11];
-        if (!make_name11(name, name11, false)) return ERROR_FILE_NOT_FOUND;
+        if (!make_name11(name, name11, false)) return error::file_not_found;
         found = find_entries(*d, name11, want_directory, i);
     } else {
         // A typed name (UTF-8) answers to an entry's long name, without
@@ -93,20 +93,20 @@ int volume::find(directory_reading& where, const std::string& name, bool want_di
             i = exact_at;
         }
     }
-    if (found == 0) return ERROR_FILE_NOT_FOUND;
-    if (found > 1) return ERROR_AMBIGUOUS_NAME;
+    if (found == 0) return error::file_not_found;
+    if (found > 1) return error::ambiguous_name;
     out = dir_entry{};
     fill_listed_entry(d->entry(i), g_.type(), out);
     out.ref.place = static_cast<std::uint32_t>(i + 1);
     out.ref.listing = static_cast<std::uint32_t>(reading_);
     out.long_name = long_name_of(*d, i);
-    return DOS_OK;
+    return error::none;
 }
 
-int volume::listed_is_empty(directory_reading& where, bool& empty) {
-    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
+error volume::listed_is_empty(directory_reading& where, bool& empty) {
+    if (error rc = held(where, access::read); rc != error::none) return rc;
     directory* d = nullptr;
-    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    if (error rc = directory_at(where.cluster, false, d); rc != error::none) return rc;
     empty = true;
     for (std::size_t k = 0; k < d->count(); ++k) {
         const std::uint8_t* x = d->entry(k);
@@ -115,7 +115,7 @@ int volume::listed_is_empty(directory_reading& where, bool& empty) {
         empty = false;
         break;
     }
-    return DOS_OK;
+    return error::none;
 }
 
 // ---------------------------------------------------------------- listing
@@ -160,7 +160,7 @@ public:
         skip_dots_ = true;
     }
 
-    int next(dir_entry& out) override {
+    error next(dir_entry& out) override {
         const directory& d = *dir_;
         if (made_dots_ > 0) {
             const bool dot = made_dots_-- == 2;
@@ -171,7 +171,7 @@ public:
                 out.name = dot ? "." : "..";
                 out.attributes = ATTR_DIRECTORY;
             }
-            return DOS_OK;
+            return error::none;
         }
         while (at_ < end_) {
             const std::size_t i = at_++;
@@ -182,7 +182,7 @@ public:
             fill(i, out);
             if (dot_entry) {
                 out.name = e[1] == '.' ? ".." : ".";
-                return DOS_OK;
+                return error::none;
             }
             if (request_.filter != nullptr) {
                 std::string long_name = request_.long_names ? long_name_of(d, i) : std::string();
@@ -195,9 +195,9 @@ public:
             } else if (request_.long_names) {
                 out.long_name = long_name_of(d, i);
             }
-            return DOS_OK;
+            return error::none;
         }
-        return ERROR_NO_MORE_FILES;
+        return error::no_more_files;
     }
 
     std::size_t remaining_hint() const override { return static_cast<std::size_t>(made_dots_) + (end_ - at_); }
@@ -226,14 +226,14 @@ private:
 
 }  // namespace
 
-int volume::open_list(directory_reading& where, const list_request& request, std::unique_ptr<listing_cursor>& out) {
+error volume::open_list(directory_reading& where, const list_request& request, std::unique_ptr<listing_cursor>& out) {
     out.reset();
-    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
+    if (error rc = held(where, access::read); rc != error::none) return rc;
     directory* d = nullptr;
-    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    if (error rc = directory_at(where.cluster, false, d); rc != error::none) return rc;
     out = std::make_unique<image_list_cursor>(dirs_.share(where.cluster), where.cluster != 0, g_.type(),
                                               static_cast<std::uint32_t>(reading_), request);
-    return DOS_OK;
+    return error::none;
 }
 
 // ---------------------------------------------------------------- entries by their refs
@@ -246,35 +246,35 @@ int volume::open_list(directory_reading& where, const list_request& request, std
 // same cluster in its place) is no longer known by its place; a directory
 // is, as every held directory is checked again by its place and first
 // cluster (see check_steps).
-int volume::find_listed(directory_reading& where, const entry_ref& ref, directory*& d, std::size_t& i) {
-    if (ref.place == 0) return ERROR_FILE_NOT_FOUND;
-    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+error volume::find_listed(directory_reading& where, const entry_ref& ref, directory*& d, std::size_t& i) {
+    if (ref.place == 0) return error::file_not_found;
+    if (error rc = directory_at(where.cluster, false, d); rc != error::none) return rc;
     i = ref.place - 1;
-    if (!is_listed_entry(*d, i)) return ERROR_FILE_NOT_FOUND;
+    if (!is_listed_entry(*d, i)) return error::file_not_found;
     const std::uint8_t* e = d->entry(i);
-    if (first_cluster(e, g_.type()) != ref.node) return ERROR_DIRECTORY_CHANGED;
-    if (ref.listing != static_cast<std::uint32_t>(reading_) && !is_directory(e)) return ERROR_DIRECTORY_CHANGED;
-    return DOS_OK;
+    if (first_cluster(e, g_.type()) != ref.node) return error::directory_changed;
+    if (ref.listing != static_cast<std::uint32_t>(reading_) && !is_directory(e)) return error::directory_changed;
+    return error::none;
 }
 
-int volume::still_holds(directory_reading& where, const entry_ref& ref) {
-    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
+error volume::still_holds(directory_reading& where, const entry_ref& ref) {
+    if (error rc = held(where, access::read); rc != error::none) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
-    if (int rc = find_listed(where, ref, d, i); rc != DOS_OK)
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_DIRECTORY_CHANGED : rc;
-    return is_directory(d->entry(i)) ? DOS_OK : ERROR_DIRECTORY_CHANGED;
+    if (error rc = find_listed(where, ref, d, i); rc != error::none)
+        return rc == error::file_not_found ? error::directory_changed : rc;
+    return is_directory(d->entry(i)) ? error::none : error::directory_changed;
 }
 
-int volume::open_child(directory_reading& parent, const entry_ref& ref, directory_reading& out) {
-    if (int rc = held(parent, access::read); rc != DOS_OK) return rc;
+error volume::open_child(directory_reading& parent, const entry_ref& ref, directory_reading& out) {
+    if (error rc = held(parent, access::read); rc != error::none) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
-    if (int rc = find_listed(parent, ref, d, i); rc != DOS_OK)
-        return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
-    if (!is_directory(d->entry(i))) return ERROR_DIRECTORY_CHANGED;
+    if (error rc = find_listed(parent, ref, d, i); rc != error::none)
+        return rc == error::file_not_found ? error::path_not_found : rc;
+    if (!is_directory(d->entry(i))) return error::directory_changed;
     std::uint32_t cluster = 0;
-    if (int rc = directory_cluster_of(d->entry(i), cluster); rc != DOS_OK) return rc;
+    if (error rc = directory_cluster_of(d->entry(i), cluster); rc != error::none) return rc;
     auto step = std::make_shared<directory_step>();
     step->parent = parent.step;
     step->parent_cluster = parent.cluster;
@@ -285,15 +285,15 @@ int volume::open_child(directory_reading& parent, const entry_ref& ref, director
     out.removals = removals_;
     out.step = std::move(step);
     out.checked = false;
-    return DOS_OK;
+    return error::none;
 }
 
-int volume::listed_allocation(directory_reading& where, const entry_ref& ref, std::vector<std::uint32_t>& clusters) {
+error volume::listed_allocation(directory_reading& where, const entry_ref& ref, std::vector<std::uint32_t>& clusters) {
     clusters.clear();
-    if (int rc = held(where, access::read); rc != DOS_OK) return rc;
+    if (error rc = held(where, access::read); rc != error::none) return rc;
     directory* d = nullptr;
     std::size_t i = 0;
-    if (int rc = find_listed(where, ref, d, i); rc != DOS_OK) return rc;
+    if (error rc = find_listed(where, ref, d, i); rc != error::none) return rc;
     // The entry is copied: reading the chain may not keep the directory.
     entry_bytes e{};
     std::memcpy(e.data(), d->entry(i), ENTRY_SIZE);

@@ -18,7 +18,7 @@ namespace {
 // in length bytes; why says why not.
 bool usable_volume_at(disk::sector_device& dev, std::uint64_t offset, std::uint64_t length, std::string& why) {
     std::uint8_t s[fat::BOOT_SECTOR_BYTES];
-    if (dev.read(offset, s, sizeof s) != DOS_OK) {
+    if (dev.read(offset, s, sizeof s) != error::none) {
         why = "cannot read its first sector";
         return false;
     }
@@ -43,7 +43,7 @@ bool place_volume(disk::sector_device& dev, std::uint32_t device_sector_size, in
         return false;
     }
     std::uint8_t s[512];
-    if (dev.read(0, s, sizeof s) != DOS_OK) {
+    if (dev.read(0, s, sizeof s) != error::none) {
         why = "cannot read its first sector";
         return false;
     }
@@ -85,7 +85,7 @@ bool place_volume(disk::sector_device& dev, std::uint32_t device_sector_size, in
         if (!part::check_extent(table, *p, dev.host_size(), why)) return false;
         if (!p->fat_type) {
             std::uint8_t first[512];
-            if (dev.read(p->first_sector * table.sector_size, first, sizeof first) != DOS_OK) {
+            if (dev.read(p->first_sector * table.sector_size, first, sizeof first) != error::none) {
                 why = "partition " + std::to_string(partition) + ": cannot read its first sector";
                 return false;
             }
@@ -131,39 +131,39 @@ bool place_volume(disk::sector_device& dev, std::uint32_t device_sector_size, in
 class image_file final : public drive_file {
 public:
     image_file(std::shared_ptr<fat::volume> v, const fat::file_state& s) : vol_(std::move(v)), st_(s) {}
-    int read(void* buffer, std::size_t size, std::size_t& got) override {
+    error read(void* buffer, std::size_t size, std::size_t& got) override {
         got = 0;
-        if (!vol_) return ERROR_INVALID_HANDLE;
+        if (!vol_) return error::invalid_handle;
         return vol_->file_read(st_, buffer, size, got);
     }
-    int write(const void* buffer, std::size_t size) override {
-        if (!vol_) return ERROR_INVALID_HANDLE;
+    error write(const void* buffer, std::size_t size) override {
+        if (!vol_) return error::invalid_handle;
         written_ = true;
         return vol_->file_write(st_, buffer, size);
     }
-    int seek(std::uint64_t offset) override {
-        if (!vol_) return ERROR_INVALID_HANDLE;
+    error seek(std::uint64_t offset) override {
+        if (!vol_) return error::invalid_handle;
         st_.position = offset;
-        return DOS_OK;
+        return error::none;
     }
-    int size(std::uint64_t& out) override {
-        if (!vol_) return ERROR_INVALID_HANDLE;
+    error size(std::uint64_t& out) override {
+        if (!vol_) return error::invalid_handle;
         return vol_->file_size(st_, out);
     }
-    int truncate() override {
-        if (!vol_) return ERROR_INVALID_HANDLE;
+    error truncate() override {
+        if (!vol_) return error::invalid_handle;
         written_ = true;
         return vol_->file_truncate(st_);
     }
-    int flush() override {
-        if (!vol_) return ERROR_INVALID_HANDLE;
+    error flush() override {
+        if (!vol_) return error::invalid_handle;
         return vol_->sync();
     }
-    int close() override {
-        if (!vol_) return ERROR_INVALID_HANDLE;
+    error close() override {
+        if (!vol_) return error::invalid_handle;
         // Every write was already written through; a written file also
         // reaches the device before close returns.
-        const int rc = written_ ? vol_->sync() : DOS_OK;
+        const error rc = written_ ? vol_->sync() : error::none;
         vol_.reset();
         return rc;
     }
@@ -190,65 +190,65 @@ public:
             out.node = where_.cluster;
         return out;
     }
-    int open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) override {
+    error open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->open_list(where_, request, out);
     }
-    int find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) override {
+    error find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->find(where_, name, want_directory, kind == name_kind::typed_long, out);
     }
-    int still_holds(const entry_ref& ref) override {
+    error still_holds(const entry_ref& ref) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->still_holds(where_, ref);
     }
-    int open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) override {
+    error open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) override {
         out.reset();
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         fat::volume::directory_reading child;
-        if (int rc = v->open_child(where_, ref, child); rc != DOS_OK) return rc;
+        if (error rc = v->open_child(where_, ref, child); rc != error::none) return rc;
         out = std::make_shared<image_listing>(v, std::move(child));
-        return DOS_OK;
+        return error::none;
     }
-    int delete_file(const entry_ref& ref, bool, claim_conflict& conflict) override {
+    error delete_file(const entry_ref& ref, bool, claim_conflict& conflict) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->remove_listed_file(where_, ref, conflict);
     }
-    int remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict& conflict,
-                         int& overwrite_failure) override {
-        overwrite_failure = DOS_OK;
+    error remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict& conflict,
+                         error& overwrite_failure) override {
+        overwrite_failure = error::none;
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->remove_listed_directory(where_, ref, schedule, conflict, overwrite_failure);
     }
-    int set_attributes(const entry_ref& ref, unsigned attributes) override {
+    error set_attributes(const entry_ref& ref, unsigned attributes) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->set_listed_attributes(where_, ref, attributes);
     }
-    int is_empty(bool, bool& empty) override {
+    error is_empty(bool, bool& empty) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->listed_is_empty(where_, empty);
     }
-    int free_space(disk_free& out) override {
+    error free_space(disk_free& out) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->free_space(out);
     }
-    int overwrite_file(const entry_ref& ref, overwrite_schedule& schedule, claim_conflict& conflict) override {
+    error overwrite_file(const entry_ref& ref, overwrite_schedule& schedule, claim_conflict& conflict) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->overwrite_listed_file(where_, ref, schedule, conflict);
     }
-    int scrub(overwrite_schedule& schedule) override {
+    error scrub(overwrite_schedule& schedule) override {
         const std::shared_ptr<fat::volume> v = vol_.lock();
-        if (!v) return ERROR_INVALID_HANDLE;
+        if (!v) return error::invalid_handle;
         return v->scrub_directory(where_, schedule);
     }
 
@@ -263,30 +263,30 @@ class image_drive final : public drive {
 public:
     explicit image_drive(std::shared_ptr<fat::volume> v) : vol_(std::move(v)) {}
 
-    int open_root(std::shared_ptr<drive_listing>& out) override {
+    error open_root(std::shared_ptr<drive_listing>& out) override {
         out.reset();
         fat::volume::directory_reading where;
-        if (int rc = vol_->open_root(where); rc != DOS_OK) return rc;
+        if (error rc = vol_->open_root(where); rc != error::none) return rc;
         out = std::make_shared<image_listing>(vol_, std::move(where));
-        return DOS_OK;
+        return error::none;
     }
-    int free_space(disk_free& out) override { return vol_->free_space(out); }
-    int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) override {
+    error free_space(disk_free& out) override { return vol_->free_space(out); }
+    error open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) override {
         fat::file_state st;
-        if (int rc = vol_->open(path, mode, st); rc != DOS_OK) return rc;
+        if (error rc = vol_->open(path, mode, st); rc != error::none) return rc;
         out = std::make_unique<image_file>(vol_, st);
-        return DOS_OK;
+        return error::none;
     }
-    int create(const drive_path& path, std::unique_ptr<drive_file>& out) override {
+    error create(const drive_path& path, std::unique_ptr<drive_file>& out) override {
         fat::file_state st;
-        if (int rc = vol_->create(path, st); rc != DOS_OK) return rc;
+        if (error rc = vol_->create(path, st); rc != error::none) return rc;
         out = std::make_unique<image_file>(vol_, st);
-        return DOS_OK;
+        return error::none;
     }
-    int rename(const drive_path& from, const drive_path& to) override { return vol_->rename(from, to); }
-    int flush() override { return vol_->sync(); }
-    int prepare_change() override { return vol_->prepare_change(); }
-    int write_back_failure() const override { return vol_->write_back_failure(); }
+    error rename(const drive_path& from, const drive_path& to) override { return vol_->rename(from, to); }
+    error flush() override { return vol_->sync(); }
+    error prepare_change() override { return vol_->prepare_change(); }
+    error write_back_failure() const override { return vol_->write_back_failure(); }
     drive_volume* volume() override { return &sectors_; }
 
 private:
@@ -306,10 +306,10 @@ private:
             out.fat_bits = g.fat_bits;
             return out;
         }
-        int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) override {
+        error read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) override {
             return vol_.read_sectors(first, count, buffer);
         }
-        int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) override {
+        error write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) override {
             return vol_.write_sectors(first, count, buffer);
         }
 

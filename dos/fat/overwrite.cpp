@@ -52,8 +52,8 @@ void rewrite_remnant(std::uint8_t* e, const entry_pass& pass, overwrite_schedule
 
 }  // namespace
 
-int volume::overwrite_clusters(const std::vector<std::uint32_t>& clusters, overwrite_schedule& schedule) {
-    if (clusters.empty()) return DOS_OK;
+error volume::overwrite_clusters(const std::vector<std::uint32_t>& clusters, overwrite_schedule& schedule) {
+    if (clusters.empty()) return error::none;
     std::vector<byte_run> runs;
     for (std::size_t k = 0; k < clusters.size();) {
         std::size_t n = 1;
@@ -67,35 +67,35 @@ int volume::overwrite_clusters(const std::vector<std::uint32_t>& clusters, overw
         std::uint64_t done = 0;
         for (const byte_run& r : runs) {
             for (std::uint64_t at = 0; at < r.size;) {
-                if (schedule.stop_requested()) return ERROR_INTERRUPTED;
+                if (schedule.stop_requested()) return error::interrupted;
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), r.size - at));
                 schedule.fill_data(k, buffer.data(), n);
-                if (int rc = write_below(r.pos + at, buffer.data(), n); rc != DOS_OK) return rc;
+                if (error rc = write_below(r.pos + at, buffer.data(), n); rc != error::none) return rc;
                 at += n;
                 done += n;
                 schedule.progress(k, done, total);
             }
         }
-        if (int rc = flush_below(); rc != DOS_OK) return rc;
+        if (error rc = flush_below(); rc != error::none) return rc;
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int volume::overwrite_listed_file(directory_reading& where, const entry_ref& ref, overwrite_schedule& schedule,
+error volume::overwrite_listed_file(directory_reading& where, const entry_ref& ref, overwrite_schedule& schedule,
                                   claim_conflict& conflict) {
     conflict = claim_conflict{};
-    if (int rc = held(where, access::change); rc != DOS_OK) return rc;
-    if (read_only()) return ERROR_ACCESS_DENIED;
+    if (error rc = held(where, access::change); rc != error::none) return rc;
+    if (read_only()) return error::access_denied;
     directory* d = nullptr;
     std::size_t i = 0;
-    if (int rc = find_listed(where, ref, d, i); rc != DOS_OK) return rc;
-    if (is_directory(d->entry(i))) return ERROR_DIRECTORY_CHANGED;
+    if (error rc = find_listed(where, ref, d, i); rc != error::none) return rc;
+    if (is_directory(d->entry(i))) return error::directory_changed;
     entry_bytes e{};
     std::memcpy(e.data(), d->entry(i), ENTRY_SIZE);
     const std::uint32_t dir = d->first_cluster;
     std::vector<std::uint32_t> chain;
-    if (int rc = entry_chain(e.data(), chain); rc != DOS_OK) return rc;
-    if (int rc = check_claims(chain, dir, i, conflict); rc != DOS_OK) return rc;
+    if (error rc = entry_chain(e.data(), chain); rc != error::none) return rc;
+    if (error rc = check_claims(chain, dir, i, conflict); rc != error::none) return rc;
     return overwrite_clusters(chain, schedule);
 }
 
@@ -104,13 +104,13 @@ int volume::overwrite_listed_file(directory_reading& where, const entry_ref& ref
 // end mark is written (whether or not it holds a remnant), the pass flushed
 // before the next begins. The kept copy is what the disk holds after each
 // pass.
-int volume::scrub_directory(directory_reading& where, overwrite_schedule& schedule) {
-    if (int rc = held(where, access::change); rc != DOS_OK) return rc;
-    if (read_only()) return ERROR_ACCESS_DENIED;
+error volume::scrub_directory(directory_reading& where, overwrite_schedule& schedule) {
+    if (error rc = held(where, access::change); rc != error::none) return rc;
+    if (read_only()) return error::access_denied;
     // The deletes not yet written back go first: the scrub has the last word.
-    if (int rc = batch_->commit(); rc != DOS_OK) return rc;
+    if (error rc = batch_->commit(); rc != error::none) return rc;
     directory* d = nullptr;
-    if (int rc = directory_at(where.cluster, false, d); rc != DOS_OK) return rc;
+    if (error rc = directory_at(where.cluster, false, d); rc != error::none) return rc;
     // Held on to: the writes below must not let it go.
     const std::shared_ptr<directory> kept = dirs_.share(where.cluster);
     const std::vector<std::size_t> remnants = deleted_remnants(*kept);
@@ -132,15 +132,15 @@ int volume::scrub_directory(directory_reading& where, overwrite_schedule& schedu
         for (const std::size_t sector : sectors) {
             const std::uint64_t pos = kept->position(sector / ENTRY_SIZE);
             if (batch_->pending() && touches_pending(pos, bps)) {
-                if (int rc = batch_->commit(); rc != DOS_OK) return rc;
+                if (error rc = batch_->commit(); rc != error::none) return rc;
             }
-            if (int rc = dev_->write(pos, kept->data.data() + sector, bps); rc != DOS_OK) {
+            if (error rc = dev_->write(pos, kept->data.data() + sector, bps); rc != error::none) {
                 batch_->fail(rc);
                 dirs_.clear();
                 return rc;
             }
         }
-        if (int rc = flush_below(); rc != DOS_OK) {
+        if (error rc = flush_below(); rc != error::none) {
             dirs_.clear();
             return rc;
         }
@@ -149,7 +149,7 @@ int volume::scrub_directory(directory_reading& where, overwrite_schedule& schedu
     // Remnants hold no name: the index of the kept copy needs no change, but
     // where a slot became deleted its end is looked for again.
     if (!remnants.empty()) note_written(*kept, remnants.front(), remnants.back());
-    return DOS_OK;
+    return error::none;
 }
 
 }  // namespace dos::fat

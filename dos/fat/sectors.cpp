@@ -10,22 +10,22 @@
 
 namespace dos::fat {
 
-int volume::read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
-    if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
-    if (count == 0) return DOS_OK;
-    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
+error volume::read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) {
+    if (std::uint64_t{first} + count > g_.total_sectors) return error::sector_not_found;
+    if (count == 0) return error::none;
+    if (error rc = take_lock(access::read); rc != error::none) return rc;
     // Sectors show what the file system knows: pending changes go first.
-    if (int rc = batch_->commit(); rc != DOS_OK) return rc;
+    if (error rc = batch_->commit(); rc != error::none) return rc;
     return dev_->read(sector_position(first), buffer, std::size_t{count} * g_.bytes_per_sector);
 }
 
-int volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) {
-    if (read_only()) return ERROR_ACCESS_DENIED;
-    if (std::uint64_t{first} + count > g_.total_sectors) return ERROR_SECTOR_NOT_FOUND;
-    if (count == 0) return DOS_OK;
-    if (int rc = take_lock(access::change); rc != DOS_OK) return rc;
+error volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) {
+    if (read_only()) return error::access_denied;
+    if (std::uint64_t{first} + count > g_.total_sectors) return error::sector_not_found;
+    if (count == 0) return error::none;
+    if (error rc = take_lock(access::change); rc != error::none) return rc;
     const std::size_t bytes = std::size_t{count} * g_.bytes_per_sector;
-    if (int rc = write_below(sector_position(first), buffer, bytes); rc != DOS_OK) return rc;
+    if (error rc = write_below(sector_position(first), buffer, bytes); rc != error::none) return rc;
     // Keep the memory copy of the first FAT what the disk now holds.
     fat_.drop_written_sectors(first, count);
     return flush_below();
@@ -44,31 +44,31 @@ bool volume::touches_pending(std::uint64_t pos, std::uint64_t size) {
     const std::uint64_t hi = 2 + (pos + size - 1 - data) / cluster_bytes();
     for (std::uint64_t c = lo; c <= hi && c <= g_.max_cluster(); ++c) {
         std::uint32_t value = 0;
-        if (fat_.entry(static_cast<std::uint32_t>(c), value) != DOS_OK || value == 0) return true;
+        if (fat_.entry(static_cast<std::uint32_t>(c), value) != error::none || value == 0) return true;
     }
     return false;
 }
 
-int volume::write_below(std::uint64_t pos, const void* bytes, std::size_t size) {
+error volume::write_below(std::uint64_t pos, const void* bytes, std::size_t size) {
     if (batch_->pending() && touches_pending(pos, size)) {
-        if (int rc = batch_->commit(); rc != DOS_OK) return rc;
+        if (error rc = batch_->commit(); rc != error::none) return rc;
     }
     // A kept directory that lies there would no longer be what the disk holds.
     dirs_.drop_overlapping(pos, size);
-    if (int rc = dev_->write(pos, bytes, size); rc != DOS_OK) {
+    if (error rc = dev_->write(pos, bytes, size); rc != error::none) {
         batch_->fail(rc);
         return rc;
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int volume::flush_below() {
-    if (batch_->failure() != DOS_OK) return batch_->failure();
-    if (int rc = dev_->sync(); rc != DOS_OK) {
+error volume::flush_below() {
+    if (batch_->failure() != error::none) return batch_->failure();
+    if (error rc = dev_->sync(); rc != error::none) {
         batch_->fail(rc);
         return rc;
     }
-    return DOS_OK;
+    return error::none;
 }
 
 }  // namespace dos::fat

@@ -12,7 +12,7 @@ namespace dos::fat {
 std::unique_ptr<volume> volume::mount(std::unique_ptr<disk::sector_device> device, std::string& why) {
     std::unique_ptr<volume> v(new volume(std::move(device)));
     std::vector<std::uint8_t> boot(BOOT_SECTOR_BYTES);
-    if (v->dev_->read(0, boot.data(), boot.size()) != DOS_OK) {
+    if (v->dev_->read(0, boot.data(), boot.size()) != error::none) {
         why = "cannot read the boot sector (file too short?)";
         return nullptr;
     }
@@ -35,14 +35,14 @@ std::unique_ptr<volume> volume::mount(std::unique_ptr<disk::sector_device> devic
     v->dev_->set_window(v->dev_->window_offset(), bytes);
     v->cache_ = std::make_unique<write_back>(*v->dev_, v->g_.bytes_per_sector);
     v->batch_ = std::make_unique<change_batch>(*v->dev_, *v->cache_, v->fat_);
-    if (int rc = v->reload_fat(); rc != DOS_OK) {
+    if (error rc = v->reload_fat(); rc != error::none) {
         why = "cannot read the file allocation table (truncated image?)";
         return nullptr;
     }
     return v;
 }
 
-int volume::reload_fat() {
+error volume::reload_fat() {
     dirs_.clear();
     claims_.reset();
     swept_.clear();
@@ -50,20 +50,20 @@ int volume::reload_fat() {
     return fat_.load(*dev_, g_);
 }
 
-int volume::free_chain(const std::vector<std::uint32_t>& chain) {
+error volume::free_chain(const std::vector<std::uint32_t>& chain) {
     for (auto c : chain)
-        if (int rc = fat_.set(c, 0); rc != DOS_OK) return rc;
-    return DOS_OK;
+        if (error rc = fat_.set(c, 0); rc != error::none) return rc;
+    return error::none;
 }
 
-int volume::take_lock(access wanted) {
+error volume::take_lock(access wanted) {
     const bool change = wanted == access::change;
-    if (dev_->locked(change)) return DOS_OK;
+    if (dev_->locked(change)) return error::none;
     if (batch_->pending()) {
         // Never the case: changes are made only under the exclusive lock.
-        if (int rc = batch_->commit(); rc != DOS_OK) return rc;
+        if (error rc = batch_->commit(); rc != error::none) return rc;
     }
-    if (int rc = dev_->lock(change); rc != DOS_OK) return rc;
+    if (error rc = dev_->lock(change); rc != error::none) return rc;
     return reload_fat();
 }
 
@@ -77,18 +77,18 @@ std::uint32_t volume::file_chain_limit(std::uint64_t size) const {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, g_.cluster_count));
 }
 
-int volume::free_space(disk_free& out) {
-    if (int rc = take_lock(access::read); rc != DOS_OK) return rc;
+error volume::free_space(disk_free& out) {
+    if (error rc = take_lock(access::read); rc != error::none) return rc;
     out.total_clusters = g_.cluster_count;
     std::uint32_t free = 0;
-    if (int rc = fat_.free_count(free); rc != DOS_OK) return rc;
+    if (error rc = fat_.free_count(free); rc != error::none) return rc;
     out.free_clusters = free;
     out.sectors_per_cluster = g_.sectors_per_cluster;
     out.bytes_per_sector = g_.bytes_per_sector;
-    return DOS_OK;
+    return error::none;
 }
 
-int volume::sync() { return batch_->commit(true); }
+error volume::sync() { return batch_->commit(true); }
 
 volume::~volume() {
     // Errors here have nowhere to go: the program's end syncs every drive

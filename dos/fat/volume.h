@@ -99,85 +99,85 @@ public:
     // holds a live entry of the same first cluster, within that reading (a
     // directory also after it: see find_listed); no name is compared.
 
-    int open_root(directory_reading& where);
+    error open_root(directory_reading& where);
     // The entries of the held directory, "." and ".." first in a
     // subdirectory, each made as the cursor gives it from the kept copy of
     // the directory (which the cursor holds on to).
-    int open_list(directory_reading& where, const list_request& request, std::unique_ptr<listing_cursor>& out);
+    error open_list(directory_reading& where, const list_request& request, std::unique_ptr<listing_cursor>& out);
     // The entry name designates in the held directory, as a listing shows
     // it (letters compared without case; with long_names, name is typed
     // UTF-8 and an entry's long name answers to it too):
-    // ERROR_FILE_NOT_FOUND when none, ERROR_AMBIGUOUS_NAME when more than
+    // error::file_not_found when none, error::ambiguous_name when more than
     // one entry does.
-    int find(directory_reading& where, const std::string& name, bool want_directory, bool long_names, dir_entry& out);
+    error find(directory_reading& where, const std::string& name, bool want_directory, bool long_names, dir_entry& out);
     // Whether the held directory's entry ref is still the directory it was.
-    int still_holds(directory_reading& where, const entry_ref& ref);
+    error still_holds(directory_reading& where, const entry_ref& ref);
     // Enters the subdirectory a listing of parent showed as ref, by its
-    // first cluster (never by a path): ERROR_PATH_NOT_FOUND when parent no
-    // longer holds that entry at its place, ERROR_READ_FAULT when it is the
+    // first cluster (never by a path): error::path_not_found when parent no
+    // longer holds that entry at its place, error::read_fault when it is the
     // root itself. At its first use the directory must show itself as what
-    // it claims to be, else that use fails with ERROR_READ_FAULT: its "."
+    // it claims to be, else that use fails with error::read_fault: its "."
     // names its own first cluster, its ".." names parent (0 for the root;
     // on FAT32 the root's cluster too).
-    int open_child(directory_reading& parent, const entry_ref& ref, directory_reading& out);
+    error open_child(directory_reading& parent, const entry_ref& ref, directory_reading& out);
     // Deletes the file a listing of the held directory showed as ref:
-    // ERROR_FILE_NOT_FOUND when the place holds no live entry now,
-    // ERROR_DIRECTORY_CHANGED when it holds another cluster, ERROR_ACCESS_DENIED
-    // for a read-only file or a directory, ERROR_CROSS_LINKED (with
+    // error::file_not_found when the place holds no live entry now,
+    // error::directory_changed when it holds another cluster, error::access_denied
+    // for a read-only file or a directory, error::cross_linked (with
     // conflict) when its chain is claimed by another entry too.
-    int remove_listed_file(directory_reading& where, const entry_ref& ref, claim_conflict& conflict);
+    error remove_listed_file(directory_reading& where, const entry_ref& ref, claim_conflict& conflict);
     // Removes the empty subdirectory a listing showed as ref:
-    // ERROR_DIRECTORY_CHANGED when that place holds another cluster now,
-    // ERROR_CROSS_LINKED (with conflict) when its clusters are claimed by
+    // error::directory_changed when that place holds another cluster now,
+    // error::cross_linked (with conflict) when its clusters are claimed by
     // another entry too. With schedule, its clusters are overwritten once
     // its removal is on the disk; what fails of that overwrite goes to
     // overwrite_failure.
-    int remove_listed_directory(directory_reading& where, const entry_ref& ref, overwrite_schedule* schedule,
-                                claim_conflict& conflict, int& overwrite_failure);
-    int set_listed_attributes(directory_reading& where, const entry_ref& ref, unsigned attributes);
+    error remove_listed_directory(directory_reading& where, const entry_ref& ref, overwrite_schedule* schedule,
+                                claim_conflict& conflict, error& overwrite_failure);
+    error set_listed_attributes(directory_reading& where, const entry_ref& ref, unsigned attributes);
     // Whether the held directory holds no entry but its "." and "..", as it
     // is now.
-    int listed_is_empty(directory_reading& where, bool& empty);
+    error listed_is_empty(directory_reading& where, bool& empty);
     // The clusters of the entry a listing showed as ref, in chain order, as
     // the FAT gives them: every cluster of a file, whatever its size says
     // (see file_chain_limit), every cluster of a directory.
-    // ERROR_READ_FAULT for a chain that loops, leaves the volume or is
+    // error::read_fault for a chain that loops, leaves the volume or is
     // longer than its object may be.
-    int listed_allocation(directory_reading& where, const entry_ref& ref, std::vector<std::uint32_t>& clusters);
+    error listed_allocation(directory_reading& where, const entry_ref& ref, std::vector<std::uint32_t>& clusters);
     // Overwrites every cluster of the file listed as ref (see listed_allocation)
     // with the data passes of schedule, each pass on the device before the
-    // next; ERROR_CROSS_LINKED (with conflict) and nothing written when a
+    // next; error::cross_linked (with conflict) and nothing written when a
     // cluster is claimed by another entry too or cannot be proved free of
-    // claims; ERROR_INTERRUPTED when schedule asked to stop.
-    int overwrite_listed_file(directory_reading& where, const entry_ref& ref, overwrite_schedule& schedule,
+    // claims; error::interrupted when schedule asked to stop.
+    error overwrite_listed_file(directory_reading& where, const entry_ref& ref, overwrite_schedule& schedule,
                               claim_conflict& conflict);
     // Rewrites every remnant of a deleted entry in the held directory (its
     // deleted entries, and long-name slots that lead to no live entry) with
     // the entry passes of schedule, each pass on the device before the next,
     // ending with each of them blank and deleted.
-    int scrub_directory(directory_reading& where, overwrite_schedule& schedule);
+    error scrub_directory(directory_reading& where, overwrite_schedule& schedule);
 
-    int free_space(disk_free& out);
-    int open(const drive_path& path, open_mode mode, file_state& out);
-    int create(const drive_path& path, file_state& out);
-    int rename(const drive_path& from, const drive_path& to);
+    error free_space(disk_free& out);
+    error open(const drive_path& path, open_mode mode, file_state& out);
+    error create(const drive_path& path, file_state& out);
+    error rename(const drive_path& from, const drive_path& to);
 
-    int file_read(file_state& f, void* buffer, std::size_t size, std::size_t& got);
-    int file_write(file_state& f, const void* buffer, std::size_t size);
-    int file_truncate(file_state& f);
-    int file_size(const file_state& f, std::uint64_t& out) const;
+    error file_read(file_state& f, void* buffer, std::size_t size, std::size_t& got);
+    error file_write(file_state& f, const void* buffer, std::size_t size);
+    error file_truncate(file_state& f);
+    error file_size(const file_state& f, std::uint64_t& out) const;
     // Pushes everything written so far to the device.
-    int sync();
-    // Locks the image for changing now (see use): ERROR_SHARING_VIOLATION
+    error sync();
+    // Locks the image for changing now (see use): error::sharing_violation
     // while another program holds it.
-    int prepare_change() { return take_lock(access::change); }
+    error prepare_change() { return take_lock(access::change); }
     // The DOS error of a write-back that failed, or 0.
-    int write_back_failure() const { return batch_->failure(); }
+    error write_back_failure() const { return batch_->failure(); }
 
-    int read_sectors(std::uint32_t first, std::uint32_t count, void* buffer);
+    error read_sectors(std::uint32_t first, std::uint32_t count, void* buffer);
     // Writes logical sectors below the file system; they are on the device
     // before it returns.
-    int write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer);
+    error write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer);
 
     // The bytes a disk writes whole, whatever part of a write a power cut
     // lets through (see fat_table::PIECE_BYTES): changes that must reach the
@@ -186,15 +186,15 @@ public:
     static constexpr std::uint32_t ATOMIC_BYTES = fat_table::PIECE_BYTES;
 
     // FAT access (exposed for tests and checks).
-    int fat_entry(std::uint32_t cluster, std::uint32_t& value) { return fat_.entry(cluster, value); }
+    error fat_entry(std::uint32_t cluster, std::uint32_t& value) { return fat_.entry(cluster, value); }
     // The chain from first (0 = empty) of a file of size bytes, or of a
-    // directory; ERROR_READ_FAULT when it loops, leaves the volume, ends in
+    // directory; error::read_fault when it loops, leaves the volume, ends in
     // a free, bad or reserved entry, or holds more clusters than such an
     // object may have.
-    int file_chain_of(std::uint32_t first, std::uint64_t size, std::vector<std::uint32_t>& out) {
+    error file_chain_of(std::uint32_t first, std::uint64_t size, std::vector<std::uint32_t>& out) {
         return fat_.chain_of(first, out, file_chain_limit(size));
     }
-    int directory_chain_of(std::uint32_t first, std::vector<std::uint32_t>& out) {
+    error directory_chain_of(std::uint32_t first, std::vector<std::uint32_t>& out) {
         return fat_.chain_of(first, out, directory_chain_limit());
     }
 
@@ -222,12 +222,12 @@ private:
     }
     std::uint32_t cluster_bytes() const { return g_.cluster_bytes(); }
 
-    int reload_fat();
+    error reload_fat();
     // Locks the image for what the caller is about to do (a change takes
     // the exclusive lock) when the volume does not hold that lock yet; what
     // was read before the lock is read again.
     enum class access { read, change };
-    int take_lock(access wanted);
+    error take_lock(access wanted);
 
     // Whether pending changes concern the bytes [pos, pos + size) of the
     // volume: they lie there, in the FAT, or free a cluster there.
@@ -235,65 +235,65 @@ private:
     // Writes size bytes at pos below the file system, after the pending
     // changes that concern them; the kept directories it overlaps are
     // dropped. Not flushed.
-    int write_below(std::uint64_t pos, const void* bytes, std::size_t size);
+    error write_below(std::uint64_t pos, const void* bytes, std::size_t size);
     // Pushes writes below the file system to the device.
-    int flush_below();
+    error flush_below();
 
     // The kept copy of a directory (at least up to its end mark; whole: all
     // of it), valid until the next directory is read or the cache emptied.
-    int directory_at(std::uint32_t first, bool whole, directory*& out);
+    error directory_at(std::uint32_t first, bool whole, directory*& out);
     // A copy of a directory, for changes that involve two.
-    int read_directory(std::uint32_t first, bool whole, directory& out);
-    int read_directory_from_disk(std::uint32_t first, bool whole, directory& out);
-    int resolve_directory(const drive_path& path, std::size_t components, std::uint32_t& cluster);
-    int locate(const drive_path& path, directory*& dir, std::size_t& index, bool whole);
+    error read_directory(std::uint32_t first, bool whole, directory& out);
+    error read_directory_from_disk(std::uint32_t first, bool whole, directory& out);
+    error resolve_directory(const drive_path& path, std::size_t components, std::uint32_t& cluster);
+    error locate(const drive_path& path, directory*& dir, std::size_t& index, bool whole);
     // Deletes entry index of d (a file), its long-name slots and its chain,
     // once the chain is found claimed by no other entry.
-    int remove_file_entry(directory& d, std::size_t index, claim_conflict& conflict);
-    int remove_directory_entry(std::uint32_t parent, std::size_t index, overwrite_schedule* schedule,
-                               claim_conflict& conflict, int& overwrite_failure);
-    int set_entry_attributes(directory& d, std::size_t index, unsigned attributes);
+    error remove_file_entry(directory& d, std::size_t index, claim_conflict& conflict);
+    error remove_directory_entry(std::uint32_t parent, std::size_t index, overwrite_schedule* schedule,
+                               claim_conflict& conflict, error& overwrite_failure);
+    error set_entry_attributes(directory& d, std::size_t index, unsigned attributes);
     // Marks entry index of d and its long-name slots deleted: the entry
     // first, then, in a write of their own where they lie elsewhere, its
     // slots, so that a cut between leaves the whole entry or orphan slots,
     // never a part of a long name on a live entry. Orphan slots of d met on
     // the way (a cut of an earlier delete) are marked deleted with them.
-    int mark_deleted(directory& d, std::size_t index);
+    error mark_deleted(directory& d, std::size_t index);
     // Takes the lock a held directory's use needs and, in a new reading of
     // the volume, checks again that its steps still lead to it.
-    int held(directory_reading& where, access wanted);
-    int check_steps(const directory_step* step);
+    error held(directory_reading& where, access wanted);
+    error check_steps(const directory_step* step);
     // The entry of the held directory a listing showed as ref, at its place:
-    // ERROR_FILE_NOT_FOUND when the place holds no live entry now,
-    // ERROR_DIRECTORY_CHANGED when it holds another first cluster.
-    int find_listed(directory_reading& where, const entry_ref& ref, directory*& d, std::size_t& index);
+    // error::file_not_found when the place holds no live entry now,
+    // error::directory_changed when it holds another first cluster.
+    error find_listed(directory_reading& where, const entry_ref& ref, directory*& d, std::size_t& index);
     // The first cluster of the directory entry e (of the directory at
     // parent), entered only as what it claims to be (see open_child).
-    int enter_directory(std::uint32_t parent, const std::uint8_t* e, std::uint32_t& cluster);
-    int directory_cluster_of(const std::uint8_t* e, std::uint32_t& cluster) const;
-    int check_dot_entries(std::uint32_t cluster, std::uint32_t parent);
+    error enter_directory(std::uint32_t parent, const std::uint8_t* e, std::uint32_t& cluster);
+    error directory_cluster_of(const std::uint8_t* e, std::uint32_t& cluster) const;
+    error check_dot_entries(std::uint32_t cluster, std::uint32_t parent);
 
     // Who claims which cluster, counted once per reading of the volume at the
     // first need (see cluster_claims).
-    int count_claims();
+    error count_claims();
     // Whether chain (of the entry at slot of the directory at dir) may be
-    // freed or overwritten: DOS_OK when no other live entry claims a
-    // cluster of it, else ERROR_CROSS_LINKED with conflict filled in (the
+    // freed or overwritten: error::none when no other live entry claims a
+    // cluster of it, else error::cross_linked with conflict filled in (the
     // other claimant, or the directory that could not be read); another
     // code when the FAT cannot be read.
-    int check_claims(const std::vector<std::uint32_t>& chain, std::uint32_t dir, std::size_t slot,
+    error check_claims(const std::vector<std::uint32_t>& chain, std::uint32_t dir, std::size_t slot,
                      claim_conflict& conflict);
     // The path of a live entry (not slot of the directory at skip_dir) whose
     // chain holds cluster, looked for from the root; "" when none does.
     std::string find_claimant(std::uint32_t cluster, std::uint32_t skip_dir, std::size_t skip_slot);
     // Writes every data pass of schedule over clusters, each pass flushed.
-    int overwrite_clusters(const std::vector<std::uint32_t>& clusters, overwrite_schedule& schedule);
+    error overwrite_clusters(const std::vector<std::uint32_t>& clusters, overwrite_schedule& schedule);
 
-    int write_entries(const directory& dir, std::size_t first, std::size_t last);
-    int free_slot(directory& dir, std::size_t& index);
+    error write_entries(const directory& dir, std::size_t first, std::size_t last);
+    error free_slot(directory& dir, std::size_t& index);
     // Makes entry index of d, its end mark, a slot to write: the entry after
     // it becomes the end mark first.
-    int take_end_mark(directory& d, std::size_t index);
+    error take_end_mark(directory& d, std::size_t index);
     // A free entry of d (a deleted one, or the end mark) in the piece (see
     // ATOMIC_BYTES) that holds a file of the same base name as name11: a
     // later rename of one over the other is then one write. False when
@@ -306,19 +306,19 @@ private:
     // entry, in steps after each of which the disk holds a consistent
     // volume, so that a cut at any write loses at most a few clusters,
     // never the chain (see the definition).
-    int release_entry(directory& d, std::size_t index, release_end end);
+    error release_entry(directory& d, std::size_t index, release_end end);
     // The chain release_entry frees (see the definition).
-    int release_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out);
+    error release_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out);
     // The chain of an entry, bounded as its kind (file or directory) allows.
-    int entry_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out) {
+    error entry_chain(const std::uint8_t* entry, std::vector<std::uint32_t>& out) {
         if (entry[OFF_ATTR] & ATTR_DIRECTORY) return directory_chain_of(first_cluster(entry, g_.type()), out);
         return file_chain_of(first_cluster(entry, g_.type()), entry_size(entry), out);
     }
     // Returns the clusters of chain to the free pool (in memory).
-    int free_chain(const std::vector<std::uint32_t>& chain);
-    int file_chain(file_state& f);
-    int update_entry(file_state& f);
-    int data_io(const file_state& f, std::uint64_t offset, void* buffer, std::size_t size, bool writing);
+    error free_chain(const std::vector<std::uint32_t>& chain);
+    error file_chain(file_state& f);
+    error update_entry(file_state& f);
+    error data_io(const file_state& f, std::uint64_t offset, void* buffer, std::size_t size, bool writing);
 
     std::unique_ptr<disk::sector_device> dev_;
     layout g_;

@@ -9,9 +9,9 @@
 
 namespace dos::fat {
 
-int write_back::read(std::uint64_t pos, void* buffer, std::size_t size) {
-    if (int rc = dev_.read(pos, buffer, size); rc != DOS_OK) return rc;
-    if (sectors_.empty() || size == 0) return DOS_OK;
+error write_back::read(std::uint64_t pos, void* buffer, std::size_t size) {
+    if (error rc = dev_.read(pos, buffer, size); rc != error::none) return rc;
+    if (sectors_.empty() || size == 0) return error::none;
     auto* out = static_cast<std::uint8_t*>(buffer);
     const std::uint64_t end = pos + size;
     for (auto it = sectors_.lower_bound(pos / sector_bytes_); it != sectors_.end(); ++it) {
@@ -22,10 +22,10 @@ int write_back::read(std::uint64_t pos, void* buffer, std::size_t size) {
         if (lo < hi)
             std::memcpy(out + (lo - pos), it->second.bytes.data() + (lo - at), static_cast<std::size_t>(hi - lo));
     }
-    return DOS_OK;
+    return error::none;
 }
 
-int write_back::write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group,
+error write_back::write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group,
                       const known_bytes& around) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     // The caller's copy of the sector at byte position at, when it has all of it.
@@ -58,7 +58,7 @@ int write_back::write(std::uint64_t pos, const void* buffer, std::size_t size, w
                 const std::uint8_t* from = held(number * sector_bytes_);
                 if (from == nullptr) {
                     disk.resize(sector_bytes_);
-                    if (int rc = dev_.read(number * sector_bytes_, disk.data(), disk.size()); rc != DOS_OK) return rc;
+                    if (error rc = dev_.read(number * sector_bytes_, disk.data(), disk.size()); rc != error::none) return rc;
                     from = disk.data();
                 }
                 std::copy(from, from + s.lo, s.bytes.begin());
@@ -74,7 +74,7 @@ int write_back::write(std::uint64_t pos, const void* buffer, std::size_t size, w
         pos += n;
         size -= n;
     }
-    return DOS_OK;
+    return error::none;
 }
 
 bool write_back::has(write_group group) const {
@@ -87,13 +87,13 @@ bool write_back::overlaps(std::uint64_t pos, std::uint64_t size) const {
     return it != sectors_.end() && it->first <= (pos + size - 1) / sector_bytes_;
 }
 
-int write_back::write_out(write_group group) {
+error write_back::write_out(write_group group) {
     constexpr std::size_t RUN_LIMIT = 1u << 20;
     std::vector<std::uint8_t> run;
     std::uint64_t run_start = 0;  // byte position of the run
     const auto put = [&]() {
-        if (run.empty()) return DOS_OK;
-        const int rc = dev_.write(run_start, run.data(), run.size());
+        if (run.empty()) return error::none;
+        const error rc = dev_.write(run_start, run.data(), run.size());
         run.clear();
         return rc;
     };
@@ -102,26 +102,26 @@ int write_back::write_out(write_group group) {
         const std::uint64_t at = number * sector_bytes_ + s.lo;
         // Spans that meet (whole sectors in a row) go in one write.
         if (!run.empty() && (at != run_start + run.size() || run.size() >= RUN_LIMIT)) {
-            if (int rc = put(); rc != DOS_OK) return rc;
+            if (error rc = put(); rc != error::none) return rc;
         }
         if (run.empty()) run_start = at;
         run.insert(run.end(), s.bytes.begin() + s.lo, s.bytes.begin() + s.hi);
     }
-    if (int rc = put(); rc != DOS_OK) return rc;
+    if (error rc = put(); rc != error::none) return rc;
     std::erase_if(sectors_, [&](const auto& s) { return s.second.group == group; });
-    return DOS_OK;
+    return error::none;
 }
 
 // ---------------------------------------------------------------- the commit policy
 
-int change_batch::begin(change_kind kind) {
-    if (failed_ != DOS_OK) return failed_;
-    if (kind == change_kind::neutral) return DOS_OK;
+error change_batch::begin(change_kind kind) {
+    if (failed_ != error::none) return failed_;
+    if (kind == change_kind::neutral) return error::none;
     if (kind_ != kind && kind_ != change_kind::neutral && pending()) {
-        if (int rc = commit(); rc != DOS_OK) return rc;
+        if (error rc = commit(); rc != error::none) return rc;
     }
     kind_ = kind;
-    return DOS_OK;
+    return error::none;
 }
 
 // Writes the batch back in dependency order, with a flush barrier between
@@ -144,82 +144,82 @@ int change_batch::begin(change_kind kind) {
 // written after a barrier that follows it, FSInfo joins them (the first
 // copy and FSInfo then agree whatever part of that group survives);
 // otherwise it waits for a barrier of its own.
-int change_batch::commit(bool publish) {
+error change_batch::commit(bool publish) {
     last_commit_ = std::chrono::steady_clock::now();
-    if (failed_ != DOS_OK) return failed_;
+    if (failed_ != error::none) return failed_;
     bool unsynced = false;
     bool first_copy_unsynced = false;  // the first FAT copy was written since the last barrier
     const auto barrier = [&]() {
-        if (!unsynced) return DOS_OK;
+        if (!unsynced) return error::none;
         unsynced = false;
         first_copy_unsynced = false;
         return dev_.sync();
     };
     const auto group = [&](write_group g) {
-        if (!sectors_.has(g)) return DOS_OK;
-        if (int rc = barrier(); rc != DOS_OK) return rc;
+        if (!sectors_.has(g)) return error::none;
+        if (error rc = barrier(); rc != error::none) return rc;
         unsynced = true;
         return sectors_.write_out(g);
     };
     const auto fat = [&]() {
-        if (!fat_.dirty()) return DOS_OK;
+        if (!fat_.dirty()) return error::none;
         // FSInfo says "unknown" on the disk before any FAT copy changes
         // (the true figures go back once the FAT is written).
         bool wrote = false;
-        if (int rc = fat_.prepare_fsinfo(dev_, wrote); rc != DOS_OK) return rc;
+        if (error rc = fat_.prepare_fsinfo(dev_, wrote); rc != error::none) return rc;
         if (wrote) unsynced = true;
         const std::vector<std::uint32_t> copies = fat_.copies();
         for (std::size_t k = 0; k < copies.size(); ++k) {
             if (k <= 1) {
-                if (int rc = barrier(); rc != DOS_OK) return rc;
+                if (error rc = barrier(); rc != error::none) return rc;
             }
             if (k == 0 && fat_.has_links()) {
                 // Chains on the disk that grow are extended a piece at a
                 // time, in their order (see fat_table::link_writes); then
                 // the rest.
                 for (const fat_table::piece_write& w : fat_.link_writes()) {
-                    if (int rc = fat_.write_piece(dev_, copies[k], w); rc != DOS_OK) return rc;
+                    if (error rc = fat_.write_piece(dev_, copies[k], w); rc != error::none) return rc;
                     unsynced = true;
-                    if (int rc = barrier(); rc != DOS_OK) return rc;
+                    if (error rc = barrier(); rc != error::none) return rc;
                 }
             }
             unsynced = true;
             if (k == 0) first_copy_unsynced = true;
-            if (int rc = fat_.write_copy(dev_, copies[k]); rc != DOS_OK) return rc;
+            if (error rc = fat_.write_copy(dev_, copies[k]); rc != error::none) return rc;
         }
         fat_.mark_clean();
-        return DOS_OK;
+        return error::none;
     };
     const auto fsinfo = [&]() {
-        if (!fat_.fsinfo_due()) return DOS_OK;
+        if (!fat_.fsinfo_due()) return error::none;
         if (first_copy_unsynced) {
-            if (int rc = barrier(); rc != DOS_OK) return rc;
+            if (error rc = barrier(); rc != error::none) return rc;
         }
         bool wrote = false;
-        if (int rc = fat_.publish_fsinfo(dev_, wrote); rc != DOS_OK) return rc;
+        if (error rc = fat_.publish_fsinfo(dev_, wrote); rc != error::none) return rc;
         if (wrote) unsynced = true;
-        return DOS_OK;
+        return error::none;
     };
     const bool allocating = kind_ == change_kind::allocating;
-    int rc = group(write_group::data);
-    if (rc == DOS_OK && allocating) rc = fat();
-    if (rc == DOS_OK) rc = group(write_group::entries);
-    if (rc == DOS_OK && !allocating) rc = fat();
-    if (rc == DOS_OK && publish) rc = fsinfo();
-    if (rc == DOS_OK) rc = barrier();
+    error rc = group(write_group::data);
+    if (rc == error::none && allocating) rc = fat();
+    if (rc == error::none) rc = group(write_group::entries);
+    if (rc == error::none && !allocating) rc = fat();
+    if (rc == error::none && publish) rc = fsinfo();
+    if (rc == error::none) rc = barrier();
     kind_ = change_kind::neutral;
-    if (rc != DOS_OK) failed_ = rc;  // what the disk holds is no longer known
+    if (rc != error::none) failed_ = rc;  // what the disk holds is no longer known
     return rc;
 }
 
 // What waits goes back at the next commit: a file's flush or close, a
 // logical sector access, a key wait, the program's end.
-int change_batch::finish() {
-    if (failed_ != DOS_OK) return failed_;
+error change_batch::finish() {
+    if (failed_ != error::none) return failed_;
     if (sectors_.dirty_bytes() > LIMIT_BYTES ||
         std::chrono::steady_clock::now() - last_commit_ >= std::chrono::seconds(1))
         return commit();
-    return DOS_OK;
+    return error::none;
 }
 
 bool change_batch::pending() const { return !sectors_.empty() || fat_.dirty(); }

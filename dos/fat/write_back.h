@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "dos/base/codes.h"
+
 namespace dos::disk {
 class sector_device;
 }
@@ -29,13 +31,13 @@ public:
     write_back(disk::sector_device& dev, std::uint32_t sector_bytes) : dev_(dev), sector_bytes_(sector_bytes) {}
 
     // Reads size bytes at pos: the device's bytes with the changed sectors laid over them.
-    [[nodiscard]] int read(std::uint64_t pos, void* buffer, std::size_t size);
+    [[nodiscard]] error read(std::uint64_t pos, void* buffer, std::size_t size);
     // Changes size bytes at pos in memory. Only the changed span of each
     // sector is written back (an entry stays a 32-byte write); a sector
     // whose changes lie apart is read first, so the span between them holds
     // what the disk holds. A sector in both groups stays in the later one
     // (entries).
-    [[nodiscard]] int write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group) {
+    [[nodiscard]] error write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group) {
         return write(pos, buffer, size, group, known_bytes{});
     }
     // What the caller already holds of the volume as reads return it (the
@@ -47,7 +49,7 @@ public:
         const std::uint8_t* bytes = nullptr;
         std::size_t size = 0;
     };
-    [[nodiscard]] int write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group,
+    [[nodiscard]] error write(std::uint64_t pos, const void* buffer, std::size_t size, write_group group,
                             const known_bytes& around);
 
     bool has(write_group group) const;
@@ -57,7 +59,7 @@ public:
     std::size_t dirty_bytes() const { return sectors_.size() * std::size_t{sector_bytes_}; }
     // Writes the group's sectors in ascending order, runs of neighbours in
     // one write, and forgets them. On failure the group is kept.
-    [[nodiscard]] int write_out(write_group group);
+    [[nodiscard]] error write_out(write_group group);
 
 private:
     struct sector {
@@ -84,21 +86,21 @@ public:
 
     // Starts a change of kind: a pending batch of the other kind is written
     // back first. Fails once a write-back has failed.
-    [[nodiscard]] int begin(change_kind kind);
+    [[nodiscard]] error begin(change_kind kind);
     // After a change: the batch goes back when it holds more than
     // LIMIT_BYTES, or a second after the last write-back; otherwise it waits
     // for the next commit.
-    [[nodiscard]] int finish();
+    [[nodiscard]] error finish();
     // Writes the batch back in dependency order with flush barriers; with
     // publish, FSInfo's true figures follow (see the definition).
-    [[nodiscard]] int commit(bool publish = false);
+    [[nodiscard]] error commit(bool publish = false);
     bool pending() const;
 
-    // The DOS code of the write-back that failed (DOS_OK while none has):
+    // The DOS code of the write-back that failed (error::none while none has):
     // what the disk holds is then no longer known, and every later change
     // fails with it.
-    int failure() const { return failed_; }
-    void fail(int rc) { failed_ = rc; }
+    error failure() const { return failed_; }
+    void fail(error rc) { failed_ = rc; }
 
 private:
     static constexpr std::size_t LIMIT_BYTES = 4u << 20;
@@ -106,7 +108,7 @@ private:
     write_back& sectors_;
     fat_table& fat_;
     change_kind kind_ = change_kind::neutral;
-    int failed_ = 0;
+    error failed_ = error::none;
     std::chrono::steady_clock::time_point last_commit_ = std::chrono::steady_clock::now();
 };
 

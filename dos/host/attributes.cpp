@@ -118,17 +118,17 @@ const std::string& attribute_reader::entry_path(const std::string& host_name) {
     return entry_path_;
 }
 
-int set_attributes_at(int dir_fd, const std::string& host_name, unsigned attributes, const struct stat* expect,
+error set_attributes_at(int dir_fd, const std::string& host_name, unsigned attributes, const struct stat* expect,
                       unsigned& mode_set) {
     mode_set = 0;
     unique_fd fd(::openat(dir_fd, host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) return dos_error_from_errno(errno, host_action::lookup);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
-    if (expect != nullptr && (st.st_dev != expect->st_dev || st.st_ino != expect->st_ino)) return ERROR_ACCESS_DENIED;
+    if (expect != nullptr && (st.st_dev != expect->st_dev || st.st_ino != expect->st_ino)) return error::access_denied;
     const std::string handle = "/proc/self/fd/" + std::to_string(fd.get());
     // A link has no permission bits of its own to make it read-only.
-    if (S_ISLNK(st.st_mode) && (attributes & ATTR_READ_ONLY)) return ERROR_ACCESS_DENIED;
+    if (S_ISLNK(st.st_mode) && (attributes & ATTR_READ_ONLY)) return error::access_denied;
     if (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
         const mode_t mode = (attributes & ATTR_READ_ONLY) ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
         if ((mode & 07777) != (st.st_mode & 07777)) {
@@ -147,7 +147,7 @@ int set_attributes_at(int dir_fd, const std::string& host_name, unsigned attribu
     const bool has_stored = parse_dos_attrib(stored_text, stored_length, stored);
     const unsigned wanted = attributes & (S_ISDIR(st.st_mode) ? (ATTR_HIDDEN | ATTR_SYSTEM) : STORED_BITS);
     if (has_stored || wanted != natural) {
-        if (S_ISLNK(st.st_mode)) return ERROR_ACCESS_DENIED;  // a link holds no user attributes
+        if (S_ISLNK(st.st_mode)) return error::access_denied;  // a link holds no user attributes
         char value[16];
         std::snprintf(value, sizeof value, "0x%x",
                       wanted | (attributes & ATTR_READ_ONLY & (S_ISDIR(st.st_mode) ? 0u : ~0u)) |
@@ -156,7 +156,7 @@ int set_attributes_at(int dir_fd, const std::string& host_name, unsigned attribu
         if (::setxattr(handle.c_str(), DOSATTRIB, value, std::strlen(value) + 1, 0) != 0)
             return dos_error_from_errno(errno, host_action::write);
     }
-    return DOS_OK;
+    return error::none;
 }
 
 }  // namespace dos

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "dos/base/codes.h"
+
 namespace dos {
 
 // The attributes the host itself gives an entry. A directory is a directory
@@ -50,7 +52,7 @@ private:
 // expect, when given, is the identity (device, inode) the entry must have.
 // mode_set receives the new permission mode of a file whose mode was set (0
 // otherwise).
-int set_attributes_at(int dir_fd, const std::string& host_name, unsigned attributes, const struct stat* expect,
+error set_attributes_at(int dir_fd, const std::string& host_name, unsigned attributes, const struct stat* expect,
                       unsigned& mode_set);
 
 }  // namespace dos

@@ -52,22 +52,22 @@ void host_dir_handle::let_go() {
     budget_->open_.erase(in_budget_);
 }
 
-int host_dir_handle::fd(int& out) {
+error host_dir_handle::fd(int& out) {
     if (fd_ >= 0) {
         // Used again: the last to be let go.
         if (in_budget_ != budget_->open_.begin()) budget_->open_.splice(budget_->open_.begin(), budget_->open_, in_budget_);
         out = fd_;
-        return DOS_OK;
+        return error::none;
     }
-    if (int err = reopen()) return err;
+    if (error err = reopen(); err != error::none) return err;
     out = fd_;
-    return DOS_OK;
+    return error::none;
 }
 
 // Opens the directory again: from the parent's descriptor by its name, or
 // by its path; either way without following a link at the last step, and
 // checked to be the directory first opened.
-int host_dir_handle::reopen() {
+error host_dir_handle::reopen() {
     int fd = -1;
     constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     // A walk climbing back up a deep tree needs each directory again while
@@ -81,34 +81,34 @@ int host_dir_handle::reopen() {
             if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device_ &&
                 static_cast<std::uint64_t>(st.st_ino) == node_) {
                 adopt(fd);
-                return DOS_OK;
+                return error::none;
             }
             ::close(fd);
         }
     }
     if (parent_) {
         int parent_fd = -1;
-        if (int err = parent_->fd(parent_fd)) return err;
+        if (error err = parent_->fd(parent_fd); err != error::none) return err;
         fd = ::openat(parent_fd, name_.c_str(), flags);
     } else {
         fd = ::open(name_.c_str(), flags);
     }
     if (fd < 0) {
-        if (errno == ELOOP || errno == ENOTDIR) return ERROR_DIRECTORY_CHANGED;
+        if (errno == ELOOP || errno == ENOTDIR) return error::directory_changed;
         return dos_error_from_errno(errno, host_action::lookup);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        const int error = errno;
+        const int cause = errno;
         ::close(fd);
-        return dos_error_from_errno(error, host_action::read);
+        return dos_error_from_errno(cause, host_action::read);
     }
     if (static_cast<std::uint64_t>(st.st_dev) != device_ || static_cast<std::uint64_t>(st.st_ino) != node_) {
         ::close(fd);
-        return ERROR_DIRECTORY_CHANGED;
+        return error::directory_changed;
     }
     adopt(fd);
-    return DOS_OK;
+    return error::none;
 }
 
 bool host_dir_handle::path_into(std::string& out) const {

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "dos/base/codes.h"
+
 namespace dos {
 
 class host_dir_handle;
@@ -53,11 +55,11 @@ public:
     host_dir_handle& operator=(const host_dir_handle&) = delete;
 
     // The directory's descriptor (O_PATH: for lookups relative to it), open
-    // again when it was let go. 0 or a DOS code: ERROR_DIRECTORY_CHANGED
+    // again when it was let go. 0 or a DOS code: error::directory_changed
     // when a step leads to another directory or to a link now, else the
     // host's error as a DOS code. Valid until the next call on any handle
     // of the drive.
-    [[nodiscard]] int fd(int& out);
+    [[nodiscard]] error fd(int& out);
 
     // The directory's host path, for the drive's path-keyed records: ""
     // when it would be longer than the host accepts (nothing keyed by a
@@ -71,7 +73,7 @@ private:
           node_(node) {}
     void adopt(int fd);
     void let_go();
-    int reopen();
+    error reopen();
     bool path_into(std::string& out) const;
 
     std::shared_ptr<handle_budget> budget_;

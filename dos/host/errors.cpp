@@ -6,35 +6,35 @@
 
 namespace dos {
 
-int dos_error_from_errno(int error_number, host_action which) {
+error dos_error_from_errno(int error_number, host_action which) {
     switch (error_number) {
         case ENOENT:
-            return which == host_action::lookup ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+            return which == host_action::lookup ? error::file_not_found : error::path_not_found;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-            return ERROR_PATH_NOT_FOUND;
+            return error::path_not_found;
         case EMFILE:
         case ENFILE:
-            return ERROR_TOO_MANY_OPEN_FILES;
+            return error::too_many_open_files;
         case ENOMEM:
-            return ERROR_NOT_ENOUGH_MEMORY;
+            return error::not_enough_memory;
         case EBADF:
-            return ERROR_INVALID_HANDLE;
+            return error::invalid_handle;
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
-            return ERROR_WRITE_FAULT;
+            return error::write_fault;
         case EIO:
-            return which == host_action::write ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
+            return which == host_action::write ? error::write_fault : error::read_fault;
         case EXDEV:
-            return ERROR_NOT_SAME_DEVICE;
+            return error::not_same_device;
         case EEXIST:
-            return ERROR_FILE_EXISTS;
+            return error::file_exists;
         case EROFS:
-            return ERROR_WRITE_PROTECT;
+            return error::write_protect;
         default:
-            return ERROR_ACCESS_DENIED;
+            return error::access_denied;
     }
 }
 

@@ -21,7 +21,7 @@ namespace {
 class host_file : public drive_file {
 public:
     explicit host_file(int fd) : fd_(fd) {}
-    int read(void* buffer, std::size_t size, std::size_t& got) override {
+    error read(void* buffer, std::size_t size, std::size_t& got) override {
         got = 0;
         auto* out = static_cast<char*>(buffer);
         while (got < size) {
@@ -33,9 +33,9 @@ public:
             if (n == 0) break;
             got += static_cast<std::size_t>(n);
         }
-        return DOS_OK;
+        return error::none;
     }
-    int write(const void* buffer, std::size_t size) override {
+    error write(const void* buffer, std::size_t size) override {
         const auto* in = static_cast<const char*>(buffer);
         std::size_t done = 0;
         while (done < size) {
@@ -46,33 +46,33 @@ public:
             }
             done += static_cast<std::size_t>(n);
         }
-        return DOS_OK;
+        return error::none;
     }
-    int seek(std::uint64_t offset) override {
+    error seek(std::uint64_t offset) override {
         if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
             return dos_error_from_errno(errno, host_action::read);
-        return DOS_OK;
+        return error::none;
     }
-    int size(std::uint64_t& out) override {
+    error size(std::uint64_t& out) override {
         struct stat st {};
         if (::fstat(fd_.get(), &st) != 0) return dos_error_from_errno(errno, host_action::read);
         out = static_cast<std::uint64_t>(st.st_size);
-        return DOS_OK;
+        return error::none;
     }
-    int truncate() override {
+    error truncate() override {
         const off_t here = ::lseek(fd_.get(), 0, SEEK_CUR);
         if (here < 0 || ::ftruncate(fd_.get(), here) != 0)
             return dos_error_from_errno(errno, host_action::write);
-        return DOS_OK;
+        return error::none;
     }
-    int flush() override {
+    error flush() override {
         if (::fsync(fd_.get()) != 0) return dos_error_from_errno(errno, host_action::write);
-        return DOS_OK;
+        return error::none;
     }
-    int close() override {
-        if (fd_.get() < 0) return DOS_OK;
+    error close() override {
+        if (fd_.get() < 0) return error::none;
         if (fd_.reset() != 0) return dos_error_from_errno(errno, host_action::write);
-        return DOS_OK;
+        return error::none;
     }
 
 private:
@@ -80,48 +80,48 @@ private:
 };
 
 // Pushes the directory open as dir_fd (O_PATH) to the disk.
-int sync_directory(int dir_fd) {
+error sync_directory(int dir_fd) {
     unique_fd fd(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return dos_error_from_errno(errno, host_action::write);
     if (::fsync(fd.get()) != 0) return dos_error_from_errno(errno, host_action::write);
-    return DOS_OK;
+    return error::none;
 }
 
 }  // namespace
 
-int open_host_file(path_resolver& paths, const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) {
-    if (path.empty()) return ERROR_ACCESS_DENIED;
+error open_host_file(path_resolver& paths, const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) {
+    if (path.empty()) return error::access_denied;
     resolved_entry entry;
-    if (int err = paths.resolve_entry(path, entry)) return err;
-    if (S_ISDIR(entry.st.st_mode) || S_ISLNK(entry.st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (error err = paths.resolve_entry(path, entry); err != error::none) return err;
+    if (S_ISDIR(entry.st.st_mode) || S_ISLNK(entry.st.st_mode)) return error::access_denied;
     int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
     if (mode == open_mode::read) {
         flags |= O_RDONLY;
     } else {
-        if (natural_attributes(entry.host_name, entry.st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+        if (natural_attributes(entry.host_name, entry.st) & ATTR_READ_ONLY) return error::access_denied;
         flags |= (mode == open_mode::write) ? O_WRONLY : O_RDWR;
     }
     if (!S_ISREG(entry.st.st_mode)) flags |= O_NONBLOCK;  // never hang on a FIFO
     const int fd = ::openat(entry.dir.fd.get(), entry.host_name.c_str(), flags);
     if (fd < 0) return dos_error_from_errno(errno, host_action::read);
     out = std::make_unique<host_file>(fd);
-    return DOS_OK;
+    return error::none;
 }
 
-int create_host_file(path_resolver& paths, const drive_path& path, std::unique_ptr<drive_file>& out) {
-    if (path.empty()) return ERROR_ACCESS_DENIED;
+error create_host_file(path_resolver& paths, const drive_path& path, std::unique_ptr<drive_file>& out) {
+    if (path.empty()) return error::access_denied;
     const std::string& name = path.back();
-    if (!is_valid_short_name(upper_ascii(name))) return ERROR_PATH_NOT_FOUND;
+    if (!is_valid_short_name(upper_ascii(name))) return error::path_not_found;
     opened_dir dir;
-    if (int err = paths.open_dir(path, path.size() - 1, dir)) return err;
+    if (error err = paths.open_dir(path, path.size() - 1, dir); err != error::none) return err;
     int fd = -1;
     if (const std::size_t found = dir.names->find(name); found != name_map::npos) {
         const std::string& host_name = dir.names->host_at(found);
         struct stat st {};
         if (::fstatat(dir.fd.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return dos_error_from_errno(errno, host_action::write);
-        if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
-        if ((st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
+        if (!S_ISREG(st.st_mode)) return error::access_denied;
+        if ((st.st_mode & S_IWUSR) == 0) return error::access_denied;
         fd = ::openat(dir.fd.get(), host_name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     } else {
         fd = ::openat(dir.fd.get(), upper_ascii(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -129,37 +129,37 @@ int create_host_file(path_resolver& paths, const drive_path& path, std::unique_p
     }
     if (fd < 0) return dos_error_from_errno(errno, host_action::write);
     out = std::make_unique<host_file>(fd);
-    return DOS_OK;
+    return error::none;
 }
 
-int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_path& to) {
-    if (from.empty() || to.empty()) return ERROR_ACCESS_DENIED;
+error rename_host_entry(path_resolver& paths, const drive_path& from, const drive_path& to) {
+    if (from.empty() || to.empty()) return error::access_denied;
     resolved_entry source;
-    if (int err = paths.resolve_entry(from, source)) return err;
+    if (error err = paths.resolve_entry(from, source); err != error::none) return err;
     opened_dir target;
-    if (int err = paths.open_dir(to, to.size() - 1, target)) return err;
+    if (error err = paths.open_dir(to, to.size() - 1, target); err != error::none) return err;
     std::string target_host;
     if (const std::size_t found = target.names->find(to.back()); found != name_map::npos) {
         target_host = target.names->host_at(found);
         struct stat st {};
         if (::fstatat(target.fd.get(), target_host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (st.st_dev == source.st.st_dev && st.st_ino == source.st.st_ino) return DOS_OK;  // the same entry
-            if (S_ISDIR(st.st_mode) || S_ISDIR(source.st.st_mode)) return ERROR_ACCESS_DENIED;
-            if (natural_attributes(target_host, st) & ATTR_READ_ONLY) return ERROR_ACCESS_DENIED;
+            if (st.st_dev == source.st.st_dev && st.st_ino == source.st.st_ino) return error::none;  // the same entry
+            if (S_ISDIR(st.st_mode) || S_ISDIR(source.st.st_mode)) return error::access_denied;
+            if (natural_attributes(target_host, st) & ATTR_READ_ONLY) return error::access_denied;
         }
     } else {
-        if (!is_valid_short_name(upper_ascii(to.back()))) return ERROR_PATH_NOT_FOUND;
+        if (!is_valid_short_name(upper_ascii(to.back()))) return error::path_not_found;
         target_host = upper_ascii(to.back());
     }
     if (::renameat(source.dir.fd.get(), source.host_name.c_str(), target.fd.get(), target_host.c_str()) != 0)
         return dos_error_from_errno(errno, host_action::write);
     // The directories that changed reach the disk before the rename counts
     // as done.
-    if (int err = sync_directory(target.fd.get())) return err;
+    if (error err = sync_directory(target.fd.get()); err != error::none) return err;
     struct stat a {}, b {};
     if (::fstat(source.dir.fd.get(), &a) == 0 && ::fstat(target.fd.get(), &b) == 0 && a.st_dev == b.st_dev &&
         a.st_ino == b.st_ino)
-        return DOS_OK;
+        return error::none;
     return sync_directory(source.dir.fd.get());
 }
 

@@ -12,12 +12,12 @@ namespace dos {
 
 // A file that is no directory and no link, opened as mode asks; one the
 // host makes read-only is refused for writing.
-int open_host_file(path_resolver& paths, const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out);
+error open_host_file(path_resolver& paths, const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out);
 // Creates a file with the 8.3 name that ends path (its host name in upper
 // case), or truncates the file that name designates.
-int create_host_file(path_resolver& paths, const drive_path& path, std::unique_ptr<drive_file>& out);
+error create_host_file(path_resolver& paths, const drive_path& path, std::unique_ptr<drive_file>& out);
 // Renames from to to in one step, replacing a file to designates; the
 // directories changed are pushed to the disk before it returns.
-int rename_host_entry(path_resolver& paths, const drive_path& from, const drive_path& to);
+error rename_host_entry(path_resolver& paths, const drive_path& from, const drive_path& to);
 
 }  // namespace dos

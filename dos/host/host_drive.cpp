@@ -26,11 +26,11 @@ namespace dos {
 namespace {
 
 // The free and total space of the file system that holds host_dir.
-int free_space_at(const std::string& host_dir, disk_free& out) {
+error free_space_at(const std::string& host_dir, disk_free& out) {
     struct statvfs vfs {};
     if (::statvfs(host_dir.c_str(), &vfs) != 0) return dos_error_from_errno(errno, host_action::read);
     fill_disk_free(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize, vfs.f_blocks, vfs.f_bavail, out);
-    return DOS_OK;
+    return error::none;
 }
 
 class host_drive : public drive, public host_tree {
@@ -40,17 +40,17 @@ public:
     const std::string& root() const override { return paths_.root(); }
     host_tree* host() override { return this; }
 
-    int open_root(std::shared_ptr<drive_listing>& out) override { return open_host_root(paths_.root(), budget_, out); }
+    error open_root(std::shared_ptr<drive_listing>& out) override { return open_host_root(paths_.root(), budget_, out); }
 
-    int open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) override {
+    error open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) override {
         return open_host_file(paths_, path, mode, out);
     }
-    int create(const drive_path& path, std::unique_ptr<drive_file>& out) override {
+    error create(const drive_path& path, std::unique_ptr<drive_file>& out) override {
         return create_host_file(paths_, path, out);
     }
-    int rename(const drive_path& from, const drive_path& to) override { return rename_host_entry(paths_, from, to); }
+    error rename(const drive_path& from, const drive_path& to) override { return rename_host_entry(paths_, from, to); }
 
-    int free_space(disk_free& out) override { return free_space_at(paths_.root(), out); }
+    error free_space(disk_free& out) override { return free_space_at(paths_.root(), out); }
 
     bool dos_path_of(const std::string& host_path, drive_path& out) override;
 
@@ -82,7 +82,7 @@ bool host_drive::dos_path_of(const std::string& host_path, drive_path& out) {
         start = slash + 1;
         if (part.empty()) continue;
         name_map* names = nullptr;
-        if (paths_.cache().names_of(dir, names) != DOS_OK) return false;
+        if (paths_.cache().names_of(dir, names) != error::none) return false;
         const std::string* dos_name = names->dos_name(part);
         if (dos_name == nullptr) return false;
         out.push_back(*dos_name);

@@ -87,10 +87,10 @@ public:
           listing_(listing),
           request_(request) {}
 
-    int next(dir_entry& out) override {
+    error next(dir_entry& out) override {
         if (dots_left_ > 0) {
             out = directory_item(dots_left_-- == 2 ? "." : "..", self_);
-            return DOS_OK;
+            return error::none;
         }
         name_map& names = *names_;
         const std::vector<std::uint32_t>& order = names.dos_order();
@@ -106,10 +106,10 @@ public:
                 if (request_.long_names) out.long_name = host_name;
                 out.looked = false;
                 place_item(out, index, listing_);
-                return DOS_OK;
+                return error::none;
             }
             int dir_fd = -1;
-            if (int err = dir_handle_->fd(dir_fd)) return err;
+            if (error err = dir_handle_->fd(dir_fd); err != error::none) return err;
             struct stat st;  // filled by the call
             if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) {
@@ -123,9 +123,9 @@ public:
             attribute_reader attributes(no_path_, dir_fd);
             fill_item(out, names.dos_at(index), host_name, st, attributes, times_, request_.long_names);
             place_item(out, index, listing_);
-            return DOS_OK;
+            return error::none;
         }
-        return ERROR_NO_MORE_FILES;
+        return error::no_more_files;
     }
 
     std::size_t remaining_hint() const override {
@@ -160,33 +160,33 @@ public:
     entry_ref self() const override {
         return entry_ref{static_cast<std::uint64_t>(self_.st_dev), static_cast<std::uint64_t>(self_.st_ino), 0, 0};
     }
-    int open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) override;
-    int look(dir_entry& entry) override;
-    int find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) override;
-    int still_holds(const entry_ref& ref) override;
-    int open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) override;
-    int delete_file(const entry_ref& ref, bool just_looked, claim_conflict& conflict) override;
-    int remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict& conflict,
-                         int& overwrite_failure) override;
-    int set_attributes(const entry_ref& ref, unsigned attributes) override;
-    int is_empty(bool listed, bool& empty) override;
-    int free_space(disk_free& out) override;
+    error open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) override;
+    error look(dir_entry& entry) override;
+    error find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) override;
+    error still_holds(const entry_ref& ref) override;
+    error open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) override;
+    error delete_file(const entry_ref& ref, bool just_looked, claim_conflict& conflict) override;
+    error remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict& conflict,
+                         error& overwrite_failure) override;
+    error set_attributes(const entry_ref& ref, unsigned attributes) override;
+    error is_empty(bool listed, bool& empty) override;
+    error free_space(disk_free& out) override;
     bool is_host_root() override;
 
 private:
     // The names of the directory, read through its handle: afresh, or
     // only when none have been read yet.
-    int read_names(int& dir_fd);
-    int names(int& dir_fd);
+    error read_names(int& dir_fd);
+    error names(int& dir_fd);
     // The index among the names of the entry ref designates, while those
-    // are still the names it was listed from: ERROR_DIRECTORY_CHANGED when
-    // the names have been read again since, ERROR_FILE_NOT_FOUND when the
+    // are still the names it was listed from: error::directory_changed when
+    // the names have been read again since, error::file_not_found when the
     // entry has gone.
-    int index_of(const entry_ref& ref, int& dir_fd, std::size_t& index);
+    error index_of(const entry_ref& ref, int& dir_fd, std::size_t& index);
     // The entry is looked at once more, without following a link: only what
     // is still the entry listed (its identity and its type) may be acted on.
-    // ERROR_DIRECTORY_CHANGED when it is not.
-    int look_again(const entry_ref& ref, int& dir_fd, std::size_t& index, struct stat& st);
+    // error::directory_changed when it is not.
+    error look_again(const entry_ref& ref, int& dir_fd, std::size_t& index, struct stat& st);
 
     std::shared_ptr<host_dir_handle> dir_handle_;
     struct stat self_;
@@ -195,64 +195,64 @@ private:
     std::uint32_t listing_ = 0;  // counts the readings of the names
 };
 
-int host_listing::read_names(int& dir_fd) {
-    if (int err = dir_handle_->fd(dir_fd)) return err;
+error host_listing::read_names(int& dir_fd) {
+    if (error err = dir_handle_->fd(dir_fd); err != error::none) return err;
     std::vector<std::string> host_names;
     std::vector<unsigned> types;
-    if (int err = read_host_names(dir_fd, names_ ? names_->size() + 8 : 16, host_names, &types)) return err;
+    if (error err = read_host_names(dir_fd, names_ ? names_->size() + 8 : 16, host_names, &types); err != error::none) return err;
     names_ = std::make_shared<name_map>(std::move(host_names), std::move(types));
     ++listing_;
-    return DOS_OK;
+    return error::none;
 }
 
-int host_listing::names(int& dir_fd) {
+error host_listing::names(int& dir_fd) {
     if (!names_) return read_names(dir_fd);
     return dir_handle_->fd(dir_fd);
 }
 
-int host_listing::index_of(const entry_ref& ref, int& dir_fd, std::size_t& index) {
-    if (int err = names(dir_fd)) return err;
-    if (ref.place == 0) return ERROR_FILE_NOT_FOUND;  // no entry a listing gave
-    if (ref.listing != listing_) return ERROR_DIRECTORY_CHANGED;
+error host_listing::index_of(const entry_ref& ref, int& dir_fd, std::size_t& index) {
+    if (error err = names(dir_fd); err != error::none) return err;
+    if (ref.place == 0) return error::file_not_found;  // no entry a listing gave
+    if (ref.listing != listing_) return error::directory_changed;
     index = ref.place - 1;
-    if (index >= names_->dos_order().size()) return ERROR_DIRECTORY_CHANGED;
-    if (!names_->live_at(index)) return ERROR_FILE_NOT_FOUND;
-    return DOS_OK;
+    if (index >= names_->dos_order().size()) return error::directory_changed;
+    if (!names_->live_at(index)) return error::file_not_found;
+    return error::none;
 }
 
-int host_listing::look_again(const entry_ref& ref, int& dir_fd, std::size_t& index, struct stat& st) {
-    if (int err = index_of(ref, dir_fd, index)) return err;
+error host_listing::look_again(const entry_ref& ref, int& dir_fd, std::size_t& index, struct stat& st) {
+    if (error err = index_of(ref, dir_fd, index); err != error::none) return err;
     if (::fstatat(dir_fd, names_->host_at(index).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) {
             names_->remove_at(index);
-            return ERROR_FILE_NOT_FOUND;
+            return error::file_not_found;
         }
         return dos_error_from_errno(errno, host_action::lookup);
     }
     const auto listed_mode = static_cast<mode_t>(names_->mode_at(index));
     if (static_cast<std::uint64_t>(st.st_dev) != ref.device || static_cast<std::uint64_t>(st.st_ino) != ref.node ||
         (listed_mode != 0 && (listed_mode & S_IFMT) != (st.st_mode & S_IFMT)))
-        return ERROR_DIRECTORY_CHANGED;
-    return DOS_OK;
+        return error::directory_changed;
+    return error::none;
 }
 
-int host_listing::open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) {
+error host_listing::open_list(const list_request& request, std::unique_ptr<listing_cursor>& out) {
     int dir_fd = -1;
-    if (int err = read_names(dir_fd)) return err;
+    if (error err = read_names(dir_fd); err != error::none) return err;
     out = std::make_unique<host_list_cursor>(dir_handle_, self_, !root_, names_, listing_, request);
-    return DOS_OK;
+    return error::none;
 }
 
-int host_listing::look(dir_entry& entry) {
+error host_listing::look(dir_entry& entry) {
     int dir_fd = -1;
     std::size_t index = 0;
-    if (int err = index_of(entry.ref, dir_fd, index)) return err;
+    if (error err = index_of(entry.ref, dir_fd, index); err != error::none) return err;
     const std::string& host_name = names_->host_at(index);
     struct stat st;  // filled by the call
     if (::fstatat(dir_fd, host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) {
             names_->remove_at(index);
-            return ERROR_FILE_NOT_FOUND;
+            return error::file_not_found;
         }
         return dos_error_from_errno(errno, host_action::lookup);
     }
@@ -263,7 +263,7 @@ int host_listing::look(dir_entry& entry) {
     // The look gives what may have changed; the long name the listing gave stays.
     fill_item(entry, names_->dos_at(index), host_name, st, attributes, times, false);
     entry.looked = true;
-    return DOS_OK;
+    return error::none;
 }
 
 // A name looked up as the user typed it: the host entry of exactly that
@@ -273,9 +273,9 @@ int host_listing::look(dir_entry& entry) {
 // want_directory only directories count. Two candidates of the same rank
 // make the name ambiguous. A name the drive showed (kind dos) is a DOS name
 // and nothing else.
-int host_listing::find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) {
+error host_listing::find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) {
     int dir_fd = -1;
-    if (int err = names(dir_fd)) return err;
+    if (error err = names(dir_fd); err != error::none) return err;
     struct stat st {};
     // Whether the entry at index is one the lookup may take: still there,
     // and a directory when one is wanted.
@@ -297,11 +297,11 @@ int host_listing::find(const std::string& name, name_kind kind, bool want_direct
         names_->find_host_folded(name, like, kind == name_kind::typed_long);
         for (const std::size_t index : like) {
             if (!fits(index)) continue;
-            if (found != name_map::npos) return ERROR_AMBIGUOUS_NAME;
+            if (found != name_map::npos) return error::ambiguous_name;
             found = index;
         }
     }
-    if (found == name_map::npos) return ERROR_FILE_NOT_FOUND;
+    if (found == name_map::npos) return error::file_not_found;
     if (::fstatat(dir_fd, names_->host_at(found).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return dos_error_from_errno(errno, host_action::lookup);
     names_->set_mode_at(found, static_cast<unsigned>(st.st_mode));
@@ -311,93 +311,93 @@ int host_listing::find(const std::string& name, name_kind kind, bool want_direct
     out = dir_entry{};
     fill_item(out, names_->dos_at(found), names_->host_at(found), st, attributes, times);
     place_item(out, found, listing_);
-    return DOS_OK;
+    return error::none;
 }
 
-int host_listing::still_holds(const entry_ref& ref) {
+error host_listing::still_holds(const entry_ref& ref) {
     int dir_fd = -1;
     std::size_t index = 0;
     struct stat st {};
-    if (int err = look_again(ref, dir_fd, index, st))
-        return err == ERROR_FILE_NOT_FOUND ? ERROR_DIRECTORY_CHANGED : err;
-    return S_ISDIR(st.st_mode) ? DOS_OK : ERROR_DIRECTORY_CHANGED;
+    if (error err = look_again(ref, dir_fd, index, st); err != error::none)
+        return err == error::file_not_found ? error::directory_changed : err;
+    return S_ISDIR(st.st_mode) ? error::none : error::directory_changed;
 }
 
 // A listed file: the read-only rule is judged on what is there now (the
 // look just before, or one more look here).
-int host_listing::delete_file(const entry_ref& ref, bool just_looked, claim_conflict&) {
+error host_listing::delete_file(const entry_ref& ref, bool just_looked, claim_conflict&) {
     int dir_fd = -1;
     std::size_t index = 0;
     struct stat st {};
     if (just_looked) {
-        if (int err = index_of(ref, dir_fd, index)) return err;
+        if (error err = index_of(ref, dir_fd, index); err != error::none) return err;
         st.st_mode = static_cast<mode_t>(names_->mode_at(index));
-    } else if (int err = look_again(ref, dir_fd, index, st)) {
+    } else if (error err = look_again(ref, dir_fd, index, st); err != error::none) {
         return err;
     }
     const std::string& host_name = names_->host_at(index);
-    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
+    if (S_ISDIR(st.st_mode)) return error::access_denied;
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return error::access_denied;  // read-only
     if (::unlinkat(dir_fd, host_name.c_str(), 0) != 0)
-        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : dos_error_from_errno(errno, host_action::write);
+        return errno == ENOENT ? error::file_not_found : dos_error_from_errno(errno, host_action::write);
     names_->remove_at(index);
-    return DOS_OK;
+    return error::none;
 }
 
 // A listed directory, removed by its name relative to the directory listed.
 // The host refuses one that is not empty. A host drive has no volume below
 // it: a removal with an overwrite is refused.
-int host_listing::remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict&,
-                                   int& overwrite_failure) {
-    overwrite_failure = DOS_OK;
-    if (schedule != nullptr) return ERROR_SECTOR_NOT_FOUND;
+error host_listing::remove_directory(const entry_ref& ref, overwrite_schedule* schedule, claim_conflict&,
+                                   error& overwrite_failure) {
+    overwrite_failure = error::none;
+    if (schedule != nullptr) return error::sector_not_found;
     int dir_fd = -1;
     std::size_t index = 0;
     struct stat st;  // filled by the call
-    if (int err = look_again(ref, dir_fd, index, st))
-        return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
-    if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY_CHANGED;
+    if (error err = look_again(ref, dir_fd, index, st); err != error::none)
+        return err == error::file_not_found ? error::path_not_found : err;
+    if (!S_ISDIR(st.st_mode)) return error::directory_changed;
     if (::unlinkat(dir_fd, names_->host_at(index).c_str(), AT_REMOVEDIR) != 0)
         return dos_error_from_errno(errno, host_action::write);
     names_->remove_at(index);
-    return DOS_OK;
+    return error::none;
 }
 
 // A listed entry's attributes, changed through the listed directory and
 // only while the name still designates the entry listed.
-int host_listing::set_attributes(const entry_ref& ref, unsigned attributes) {
+error host_listing::set_attributes(const entry_ref& ref, unsigned attributes) {
     int dir_fd = -1;
     std::size_t index = 0;
-    if (int err = index_of(ref, dir_fd, index)) return err;
+    if (error err = index_of(ref, dir_fd, index); err != error::none) return err;
     struct stat expect {};
     expect.st_dev = static_cast<dev_t>(ref.device);
     expect.st_ino = static_cast<ino_t>(ref.node);
     unsigned mode = 0;
-    if (int err = set_attributes_at(dir_fd, names_->host_at(index), attributes, &expect, mode)) return err;
+    if (error err = set_attributes_at(dir_fd, names_->host_at(index), attributes, &expect, mode); err != error::none) return err;
     if (mode != 0) names_->set_mode_at(index, mode);
-    return DOS_OK;
+    return error::none;
 }
 
-int host_listing::is_empty(bool listed, bool& empty) {
+error host_listing::is_empty(bool listed, bool& empty) {
     int dir_fd = -1;
     if (listed && names_) {
         empty = names_->size() == 0;
-        return DOS_OK;
+        return error::none;
     }
-    if (int err = dir_handle_->fd(dir_fd)) return err;
+    if (error err = dir_handle_->fd(dir_fd); err != error::none) return err;
     std::vector<std::string> host_names;
-    if (int err = read_host_names(dir_fd, 16, host_names)) return err;
+    if (error err = read_host_names(dir_fd, 16, host_names); err != error::none) return err;
     empty = host_names.empty();
-    return DOS_OK;
+    return error::none;
 }
 
-int host_listing::free_space(disk_free& out) {
+error host_listing::free_space(disk_free& out) {
     int dir_fd = -1;
-    if (int err = dir_handle_->fd(dir_fd)) return err;
+    if (error err = dir_handle_->fd(dir_fd); err != error::none) return err;
     struct statvfs vfs {};
     if (::fstatvfs(dir_fd, &vfs) != 0) return dos_error_from_errno(errno, host_action::read);
     fill_disk_free(vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize, vfs.f_blocks, vfs.f_bavail, out);
-    return DOS_OK;
+    return error::none;
 }
 
 bool host_listing::is_host_root() {
@@ -408,33 +408,33 @@ bool host_listing::is_host_root() {
 
 // A listed subdirectory, opened by its name from the listed directory
 // without following a link, must be the directory listed.
-int host_listing::open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) {
+error host_listing::open_child(const entry_ref& ref, std::shared_ptr<drive_listing>& out) {
     out.reset();
     int parent_fd = -1;
     std::size_t index = 0;
-    if (int err = index_of(ref, parent_fd, index)) return err == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : err;
+    if (error err = index_of(ref, parent_fd, index); err != error::none) return err == error::file_not_found ? error::path_not_found : err;
     // An entry listed as something else is no directory to enter.
     if (const auto listed_mode = static_cast<mode_t>(names_->mode_at(index)); listed_mode != 0 && !S_ISDIR(listed_mode))
-        return ERROR_PATH_NOT_FOUND;
+        return error::path_not_found;
     const std::string host_name = names_->host_at(index);
     unique_fd child_fd(::openat(parent_fd, host_name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (child_fd.get() < 0) {
-        if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
-        if (errno == ELOOP || errno == ENOTDIR) return ERROR_DIRECTORY_CHANGED;
+        if (errno == ENOENT) return error::path_not_found;
+        if (errno == ELOOP || errno == ENOTDIR) return error::directory_changed;
         return dos_error_from_errno(errno, host_action::lookup);
     }
     struct stat self {};
     if (::fstat(child_fd.get(), &self) != 0) return dos_error_from_errno(errno, host_action::read);
     if (static_cast<std::uint64_t>(self.st_dev) != ref.device || static_cast<std::uint64_t>(self.st_ino) != ref.node)
-        return ERROR_DIRECTORY_CHANGED;
+        return error::directory_changed;
     auto handle = host_dir_handle::child(dir_handle_, host_name, child_fd.release(), ref.device, ref.node);
     out = std::make_shared<host_listing>(std::move(handle), self, false);
-    return DOS_OK;
+    return error::none;
 }
 
 }  // namespace
 
-int open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget,
+error open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget,
                    std::shared_ptr<drive_listing>& out) {
     out.reset();
     unique_fd dir_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -444,7 +444,7 @@ int open_host_root(const std::string& root, const std::shared_ptr<handle_budget>
     auto handle = host_dir_handle::at_path(budget, root, dir_fd.release(), static_cast<std::uint64_t>(self.st_dev),
                                            static_cast<std::uint64_t>(self.st_ino));
     out = std::make_shared<host_listing>(std::move(handle), self, true);
-    return DOS_OK;
+    return error::none;
 }
 
 }  // namespace dos

@@ -16,7 +16,7 @@ namespace dos {
 // The root of a host drive, held: root is its host directory (a real path,
 // the drive's mapping), budget the descriptors the handles of the drive's
 // directories hold open between them.
-int open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget,
+error open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget,
                    std::shared_ptr<drive_listing>& out);
 
 // The space of a host file system in DOS terms, from what statvfs reports:

@@ -34,7 +34,7 @@ unsigned type_of(unsigned char d_type) {
 
 }  // namespace
 
-int read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& out, std::vector<unsigned>* types) {
+error read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& out, std::vector<unsigned>* types) {
     out.clear();
     if (types != nullptr) {
         types->clear();
@@ -44,9 +44,9 @@ int read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& 
     if (read_fd < 0) return dos_error_from_errno(errno, host_action::read);
     DIR* dir = ::fdopendir(read_fd);
     if (dir == nullptr) {
-        const int error = errno;
+        const int cause = errno;
         ::close(read_fd);
-        return dos_error_from_errno(error, host_action::read);
+        return dos_error_from_errno(cause, host_action::read);
     }
     out.reserve(expected);
     // readdir ends with errno unchanged at the end, set on a read fault.
@@ -65,18 +65,18 @@ int read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& 
     }
     ::closedir(dir);
     if (read_error != 0) return dos_error_from_errno(read_error, host_action::read);
-    return DOS_OK;
+    return error::none;
 }
 
-int name_cache::names_of(const std::string& host_dir, name_map*& out) {
+error name_cache::names_of(const std::string& host_dir, name_map*& out) {
     if (auto it = by_dir_.find(host_dir); it != by_dir_.end()) {
         out = it->second.names.get();
-        return DOS_OK;
+        return error::none;
     }
     unique_fd dir_fd(::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
     std::vector<std::string> host_names;
-    if (int err = read_host_names(dir_fd.get(), expected_names_, host_names)) return err;
+    if (error err = read_host_names(dir_fd.get(), expected_names_, host_names); err != error::none) return err;
     note_names_read(host_names.size());
     if (held_entries_ > HELD_ENTRIES_LIMIT) {
         by_dir_.clear();
@@ -88,7 +88,7 @@ int name_cache::names_of(const std::string& host_dir, name_map*& out) {
     held_entries_ += read.counted;
     out = read.names.get();
     by_dir_.emplace(host_dir, std::move(read));
-    return DOS_OK;
+    return error::none;
 }
 
 }  // namespace dos

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/base/codes.h"
 #include "dos/base/short_names.h"
 
 namespace dos {
@@ -24,7 +25,7 @@ std::string join_host(const std::string& dir, const std::string& name);
 // types, when given, receives the file type of each name as the directory
 // read gives it (S_IFDIR, S_IFREG, ...; 0 when the file system does not
 // say).
-int read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& out,
+error read_host_names(int dir_fd, std::size_t expected, std::vector<std::string>& out,
                     std::vector<unsigned>* types = nullptr);
 
 class name_cache {
@@ -36,7 +37,7 @@ public:
     // The names of host_dir, read the first time they are asked for. They
     // are let go when many names are held, so memory follows the largest
     // directory rather than the whole tree.
-    int names_of(const std::string& host_dir, name_map*& out);
+    error names_of(const std::string& host_dir, name_map*& out);
     // How many names the next directory read is expected to hold: about as
     // many as the last one.
     std::size_t expected_names() const { return expected_names_; }

@@ -44,10 +44,10 @@ public:
 
     // Opens the directory made of the first count components of path, each
     // a typed name (name_map::find) of a directory in the one before it.
-    int open_dir(const drive_path& path, std::size_t count, opened_dir& out);
+    error open_dir(const drive_path& path, std::size_t count, opened_dir& out);
     // The entry path names (not the root), looked at without following a
     // link.
-    int resolve_entry(const drive_path& path, resolved_entry& out);
+    error resolve_entry(const drive_path& path, resolved_entry& out);
 
 private:
     std::string root_;

@@ -12,9 +12,11 @@ namespace test_paths {
 
 // Makes the directory path names (opened as the tools open a typed path)
 // the current directory of its drive: 0 or the DOS code.
-inline int change_directory(const std::string& path) {
+inline dos::error change_directory(const std::string& path) {
     dos::listed_dir dir;
-    if (int err = dos::open_directory(path, dir)) return err;
+    const dos::result<dos::listed_dir> opened = dos::open_directory(path);
+    if (!opened.ok()) return opened.code();
+    dir = opened.value();
     const std::string full = dos::directory_path(dir, false);  // "C:\A\B", or "C:\" for a root
     dos::drive_path names;
     for (std::size_t at = 3; at < full.size();) {
@@ -23,7 +25,7 @@ inline int change_directory(const std::string& path) {
         at = end == std::string::npos ? full.size() : end + 1;
     }
     dos::current_dir_of(full[0] - 'A') = std::move(names);
-    return dos::DOS_OK;
+    return dos::error::none;
 }
 
 // Makes drive number (1 = A) the current drive; an unmapped letter changes

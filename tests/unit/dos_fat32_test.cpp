@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/dos_fat_paths.h"
 #include "dos/fat/boot_sector.h"
 #include "dos/fat/fat_table.h"
@@ -153,8 +154,8 @@ TEST(Fat32Volume, RootGrowsAndFsinfoStaysTrue) {
     ASSERT_EQ(run("mmd -i '" + image.string() + "' ::/SUB"), 0);
     ASSERT_EQ(map_x(image), 0);
     for (int i = 0; i < 60; ++i)
-        ASSERT_EQ(write_file("X:\\F" + std::to_string(i) + ".TXT", pattern_text(700 + i, i)), 0) << i;
-    ASSERT_EQ(write_file("X:\\SUB\\INNER.BIN", pattern_text(100000, 99)), 0);
+        ASSERT_EQ(write_file("X:\\F" + std::to_string(i) + ".TXT", pattern_text(700 + i, i)), dos::error::none) << i;
+    ASSERT_EQ(write_file("X:\\SUB\\INNER.BIN", pattern_text(100000, 99)), dos::error::none);
     unmap_x();
     std::string out;
     ASSERT_EQ(run("fsck.fat -n '" + image.string() + "'", &out), 0) << out;
@@ -203,9 +204,9 @@ TEST(Fat32Volume, WithoutMirroringOnlyTheActiveFatChanges) {
     const std::string first_before = bytes.substr(reserved * 512, fat_bytes);
     const std::string second_before = bytes.substr(reserved * 512 + fat_bytes, fat_bytes);
     ASSERT_EQ(map_x(image), 0);
-    ASSERT_EQ(write_file("X:\\NEW.BIN", pattern_text(20000, 3)), 0);
+    ASSERT_EQ(write_file("X:\\NEW.BIN", pattern_text(20000, 3)), dos::error::none);
     std::string back;
-    ASSERT_EQ(read_file("X:\\NEW.BIN", back), 0);
+    ASSERT_EQ(read_file("X:\\NEW.BIN", back), dos::error::none);
     EXPECT_TRUE(back == pattern_text(20000, 3));
     unmap_x();
     const std::string after = read_host(image);
@@ -236,11 +237,11 @@ TEST(Fat32Volume, ListingReadsLittleOfALargeFat) {
         auto v = dos::fat::volume::mount(std::move(dev), why);
         ASSERT_TRUE(v) << why;
         std::vector<dos::dir_entry> items;
-        ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::DOS_OK);
+        ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::error::none);
         EXPECT_EQ(items.size(), 3u);  // ".", ".." and A.TXT
         EXPECT_LE(v->fat_bytes_read(), 4u * 4096);
         dos::disk_free free;
-        ASSERT_EQ(v->free_space(free), dos::DOS_OK);
+        ASSERT_EQ(v->free_space(free), dos::error::none);
         EXPECT_EQ(free.total_clusters - free.free_clusters, 3u);  // root, DIR, A.TXT
         if (unknown)
             EXPECT_GE(v->fat_bytes_read(), std::uint64_t{free.total_clusters} * 4);  // one scan of all of it

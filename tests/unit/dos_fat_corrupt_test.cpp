@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/dos_typed_paths.h"
 #include "dos/fat/image_drive.h"
 #include "dos/base/drive.h"
@@ -221,14 +222,14 @@ TEST_F(DamagedFloppy, FileChainFaultsEndTheOperationWithAReadFault) {
         set_fat(c, r.value == 0xFFFF ? big : r.value == 0x10000 ? c : r.value);
         save_and_map();
         std::string data;
-        EXPECT_EQ(read_file("X:\\BIG.BIN", data), dos::ERROR_READ_FAULT) << r.name;
-        EXPECT_EQ(dos::delete_file("X:\\BIG.BIN"), dos::ERROR_READ_FAULT) << r.name;
-        EXPECT_EQ(write_file("X:\\BIG.BIN", "again"), dos::ERROR_READ_FAULT) << r.name;
+        EXPECT_EQ(read_file("X:\\BIG.BIN", data), dos::error::read_fault) << r.name;
+        EXPECT_EQ(dos::delete_file("X:\\BIG.BIN"), dos::error::read_fault) << r.name;
+        EXPECT_EQ(write_file("X:\\BIG.BIN", "again"), dos::error::read_fault) << r.name;
         // The rest of the volume is still usable.
-        EXPECT_EQ(read_file("X:\\A.TXT", data), 0) << r.name;
+        EXPECT_EQ(read_file("X:\\A.TXT", data), dos::error::none) << r.name;
         EXPECT_EQ(data, "alpha");
         dos::disk_free df;
-        EXPECT_EQ(dos::get_disk_free_space(DRIVE_X, df), 0);
+        EXPECT_EQ(dos::get_disk_free_space(DRIVE_X, df), dos::error::none);
         unmap_x();
         EXPECT_EQ(read_host(image_), bytes_) << r.name << ": a refused operation wrote";
     }
@@ -238,8 +239,8 @@ TEST_F(DamagedFloppy, EntryClusterPastTheEnd) {
     put16(bytes_, root_entry("A       TXT") + 26, 0xF00);
     save_and_map();
     std::string data;
-    EXPECT_EQ(read_file("X:\\A.TXT", data), dos::ERROR_READ_FAULT);
-    EXPECT_EQ(dos::delete_file("X:\\A.TXT"), dos::ERROR_READ_FAULT);
+    EXPECT_EQ(read_file("X:\\A.TXT", data), dos::error::read_fault);
+    EXPECT_EQ(dos::delete_file("X:\\A.TXT"), dos::error::read_fault);
     EXPECT_EQ(find_all("X:\\*.*", 0).size(), 2u);  // still listed
 }
 
@@ -258,9 +259,9 @@ TEST_F(DamagedFloppy, DirectoryChainFaults) {
         }
         save_and_map();
         dos::find_record r;
-        EXPECT_EQ(dos::find_first("X:\\SUB\\*.*", 0x16, r), dos::ERROR_READ_FAULT) << variant;
-        EXPECT_EQ(write_file("X:\\SUB\\NEW.TXT", "x"), dos::ERROR_READ_FAULT) << variant;
-        EXPECT_EQ(test_paths::remove_directory("X:\\SUB"), dos::ERROR_READ_FAULT) << variant;
+        EXPECT_EQ(dos::find_first("X:\\SUB\\*.*", 0x16, r), dos::error::read_fault) << variant;
+        EXPECT_EQ(write_file("X:\\SUB\\NEW.TXT", "x"), dos::error::read_fault) << variant;
+        EXPECT_EQ(test_paths::remove_directory("X:\\SUB"), dos::error::read_fault) << variant;
         unmap_x();
         EXPECT_EQ(read_host(image_), bytes_) << variant;
     }
@@ -285,7 +286,7 @@ TEST_F(DamagedFloppy, TruncatedImageIsRefusedAndNeverExtended) {
                   std::string::npos)
             << said;
         std::string data;
-        EXPECT_EQ(read_file("X:\\A.TXT", data), dos::ERROR_PATH_NOT_FOUND);
+        EXPECT_EQ(read_file("X:\\A.TXT", data), dos::error::path_not_found);
         unmap_x();
         EXPECT_EQ(read_host(image_), cut);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/dos_error_printer.h"
 #include "dos/fat/boot_sector.h"
 #include "dos/base/short_names.h"
 #include "dos/fat/dir_entry.h"

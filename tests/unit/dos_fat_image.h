@@ -120,7 +120,7 @@ constexpr int SECTOR_DRIVE_X = 23;  // 0 = A
 inline std::vector<dos::find_record> find_all(const std::string& pattern, unsigned mask) {
     std::vector<dos::find_record> out;
     dos::find_record r;
-    for (int rc = dos::find_first(pattern, mask, r); rc == 0; rc = dos::find_next(r)) out.push_back(r);
+    for (dos::error rc = dos::find_first(pattern, mask, r); rc == dos::error::none; rc = dos::find_next(r)) out.push_back(r);
     return out;
 }
 
@@ -130,21 +130,21 @@ inline std::vector<std::string> names_of(const std::vector<dos::find_record>& re
     return out;
 }
 
-inline int write_file(const std::string& path, const std::string& data) {
+inline dos::error write_file(const std::string& path, const std::string& data) {
     dos::file f;
-    if (int rc = dos::create_file(path, f); rc != 0) return rc;
-    if (int rc = f.write(data.data(), data.size()); rc != 0) return rc;
+    if (dos::error rc = dos::create_file(path, f); rc != dos::error::none) return rc;
+    if (dos::error rc = f.write(data.data(), data.size()); rc != dos::error::none) return rc;
     return f.close();
 }
 
-inline int read_file(const std::string& path, std::string& data) {
+inline dos::error read_file(const std::string& path, std::string& data) {
     data.clear();
     dos::file f;
-    if (int rc = dos::open_file(path, dos::open_mode::read, f); rc != 0) return rc;
+    if (dos::error rc = dos::open_file(path, dos::open_mode::read, f); rc != dos::error::none) return rc;
     char buffer[1000];
     for (;;) {
         std::size_t got = 0;
-        if (int rc = f.read(buffer, sizeof buffer, got); rc != 0) return rc;
+        if (dos::error rc = f.read(buffer, sizeof buffer, got); rc != dos::error::none) return rc;
         if (got == 0) break;
         data.append(buffer, got);
     }

@@ -36,22 +36,22 @@ public:
     const std::string& image() const { return image_; }
 
 protected:
-    int read_at(std::uint64_t at, void* buffer, std::size_t size) override {
-        if (++record_.reads == record_.fail_read) return dos::ERROR_READ_FAULT;
+    dos::error read_at(std::uint64_t at, void* buffer, std::size_t size) override {
+        if (++record_.reads == record_.fail_read) return dos::error::read_fault;
         record_.read_positions.push_back(at);
         std::memcpy(buffer, image_.data() + at, size);
-        return dos::DOS_OK;
+        return dos::error::none;
     }
-    int write_at(std::uint64_t at, const void* buffer, std::size_t size) override {
-        if (++record_.writes == record_.fail_write) return dos::ERROR_WRITE_FAULT;
+    dos::error write_at(std::uint64_t at, const void* buffer, std::size_t size) override {
+        if (++record_.writes == record_.fail_write) return dos::error::write_fault;
         std::memcpy(image_.data() + at, buffer, size);
         record_.events.push_back({false, at, std::string(static_cast<const char*>(buffer), size)});
-        return dos::DOS_OK;
+        return dos::error::none;
     }
-    int flush_device() override {
-        if (++record_.flushes == record_.fail_flush) return dos::ERROR_WRITE_FAULT;
+    dos::error flush_device() override {
+        if (++record_.flushes == record_.fail_flush) return dos::error::write_fault;
         record_.events.push_back({true, 0, {}});
-        return dos::DOS_OK;
+        return dos::error::none;
     }
 
 private:

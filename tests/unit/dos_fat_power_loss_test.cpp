@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/dos_fat_paths.h"
 #include "dos/fat/volume.h"
 #include "tests/unit/dos_fat_image.h"
@@ -98,17 +99,17 @@ bool ends_with_dat(const std::string& name) { return name.size() > 4 && name.sub
 // directory it empties removed.
 void delete_selected(dos::fat::volume& v, const dos::drive_path& dir) {
     std::vector<dos::dir_entry> items;
-    ASSERT_EQ(fat_paths::list(v, dir, items), 0);
+    ASSERT_EQ(fat_paths::list(v, dir, items), dos::error::none);
     for (const auto& it : items) {
         if (it.name == "." || it.name == "..") continue;
         dos::drive_path path = dir;
         path.push_back(it.name);
         if (it.attributes & dos::ATTR_DIRECTORY) {
             delete_selected(v, path);
-            const int rc = fat_paths::remove_directory(v, path);
-            ASSERT_TRUE(rc == 0 || rc == dos::ERROR_ACCESS_DENIED) << rc;
+            const dos::error rc = fat_paths::remove_directory(v, path);
+            ASSERT_TRUE(rc == dos::error::none || rc == dos::error::access_denied) << rc;
         } else if (ends_with_dat(it.name)) {
-            ASSERT_EQ(fat_paths::remove_file(v, path), 0) << it.name;
+            ASSERT_EQ(fat_paths::remove_file(v, path), dos::error::none) << it.name;
         }
     }
 }
@@ -117,11 +118,11 @@ void delete_selected(dos::fat::volume& v, const dos::drive_path& dir) {
 // closed, then renamed over the old one.
 void replace_help(dos::fat::volume& v, const std::string& text) {
     dos::fat::file_state f;
-    ASSERT_EQ(v.create({"DOSHELP.TMP"}, f), 0);
+    ASSERT_EQ(v.create({"DOSHELP.TMP"}, f), dos::error::none);
     for (std::size_t at = 0; at < text.size(); at += 4096)
-        ASSERT_EQ(v.file_write(f, text.data() + at, std::min<std::size_t>(4096, text.size() - at)), 0);
-    ASSERT_EQ(v.sync(), 0);
-    ASSERT_EQ(v.rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), 0);
+        ASSERT_EQ(v.file_write(f, text.data() + at, std::min<std::size_t>(4096, text.size() - at)), dos::error::none);
+    ASSERT_EQ(v.sync(), dos::error::none);
+    ASSERT_EQ(v.rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), dos::error::none);
 }
 
 // The writes of a run cut into sector pieces, each tagged with the number
@@ -375,7 +376,7 @@ void record_run(const format& fmt, const command_case& c, recorded_run& r) {
         auto v = mount(r.pristine, r.record);
         ASSERT_NE(v, nullptr);
         c.change(*v, r.t.new_help);
-        ASSERT_EQ(v->sync(), 0);
+        ASSERT_EQ(v->sync(), dos::error::none);
     }
     r.pieces = pieces_of(r.record.events);
 }
@@ -391,7 +392,7 @@ std::string run_again(const command_case& c, const std::string& image, const std
         if (v == nullptr) return "second run: no mount: " + why + "\n";
         c.change(*v, new_help);
         if (::testing::Test::HasFatalFailure()) return "second run: the command fails\n";
-        if (v->sync() != 0) return "second run: sync fails\n";
+        if (v->sync() != dos::error::none) return "second run: sync fails\n";
     }
     if (after != nullptr) *after = after_second_run(again, image);
     return "";
@@ -555,7 +556,7 @@ TEST(FatPowerLoss, WithoutBarriersTheReplaysFindDamage) {
         auto v = mount(pristine, record);
         ASSERT_NE(v, nullptr);
         c.change(*v, t.new_help);
-        ASSERT_EQ(v->sync(), 0);
+        ASSERT_EQ(v->sync(), dos::error::none);
     }
     std::string report;
     EXPECT_GT(damaged_replays(tmp, t, pristine, c.help_replaced, record.events, false, 30, report), 0);
@@ -610,9 +611,9 @@ TEST(FatPowerLoss, EndMarkReachesTheDiskBeforeTheEntryThatTakesItsPlace) {
         auto v = mount(pristine, record);
         ASSERT_NE(v, nullptr);
         dos::fat::file_state f;
-        ASSERT_EQ(v->create({"SUB", "NEW.TXT"}, f), 0);
-        ASSERT_EQ(v->file_write(f, "new", 3), 0);
-        ASSERT_EQ(v->sync(), 0);
+        ASSERT_EQ(v->create({"SUB", "NEW.TXT"}, f), dos::error::none);
+        ASSERT_EQ(v->file_write(f, "new", 3), dos::error::none);
+        ASSERT_EQ(v->sync(), dos::error::none);
     }
     const auto pieces = pieces_of(record.events);
     // The stale names live in the DOS view of a replayed image.
@@ -621,7 +622,7 @@ TEST(FatPowerLoss, EndMarkReachesTheDiskBeforeTheEntryThatTakesItsPlace) {
         std::string why;
         auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, none), why);
         std::vector<dos::dir_entry> items;
-        if (v == nullptr || fat_paths::list(*v, {"SUB"}, items) != 0) return 0;
+        if (v == nullptr || fat_paths::list(*v, {"SUB"}, items) != dos::error::none) return 0;
         int live = 0;
         for (const auto& it : items) {
             std::string name11 = it.name.substr(0, it.name.find('.'));

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <random>
 
+#include "tests/unit/dos_error_printer.h"
 #include "dos/fat/volume.h"
 #include "tests/unit/dos_fat_image.h"
 #include "tests/unit/dos_fat_memory_device.h"
@@ -41,25 +42,25 @@ std::unique_ptr<dos::fat::volume> mount(const std::string& image, device_record&
     return v;
 }
 
-int write_whole(dos::fat::volume& v, const dos::drive_path& path, const std::string& text, std::size_t chunk) {
+dos::error write_whole(dos::fat::volume& v, const dos::drive_path& path, const std::string& text, std::size_t chunk) {
     dos::fat::file_state f;
-    if (int rc = v.create(path, f); rc != 0) return rc;
+    if (dos::error rc = v.create(path, f); rc != dos::error::none) return rc;
     for (std::size_t at = 0; at < text.size(); at += chunk) {
-        if (int rc = v.file_write(f, text.data() + at, std::min(chunk, text.size() - at)); rc != 0) return rc;
+        if (dos::error rc = v.file_write(f, text.data() + at, std::min(chunk, text.size() - at)); rc != dos::error::none) return rc;
         // Each chunk its own write-back: the file grows over several.
-        if (int rc = v.sync(); rc != 0) return rc;
+        if (dos::error rc = v.sync(); rc != dos::error::none) return rc;
     }
     return v.sync();
 }
 
 std::string read_whole(dos::fat::volume& v, const dos::drive_path& path) {
     dos::fat::file_state f;
-    if (v.open(path, dos::open_mode::read, f) != 0) return "<none>";
+    if (v.open(path, dos::open_mode::read, f) != dos::error::none) return "<none>";
     std::uint64_t size = 0;
     (void)v.file_size(f, size);
     std::string text(static_cast<std::size_t>(size), '\0');
     std::size_t got = 0;
-    if (v.file_read(f, text.data(), text.size(), got) != 0 || got != text.size()) return "<unreadable>";
+    if (v.file_read(f, text.data(), text.size(), got) != dos::error::none || got != text.size()) return "<unreadable>";
     return text;
 }
 
@@ -97,7 +98,7 @@ fixture scattered_volume(const scratch& tmp, const format& fmt) {
 // The byte position of the entry of name in the root directory.
 std::uint64_t entry_position(dos::fat::volume& v, const std::string& name) {
     dos::fat::file_state f;
-    if (v.open({name}, dos::open_mode::read, f) != 0) return 0;
+    if (v.open({name}, dos::open_mode::read, f) != dos::error::none) return 0;
     return f.entry_position;
 }
 
@@ -122,9 +123,9 @@ TEST(FatReplace, ANewFileGoesIntoThePieceOfItsNamesake) {
     ASSERT_NE(v, nullptr);
     const std::uint64_t hlp = entry_position(*v, "DOSHELP.HLP");
     ASSERT_EQ(hlp % (16 * 32), 8u * 32) << "DOSHELP.HLP is entry 40";
-    ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, "new", 4096), 0);
+    ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, "new", 4096), dos::error::none);
     EXPECT_EQ(entry_position(*v, "DOSHELP.TMP"), hlp + 32);
-    ASSERT_EQ(write_whole(*v, {"OTHER.TXT"}, "other", 4096), 0);
+    ASSERT_EQ(write_whole(*v, {"OTHER.TXT"}, "other", 4096), dos::error::none);
     EXPECT_EQ(entry_position(*v, "OTHER.TXT"), hlp - 35 * 32) << "the first free entry";
 }
 
@@ -136,12 +137,12 @@ TEST(FatReplace, TheRenameOverTheNamesakeIsOneWrite) {
         device_record record;
         auto v = mount(fx.image, record);
         ASSERT_NE(v, nullptr);
-        ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, fx.new_text, 4096), 0);
+        ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, fx.new_text, 4096), dos::error::none);
         const std::uint64_t hlp = entry_position(*v, "DOSHELP.HLP"), tmp_at = entry_position(*v, "DOSHELP.TMP");
         EXPECT_EQ(hlp / 512, tmp_at / 512);
         const std::size_t first = record.events.size();
-        ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), 0);
-        ASSERT_EQ(v->sync(), 0);
+        ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), dos::error::none);
+        ASSERT_EQ(v->sync(), dos::error::none);
         // The rename's first write holds both entries: the swap.
         ASSERT_LT(first, record.events.size());
         const device_event& swap = record.events[first];
@@ -171,10 +172,10 @@ TEST(FatReplace, WithoutRoomBesideItTheRenameStillReplacesTheFile) {
     auto v = mount(read_host(img), record);
     ASSERT_NE(v, nullptr);
     const std::string text = pattern_text(7000, 4);
-    ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, text, 4096), 0);
+    ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, text, 4096), dos::error::none);
     EXPECT_NE(entry_position(*v, "DOSHELP.HLP") / 512, entry_position(*v, "DOSHELP.TMP") / 512);
-    ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), 0);
-    ASSERT_EQ(v->sync(), 0);
+    ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), dos::error::none);
+    ASSERT_EQ(v->sync(), dos::error::none);
     EXPECT_EQ(read_whole(*v, {"DOSHELP.HLP"}), text);
     write_host(img, with_writes(record, read_host(img)));
     std::string out;
@@ -196,9 +197,9 @@ TEST(FatReplace, PowerCutsAfterEveryWriteLoseTwoClustersAtMost) {
         {
             auto v = mount(fx.image, record);
             ASSERT_NE(v, nullptr);
-            ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, fx.new_text, 8192), 0);
-            ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), 0);
-            ASSERT_EQ(v->sync(), 0);
+            ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, fx.new_text, 8192), dos::error::none);
+            ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), dos::error::none);
+            ASSERT_EQ(v->sync(), dos::error::none);
         }
         const std::vector<cut_piece> pieces = cut_pieces(record.events);
         const std::size_t writes = pieces.empty() ? 0 : pieces.back().write + 1;
@@ -223,9 +224,9 @@ TEST(FatReplace, PowerCutsAfterEveryWriteLoseTwoClustersAtMost) {
                 new_text += hlp == fx.new_text ? 1 : 0;
                 // The second run: the working file (whatever a cut left of
                 // it) replaced, renamed over, released.
-                ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, fx.new_text, 8192), 0);
-                ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), 0);
-                ASSERT_EQ(v->sync(), 0);
+                ASSERT_EQ(write_whole(*v, {"DOSHELP.TMP"}, fx.new_text, 8192), dos::error::none);
+                ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), dos::error::none);
+                ASSERT_EQ(v->sync(), dos::error::none);
                 EXPECT_EQ(read_whole(*v, {"DOSHELP.HLP"}), fx.new_text);
                 v.reset();
                 write_host(img, with_writes(again, image));

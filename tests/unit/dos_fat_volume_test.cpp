@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/dos_typed_paths.h"
 #include "dos/fat/image_drive.h"
 #include "dos/base/drive.h"
@@ -147,10 +148,10 @@ TEST_P(ImageDrive, ListsEntriesInDiskOrderAsDosShowsThem) {
     EXPECT_EQ(files[2].size, 3000u);
     EXPECT_EQ(names_of(find_all("X:\\SUB\\?.*", 0x06)), (std::vector<std::string>{"H.TXT", "R.TXT", "S.SYS"}));
     dos::find_record none;
-    EXPECT_EQ(dos::find_first("X:\\NOSUCH\\*.*", 0x16, none), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(dos::find_first("X:\\NOSUCH\\*.*", 0x16, none), dos::error::path_not_found);
 
     dos::disk_free df;
-    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, df), 0);
+    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, df), dos::error::none);
     settle();
     // mdir's "N bytes free" is the free cluster count times the cluster size.
     std::string listing = mtools("mdir");
@@ -169,40 +170,40 @@ TEST_P(ImageDrive, ListsEntriesInDiskOrderAsDosShowsThem) {
 
 TEST_P(ImageDrive, ReadsAndWritesFiles) {
     std::string data;
-    ASSERT_EQ(read_file("X:\\BIG.BIN", data), 0);
+    ASSERT_EQ(read_file("X:\\BIG.BIN", data), dos::error::none);
     EXPECT_EQ(data, big_);
-    ASSERT_EQ(read_file("x:\\longfi~1.bin", data), 0);
+    ASSERT_EQ(read_file("x:\\longfi~1.bin", data), dos::error::none);
     EXPECT_EQ(data, long_);
-    EXPECT_EQ(read_file("X:\\NOPE.TXT", data), dos::ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(read_file("X:\\NOPE\\A.TXT", data), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(read_file("X:\\NOPE.TXT", data), dos::error::file_not_found);
+    EXPECT_EQ(read_file("X:\\NOPE\\A.TXT", data), dos::error::path_not_found);
     dos::file f;
-    EXPECT_NE(dos::open_file("X:\\SUB\\R.TXT", dos::open_mode::write, f), 0);
-    EXPECT_NE(dos::open_file("X:\\SUB", dos::open_mode::read, f), 0);
+    EXPECT_NE(dos::open_file("X:\\SUB\\R.TXT", dos::open_mode::write, f), dos::error::none);
+    EXPECT_NE(dos::open_file("X:\\SUB", dos::open_mode::read, f), dos::error::none);
 
     const std::string fresh = pattern_text(50000, 3);
-    ASSERT_EQ(write_file("X:\\SUB\\NEW.DAT", fresh), 0);
-    ASSERT_EQ(write_file("X:\\A.TXT", "replaced"), 0);  // truncates the old one
-    ASSERT_EQ(write_file("X:\\EMPTY\\ZERO.TXT", ""), 0);
+    ASSERT_EQ(write_file("X:\\SUB\\NEW.DAT", fresh), dos::error::none);
+    ASSERT_EQ(write_file("X:\\A.TXT", "replaced"), dos::error::none);  // truncates the old one
+    ASSERT_EQ(write_file("X:\\EMPTY\\ZERO.TXT", ""), dos::error::none);
 
     // In place, past the end, and cut.
     {
         dos::file g;
-        ASSERT_EQ(dos::open_file("X:\\BIG.BIN", dos::open_mode::read_write, g), 0);
-        ASSERT_EQ(g.seek(100), 0);
-        ASSERT_EQ(g.write("XYZ", 3), 0);
-        ASSERT_EQ(g.seek(40000), 0);
-        ASSERT_EQ(g.truncate(), 0);
+        ASSERT_EQ(dos::open_file("X:\\BIG.BIN", dos::open_mode::read_write, g), dos::error::none);
+        ASSERT_EQ(g.seek(100), dos::error::none);
+        ASSERT_EQ(g.write("XYZ", 3), dos::error::none);
+        ASSERT_EQ(g.seek(40000), dos::error::none);
+        ASSERT_EQ(g.truncate(), dos::error::none);
         std::uint64_t size = 0;
-        ASSERT_EQ(g.size(size), 0);
+        ASSERT_EQ(g.size(size), dos::error::none);
         EXPECT_EQ(size, 40000u);
-        ASSERT_EQ(g.close(), 0);
+        ASSERT_EQ(g.close(), dos::error::none);
     }
     {
         dos::file g;
-        ASSERT_EQ(dos::open_file("X:\\SUB\\DEEP\\..\\NEW.DAT", dos::open_mode::read_write, g), 0);
-        ASSERT_EQ(g.seek(60000), 0);
-        ASSERT_EQ(g.write("end", 3), 0);
-        ASSERT_EQ(g.close(), 0);
+        ASSERT_EQ(dos::open_file("X:\\SUB\\DEEP\\..\\NEW.DAT", dos::open_mode::read_write, g), dos::error::none);
+        ASSERT_EQ(g.seek(60000), dos::error::none);
+        ASSERT_EQ(g.write("end", 3), dos::error::none);
+        ASSERT_EQ(g.close(), dos::error::none);
     }
     const std::tm now = dos::get_date_time();
     const auto made = find_all("X:\\SUB\\NEW.DAT", 0);
@@ -224,25 +225,25 @@ TEST_P(ImageDrive, ReadsAndWritesFiles) {
 
 TEST_P(ImageDrive, DeletesFilesAndEmptyDirectories) {
     dos::disk_free before;
-    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, before), 0);
-    EXPECT_EQ(dos::delete_file("X:\\LONGFI~1.BIN"), 0);
-    EXPECT_EQ(dos::delete_file("X:\\BIG.BIN"), 0);
-    EXPECT_EQ(dos::delete_file("X:\\BIG.BIN"), dos::ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(dos::delete_file("X:\\SUB\\R.TXT"), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(dos::delete_file("X:\\SUB"), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(dos::delete_file("X:\\SUB\\H.TXT"), 0);
-    EXPECT_EQ(test_paths::remove_directory("X:\\SUB"), dos::ERROR_ACCESS_DENIED);  // not empty
-    EXPECT_EQ(test_paths::remove_directory("X:\\A.TXT"), dos::ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(test_paths::remove_directory("X:\\EMPTY"), 0);
-    EXPECT_EQ(test_paths::remove_directory("X:\\SUB\\DEEP"), 0);
-    EXPECT_EQ(test_paths::set_file_attributes("X:\\SUB\\R.TXT", 0x20), 0);
-    EXPECT_EQ(dos::delete_file("X:\\SUB\\R.TXT"), 0);
-    EXPECT_EQ(dos::delete_file("X:\\SUB\\S.SYS"), 0);
-    EXPECT_EQ(test_paths::remove_directory("X:\\SUB"), 0);
+    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, before), dos::error::none);
+    EXPECT_EQ(dos::delete_file("X:\\LONGFI~1.BIN"), dos::error::none);
+    EXPECT_EQ(dos::delete_file("X:\\BIG.BIN"), dos::error::none);
+    EXPECT_EQ(dos::delete_file("X:\\BIG.BIN"), dos::error::file_not_found);
+    EXPECT_EQ(dos::delete_file("X:\\SUB\\R.TXT"), dos::error::access_denied);
+    EXPECT_EQ(dos::delete_file("X:\\SUB"), dos::error::access_denied);
+    EXPECT_EQ(dos::delete_file("X:\\SUB\\H.TXT"), dos::error::none);
+    EXPECT_EQ(test_paths::remove_directory("X:\\SUB"), dos::error::access_denied);  // not empty
+    EXPECT_EQ(test_paths::remove_directory("X:\\A.TXT"), dos::error::path_not_found);
+    EXPECT_EQ(test_paths::remove_directory("X:\\EMPTY"), dos::error::none);
+    EXPECT_EQ(test_paths::remove_directory("X:\\SUB\\DEEP"), dos::error::none);
+    EXPECT_EQ(test_paths::set_file_attributes("X:\\SUB\\R.TXT", 0x20), dos::error::none);
+    EXPECT_EQ(dos::delete_file("X:\\SUB\\R.TXT"), dos::error::none);
+    EXPECT_EQ(dos::delete_file("X:\\SUB\\S.SYS"), dos::error::none);
+    EXPECT_EQ(test_paths::remove_directory("X:\\SUB"), dos::error::none);
     EXPECT_EQ(names_of(find_all("X:\\*.*", 0x16)), (std::vector<std::string>{"A.TXT"}));
 
     dos::disk_free after;
-    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, after), 0);
+    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, after), dos::error::none);
     const std::uint64_t cluster = before.sectors_per_cluster * std::uint64_t{before.bytes_per_sector};
     const auto clusters = [&](std::uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
     // BIG, the long-named file, H, R, S and the three directories.
@@ -261,25 +262,25 @@ TEST_P(ImageDrive, DeletesFilesAndEmptyDirectories) {
 TEST_P(ImageDrive, DeletesFilesThroughTheListingThatShowedThem) {
     // A first change takes the exclusive lock; the listing below is read
     // under it, so its directory is used where it was found.
-    ASSERT_EQ(dos::delete_file("X:\\A.TXT"), 0);
+    ASSERT_EQ(dos::delete_file("X:\\A.TXT"), dos::error::none);
     dos::find_record r;
-    ASSERT_EQ(dos::find_first("X:\\SUB\\*.*", 0x16, r), 0);
+    ASSERT_EQ(dos::find_first("X:\\SUB\\*.*", 0x16, r), dos::error::none);
     const dos::listed_dir sub = dos::listed_directory(r);
     std::map<std::string, dos::find_record> seen;
     do seen[r.name] = r;
-    while (dos::find_next(r) == 0);
+    while (dos::find_next(r) == dos::error::none);
     const auto remove = [&](const std::string& name, std::uint64_t node) {
         dos::dir_entry entry = seen.at(name);
         entry.ref.node = node;
         dos::claim_conflict conflict;
         return dos::delete_listed_file(sub, entry, false, conflict);
     };
-    EXPECT_EQ(remove("R.TXT", seen.at("R.TXT").ref.node), dos::ERROR_ACCESS_DENIED);  // read-only
-    EXPECT_EQ(remove("DEEP", seen.at("DEEP").ref.node), dos::ERROR_ACCESS_DENIED);    // a directory
+    EXPECT_EQ(remove("R.TXT", seen.at("R.TXT").ref.node), dos::error::access_denied);  // read-only
+    EXPECT_EQ(remove("DEEP", seen.at("DEEP").ref.node), dos::error::access_denied);    // a directory
     // An entry of that name whose data lies elsewhere is not the one listed.
-    EXPECT_EQ(remove("S.SYS", seen.at("S.SYS").ref.node + 1), dos::ERROR_DIRECTORY_CHANGED);
-    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").ref.node), 0);
-    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").ref.node), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(remove("S.SYS", seen.at("S.SYS").ref.node + 1), dos::error::directory_changed);
+    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").ref.node), dos::error::none);
+    EXPECT_EQ(remove("H.TXT", seen.at("H.TXT").ref.node), dos::error::file_not_found);
     EXPECT_EQ(names_of(find_all("X:\\SUB\\*.*", 0x16)), (std::vector<std::string>{".", "..", "DEEP", "R.TXT", "S.SYS"}));
     settle();
     EXPECT_EQ(copy_out("::/SUB/S.SYS"), "hello\r\n");
@@ -291,7 +292,7 @@ TEST_P(ImageDrive, DeletesFilesThroughTheListingThatShowedThem) {
 // kept.
 TEST_P(ImageDrive, AListedFileReplacedByAnotherProgramIsKept) {
     dos::find_record r;
-    ASSERT_EQ(dos::find_first("X:\\SUB\\H.TXT", 0x16, r), 0);
+    ASSERT_EQ(dos::find_first("X:\\SUB\\H.TXT", 0x16, r), dos::error::none);
     const dos::listed_dir sub = dos::listed_directory(r);
     // The listing holds a shared lock only; mtools takes none.
     std::string where = "'" + image_.string() + "'";
@@ -303,7 +304,7 @@ TEST_P(ImageDrive, AListedFileReplacedByAnotherProgramIsKept) {
     // been read again since the listing, whose files are no longer known by
     // their places.
     dos::claim_conflict conflict;
-    EXPECT_EQ(dos::delete_listed_file(sub, r, false, conflict), dos::ERROR_DIRECTORY_CHANGED);
+    EXPECT_EQ(dos::delete_listed_file(sub, r, false, conflict), dos::error::directory_changed);
     settle();
     EXPECT_EQ(copy_out("::/SUB/H.TXT"), long_);
     EXPECT_EQ(copy_out("::/SUB/OLD.TXT"), "hello\r\n");
@@ -311,15 +312,15 @@ TEST_P(ImageDrive, AListedFileReplacedByAnotherProgramIsKept) {
 }
 
 TEST_P(ImageDrive, RenameReplacesTheTargetInOneStep) {
-    ASSERT_EQ(write_file("X:\\SUB\\DOSHELP.HLP", "old help"), 0);
-    ASSERT_EQ(write_file("X:\\SUB\\DOSHELP.TMP", pattern_text(9000, 4)), 0);
-    ASSERT_EQ(dos::rename_file("X:\\SUB\\DOSHELP.TMP", "X:\\SUB\\DOSHELP.HLP"), 0);
-    EXPECT_EQ(dos::rename_file("X:\\SUB\\DOSHELP.TMP", "X:\\SUB\\OTHER"), dos::ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(dos::rename_file("X:\\A.TXT", "X:\\SUB\\R.TXT"), dos::ERROR_ACCESS_DENIED);  // read-only target
-    EXPECT_EQ(dos::rename_file("X:\\A.TXT", "X:\\SUB"), dos::ERROR_ACCESS_DENIED);         // directory target
-    ASSERT_EQ(dos::rename_file("X:\\A.TXT", "X:\\SUB\\DEEP\\MOVED.TXT"), 0);
-    ASSERT_EQ(dos::rename_file("X:\\LONGFI~1.BIN", "X:\\SHORT.BIN"), 0);
-    ASSERT_EQ(dos::rename_file("X:\\EMPTY", "X:\\FULL"), 0);
+    ASSERT_EQ(write_file("X:\\SUB\\DOSHELP.HLP", "old help"), dos::error::none);
+    ASSERT_EQ(write_file("X:\\SUB\\DOSHELP.TMP", pattern_text(9000, 4)), dos::error::none);
+    ASSERT_EQ(dos::rename_file("X:\\SUB\\DOSHELP.TMP", "X:\\SUB\\DOSHELP.HLP"), dos::error::none);
+    EXPECT_EQ(dos::rename_file("X:\\SUB\\DOSHELP.TMP", "X:\\SUB\\OTHER"), dos::error::file_not_found);
+    EXPECT_EQ(dos::rename_file("X:\\A.TXT", "X:\\SUB\\R.TXT"), dos::error::access_denied);  // read-only target
+    EXPECT_EQ(dos::rename_file("X:\\A.TXT", "X:\\SUB"), dos::error::access_denied);         // directory target
+    ASSERT_EQ(dos::rename_file("X:\\A.TXT", "X:\\SUB\\DEEP\\MOVED.TXT"), dos::error::none);
+    ASSERT_EQ(dos::rename_file("X:\\LONGFI~1.BIN", "X:\\SHORT.BIN"), dos::error::none);
+    ASSERT_EQ(dos::rename_file("X:\\EMPTY", "X:\\FULL"), dos::error::none);
     EXPECT_EQ(names_of(find_all("X:\\*.*", 0x16)), (std::vector<std::string>{"BIG.BIN", "SHORT.BIN", "SUB", "FULL"}));
     settle();
     EXPECT_EQ(copy_out("::/SUB/DOSHELP.HLP"), pattern_text(9000, 4));
@@ -332,10 +333,10 @@ TEST_P(ImageDrive, RenameReplacesTheTargetInOneStep) {
 
 TEST_P(ImageDrive, SectorsAndFileSystemSeeTheSameBytes) {
     dos::disk_free df;
-    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, df), 0);
+    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, df), dos::error::none);
     const std::size_t bps = df.bytes_per_sector;
     std::string sector(bps, '\0');
-    ASSERT_EQ(dos::absolute_read(SECTOR_DRIVE_X, 0, 1, sector.data()), 0);
+    ASSERT_EQ(dos::absolute_read(SECTOR_DRIVE_X, 0, 1, sector.data()), dos::error::none);
     EXPECT_EQ(sector, read_host(volume_).substr(0, bps));  // the volume's boot sector
     const auto u16 = [&](std::size_t at) {
         return static_cast<unsigned>(static_cast<unsigned char>(sector[at]) |
@@ -345,19 +346,19 @@ TEST_P(ImageDrive, SectorsAndFileSystemSeeTheSameBytes) {
     if (total == 0) total = u16(0x20) | (u16(0x22) << 16);
     const unsigned reserved = u16(0x0E), fats = static_cast<unsigned char>(sector[0x10]), spf = u16(0x16);
     const unsigned root_start = reserved + fats * spf;
-    EXPECT_EQ(dos::absolute_read(SECTOR_DRIVE_X, total - 1, 1, sector.data()), 0);
-    EXPECT_NE(dos::absolute_read(SECTOR_DRIVE_X, total, 1, sector.data()), 0);
-    EXPECT_NE(dos::absolute_read(SECTOR_DRIVE_X, total - 1, 2, sector.data()), 0);
-    EXPECT_NE(dos::absolute_write(SECTOR_DRIVE_X, total, 1, sector.data()), 0);
+    EXPECT_EQ(dos::absolute_read(SECTOR_DRIVE_X, total - 1, 1, sector.data()), dos::error::none);
+    EXPECT_NE(dos::absolute_read(SECTOR_DRIVE_X, total, 1, sector.data()), dos::error::none);
+    EXPECT_NE(dos::absolute_read(SECTOR_DRIVE_X, total - 1, 2, sector.data()), dos::error::none);
+    EXPECT_NE(dos::absolute_write(SECTOR_DRIVE_X, total, 1, sector.data()), dos::error::none);
 
     // A root entry renamed below the file system is what the next search sees,
     // though the root was read (and kept) just before.
     EXPECT_EQ(names_of(find_all("X:\\?.TXT", 0)), (std::vector<std::string>{"A.TXT"}));
-    ASSERT_EQ(dos::absolute_read(SECTOR_DRIVE_X, root_start, 1, sector.data()), 0);
+    ASSERT_EQ(dos::absolute_read(SECTOR_DRIVE_X, root_start, 1, sector.data()), dos::error::none);
     const auto at = sector.find("A       TXT");
     ASSERT_NE(at, std::string::npos);
     sector[at] = 'Q';
-    ASSERT_EQ(dos::absolute_write(SECTOR_DRIVE_X, root_start, 1, sector.data()), 0);
+    ASSERT_EQ(dos::absolute_write(SECTOR_DRIVE_X, root_start, 1, sector.data()), dos::error::none);
     EXPECT_EQ(names_of(find_all("X:\\?.TXT", 0)), (std::vector<std::string>{"Q.TXT"}));
 
     // A cluster marked used in every FAT copy below the file system is no
@@ -370,7 +371,7 @@ TEST_P(ImageDrive, SectorsAndFileSystemSeeTheSameBytes) {
     const unsigned fat_sector = static_cast<unsigned>(offset / bps);
     const unsigned span = fat_sector + 1 < spf ? 2 : 1;
     std::string fat(span * bps, '\0');
-    ASSERT_EQ(dos::absolute_read(SECTOR_DRIVE_X, reserved + fat_sector, span, fat.data()), 0);
+    ASSERT_EQ(dos::absolute_read(SECTOR_DRIVE_X, reserved + fat_sector, span, fat.data()), dos::error::none);
     const std::size_t off = offset % bps;
     const auto set_entry = [&](unsigned value) {
         if (fat12) {
@@ -385,15 +386,15 @@ TEST_P(ImageDrive, SectorsAndFileSystemSeeTheSameBytes) {
     };
     set_entry(fat12 ? 0xFFF : 0xFFFF);
     for (unsigned k = 0; k < fats; ++k)
-        ASSERT_EQ(dos::absolute_write(SECTOR_DRIVE_X, reserved + k * spf + fat_sector, span, fat.data()), 0);
+        ASSERT_EQ(dos::absolute_write(SECTOR_DRIVE_X, reserved + k * spf + fat_sector, span, fat.data()), dos::error::none);
     dos::disk_free after;
-    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, after), 0);
+    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, after), dos::error::none);
     EXPECT_EQ(after.free_clusters + 1, df.free_clusters);
     // Now free it again so the volume stays clean.
     set_entry(0);
     for (unsigned k = 0; k < fats; ++k)
-        ASSERT_EQ(dos::absolute_write(SECTOR_DRIVE_X, reserved + k * spf + fat_sector, span, fat.data()), 0);
-    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, after), 0);
+        ASSERT_EQ(dos::absolute_write(SECTOR_DRIVE_X, reserved + k * spf + fat_sector, span, fat.data()), dos::error::none);
+    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, after), dos::error::none);
     EXPECT_EQ(after.free_clusters, df.free_clusters);
     settle();
     EXPECT_NE(mtools("mdir ::/").find("Q        TXT"), std::string::npos);
@@ -422,12 +423,13 @@ protected:
 TEST_F(Floppy, SubdirectoryGrowsAndRootFillsUp) {
     ASSERT_EQ(map_x(image_), 0);
     // 512-byte clusters hold 16 entries: DIR grows over several clusters.
-    for (int k = 0; k < 40; ++k) ASSERT_EQ(write_file("X:\\DIR\\F" + std::to_string(k) + ".TXT", "x"), 0) << k;
+    for (int k = 0; k < 40; ++k) ASSERT_EQ(write_file("X:\\DIR\\F" + std::to_string(k) + ".TXT", "x"), dos::error::none) << k;
     EXPECT_EQ(find_all("X:\\DIR\\*.*", 0).size(), 40u);
     // The root holds 224 entries (A.TXT and DIR take two) and never grows.
-    int made = 0, rc = 0;
-    while ((rc = write_file("X:\\R" + std::to_string(made) + ".TXT", "")) == 0) ++made;
-    EXPECT_EQ(rc, dos::ERROR_ACCESS_DENIED);
+    int made = 0;
+    dos::error rc = dos::error::none;
+    while ((rc = write_file("X:\\R" + std::to_string(made) + ".TXT", "")) == dos::error::none) ++made;
+    EXPECT_EQ(rc, dos::error::access_denied);
     EXPECT_EQ(made, 222);
     unmap_x();
     std::string listing;
@@ -440,15 +442,15 @@ TEST_F(Floppy, SubdirectoryGrowsAndRootFillsUp) {
 TEST_F(Floppy, FullDiskFailsTheWriteAndKeepsTheVolumeClean) {
     ASSERT_EQ(map_x(image_), 0);
     dos::disk_free before;
-    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, before), 0);
+    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, before), dos::error::none);
     const std::string huge = pattern_text(1500000, 5);
     dos::file f;
-    ASSERT_EQ(dos::create_file("X:\\HUGE.BIN", f), 0);
-    EXPECT_EQ(f.write(huge.data(), huge.size()), dos::ERROR_WRITE_FAULT);
-    ASSERT_EQ(f.write(huge.data(), 1000), 0);  // what fits still goes
-    ASSERT_EQ(f.close(), 0);
+    ASSERT_EQ(dos::create_file("X:\\HUGE.BIN", f), dos::error::none);
+    EXPECT_EQ(f.write(huge.data(), huge.size()), dos::error::write_fault);
+    ASSERT_EQ(f.write(huge.data(), 1000), dos::error::none);  // what fits still goes
+    ASSERT_EQ(f.close(), dos::error::none);
     dos::disk_free after;
-    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, after), 0);
+    ASSERT_EQ(dos::get_disk_free_space(DRIVE_X, after), dos::error::none);
     EXPECT_EQ(after.free_clusters, before.free_clusters - 2);
     unmap_x();
     std::string out;
@@ -459,9 +461,9 @@ TEST_F(Floppy, LongChainCrossesFatSectorBoundaries) {
     // 700 clusters: 12-bit entries 341-342 and 682-683 straddle FAT sectors.
     ASSERT_EQ(map_x(image_), 0);
     const std::string data = pattern_text(700 * 512 - 100, 6);
-    ASSERT_EQ(write_file("X:\\DIR\\LONG.BIN", data), 0);
+    ASSERT_EQ(write_file("X:\\DIR\\LONG.BIN", data), dos::error::none);
     std::string back;
-    ASSERT_EQ(read_file("X:\\DIR\\LONG.BIN", back), 0);
+    ASSERT_EQ(read_file("X:\\DIR\\LONG.BIN", back), dos::error::none);
     EXPECT_EQ(back, data);
     unmap_x();
     ASSERT_EQ(run("mcopy -i '" + image_.string() + "' ::/DIR/LONG.BIN '" + (tmp_ / "long.out").string() + "'"), 0);
@@ -469,7 +471,7 @@ TEST_F(Floppy, LongChainCrossesFatSectorBoundaries) {
     std::string out;
     EXPECT_EQ(fsck(image_, &out), 0) << out;
     ASSERT_EQ(map_x(image_), 0);
-    EXPECT_EQ(dos::delete_file("X:\\DIR\\LONG.BIN"), 0);
+    EXPECT_EQ(dos::delete_file("X:\\DIR\\LONG.BIN"), dos::error::none);
     unmap_x();
     EXPECT_EQ(fsck(image_, &out), 0) << out;
     EXPECT_NE(out.find(" 2/2847 clusters"), std::string::npos) << out;  // A.TXT and DIR
@@ -480,18 +482,18 @@ TEST_F(Floppy, ReadOnlyImageRefusesEveryChange) {
     const std::string before = read_host(image_);
     ASSERT_EQ(map_x(image_), 0);
     std::string data;
-    ASSERT_EQ(read_file("X:\\A.TXT", data), 0);
+    ASSERT_EQ(read_file("X:\\A.TXT", data), dos::error::none);
     EXPECT_EQ(data, "alpha");
-    EXPECT_EQ(dos::delete_file("X:\\A.TXT"), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(test_paths::remove_directory("X:\\DIR"), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(test_paths::set_file_attributes("X:\\A.TXT", 0x01), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(dos::rename_file("X:\\A.TXT", "X:\\B.TXT"), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(write_file("X:\\NEW.TXT", "x"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dos::delete_file("X:\\A.TXT"), dos::error::access_denied);
+    EXPECT_EQ(test_paths::remove_directory("X:\\DIR"), dos::error::access_denied);
+    EXPECT_EQ(test_paths::set_file_attributes("X:\\A.TXT", 0x01), dos::error::access_denied);
+    EXPECT_EQ(dos::rename_file("X:\\A.TXT", "X:\\B.TXT"), dos::error::access_denied);
+    EXPECT_EQ(write_file("X:\\NEW.TXT", "x"), dos::error::access_denied);
     dos::file f;
-    EXPECT_EQ(dos::open_file("X:\\A.TXT", dos::open_mode::read_write, f), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dos::open_file("X:\\A.TXT", dos::open_mode::read_write, f), dos::error::access_denied);
     std::string sector(512, '\0');
-    ASSERT_EQ(dos::absolute_read(SECTOR_DRIVE_X, 19, 1, sector.data()), 0);
-    EXPECT_EQ(dos::absolute_write(SECTOR_DRIVE_X, 19, 1, sector.data()), dos::ERROR_ACCESS_DENIED);
+    ASSERT_EQ(dos::absolute_read(SECTOR_DRIVE_X, 19, 1, sector.data()), dos::error::none);
+    EXPECT_EQ(dos::absolute_write(SECTOR_DRIVE_X, 19, 1, sector.data()), dos::error::access_denied);
     unmap_x();
     EXPECT_EQ(read_host(image_), before);
 }
@@ -521,29 +523,29 @@ TEST_F(Floppy, ImageIsLockedAtFirstUseSharedToReadAloneToChange) {
         // The root of a drive listed, and A.TXT's attributes set through it.
         const auto list_root = [&items](dos::drive& d) {
             std::shared_ptr<dos::drive_listing> root;
-            if (int rc = d.open_root(root)) return rc;
+            if (dos::error rc = d.open_root(root); rc != dos::error::none) return rc;
             return root->list(items);
         };
         const auto set_a = [](dos::drive& d, unsigned attributes) {
-            if (int rc = d.prepare_change()) return rc;
+            if (dos::error rc = d.prepare_change(); rc != dos::error::none) return rc;
             std::shared_ptr<dos::drive_listing> root;
-            if (int rc = d.open_root(root)) return rc;
+            if (dos::error rc = d.open_root(root); rc != dos::error::none) return rc;
             dos::dir_entry a;
-            if (int rc = root->find("A.TXT", dos::name_kind::typed, false, a)) return rc;
+            if (dos::error rc = root->find("A.TXT", dos::name_kind::typed, false, a); rc != dos::error::none) return rc;
             return root->set_attributes(a.ref, attributes);
         };
         const std::string what = r.first_use;
         if (what == "list") {
-            ASSERT_EQ(list_root(*first), 0);
+            ASSERT_EQ(list_root(*first), dos::error::none);
         }
         if (what == "change") {
-            ASSERT_EQ(set_a(*first, 0), 0);
+            ASSERT_EQ(set_a(*first, 0), dos::error::none);
         }
-        EXPECT_EQ(list_root(*second), r.second_may_read ? 0 : dos::ERROR_SHARING_VIOLATION);
-        EXPECT_EQ(set_a(*second, dos::ATTR_ARCHIVE), r.second_may_change ? 0 : dos::ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(list_root(*second), r.second_may_read ? dos::error::none : dos::error::sharing_violation);
+        EXPECT_EQ(set_a(*second, dos::ATTR_ARCHIVE), r.second_may_change ? dos::error::none : dos::error::sharing_violation);
         // Once the first drive is gone, the second may do anything.
         first.reset();
-        EXPECT_EQ(set_a(*second, dos::ATTR_ARCHIVE), 0);
+        EXPECT_EQ(set_a(*second, dos::ATTR_ARCHIVE), dos::error::none);
     }
 }
 
@@ -555,8 +557,8 @@ TEST_F(Floppy, DeletedLongNameLeavesNoOrphanAndSlotsAreReused) {
     ASSERT_EQ(map_x(image_), 0);
     const auto entries = find_all("X:\\DIR\\*.*", 0);
     ASSERT_EQ(entries.size(), 1u);
-    ASSERT_EQ(dos::delete_file("X:\\DIR\\" + entries[0].name), 0);
-    for (int k = 0; k < 5; ++k) ASSERT_EQ(write_file("X:\\DIR\\N" + std::to_string(k), "n"), 0);
+    ASSERT_EQ(dos::delete_file("X:\\DIR\\" + entries[0].name), dos::error::none);
+    for (int k = 0; k < 5; ++k) ASSERT_EQ(write_file("X:\\DIR\\N" + std::to_string(k), "n"), dos::error::none);
     EXPECT_EQ(names_of(find_all("X:\\DIR\\*.*", 0)), (std::vector<std::string>{"N0", "N1", "N2", "N3", "N4"}));
     unmap_x();
     std::string out;

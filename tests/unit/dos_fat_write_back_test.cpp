@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/dos_fat_paths.h"
 #include "dos/fat/volume.h"
 #include "tests/unit/dos_fat_image.h"
@@ -41,31 +42,31 @@ TEST(FatWriteBack, ChangesWaitInMemoryAndAreReadBackAtOnce) {
     auto v = mount(image, record);
     ASSERT_NE(v, nullptr);
     dos::fat::file_state f;
-    ASSERT_EQ(v->create({"DIR", "NEW.TXT"}, f), 0);
+    ASSERT_EQ(v->create({"DIR", "NEW.TXT"}, f), dos::error::none);
     const std::string text = pattern_text(3000, 77);
     // A new file's first cluster goes back at once, with the entry that
     // holds it; what follows waits.
-    ASSERT_EQ(v->file_write(f, text.data(), 1), 0);
+    ASSERT_EQ(v->file_write(f, text.data(), 1), dos::error::none);
     EXPECT_FALSE(record.events.empty()) << "the first cluster and its entry are written back";
     const std::size_t first_events = record.events.size();
-    ASSERT_EQ(v->file_write(f, text.data() + 1, text.size() - 1), 0);
+    ASSERT_EQ(v->file_write(f, text.data() + 1, text.size() - 1), dos::error::none);
     EXPECT_EQ(record.events.size(), first_events) << "nothing more reaches the device before a write-back";
     // A deletion after an allocation writes the allocation back first.
-    ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F3.DAT"}), 0);
+    ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F3.DAT"}), dos::error::none);
     // The volume sees its own changes.
     dos::dir_entry item;
-    ASSERT_EQ(fat_paths::stat(*v, {"DIR", "NEW.TXT"}, item), 0);
+    ASSERT_EQ(fat_paths::stat(*v, {"DIR", "NEW.TXT"}, item), dos::error::none);
     EXPECT_EQ(item.size, text.size());
-    EXPECT_EQ(fat_paths::stat(*v, {"DIR", "F3.DAT"}, item), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(fat_paths::stat(*v, {"DIR", "F3.DAT"}, item), dos::error::file_not_found);
     dos::fat::file_state r;
-    ASSERT_EQ(v->open({"DIR", "NEW.TXT"}, dos::open_mode::read, r), 0);
+    ASSERT_EQ(v->open({"DIR", "NEW.TXT"}, dos::open_mode::read, r), dos::error::none);
     std::string back(text.size(), '\0');
     std::size_t got = 0;
-    ASSERT_EQ(v->file_read(r, back.data(), back.size(), got), 0);
+    ASSERT_EQ(v->file_read(r, back.data(), back.size(), got), dos::error::none);
     EXPECT_EQ(back, text);
     // A logical sector read shows them too: the batch goes first.
     std::string sector(512, '\0');
-    ASSERT_EQ(v->read_sectors(0, 1, sector.data()), 0);
+    ASSERT_EQ(v->read_sectors(0, 1, sector.data()), dos::error::none);
     EXPECT_FALSE(record.events.empty());
     EXPECT_TRUE(record.events.back().flush) << "a write-back ends with a flush";
 }
@@ -77,21 +78,22 @@ TEST(FatWriteBack, AFailedWriteOrFlushIsReportedAndSticks) {
     scratch tmp;
     const std::string image = small_image(tmp);
     long writes = 0, flushes = 0;  // of the delete, in a run without faults
-    const auto delete_all = [&](device_record& record, int& first_error, bool& later_failed) {
+    const auto delete_all = [&](device_record& record, dos::error& first_error, bool& later_failed) {
         auto v = mount(image, record);
         ASSERT_NE(v, nullptr);
-        first_error = 0;
-        for (int k = 0; k < 20 && first_error == 0; ++k) first_error = fat_paths::remove_file(*v, {"DIR", "F" + std::to_string(k) + ".DAT"});
-        if (first_error == 0) first_error = v->sync();
+        first_error = dos::error::none;
+        for (int k = 0; k < 20 && first_error == dos::error::none; ++k)
+            first_error = fat_paths::remove_file(*v, {"DIR", "F" + std::to_string(k) + ".DAT"});
+        if (first_error == dos::error::none) first_error = v->sync();
         writes = record.writes;
         flushes = record.flushes;
-        later_failed = fat_paths::set_attributes(*v, {"DIR"}, 0) != 0 && v->sync() != 0;
+        later_failed = fat_paths::set_attributes(*v, {"DIR"}, 0) != dos::error::none && v->sync() != dos::error::none;
     };
     device_record clean;
-    int first_error = 0;
+    dos::error first_error = dos::error::none;
     bool later_failed = false;
     delete_all(clean, first_error, later_failed);
-    ASSERT_EQ(first_error, 0);
+    ASSERT_EQ(first_error, dos::error::none);
     const long clean_writes = writes, clean_flushes = flushes;
     ASSERT_GT(clean_writes, 0);
     ASSERT_GT(clean_flushes, 0);
@@ -102,7 +104,7 @@ TEST(FatWriteBack, AFailedWriteOrFlushIsReportedAndSticks) {
             device_record record;
             (flush ? record.fail_flush : record.fail_write) = k;
             delete_all(record, first_error, later_failed);
-            EXPECT_EQ(first_error, dos::ERROR_WRITE_FAULT);
+            EXPECT_EQ(first_error, dos::error::write_fault);
             EXPECT_TRUE(later_failed);
         }
     }
@@ -118,7 +120,7 @@ TEST(FatWriteBack, AFailedReadIsAnError) {
         auto v = mount(image, counting);
         ASSERT_NE(v, nullptr);
         std::vector<dos::dir_entry> items;
-        ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), 0);
+        ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::error::none);
     }
     const long mount_reads = 3;  // boot sector, FAT, and the FAT again at the first lock
     for (long k = mount_reads + 1; k <= counting.reads; ++k) {
@@ -128,7 +130,7 @@ TEST(FatWriteBack, AFailedReadIsAnError) {
         auto v = mount(image, record);
         ASSERT_NE(v, nullptr);
         std::vector<dos::dir_entry> items;
-        EXPECT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::ERROR_READ_FAULT);
+        EXPECT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::error::read_fault);
     }
 }
 
@@ -142,16 +144,16 @@ TEST(FatWriteBack, EntriesApartInASectorAreWrittenWithoutReadingItAgain) {
     auto v = mount(image, record);
     ASSERT_NE(v, nullptr);
     std::vector<dos::dir_entry> items;
-    ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), 0);
+    ASSERT_EQ(fat_paths::list(*v, {"DIR"}, items), dos::error::none);
     // The directory's first cluster, where F0 .. F13 lie (16 entries a sector).
     const std::uint64_t dir_at = std::uint64_t{v->geometry().cluster_sector(static_cast<std::uint32_t>(items[0].ref.node))} * 512;
     // The first change locks the image for writing and reads it anew.
-    ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F0.DAT"}), 0);
+    ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F0.DAT"}), dos::error::none);
     const std::size_t reads_before = record.read_positions.size();
-    for (const int k : {12, 5, 9, 1}) ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F" + std::to_string(k) + ".DAT"}), 0) << k;
+    for (const int k : {12, 5, 9, 1}) ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F" + std::to_string(k) + ".DAT"}), dos::error::none) << k;
     for (std::size_t r = reads_before; r < record.read_positions.size(); ++r)
         EXPECT_NE(record.read_positions[r] / 512, dir_at / 512) << "the directory sector was read again";
-    ASSERT_EQ(v->sync(), 0);
+    ASSERT_EQ(v->sync(), dos::error::none);
     std::string written = image;
     for (const auto& e : record.events)
         if (!e.flush) written.replace(e.at, e.bytes.size(), e.bytes);
@@ -195,8 +197,8 @@ TEST(FatWriteBack, Fat32DeleteBatchFlushesOnlyWhereTheOrderNeedsIt) {
         auto v = mount(image, record);
         ASSERT_NE(v, nullptr);
         const auto& g = v->geometry();
-        for (int k = 0; k < 12; ++k) ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F" + std::to_string(k) + ".DAT"}), 0) << k;
-        ASSERT_EQ(v->sync(), 0);
+        for (int k = 0; k < 12; ++k) ASSERT_EQ(fat_paths::remove_file(*v, {"DIR", "F" + std::to_string(k) + ".DAT"}), dos::error::none) << k;
+        ASSERT_EQ(v->sync(), dos::error::none);
         EXPECT_EQ(record.flushes, 3);
         const std::uint64_t fat0 = std::uint64_t{g.fat_start(0)} * 512, fat_end = fat0 + std::uint64_t{g.sectors_per_fat} * 512;
         const std::uint64_t fsinfo = std::uint64_t{g.fsinfo_sector} * 512;

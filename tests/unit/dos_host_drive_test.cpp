@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/dos_typed_paths.h"
 #include "dos/dos.h"
 #include "tests/unit/dos_current_directory.h"
@@ -42,7 +43,7 @@ protected:
     std::vector<std::string> names(const std::string& pattern, unsigned mask) {
         std::vector<std::string> out;
         dos::find_record r;
-        for (int rc = dos::find_first(pattern, mask, r); rc == 0; rc = dos::find_next(r)) out.push_back(r.name);
+        for (dos::error rc = dos::find_first(pattern, mask, r); rc == dos::error::none; rc = dos::find_next(r)) out.push_back(r.name);
         return out;
     }
 
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(HostDrive, StartsInTheWorkingDirectory) {
     std::string cwd;
-    ASSERT_EQ(dos::get_current_directory(cwd), 0);
+    ASSERT_EQ(dos::get_current_directory(cwd), dos::error::none);
     EXPECT_EQ(cwd, "C:\\WORK");
     EXPECT_EQ(dos::get_current_drive(), 3);
 }
@@ -63,37 +64,37 @@ TEST_F(HostDrive, FindsInDosNameOrderWithMaskRules) {
     EXPECT_EQ(names("C:\\WORK\\?.TXT", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
     EXPECT_EQ(names("C:\\*.*", 0x10), (std::vector<std::string>{"OUTSIDE.TXT", "WORK"}));
     dos::find_record r;
-    EXPECT_EQ(dos::find_first("C:\\NOWHERE\\*.*", 0x16, r), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(dos::find_first("C:\\NOWHERE\\*.*", 0x16, r), dos::error::path_not_found);
 }
 
 TEST_F(HostDrive, AttributesSizesAndDates) {
     dos::find_record r;
-    ASSERT_EQ(dos::find_first("B.TXT", 0x16, r), 0);
+    ASSERT_EQ(dos::find_first("B.TXT", 0x16, r), dos::error::none);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);
     EXPECT_EQ(r.size, 3u);
-    ASSERT_EQ(dos::find_first("HI0879~1", 0x16, r), 0);
+    ASSERT_EQ(dos::find_first("HI0879~1", 0x16, r), dos::error::none);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE | dos::ATTR_HIDDEN);
     fs::permissions(root_ / "work" / "a.txt", fs::perms::owner_write, fs::perm_options::remove);
-    ASSERT_EQ(dos::find_first("A.TXT", 0, r), 0);
+    ASSERT_EQ(dos::find_first("A.TXT", 0, r), dos::error::none);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE | dos::ATTR_READ_ONLY);
-    EXPECT_EQ(dos::delete_file("A.TXT"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dos::delete_file("A.TXT"), dos::error::access_denied);
     EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
-    ASSERT_EQ(test_paths::set_file_attributes("A.TXT", dos::ATTR_ARCHIVE), 0);
-    EXPECT_EQ(dos::delete_file("A.TXT"), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("A.TXT", dos::ATTR_ARCHIVE), dos::error::none);
+    EXPECT_EQ(dos::delete_file("A.TXT"), dos::error::none);
     EXPECT_FALSE(fs::exists(root_ / "work" / "a.txt"));
 }
 
 TEST_F(HostDrive, PathsNeverLeaveTheDrive) {
-    EXPECT_EQ(test_paths::change_directory("..\\.."), dos::ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(test_paths::change_directory("\\.."), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(test_paths::change_directory("..\\.."), dos::error::path_not_found);
+    EXPECT_EQ(test_paths::change_directory("\\.."), dos::error::path_not_found);
     std::string out;
-    EXPECT_EQ(dos::full_path(out, "sub\\..\\x.c"), 0);
+    EXPECT_EQ(dos::full_path(out, "sub\\..\\x.c"), dos::error::none);
     EXPECT_EQ(out, "C:\\WORK\\X.C");
-    EXPECT_EQ(test_paths::change_directory("SUB"), 0);
-    dos::get_current_directory(out);
+    EXPECT_EQ(test_paths::change_directory("SUB"), dos::error::none);
+    ASSERT_EQ(dos::get_current_directory(out), dos::error::none);
     EXPECT_EQ(out, "C:\\WORK\\SUB");
-    EXPECT_EQ(test_paths::remove_directory("C:\\WORK\\SUB"), dos::ERROR_CURRENT_DIRECTORY);
-    EXPECT_EQ(test_paths::remove_directory("C:\\WORK"), dos::ERROR_CURRENT_DIRECTORY);
+    EXPECT_EQ(test_paths::remove_directory("C:\\WORK\\SUB"), dos::error::current_directory);
+    EXPECT_EQ(test_paths::remove_directory("C:\\WORK"), dos::error::current_directory);
 }
 
 // Paths from a root resolved one after another, many sharing a directory
@@ -101,37 +102,37 @@ TEST_F(HostDrive, PathsNeverLeaveTheDrive) {
 TEST_F(HostDrive, PathsFromARootResolveAloneWhateverCameBefore) {
     struct row {
         const char* path;
-        int code;
+        dos::error code;
         const char* full;
     };
     const row rows[] = {
-        {"C:\\WORK\\SUB\\A.TXT", 0, "C:\\WORK\\SUB\\A.TXT"},
-        {"C:\\WORK\\SUB\\b.txt", 0, "C:\\WORK\\SUB\\B.TXT"},
-        {"C:\\WORK\\SUB\\..", 0, "C:\\WORK"},
-        {"C:\\WORK\\SUB\\.", 0, "C:\\WORK\\SUB"},
-        {"C:\\WORK\\SUB\\", 0, "C:\\WORK\\SUB"},
-        {"C:\\WORK\\SUBX\\C.TXT", 0, "C:\\WORK\\SUBX\\C.TXT"},
-        {"c:\\work\\sub\\d.txt", 0, "C:\\WORK\\SUB\\D.TXT"},
-        {"C:\\..\\X\\A.TXT", dos::ERROR_PATH_NOT_FOUND, ""},
-        {"C:\\..\\X\\B.TXT", dos::ERROR_PATH_NOT_FOUND, ""},
-        {"C:\\X\\..\\..", dos::ERROR_PATH_NOT_FOUND, ""},
-        {"C:\\X\\..\\A.TXT", 0, "C:\\A.TXT"},
-        {"C:/WORK/SUB/E.TXT", 0, "C:\\WORK\\SUB\\E.TXT"},
-        {"Q:\\WORK\\SUB\\E.TXT", dos::ERROR_INVALID_DRIVE, ""},
-        {"C:\\WORK\\SUB\\F.TXT", 0, "C:\\WORK\\SUB\\F.TXT"},
+        {"C:\\WORK\\SUB\\A.TXT", dos::error::none, "C:\\WORK\\SUB\\A.TXT"},
+        {"C:\\WORK\\SUB\\b.txt", dos::error::none, "C:\\WORK\\SUB\\B.TXT"},
+        {"C:\\WORK\\SUB\\..", dos::error::none, "C:\\WORK"},
+        {"C:\\WORK\\SUB\\.", dos::error::none, "C:\\WORK\\SUB"},
+        {"C:\\WORK\\SUB\\", dos::error::none, "C:\\WORK\\SUB"},
+        {"C:\\WORK\\SUBX\\C.TXT", dos::error::none, "C:\\WORK\\SUBX\\C.TXT"},
+        {"c:\\work\\sub\\d.txt", dos::error::none, "C:\\WORK\\SUB\\D.TXT"},
+        {"C:\\..\\X\\A.TXT", dos::error::path_not_found, ""},
+        {"C:\\..\\X\\B.TXT", dos::error::path_not_found, ""},
+        {"C:\\X\\..\\..", dos::error::path_not_found, ""},
+        {"C:\\X\\..\\A.TXT", dos::error::none, "C:\\A.TXT"},
+        {"C:/WORK/SUB/E.TXT", dos::error::none, "C:\\WORK\\SUB\\E.TXT"},
+        {"Q:\\WORK\\SUB\\E.TXT", dos::error::invalid_drive, ""},
+        {"C:\\WORK\\SUB\\F.TXT", dos::error::none, "C:\\WORK\\SUB\\F.TXT"},
     };
     for (const row& r : rows) {
         std::string out;
         EXPECT_EQ(dos::full_path(out, r.path), r.code) << r.path;
-        if (r.code == 0) {
+        if (r.code == dos::error::none) {
             EXPECT_EQ(out, r.full) << r.path;
         }
     }
     // Relative paths follow the current directory, not the last path.
     std::string out;
-    ASSERT_EQ(dos::full_path(out, "C:\\WORK\\SUB\\A.TXT"), 0);
-    ASSERT_EQ(test_paths::change_directory("SUB"), 0);
-    EXPECT_EQ(dos::full_path(out, "A.TXT"), 0);
+    ASSERT_EQ(dos::full_path(out, "C:\\WORK\\SUB\\A.TXT"), dos::error::none);
+    ASSERT_EQ(test_paths::change_directory("SUB"), dos::error::none);
+    EXPECT_EQ(dos::full_path(out, "A.TXT"), dos::error::none);
     EXPECT_EQ(out, "C:\\WORK\\SUB\\A.TXT");
 }
 
@@ -140,39 +141,39 @@ TEST_F(HostDrive, LinksAreFilesAndNeverFollowed) {
     write(root_ / "target" / "precious.txt", "keep me");
     fs::create_directory_symlink(root_ / "target", root_ / "work" / "link");
     dos::find_record r;
-    ASSERT_EQ(dos::find_first("LINK", 0x16, r), 0);
+    ASSERT_EQ(dos::find_first("LINK", 0x16, r), dos::error::none);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);  // a file, not a directory
-    EXPECT_EQ(test_paths::change_directory("LINK"), dos::ERROR_PATH_NOT_FOUND);
-    EXPECT_NE(dos::find_first("LINK\\*.*", 0x16, r), 0);
-    EXPECT_EQ(dos::delete_file("LINK"), 0);
+    EXPECT_EQ(test_paths::change_directory("LINK"), dos::error::path_not_found);
+    EXPECT_NE(dos::find_first("LINK\\*.*", 0x16, r), dos::error::none);
+    EXPECT_EQ(dos::delete_file("LINK"), dos::error::none);
     EXPECT_FALSE(fs::is_symlink(root_ / "work" / "link"));
     EXPECT_TRUE(fs::exists(root_ / "target" / "precious.txt"));
 }
 
 TEST_F(HostDrive, AliasesWorkInPathsAndStayDuringTheRun) {
     dos::file f;
-    ASSERT_EQ(dos::open_file("LOWYMF~1.TEX", dos::open_mode::read, f), 0);
+    ASSERT_EQ(dos::open_file("LOWYMF~1.TEX", dos::open_mode::read, f), dos::error::none);
     char buffer[16];
     std::size_t got = 0;
-    ASSERT_EQ(f.read(buffer, sizeof buffer, got), 0);
+    ASSERT_EQ(f.read(buffer, sizeof buffer, got), dos::error::none);
     EXPECT_EQ(std::string(buffer, got), "long");
 }
 
 TEST_F(HostDrive, CreateWriteAndRenameOverAnExistingFile) {
     dos::file f;
-    ASSERT_EQ(dos::create_file("C:\\WORK\\NEW.TMP", f), 0);
-    ASSERT_EQ(f.write("new text", 8), 0);
-    ASSERT_EQ(f.flush(), 0);
-    ASSERT_EQ(f.close(), 0);
+    ASSERT_EQ(dos::create_file("C:\\WORK\\NEW.TMP", f), dos::error::none);
+    ASSERT_EQ(f.write("new text", 8), dos::error::none);
+    ASSERT_EQ(f.flush(), dos::error::none);
+    ASSERT_EQ(f.close(), dos::error::none);
     EXPECT_TRUE(fs::exists(root_ / "work" / "NEW.TMP"));
-    ASSERT_EQ(dos::rename_file("NEW.TMP", "b.txt"), 0);
+    ASSERT_EQ(dos::rename_file("NEW.TMP", "b.txt"), dos::error::none);
     EXPECT_FALSE(fs::exists(root_ / "work" / "NEW.TMP"));
     std::ifstream in(root_ / "work" / "b.txt");
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text, "new text");
-    EXPECT_EQ(dos::create_file("BAD NAME.TXT", f), dos::ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(dos::open_file("MISSING.TXT", dos::open_mode::read, f), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(dos::create_file("BAD NAME.TXT", f), dos::error::path_not_found);
+    EXPECT_EQ(dos::open_file("MISSING.TXT", dos::open_mode::read, f), dos::error::file_not_found);
 }
 
 TEST_F(HostDrive, PathListAndSearch) {
@@ -182,10 +183,10 @@ TEST_F(HostDrive, PathListAndSearch) {
     ::setenv("PATH", host_path.c_str(), 1);
     EXPECT_EQ(dos::get_environment("PATH"), "C:\\WORK\\SUB;C:\\");
     std::string found;
-    EXPECT_EQ(dos::search_path("OUTSIDE.TXT", "C:\\WORK\\SUB;C:\\", found), dos::DOS_OK);
+    EXPECT_EQ(dos::search_path("OUTSIDE.TXT", "C:\\WORK\\SUB;C:\\", found), dos::error::none);
     EXPECT_EQ(found, "C:\\OUTSIDE.TXT");
     // A directory is never found.
-    EXPECT_EQ(dos::search_path("SUB", "C:\\WORK", found), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(dos::search_path("SUB", "C:\\WORK", found), dos::error::file_not_found);
     EXPECT_EQ(found, "");
     EXPECT_EQ(dos::expand_path("sub\\..\\a.txt"), "C:\\WORK\\A.TXT");
     ::setenv("PATH", saved_path.c_str(), 1);
@@ -193,11 +194,11 @@ TEST_F(HostDrive, PathListAndSearch) {
 
 TEST_F(HostDrive, FreeSpaceIsSixtyFourBit) {
     dos::disk_free f;
-    ASSERT_EQ(dos::get_disk_free_space(3, f), 0);
+    ASSERT_EQ(dos::get_disk_free_space(3, f), dos::error::none);
     EXPECT_EQ(f.bytes_per_sector, 512u);
     EXPECT_GT(f.total_clusters, 0u);
-    EXPECT_EQ(dos::get_disk_free_space(4, f), dos::ERROR_INVALID_DRIVE);
-    EXPECT_EQ(dos::absolute_read(2, 0, 1, nullptr), dos::ERROR_SECTOR_NOT_FOUND);
+    EXPECT_EQ(dos::get_disk_free_space(4, f), dos::error::invalid_drive);
+    EXPECT_EQ(dos::absolute_read(2, 0, 1, nullptr), dos::error::sector_not_found);
 }
 
 }  // namespace
@@ -205,13 +206,13 @@ TEST_F(HostDrive, FreeSpaceIsSixtyFourBit) {
 namespace {
 
 TEST_F(HostDrive, StoredDosAttributesOverrideTheHostOnes) {
-    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_HIDDEN | dos::ATTR_SYSTEM), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_HIDDEN | dos::ATTR_SYSTEM), dos::error::none);
     EXPECT_EQ(names("*.TXT", 0), (std::vector<std::string>{"A.TXT"}));
     dos::find_record r;
-    ASSERT_EQ(dos::find_first("B.TXT", dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, r), 0);
+    ASSERT_EQ(dos::find_first("B.TXT", dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, r), dos::error::none);
     EXPECT_EQ(r.attributes, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM);  // archive cleared too
-    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), 0);
-    ASSERT_EQ(dos::find_first("B.TXT", 0, r), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), dos::error::none);
+    ASSERT_EQ(dos::find_first("B.TXT", 0, r), dos::error::none);
     EXPECT_EQ(r.attributes, dos::ATTR_ARCHIVE);
 }
 
@@ -238,14 +239,14 @@ TEST_F(HostDrive, DirectoriesAreDirectoriesWhateverTheirModeBits) {
                     fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
                         fs::perms::others_read | fs::perms::others_exec);
     dos::find_record r;
-    ASSERT_EQ(dos::find_first("LOCKED", 0x16, r), 0);
+    ASSERT_EQ(dos::find_first("LOCKED", 0x16, r), dos::error::none);
     EXPECT_EQ(r.attributes, dos::ATTR_DIRECTORY);  // no read-only, no archive
     EXPECT_EQ(names("LOCKED\\*.*", 0x16), (std::vector<std::string>{".", "..", "IN.TXT"}));
-    ASSERT_EQ(dos::find_first(dos::alias_of(".config"), 0x16, r), 0);
+    ASSERT_EQ(dos::find_first(dos::alias_of(".config"), 0x16, r), dos::error::none);
     EXPECT_EQ(r.attributes, dos::ATTR_DIRECTORY | dos::ATTR_HIDDEN);
     // Stored attributes give a directory hidden or system, never more.
-    ASSERT_EQ(test_paths::set_file_attributes("SUB", dos::ATTR_SYSTEM | dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
-    ASSERT_EQ(dos::find_first("SUB", 0x16, r), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("SUB", dos::ATTR_SYSTEM | dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), dos::error::none);
+    ASSERT_EQ(dos::find_first("SUB", 0x16, r), dos::error::none);
     EXPECT_EQ(r.attributes, dos::ATTR_DIRECTORY | dos::ATTR_SYSTEM);
     EXPECT_EQ(fs::status(root_ / "work" / "sub").permissions() & fs::perms::owner_write, fs::perms::owner_write);
     fs::permissions(root_ / "work" / "locked", fs::perms::owner_all, fs::perm_options::add);
@@ -260,7 +261,7 @@ TEST_F(HostDrive, DirectoriesByTheirHostNames) {
     EXPECT_EQ(names("C:\\WORK\\UX-SCRATCH\\DEEPER STILL\\*.*", 0), (std::vector<std::string>{"F.TXT"}));
     EXPECT_EQ(names("ux-scratch\\deeper still\\F.TXT", 0), (std::vector<std::string>{"F.TXT"}));
     dos::file f;
-    EXPECT_EQ(dos::open_file("UX-SCRATCH\\DEEPER STILL\\F.TXT", dos::open_mode::read, f), 0);
+    EXPECT_EQ(dos::open_file("UX-SCRATCH\\DEEPER STILL\\F.TXT", dos::open_mode::read, f), dos::error::none);
     // Two host names that differ only in case: each is reached by its own
     // name as it stands, and a name that is neither is not guessed.
     write(root_ / "work" / "Two Ways" / "upper.txt", "u");
@@ -268,7 +269,7 @@ TEST_F(HostDrive, DirectoriesByTheirHostNames) {
     EXPECT_EQ(names("C:\\WORK\\Two Ways\\*.*", 0), (std::vector<std::string>{"UPPER.TXT"}));
     EXPECT_EQ(names("C:\\WORK\\two ways\\*.*", 0), (std::vector<std::string>{"LOWER.TXT"}));
     dos::find_record r;
-    EXPECT_EQ(dos::find_first("C:\\WORK\\TWO WAYS\\*.*", 0x16, r), dos::ERROR_AMBIGUOUS_NAME);
+    EXPECT_EQ(dos::find_first("C:\\WORK\\TWO WAYS\\*.*", 0x16, r), dos::error::ambiguous_name);
     // The aliases keep working.
     EXPECT_EQ(names("C:\\WORK\\" + dos::alias_of("ux-scratch") + "\\" + dos::alias_of("Deeper Still") + "\\*.*", 0),
               (std::vector<std::string>{"F.TXT"}));
@@ -279,20 +280,22 @@ TEST_F(HostDrive, AttributesChangeTheEntryNeverALinksTarget) {
     write(root_ / "target" / "precious.txt", "keep me");
     fs::create_symlink(root_ / "target" / "precious.txt", root_ / "work" / "link.txt");
     const auto before = fs::status(root_ / "target" / "precious.txt").permissions();
-    EXPECT_NE(test_paths::set_file_attributes("LINK.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
+    EXPECT_NE(test_paths::set_file_attributes("LINK.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), dos::error::none);
     EXPECT_EQ(fs::status(root_ / "target" / "precious.txt").permissions(), before);
-    EXPECT_EQ(test_paths::set_file_attributes("LINK.TXT", dos::ATTR_ARCHIVE), 0);  // nothing to change
-    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), 0);
+    EXPECT_EQ(test_paths::set_file_attributes("LINK.TXT", dos::ATTR_ARCHIVE), dos::error::none);  // nothing to change
+    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_READ_ONLY | dos::ATTR_ARCHIVE), dos::error::none);
     EXPECT_EQ(fs::status(root_ / "work" / "b.txt").permissions() & fs::perms::owner_write, fs::perms::none);
-    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), 0);
+    ASSERT_EQ(test_paths::set_file_attributes("B.TXT", dos::ATTR_ARCHIVE), dos::error::none);
     EXPECT_EQ(fs::status(root_ / "work" / "b.txt").permissions() & fs::perms::owner_write, fs::perms::owner_write);
 }
 
 // The free space of the directory a typed path names, as a listing of it
 // shows it.
-int free_space_of(const std::string& path, dos::disk_free& out) {
+dos::error free_space_of(const std::string& path, dos::disk_free& out) {
     dos::listed_dir dir;
-    if (int err = dos::open_directory(path, dir)) return err;
+    const dos::result<dos::listed_dir> opened = dos::open_directory(path);
+    if (!opened.ok()) return opened.code();
+    dir = opened.value();
     return dos::get_disk_free_space(dir, out);
 }
 
@@ -303,14 +306,14 @@ TEST_F(HostDrive, FreeSpaceOfTheListedDirectory) {
     const std::string where = "'" + (root_ / "work" / "small").string() + "'";
     const bool mounted = std::system(("mount -t tmpfs -o size=1m tmpfs " + where + " 2>/dev/null").c_str()) == 0;
     dos::disk_free whole, here, small;
-    ASSERT_EQ(dos::get_disk_free_space(3, whole), 0);
-    ASSERT_EQ(free_space_of("C:\\WORK\\SUB", here), 0);
+    ASSERT_EQ(dos::get_disk_free_space(3, whole), dos::error::none);
+    ASSERT_EQ(free_space_of("C:\\WORK\\SUB", here), dos::error::none);
     EXPECT_EQ(here.total_clusters, whole.total_clusters);  // the same file system
-    EXPECT_EQ(free_space_of("C:\\NOWHERE", here), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(free_space_of("C:\\NOWHERE", here), dos::error::path_not_found);
     if (!mounted) GTEST_SKIP() << "cannot mount a tmpfs here: the free space of another file system is not tested";
-    const int got = free_space_of("C:\\WORK\\SMALL", small);
+    const dos::error got = free_space_of("C:\\WORK\\SMALL", small);
     EXPECT_EQ(std::system(("umount " + where).c_str()), 0);
-    ASSERT_EQ(got, 0);
+    ASSERT_EQ(got, dos::error::none);
     EXPECT_EQ(small.total_clusters * small.sectors_per_cluster * small.bytes_per_sector, 1024u * 1024u);
     EXPECT_EQ(small.free_clusters, small.total_clusters);
 }
@@ -326,12 +329,12 @@ TEST_F(HostDrive, UnreadableDirectoriesAreErrorsNotEmpty) {
     fs::permissions(root_ / "work" / "noread", fs::perms::owner_write | fs::perms::owner_exec);
     fs::permissions(root_ / "work" / "nosearch", fs::perms::owner_read | fs::perms::owner_write);
     dos::find_record r;
-    EXPECT_EQ(dos::find_first("NOREAD\\*.*", 0x16, r), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(dos::find_first("NOSEARCH\\*.*", 0x16, r), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dos::find_first("NOREAD\\*.*", 0x16, r), dos::error::access_denied);
+    EXPECT_EQ(dos::find_first("NOSEARCH\\*.*", 0x16, r), dos::error::access_denied);
     // Deleting in a directory the user may not write: access denied.
     fs::permissions(root_ / "work" / "noread", fs::perms::owner_all);
     fs::permissions(root_ / "work" / "noread", fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_EQ(dos::delete_file("NOREAD\\X.TXT"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dos::delete_file("NOREAD\\X.TXT"), dos::error::access_denied);
     EXPECT_TRUE(fs::exists(root_ / "work" / "noread" / "x.txt"));
     fs::permissions(root_ / "work" / "noread", fs::perms::owner_all);
     fs::permissions(root_ / "work" / "nosearch", fs::perms::owner_all);
@@ -364,21 +367,21 @@ TEST_F(NoCurrentDirectory, OnlyADriveAndARootSayWhereToGo) {
     EXPECT_FALSE(dos::has_current_directory());
     EXPECT_EQ(dos::get_current_drive(), 0);
     std::string out;
-    EXPECT_EQ(dos::get_current_directory(out), dos::ERROR_NO_CURRENT_DIRECTORY);
+    EXPECT_EQ(dos::get_current_directory(out), dos::error::no_current_directory);
     dos::find_record r;
     dos::file f;
     for (const std::string path : {"*.*", "SUB\\*.*", "\\SUB\\*.*", "C:*.*", "C:SUB\\*.*", "C:", "..\\*.*"}) {
-        EXPECT_EQ(dos::find_first(path, 0x16, r), dos::ERROR_NO_CURRENT_DIRECTORY) << path;
-        EXPECT_EQ(dos::full_path(out, path), dos::ERROR_NO_CURRENT_DIRECTORY) << path;
-        EXPECT_EQ(dos::delete_file(path), dos::ERROR_NO_CURRENT_DIRECTORY) << path;
-        EXPECT_EQ(dos::create_file(path + "X", f), dos::ERROR_NO_CURRENT_DIRECTORY) << path;
+        EXPECT_EQ(dos::find_first(path, 0x16, r), dos::error::no_current_directory) << path;
+        EXPECT_EQ(dos::full_path(out, path), dos::error::no_current_directory) << path;
+        EXPECT_EQ(dos::delete_file(path), dos::error::no_current_directory) << path;
+        EXPECT_EQ(dos::create_file(path + "X", f), dos::error::no_current_directory) << path;
     }
-    EXPECT_EQ(dos::find_first("C:\\SUB\\*.*", 0, r), 0);
+    EXPECT_EQ(dos::find_first("C:\\SUB\\*.*", 0, r), dos::error::none);
     EXPECT_EQ(r.name, "A.TXT");
     // Visiting a drive and coming back leaves the run without a current drive.
     test_paths::select_drive(3);
-    EXPECT_EQ(test_paths::change_directory("C:\\SUB"), 0);
-    EXPECT_EQ(dos::find_first("A.TXT", 0, r), dos::ERROR_NO_CURRENT_DIRECTORY);
+    EXPECT_EQ(test_paths::change_directory("C:\\SUB"), dos::error::none);
+    EXPECT_EQ(dos::find_first("A.TXT", 0, r), dos::error::no_current_directory);
     test_paths::select_drive(0);
     EXPECT_EQ(dos::get_current_drive(), 0);
     EXPECT_TRUE(fs::exists(root_ / "mapped" / "sub" / "a.txt"));

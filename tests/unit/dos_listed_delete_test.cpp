@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 
+#include "tests/unit/dos_error_printer.h"
 #include "dos/dos.h"
 #include "tests/unit/dos_current_directory.h"
 
@@ -63,13 +64,13 @@ protected:
     static listing list_work() {
         listing out;
         dos::find_record r;
-        int rc = dos::find_first("C:\\WORK\\*.*", 0x16, r);
-        EXPECT_EQ(rc, 0);
+        dos::error rc = dos::find_first("C:\\WORK\\*.*", 0x16, r);
+        EXPECT_EQ(rc, dos::error::none);
         out.dir = dos::listed_directory(r);
-        for (; rc == 0; rc = dos::find_next(r)) out.records.push_back(r);
+        for (; rc == dos::error::none; rc = dos::find_next(r)) out.records.push_back(r);
         return out;
     }
-    static int remove(const listing& l, const std::string& name) {
+    static dos::error remove(const listing& l, const std::string& name) {
         dos::claim_conflict conflict;
         return dos::delete_listed_file(l.dir, l[name], false, conflict);
     }
@@ -80,23 +81,23 @@ protected:
 TEST_F(ListedDelete, DeletesExactlyTheEntryListedAliasesIncluded) {
     const listing l = list_work();
     ASSERT_TRUE(l.dir.is_open());
-    EXPECT_EQ(remove(l, "LOWYMF~1.TEX"), 0);
+    EXPECT_EQ(remove(l, "LOWYMF~1.TEX"), dos::error::none);
     EXPECT_FALSE(fs::exists(root_ / "work" / "long file name.text"));
-    EXPECT_EQ(remove(l, "A.TXT"), 0);
+    EXPECT_EQ(remove(l, "A.TXT"), dos::error::none);
     EXPECT_FALSE(fs::exists(root_ / "work" / "a.txt"));
     EXPECT_TRUE(fs::exists(root_ / "work" / "b.txt"));
     EXPECT_EQ(read(root_ / "elsewhere" / "a.txt"), "precious");
     // Gone already, and never listed.
-    EXPECT_EQ(remove(l, "A.TXT"), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(remove(l, "A.TXT"), dos::error::file_not_found);
     dos::dir_entry never;
     never.name = "C.TXT";
     dos::claim_conflict conflict;
-    EXPECT_EQ(dos::delete_listed_file(l.dir, never, false, conflict), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(dos::delete_listed_file(l.dir, never, false, conflict), dos::error::file_not_found);
     // The deletions are what later searches see.
     dos::find_record r;
-    ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0, r), 0);
+    ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0, r), dos::error::none);
     EXPECT_EQ(r.name, "B.TXT");
-    EXPECT_EQ(dos::find_next(r), dos::ERROR_NO_MORE_FILES);
+    EXPECT_EQ(dos::find_next(r), dos::error::no_more_files);
 }
 
 TEST_F(ListedDelete, RefusesReadOnlyFilesAndDirectories) {
@@ -104,13 +105,13 @@ TEST_F(ListedDelete, RefusesReadOnlyFilesAndDirectories) {
     fs::permissions(root_ / "work" / "a.txt", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const listing l = list_work();
-    EXPECT_EQ(remove(l, "A.TXT"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(remove(l, "A.TXT"), dos::error::access_denied);
     EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
-    EXPECT_EQ(remove(l, "SUB"), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(remove(l, "SUB"), dos::error::access_denied);
     EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub"));
     // Made writable after the listing: judged on what is there now.
     fs::permissions(root_ / "work" / "a.txt", fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(remove(l, "A.TXT"), 0);
+    EXPECT_EQ(remove(l, "A.TXT"), dos::error::none);
     EXPECT_FALSE(fs::exists(root_ / "work" / "a.txt"));
 }
 
@@ -135,7 +136,7 @@ TEST_F(ListedDelete, AnEntryReplacedAfterTheListingIsLeftAndReported) {
         // renaming leaves it; its place is taken by something else.
         fs::rename(a, root_ / "aside.txt");
         c.make();
-        EXPECT_EQ(remove(l, "A.TXT"), dos::ERROR_DIRECTORY_CHANGED);
+        EXPECT_EQ(remove(l, "A.TXT"), dos::error::directory_changed);
         EXPECT_TRUE(c.still_there());
         EXPECT_EQ(read(target), "precious");
         EXPECT_EQ(read(root_ / "aside.txt"), "listed");
@@ -159,10 +160,10 @@ TEST_F(ListedDelete, TheListedDirectoryIsUsedWhereverItMoved) {
         const fs::path dir = root_ / name;
         listing l;
         dos::find_record r;
-        int rc = dos::find_first("C:\\" + name + "\\*.*", 0x16, r);
-        ASSERT_EQ(rc, 0);
+        dos::error rc = dos::find_first("C:\\" + name + "\\*.*", 0x16, r);
+        ASSERT_EQ(rc, dos::error::none);
         l.dir = dos::listed_directory(r);
-        for (; rc == 0; rc = dos::find_next(r)) l.records.push_back(r);
+        for (; rc == dos::error::none; rc = dos::find_next(r)) l.records.push_back(r);
         const fs::path moved = root_ / (name + ".moved");
         fs::rename(dir, moved);
         if (as_link) {
@@ -171,7 +172,7 @@ TEST_F(ListedDelete, TheListedDirectoryIsUsedWhereverItMoved) {
             fs::create_directory(dir);
             write(dir / "a.txt", "precious too");
         }
-        EXPECT_EQ(remove(l, "A.TXT"), 0);
+        EXPECT_EQ(remove(l, "A.TXT"), dos::error::none);
         EXPECT_FALSE(fs::exists(moved / "a.txt"));
         EXPECT_EQ(read(root_ / "elsewhere" / "a.txt"), "precious");
         if (!as_link) {
@@ -197,18 +198,18 @@ TEST_F(ListedDelete, ListingsHoldNoDescriptor) {
     std::vector<dos::find_record> held;
     for (int k = 0; k < 500; ++k) {
         dos::find_record r;
-        ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0x16, r), 0) << k;
+        ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0x16, r), dos::error::none) << k;
         held.push_back(r);
     }
     const listing l = list_work();
-    EXPECT_EQ(remove(l, "A.TXT"), 0);
+    EXPECT_EQ(remove(l, "A.TXT"), dos::error::none);
 }
 
 TEST_F(ListedDelete, WithoutAListingNothingIsDeleted) {
     dos::dir_entry a;
     a.name = "A.TXT";
     dos::claim_conflict conflict;
-    EXPECT_EQ(dos::delete_listed_file(dos::listed_dir{}, a, false, conflict), dos::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(dos::delete_listed_file(dos::listed_dir{}, a, false, conflict), dos::error::invalid_handle);
     EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
 }
 
@@ -218,7 +219,7 @@ class ListedRemove : public ListedDelete {
 protected:
     // Removes the subdirectory l showed as name: entered as the entry
     // listed, then removed through l as that entry.
-    static int remove_dir(const listing& l, const std::string& name, const dos::entry_ref* ref = nullptr) {
+    static dos::error remove_dir(const listing& l, const std::string& name, const dos::entry_ref* ref = nullptr) {
         dos::find_record entered;
         dos::dir_entry listed;
         if (ref != nullptr) {
@@ -227,23 +228,23 @@ protected:
         } else {
             listed = l[name];
         }
-        if (int err = dos::find_first_in(l.dir, listed, 0x16, entered)) return err;
+        if (dos::error err = dos::find_first_in(l.dir, listed, 0x16, entered); err != dos::error::none) return err;
         dos::claim_conflict conflict;
-        int overwrite_failure = dos::DOS_OK;
+        dos::error overwrite_failure = dos::error::none;
         return dos::remove_listed_directory(dos::listed_directory(entered), nullptr, conflict, overwrite_failure);
     }
     static listing list(const std::string& pattern) {
         listing out;
         dos::find_record r;
-        int rc = dos::find_first(pattern, 0x16, r);
-        EXPECT_EQ(rc, 0);
+        dos::error rc = dos::find_first(pattern, 0x16, r);
+        EXPECT_EQ(rc, dos::error::none);
         out.dir = dos::listed_directory(r);
-        for (; rc == 0; rc = dos::find_next(r)) out.records.push_back(r);
+        for (; rc == dos::error::none; rc = dos::find_next(r)) out.records.push_back(r);
         return out;
     }
     static bool is_empty(const listing& l) {
         bool empty = false;
-        EXPECT_EQ(dos::listed_directory_is_empty(l.dir, true, empty), 0);
+        EXPECT_EQ(dos::listed_directory_is_empty(l.dir, true, empty), dos::error::none);
         return empty;
     }
 };
@@ -259,37 +260,37 @@ TEST_F(ListedRemove, RemovesExactlyTheListedDirectoryAndKnowsWhenOneIsEmptied) {
 
     const listing other = list("C:\\WORK\\OTHER\\*.*");
     EXPECT_FALSE(is_empty(other));
-    EXPECT_EQ(remove_dir(work, "OTHER"), dos::ERROR_ACCESS_DENIED);  // not empty
+    EXPECT_EQ(remove_dir(work, "OTHER"), dos::error::access_denied);  // not empty
     EXPECT_EQ(read(root_ / "work" / "other" / "kept.txt"), "kept");
-    ASSERT_EQ(remove(other, "KEPT.TXT"), 0);
+    ASSERT_EQ(remove(other, "KEPT.TXT"), dos::error::none);
     EXPECT_TRUE(is_empty(other));
 
-    EXPECT_EQ(remove_dir(work, "SUB"), 0);
+    EXPECT_EQ(remove_dir(work, "SUB"), dos::error::none);
     EXPECT_FALSE(fs::exists(root_ / "work" / "sub"));
     EXPECT_TRUE(fs::is_directory(root_ / "elsewhere" / "sub"));
     const dos::entry_ref nothing{};
-    EXPECT_EQ(remove_dir(work, "NOSUCH", &nothing), dos::ERROR_PATH_NOT_FOUND);  // never listed
+    EXPECT_EQ(remove_dir(work, "NOSUCH", &nothing), dos::error::path_not_found);  // never listed
     std::string alias;
     for (const auto& r : work.records)
         if (r.name.find('~') != std::string::npos && (r.attributes & dos::ATTR_DIRECTORY)) alias = r.name;
     ASSERT_FALSE(alias.empty());
-    EXPECT_EQ(remove_dir(work, alias), 0);
+    EXPECT_EQ(remove_dir(work, alias), dos::error::none);
     EXPECT_FALSE(fs::exists(root_ / "work" / "Long Directory"));
-    EXPECT_EQ(remove_dir(work, "OTHER"), 0);
-    EXPECT_EQ(remove_dir(work, "OTHER"), dos::ERROR_PATH_NOT_FOUND);  // removed already
+    EXPECT_EQ(remove_dir(work, "OTHER"), dos::error::none);
+    EXPECT_EQ(remove_dir(work, "OTHER"), dos::error::path_not_found);  // removed already
 
     // Emptied through its own listing only when the files go as well.
     EXPECT_FALSE(is_empty(work));
-    for (const char* name : {"A.TXT", "B.TXT", "LOWYMF~1.TEX"}) ASSERT_EQ(remove(work, name), 0) << name;
+    for (const char* name : {"A.TXT", "B.TXT", "LOWYMF~1.TEX"}) ASSERT_EQ(remove(work, name), dos::error::none) << name;
     EXPECT_TRUE(is_empty(work));
     EXPECT_TRUE(fs::is_empty(root_ / "work"));
     // What later searches see agrees.
     dos::find_record r;
-    ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0x16, r), 0);
+    ASSERT_EQ(dos::find_first("C:\\WORK\\*.*", 0x16, r), dos::error::none);
     EXPECT_EQ(r.name, ".");
-    ASSERT_EQ(dos::find_next(r), 0);
+    ASSERT_EQ(dos::find_next(r), dos::error::none);
     EXPECT_EQ(r.name, "..");
-    EXPECT_EQ(dos::find_next(r), dos::ERROR_NO_MORE_FILES);
+    EXPECT_EQ(dos::find_next(r), dos::error::no_more_files);
 }
 
 TEST_F(ListedRemove, AnEntryThatIsNoLongerTheListedDirectoryIsLeft) {
@@ -313,7 +314,7 @@ TEST_F(ListedRemove, AnEntryThatIsNoLongerTheListedDirectoryIsLeft) {
         const listing l = list_work();
         fs::rename(sub, root_ / "aside");
         c.make();
-        EXPECT_EQ(remove_dir(l, "SUB"), dos::ERROR_DIRECTORY_CHANGED);
+        EXPECT_EQ(remove_dir(l, "SUB"), dos::error::directory_changed);
         EXPECT_TRUE(c.still_there());
         EXPECT_TRUE(fs::is_directory(target));
         EXPECT_TRUE(fs::is_directory(root_ / "aside"));
@@ -322,7 +323,7 @@ TEST_F(ListedRemove, AnEntryThatIsNoLongerTheListedDirectoryIsLeft) {
     }
     // A file the listing showed is no directory to enter or remove.
     const listing l = list_work();
-    EXPECT_EQ(remove_dir(l, "A.TXT"), dos::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(remove_dir(l, "A.TXT"), dos::error::path_not_found);
     EXPECT_TRUE(fs::exists(root_ / "work" / "a.txt"));
 }
 
@@ -330,12 +331,12 @@ TEST_F(ListedRemove, TheCurrentDirectoryAndItsAncestorsStay) {
     fs::create_directories(root_ / "work" / "sub" / "deep");
     const listing work = list_work();
     const listing sub = list("C:\\WORK\\SUB\\*.*");
-    ASSERT_EQ(test_paths::change_directory("C:\\WORK\\SUB\\DEEP"), 0);
-    EXPECT_EQ(remove_dir(sub, "DEEP"), dos::ERROR_CURRENT_DIRECTORY);
-    EXPECT_EQ(remove_dir(work, "SUB"), dos::ERROR_CURRENT_DIRECTORY);
+    ASSERT_EQ(test_paths::change_directory("C:\\WORK\\SUB\\DEEP"), dos::error::none);
+    EXPECT_EQ(remove_dir(sub, "DEEP"), dos::error::current_directory);
+    EXPECT_EQ(remove_dir(work, "SUB"), dos::error::current_directory);
     EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub" / "deep"));
-    ASSERT_EQ(test_paths::change_directory("C:\\WORK"), 0);
-    EXPECT_EQ(remove_dir(sub, "DEEP"), 0);
+    ASSERT_EQ(test_paths::change_directory("C:\\WORK"), dos::error::none);
+    EXPECT_EQ(remove_dir(sub, "DEEP"), dos::error::none);
     EXPECT_FALSE(fs::exists(root_ / "work" / "sub" / "deep"));
 }
 
@@ -364,17 +365,17 @@ TEST_F(ListedRemove, ADirectoryTheHostWillNotLetGoIsRefusedAndKept) {
         fs::permissions(work, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     }
-    const int rc = remove_dir(l, "SUB");
+    const dos::error rc = remove_dir(l, "SUB");
     if (fd >= 0) {
         ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
         ::close(fd);
     } else {
         fs::permissions(work, fs::perms::owner_write, fs::perm_options::add);
     }
-    EXPECT_EQ(rc, dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(rc, dos::error::access_denied);
     EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub"));
     // Allowed again, the same listing removes it.
-    EXPECT_EQ(remove_dir(l, "SUB"), 0);
+    EXPECT_EQ(remove_dir(l, "SUB"), dos::error::none);
     EXPECT_FALSE(fs::exists(root_ / "work" / "sub"));
 }
 
@@ -382,10 +383,10 @@ TEST_F(ListedRemove, WithoutAListingNothingIsRemovedOrKnown) {
     fs::create_directory(root_ / "work" / "sub");
     bool empty = true;
     dos::claim_conflict conflict;
-    int overwrite_failure = dos::DOS_OK;
+    dos::error overwrite_failure = dos::error::none;
     EXPECT_EQ(dos::remove_listed_directory(dos::listed_dir{}, nullptr, conflict, overwrite_failure),
-              dos::ERROR_INVALID_HANDLE);
-    EXPECT_EQ(dos::listed_directory_is_empty(dos::listed_dir{}, true, empty), dos::ERROR_INVALID_HANDLE);
+              dos::error::invalid_handle);
+    EXPECT_EQ(dos::listed_directory_is_empty(dos::listed_dir{}, true, empty), dos::error::invalid_handle);
     EXPECT_TRUE(fs::is_directory(root_ / "work" / "sub"));
 }
 

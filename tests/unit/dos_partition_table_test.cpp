@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "tests/unit/dos_error_printer.h"
 #include "dos/fat/image_drive.h"
 #include "dos/disk/crc32.h"
 #include "dos/fat/boot_sector.h"
@@ -408,8 +409,8 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
         ASSERT_TRUE(d) << why;
         std::vector<dos::dir_entry> items;
         std::shared_ptr<dos::drive_listing> root;
-        ASSERT_EQ(d->open_root(root), dos::DOS_OK);
-        ASSERT_EQ(root->list(items), dos::DOS_OK);
+        ASSERT_EQ(d->open_root(root), dos::error::none);
+        ASSERT_EQ(root->list(items), dos::error::none);
         std::string label;
         for (const auto& i : items)
             if (i.attributes & dos::ATTR_VOLUME) label = i.name;

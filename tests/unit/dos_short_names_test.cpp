@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tests/unit/dos_error_printer.h"
 #include "dos/base/short_names.h"
 
 namespace {

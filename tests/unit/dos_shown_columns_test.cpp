@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/unit/dos_error_printer.h"
 #include "dos/base/shown_text.h"
 
 namespace {

@@ -20,42 +20,46 @@ inline void split(const std::string& path, std::string& dir, std::string& name) 
 
 // The directory holding path's last name, and the entry of that name its
 // listing shows (every attribute allowed): 0 or the DOS code.
-inline int find_listed(const std::string& path, dos::listed_dir& dir, dos::find_record& entry) {
+inline dos::error find_listed(const std::string& path, dos::listed_dir& dir, dos::find_record& entry) {
     std::string dir_text, name;
     split(path, dir_text, name);
-    if (int err = dos::open_directory(dir_text, dir)) return err;
+    const dos::result<dos::listed_dir> opened = dos::open_directory(dir_text);
+    if (!opened.ok()) return opened.code();
+    dir = opened.value();
     // A change is prepared before the entry is listed, as the tools do.
-    if (int err = dos::prepare_change(dir)) return err;
-    int err = dos::find_first_in(dir, 0x3F, entry);
-    for (; err == dos::DOS_OK; err = dos::find_next(entry)) {
+    if (dos::error err = dos::prepare_change(dir); err != dos::error::none) return err;
+    dos::error err = dos::find_first_in(dir, 0x3F, entry);
+    for (; err == dos::error::none; err = dos::find_next(entry)) {
         std::string upper = name;
         for (char& c : upper)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (entry.name == upper) return dos::DOS_OK;
+        if (entry.name == upper) return dos::error::none;
     }
-    return err == dos::ERROR_NO_MORE_FILES ? dos::ERROR_FILE_NOT_FOUND : err;
+    return err == dos::error::no_more_files ? dos::error::file_not_found : err;
 }
 
-inline int delete_file(const std::string& path) {
+inline dos::error delete_file(const std::string& path) {
     dos::listed_dir dir;
     dos::find_record entry;
-    if (int err = find_listed(path, dir, entry)) return err;
+    if (dos::error err = find_listed(path, dir, entry); err != dos::error::none) return err;
     dos::claim_conflict conflict;
     return dos::delete_listed_file(dir, entry, false, conflict);
 }
 
-inline int remove_directory(const std::string& path) {
+inline dos::error remove_directory(const std::string& path) {
     dos::listed_dir dir;
-    if (int err = dos::open_directory(path, dir)) return err;
+    const dos::result<dos::listed_dir> opened = dos::open_directory(path);
+    if (!opened.ok()) return opened.code();
+    dir = opened.value();
     dos::claim_conflict conflict;
-    int overwrite_failure = dos::DOS_OK;
+    dos::error overwrite_failure = dos::error::none;
     return dos::remove_listed_directory(dir, nullptr, conflict, overwrite_failure);
 }
 
-inline int set_file_attributes(const std::string& path, unsigned attributes) {
+inline dos::error set_file_attributes(const std::string& path, unsigned attributes) {
     dos::listed_dir dir;
     dos::find_record entry;
-    if (int err = find_listed(path, dir, entry)) return err;
+    if (dos::error err = find_listed(path, dir, entry); err != dos::error::none) return err;
     return dos::set_listed_file_attributes(dir, entry, attributes);
 }
 

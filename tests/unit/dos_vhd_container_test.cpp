@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "tests/unit/dos_error_printer.h"
 #include "dos/disk/disk_container.h"
 #include "dos/fat/volume.h"
 #include "dos/disk/vhd_container.h"
@@ -107,7 +108,7 @@ std::unique_ptr<dos::disk::sector_device> open_file(const fs::path& file, std::s
 
 std::string read_disk(dos::disk::sector_device& d, std::uint64_t at, std::size_t size) {
     std::string out(size, '\0');
-    EXPECT_EQ(d.read(at, out.data(), size), 0) << "read at " << at;
+    EXPECT_EQ(d.read(at, out.data(), size), dos::error::none) << "read at " << at;
     return out;
 }
 
@@ -146,7 +147,7 @@ TEST(VhdContainer, DisksMadeByQemuImgReadAsTheRawImage) {
         EXPECT_EQ(all.find_first_not_of('\0', raw.size()), std::string::npos);
         // Past the disk's end, nothing reads (the footer is no part of it).
         char c;
-        EXPECT_NE(d->read(d->host_size(), &c, 1), 0);
+        EXPECT_NE(d->read(d->host_size(), &c, 1), dos::error::none);
     }
 }
 
@@ -188,22 +189,22 @@ public:
         : sector_device(bytes.size(), false), bytes_(std::move(bytes)), log_(log) {}
 
 protected:
-    int read_at(std::uint64_t at, void* buffer, std::size_t size) override {
-        if (at + size > bytes_.size()) return dos::ERROR_READ_FAULT;
+    dos::error read_at(std::uint64_t at, void* buffer, std::size_t size) override {
+        if (at + size > bytes_.size()) return dos::error::read_fault;
         std::memcpy(buffer, bytes_.data() + at, size);
-        return 0;
+        return dos::error::none;
     }
-    int write_at(std::uint64_t at, const void* buffer, std::size_t size) override {
+    dos::error write_at(std::uint64_t at, const void* buffer, std::size_t size) override {
         if (at + size > bytes_.size()) bytes_.resize(at + size, '\0');
         bytes_.replace(at, size, static_cast<const char*>(buffer), size);
         log_.push_back({false, at, std::string(static_cast<const char*>(buffer), size)});
-        return 0;
+        return dos::error::none;
     }
-    int flush_device() override {
+    dos::error flush_device() override {
         log_.push_back({true, 0, {}});
-        return 0;
+        return dos::error::none;
     }
-    int lock_device(bool) override { return 0; }
+    dos::error lock_device(bool) override { return dos::error::none; }
 
 private:
     std::string bytes_;
@@ -234,7 +235,7 @@ TEST(VhdContainer, WriteInPlaceSetsTheBitmapBitAfterTheData) {
     auto d = open_recorded(s, log, why);
     ASSERT_NE(d, nullptr) << why;
     // Ten bytes into the middle of sector 1: the rest of it reads as zeros.
-    ASSERT_EQ(d->write(SECTOR + 100, "0123456789", 10), 0);
+    ASSERT_EQ(d->write(SECTOR + 100, "0123456789", 10), dos::error::none);
     std::string want(SECTOR, '\0');
     want.replace(100, 10, "0123456789");
     EXPECT_EQ(read_disk(*d, SECTOR, SECTOR), want);
@@ -245,7 +246,7 @@ TEST(VhdContainer, WriteInPlaceSetsTheBitmapBitAfterTheData) {
     EXPECT_EQ(static_cast<std::uint8_t>(log[1].bytes[0]), 0xFF);
     // A sector already stored: one write, in place; the file does not grow.
     log.clear();
-    ASSERT_EQ(d->write(2 * SECTOR, std::string(SECTOR, 'z').data(), SECTOR), 0);
+    ASSERT_EQ(d->write(2 * SECTOR, std::string(SECTOR, 'z').data(), SECTOR), dos::error::none);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].at, bm + SECTOR + 2 * SECTOR);
     EXPECT_EQ(written(s, log).size(), s.size());
@@ -259,7 +260,7 @@ TEST(VhdContainer, NewBlockDataFlushedThenFooterFlushedThenTableEntry) {
     auto d = open_recorded(s, log, why);
     ASSERT_NE(d, nullptr) << why;
     const std::uint64_t at = 1 * h.block + 3 * SECTOR;  // block 1 is unallocated
-    ASSERT_EQ(d->write(at, std::string(2 * SECTOR, 'n').data(), 2 * SECTOR), 0);
+    ASSERT_EQ(d->write(at, std::string(2 * SECTOR, 'n').data(), 2 * SECTOR), dos::error::none);
     const std::uint64_t old_footer = s.size() - SECTOR;
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[0].at, old_footer);  // bitmap over the old footer
@@ -291,7 +292,7 @@ TEST(VhdContainer, NewBlockDataFlushedThenFooterFlushedThenTableEntry) {
         EXPECT_TRUE(got == want || got == std::string(h.block, '\0')) << "after " << k << " writes";
         EXPECT_EQ(read_disk(*dk, 0, SECTOR), std::string(SECTOR, '\x01'));
         // A second allocation on the cut file works and reads back.
-        ASSERT_EQ(dk->write(3 * h.block, "x", 1), 0) << "after " << k << " writes";
+        ASSERT_EQ(dk->write(3 * h.block, "x", 1), dos::error::none) << "after " << k << " writes";
         EXPECT_EQ(read_disk(*dk, 3 * h.block, 2), std::string("x\0", 2));
     }
 }
@@ -466,11 +467,11 @@ TEST(VhdContainer, FuzzedHeadersNeverReadOutsideWhatTheyCheck) {
         // Reads within the first 8 MiB of the disk, and its last sector.
         std::string buf(SECTOR * 64, '\0');
         for (std::uint64_t at = 0; at + buf.size() <= std::min<std::uint64_t>(d->host_size(), 8u << 20); at += buf.size()) {
-            const int rc = d->read(at, buf.data(), buf.size());
-            EXPECT_TRUE(rc == 0 || rc == dos::ERROR_READ_FAULT) << rc;
+            const dos::error rc = d->read(at, buf.data(), buf.size());
+            EXPECT_TRUE(rc == dos::error::none || rc == dos::error::read_fault) << rc;
         }
-        const int rc = d->read(d->host_size() - SECTOR, buf.data(), SECTOR);
-        EXPECT_TRUE(rc == 0 || rc == dos::ERROR_READ_FAULT) << rc;
+        const dos::error rc = d->read(d->host_size() - SECTOR, buf.data(), SECTOR);
+        EXPECT_TRUE(rc == dos::error::none || rc == dos::error::read_fault) << rc;
     }
     EXPECT_GT(opened, 0);
     EXPECT_GT(refused, 0);
@@ -518,12 +519,12 @@ TEST(VhdContainer, PowerCutsWhileBlocksAreAllocated) {
         auto v = dos::fat::volume::mount(std::move(disk), why);
         ASSERT_NE(v, nullptr) << why;
         dos::fat::file_state f;
-        ASSERT_EQ(v->create({"DOSHELP.TMP"}, f), 0);
+        ASSERT_EQ(v->create({"DOSHELP.TMP"}, f), dos::error::none);
         for (std::size_t at = 0; at < new_help.size(); at += 8192)
-            ASSERT_EQ(v->file_write(f, new_help.data() + at, std::min<std::size_t>(8192, new_help.size() - at)), 0);
-        ASSERT_EQ(v->sync(), 0);
-        ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), 0);
-        ASSERT_EQ(v->sync(), 0);
+            ASSERT_EQ(v->file_write(f, new_help.data() + at, std::min<std::size_t>(8192, new_help.size() - at)), dos::error::none);
+        ASSERT_EQ(v->sync(), dos::error::none);
+        ASSERT_EQ(v->rename({"DOSHELP.TMP"}, {"DOSHELP.HLP"}), dos::error::none);
+        ASSERT_EQ(v->sync(), dos::error::none);
     }
     ASSERT_GT(written(pristine, log).size(), pristine.size()) << "no block was allocated";
     std::mt19937 random(7);

@@ -2,6 +2,7 @@
 // unless a test sets a zone with daylight saving.
 #include <gtest/gtest.h>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/capture_output.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // mapped as drive C: (current directory C:\WORK) and a second tree as D:.
 #include <gtest/gtest.h>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/capture_output.h"
 #include "tests/unit/dos_typed_paths.h"
 
@@ -39,17 +40,18 @@ int scan(const std::string& dir, unsigned mask, toolkit::sort_order order, const
          toolkit::dir_list& entries) {
     toolkit::dir_scan out;
     dos::listed_dir held;
-    if (const int err = dos::open_directory(dir, held)) return -err;
-    const toolkit::scan_result r =
-        toolkit::get_dir(held, dir, mask, order, toolkit::compile_name_pattern(pattern), out);
+    const dos::result<dos::listed_dir> opened = dos::open_directory(dir);
+    if (!opened.ok()) return -dos::code_of(opened.code());
+    held = opened.value();
+    const dos::error r = toolkit::get_dir(held, dir, mask, order, toolkit::compile_name_pattern(pattern), out);
     entries = out.entries;
     named_dir = out.named_dir ? static_cast<int>(*out.named_dir) : -1;
-    return r.ok() ? static_cast<int>(entries.size()) : -r.code;
+    return r == dos::error::none ? static_cast<int>(entries.size()) : -dos::code_of(r);
 }
 
 std::string current_place() {
     std::string dir;
-    dos::get_current_directory(dir);
+    if (dos::get_current_directory(dir) != dos::error::none) return "none";
     return std::string(1, static_cast<char>('@' + dos::get_current_drive())) + "|" + dir;
 }
 
@@ -110,7 +112,7 @@ protected:
         ASSERT_EQ(dos::start(1, argv), 0);
         // A directory with the system bit (stored as DOS software stores it)
         // is no plain directory.
-        ASSERT_EQ(test_paths::set_file_attributes("C:\\N4\\TEMP", dos::ATTR_SYSTEM), 0);
+        ASSERT_EQ(test_paths::set_file_attributes("C:\\N4\\TEMP", dos::ATTR_SYSTEM), dos::error::none);
     }
 
     static void TearDownTestSuite() {
@@ -174,7 +176,7 @@ TEST_F(DriveTest, ParsesFileSpecs) {
         // The visit leaves no trace on the current drive and directories.
         EXPECT_EQ(current_place(), "C|C:\\WORK");
         std::string d_dir;
-        dos::get_current_directory(4, d_dir);
+        EXPECT_EQ(dos::get_current_directory(4, d_dir), dos::error::none);
         EXPECT_EQ(d_dir, "D:\\");
     }
 }
@@ -360,7 +362,7 @@ TEST_F(DriveTest, EmptyDirectoryGivesNothing) {
     EXPECT_EQ(named_dir, -1);
     // A directory that is not there is no empty one: its reader hears why.
     EXPECT_EQ(scan("C:\\NOSUCH", 0x16, toolkit::sort_order::by_name, pattern, named_dir, entries),
-              -dos::ERROR_PATH_NOT_FOUND);
+              -dos::code_of(dos::error::path_not_found));
 }
 
 struct named_case {

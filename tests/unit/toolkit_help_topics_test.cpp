@@ -2,6 +2,7 @@
 // as "%", and topic 0 standing for every topic.
 #include <gtest/gtest.h>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/capture_output.h"
 
 #include <string>

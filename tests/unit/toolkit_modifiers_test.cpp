@@ -2,6 +2,7 @@
 // keyword values, with their messages.
 #include <gtest/gtest.h>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/capture_output.h"
 
 #include <cstdint>

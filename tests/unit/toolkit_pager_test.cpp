@@ -3,6 +3,7 @@
 // formatting without length limits.
 #include <gtest/gtest.h>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/capture_output.h"
 
 #include <cstdio>

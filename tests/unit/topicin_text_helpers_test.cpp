@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/unit/dos_error_printer.h"
 #include "dos/base/ascii_case.h"
 #include "topicin/text_helpers.h"
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/help_checks.h"
 #include "toolkit/date_time.h"
 #include "vlst/help_text.h"

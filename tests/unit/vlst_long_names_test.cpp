@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/dos_error_printer.h"
 #include "dos/base/shown_text.h"
 #include "toolkit/long_names_option.h"
 #include "vlst/long_names.h"

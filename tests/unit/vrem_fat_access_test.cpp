@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/dos_typed_paths.h"
 #include "dos/dos.h"
 #include "tests/unit/dos_current_directory.h"
@@ -48,7 +49,7 @@ std::unique_ptr<dos::fat::volume> mount_image(const fs::path& image) {
 // The kind of cluster's FAT entry, its value in value; nothing when the
 // FAT module refuses to read the entry (the volume has no such cluster).
 std::optional<kind> entry_kind(dos::fat::volume& v, std::uint32_t cluster, std::uint32_t& value) {
-    if (v.fat_entry(cluster, value) != dos::DOS_OK) return std::nullopt;
+    if (v.fat_entry(cluster, value) != dos::error::none) return std::nullopt;
     return dos::fat::accessor_for(v.geometry().type()).classify(value);
 }
 
@@ -56,7 +57,9 @@ std::optional<kind> entry_kind(dos::fat::volume& v, std::uint32_t cluster, std::
 // 1 for the fixed root of FAT12/16, else its first cluster.
 std::uint32_t directory_cluster(const std::string& path) {
     dos::listed_dir dir;
-    if (dos::open_directory(path, dir) != dos::DOS_OK) return 0;
+    const dos::result<dos::listed_dir> opened = dos::open_directory(path);
+    if (!opened.ok()) return 0;
+    dir = opened.value();
     std::vector<dos::entry_ref> ancestry;
     dos::directory_ancestry(dir, ancestry);
     if (ancestry.empty()) return 0;
@@ -65,12 +68,12 @@ std::uint32_t directory_cluster(const std::string& path) {
 
 // The clusters of the file a path of the image's volume names, as the FAT
 // module finds them through its directory's listing.
-int file_clusters(const fs::path& image, const dos::drive_path& path, std::vector<std::uint32_t>& clusters) {
+dos::error file_clusters(const fs::path& image, const dos::drive_path& path, std::vector<std::uint32_t>& clusters) {
     auto v = mount_image(image);
-    if (!v) return dos::ERROR_READ_FAULT;
+    if (!v) return dos::error::read_fault;
     fat_paths::reading where;
     dos::dir_entry entry;
-    if (int err = fat_paths::stat(*v, path, entry, where)) return err;
+    if (dos::error err = fat_paths::stat(*v, path, entry, where); err != dos::error::none) return err;
     return v->listed_allocation(where, entry.ref, clusters);
 }
 
@@ -206,7 +209,7 @@ TEST(FatAccessEntries, ChainsAndEntryKindsByFatType) {
         ASSERT_EQ(run("mdel -i " + quoted(img) + " ::/A.DAT"), 0);
         // C.DAT fills the gap A.DAT left and goes on after B.DAT.
         map_a(img);
-        ASSERT_EQ(write_file("A:\\C.DAT", pattern_text(7 * 512, 3)), 0);
+        ASSERT_EQ(write_file("A:\\C.DAT", pattern_text(7 * 512, 3)), dos::error::none);
         unmap_all();
         const auto b = chain_by_mtools(img, "::/B.DAT");
         const auto c = chain_by_mtools(img, "::/C.DAT");
@@ -316,9 +319,9 @@ TEST(FatAccessSectors, LastSectorRoundTrips) {
         EXPECT_EQ(A.bytes_per_sector, r.bytes_per_sector);
         const std::uint32_t last = static_cast<std::uint32_t>(g.total_sectors - 1);
         std::string data = pattern_text(r.bytes_per_sector, last);
-        ASSERT_EQ(dos::absolute_write(A.drive, last, 1, data.data()), 0);
+        ASSERT_EQ(dos::absolute_write(A.drive, last, 1, data.data()), dos::error::none);
         std::string back(r.bytes_per_sector, '\0');
-        ASSERT_EQ(dos::absolute_read(A.drive, last, 1, back.data()), 0);
+        ASSERT_EQ(dos::absolute_read(A.drive, last, 1, back.data()), dos::error::none);
         EXPECT_EQ(back, data);
         unmap_all();
         std::ifstream in(img, std::ios::binary);
@@ -352,12 +355,12 @@ protected:
     void rename_on_disk(std::uint32_t first_sector, const std::string& old_name, const std::string& new_name) {
         const vrem::drive_geometry A = geometry('A');
         std::string sector(512, '\0');
-        ASSERT_EQ(dos::absolute_read(A.drive, first_sector, 1, sector.data()), 0);
+        ASSERT_EQ(dos::absolute_read(A.drive, first_sector, 1, sector.data()), dos::error::none);
         const std::size_t at = sector.find(old_name);
         ASSERT_NE(at, std::string::npos) << old_name;
         ASSERT_EQ(at % 32, 0u);
         sector.replace(at, 11, new_name);
-        ASSERT_EQ(dos::absolute_write(A.drive, first_sector, 1, sector.data()), 0);
+        ASSERT_EQ(dos::absolute_write(A.drive, first_sector, 1, sector.data()), dos::error::none);
     }
     std::uint32_t sector_of(std::uint32_t cluster) {
         return static_cast<std::uint32_t>(geometry('A').cluster_sector(cluster));
@@ -394,7 +397,7 @@ TEST_F(FatAccessLookup, FindsDirectoriesOnly) {
         EXPECT_EQ(directory_cluster(r.path), want) << r.path;
     }
     // The drive's current directory makes relative paths work too.
-    ASSERT_EQ(test_paths::change_directory("A:\\A"), 0);
+    ASSERT_EQ(test_paths::change_directory("A:\\A"), dos::error::none);
     EXPECT_EQ(directory_cluster("A:B"), cluster_.at("::/A/B"));
 }
 
@@ -404,12 +407,12 @@ TEST_F(FatAccessLookup, StopsAtTheEndOfTheDirectory) {
     map_a(img_);
     const vrem::drive_geometry A = geometry('A');
     std::string root(512, '\0');
-    ASSERT_EQ(dos::absolute_read(A.drive, A.root_start, 1, root.data()), 0);
+    ASSERT_EQ(dos::absolute_read(A.drive, A.root_start, 1, root.data()), dos::error::none);
     const std::size_t at = root.find("LONGNAMEEXT");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(directory_cluster("A:\\LATER"), cluster_.at("::/LATER"));
     root[at] = '\0';  // LONGNAME.EXT's entry becomes the end of the directory
-    ASSERT_EQ(dos::absolute_write(A.drive, A.root_start, 1, root.data()), 0);
+    ASSERT_EQ(dos::absolute_write(A.drive, A.root_start, 1, root.data()), dos::error::none);
     EXPECT_EQ(directory_cluster("A:\\LATER"), 0u);
     EXPECT_EQ(directory_cluster("A:\\A"), cluster_.at("::/A"));
 }
@@ -453,10 +456,10 @@ TEST(FatAccessClusters, FileChainsAsTheFatGivesThem) {
         io.put(100).put(0).put(0).put(0);
     }
     std::vector<std::uint32_t> clusters;
-    ASSERT_EQ(file_clusters(img, {"LONG.DAT"}, clusters), 0);
+    ASSERT_EQ(file_clusters(img, {"LONG.DAT"}, clusters), dos::error::none);
     EXPECT_EQ(clusters, chain);
-    EXPECT_EQ(file_clusters(img, {"LOOP.DAT"}, clusters), dos::ERROR_READ_FAULT);
-    EXPECT_EQ(file_clusters(img, {"NONE.DAT"}, clusters), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(file_clusters(img, {"LOOP.DAT"}, clusters), dos::error::read_fault);
+    EXPECT_EQ(file_clusters(img, {"NONE.DAT"}, clusters), dos::error::file_not_found);
 }
 
 // ---------------------------------------------------------------- drive letters
@@ -481,7 +484,7 @@ TEST(FatAccessLetters, AToZ) {
         vrem::drive_geometry g;
         ASSERT_EQ(vrem::load_drive_geometry(letter, g), vrem::geometry_result::loaded);
         EXPECT_EQ(g.drive, (letter & ~0x20) - 'A');
-        ASSERT_EQ(dos::absolute_read(g.drive, 0, 1, buffer.data()), 0);
+        ASSERT_EQ(dos::absolute_read(g.drive, 0, 1, buffer.data()), dos::error::none);
         EXPECT_EQ(static_cast<unsigned char>(buffer[510]), 0x55);
         EXPECT_EQ(directory_cluster(std::string(1, letter) + ":\\D"), d_cluster);
     }
@@ -502,14 +505,14 @@ TEST(FatAccessSectors, FailuresKeepTheDosCode) {
     map_a(img);
     std::string buffer(512, '\0');
     vrem::drive_geometry A = geometry('A');
-    EXPECT_EQ(dos::absolute_read(A.drive, 2880, 1, buffer.data()), dos::ERROR_SECTOR_NOT_FOUND);
-    EXPECT_EQ(dos::absolute_write(A.drive, 2880, 1, buffer.data()), dos::ERROR_SECTOR_NOT_FOUND);
+    EXPECT_EQ(dos::absolute_read(A.drive, 2880, 1, buffer.data()), dos::error::sector_not_found);
+    EXPECT_EQ(dos::absolute_write(A.drive, 2880, 1, buffer.data()), dos::error::sector_not_found);
     unmap_all();
     fs::permissions(img, fs::perms::owner_write, fs::perm_options::remove);
     map_a(img);
     A = geometry('A');
-    ASSERT_EQ(dos::absolute_read(A.drive, 0, 1, buffer.data()), 0);
-    EXPECT_EQ(dos::absolute_write(A.drive, 0, 1, buffer.data()), dos::ERROR_ACCESS_DENIED);
+    ASSERT_EQ(dos::absolute_read(A.drive, 0, 1, buffer.data()), dos::error::none);
+    EXPECT_EQ(dos::absolute_write(A.drive, 0, 1, buffer.data()), dos::error::access_denied);
     unmap_all();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/unit/dos_error_printer.h"
 #include "vrem/progress_line.h"
 
 namespace {

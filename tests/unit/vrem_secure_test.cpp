@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/dos_typed_paths.h"
 #include "dos/dos.h"
 #include "tests/unit/dos_fat_image.h"
@@ -25,28 +26,32 @@ namespace {
 
 // The overwrite's operations for what a typed path names, found as the walk
 // finds it: the directory opened, the file taken from its listing.
-toolkit::dos_result overwrite_file(vrem::secure_state& state, const std::string& path) {
+dos::error overwrite_file(vrem::secure_state& state, const std::string& path) {
     dos::listed_dir dir;
     dos::find_record entry;
-    if (int err = test_paths::find_listed(path, dir, entry)) return {err};
+    if (dos::error err = test_paths::find_listed(path, dir, entry); err != dos::error::none) return err;
     return vrem::overwrite_file(state, dir, entry, path);
 }
 
 // Removes the directory a typed path names, its clusters overwritten with
 // the passes of state once it is gone: the removal's result, and what
 // failed of the overwrite in overwrite_failure.
-int remove_directory_securely(vrem::secure_state& state, const std::string& path, int& overwrite_failure) {
+dos::error remove_directory_securely(vrem::secure_state& state, const std::string& path, dos::error& overwrite_failure) {
     dos::listed_dir dir;
-    if (int err = dos::open_directory(path, dir)) return err;
-    if (int err = dos::prepare_change(dir)) return err;
+    const dos::result<dos::listed_dir> opened = dos::open_directory(path);
+    if (!opened.ok()) return opened.code();
+    dir = opened.value();
+    if (dos::error err = dos::prepare_change(dir); err != dos::error::none) return err;
     vrem::pass_schedule schedule(state);
     dos::claim_conflict conflict;
     return dos::remove_listed_directory(dir, &schedule, conflict, overwrite_failure);
 }
 
-toolkit::dos_result scrub_directory(vrem::secure_state& state, const std::string& path) {
+dos::error scrub_directory(vrem::secure_state& state, const std::string& path) {
     dos::listed_dir dir;
-    if (int err = dos::open_directory(path, dir)) return {err};
+    const dos::result<dos::listed_dir> opened = dos::open_directory(path);
+    if (!opened.ok()) return opened.code();
+    dir = opened.value();
     return vrem::scrub_directory(state, dir, path);
 }
 
@@ -112,14 +117,14 @@ TEST(SecureFile, OneByteFileIsOverwrittenAsAWholeCluster) {
         map_a(img);
         vrem::secure_state state = secure_setup('A', set_passes(r.passes, r.patterns));
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(overwrite_file(state, "A:\\ONE.TXT").ok());
+        EXPECT_EQ(overwrite_file(state, "A:\\ONE.TXT"), dos::error::none);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         // The entry is left as it was: the file keeps its size.
         std::string data;
-        ASSERT_EQ(read_file("A:\\ONE.TXT", data), 0);
+        ASSERT_EQ(read_file("A:\\ONE.TXT", data), dos::error::none);
         EXPECT_EQ(data, std::string(1, r.last));
         // The file in the next cluster is untouched.
-        ASSERT_EQ(read_file("A:\\NEXT.TXT", data), 0);
+        ASSERT_EQ(read_file("A:\\NEXT.TXT", data), dos::error::none);
         EXPECT_EQ(data, pattern_text(2048, 5));
         unmap_all();
         // The whole cluster, not only the byte the size covers.
@@ -141,15 +146,15 @@ TEST(SecureFile, EmptyAndMissingFiles) {
     // GONE.TXT is listed, then deleted before its overwrite.
     dos::listed_dir root;
     dos::find_record gone;
-    ASSERT_EQ(test_paths::find_listed("A:\\GONE.TXT", root, gone), 0);
-    ASSERT_EQ(test_paths::delete_file("A:\\GONE.TXT"), 0);
+    ASSERT_EQ(test_paths::find_listed("A:\\GONE.TXT", root, gone), dos::error::none);
+    ASSERT_EQ(test_paths::delete_file("A:\\GONE.TXT"), dos::error::none);
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(overwrite_file(state, "A:\\EMPTY.TXT").ok());
-    EXPECT_EQ(vrem::overwrite_file(state, root, gone, "A:\\GONE.TXT").code, dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(overwrite_file(state, "A:\\EMPTY.TXT"), dos::error::none);
+    EXPECT_EQ(vrem::overwrite_file(state, root, gone, "A:\\GONE.TXT"), dos::error::file_not_found);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error overwriting file A:\\GONE.TXT: file not found\n");
     std::string data = "?";
-    ASSERT_EQ(read_file("A:\\EMPTY.TXT", data), 0);
+    ASSERT_EQ(read_file("A:\\EMPTY.TXT", data), dos::error::none);
     EXPECT_EQ(data, "");
     unmap_all();
 }
@@ -179,9 +184,9 @@ TEST(SecureDirectory, RemovedDirectoryIsOverwrittenWhole) {
         map_a(img);
         vrem::secure_state state = secure_setup('A', set_passes(1));
         ::testing::internal::CaptureStderr();
-        int overwrite_failure = -1;
-        EXPECT_EQ(remove_directory_securely(state, "A:\\BIG", overwrite_failure), 0);
-        EXPECT_EQ(overwrite_failure, 0);
+        dos::error overwrite_failure = dos::error::general_failure;
+        EXPECT_EQ(remove_directory_securely(state, "A:\\BIG", overwrite_failure), dos::error::none);
+        EXPECT_EQ(overwrite_failure, dos::error::none);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         unmap_all();
         const std::uint32_t data_start = data_start_of(img);
@@ -221,9 +226,9 @@ TEST(SecureDirectory, LoopingChainStopsWithTheMessage) {
     map_a(img);
     vrem::secure_state state = secure_setup('A', set_passes(1));
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(scrub_directory(state, "A:\\LOOP").ok());
-    int overwrite_failure = 0;
-    EXPECT_EQ(remove_directory_securely(state, "A:\\LOOP", overwrite_failure), dos::ERROR_READ_FAULT);
+    EXPECT_NE(scrub_directory(state, "A:\\LOOP"), dos::error::none);
+    dos::error overwrite_failure = dos::error::none;
+    EXPECT_EQ(remove_directory_securely(state, "A:\\LOOP", overwrite_failure), dos::error::read_fault);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error overwriting directory A:\\LOOP\n");
     unmap_all();
 }
@@ -238,16 +243,18 @@ TEST(SecureDirectory, MissingDirectoryIsReported) {
     map_a(img);
     vrem::secure_state state = secure_setup('A', set_passes(2));
     dos::listed_dir gone;
-    ASSERT_EQ(dos::open_directory("A:\\GONE", gone), 0);
-    ASSERT_EQ(test_paths::remove_directory("A:\\GONE"), 0);
-    ASSERT_EQ(dos::write_back_drives(), 0);
+    const dos::result<dos::listed_dir> opened = dos::open_directory("A:\\GONE");
+    ASSERT_EQ(opened.code(), dos::error::none);
+    gone = opened.value();
+    ASSERT_EQ(test_paths::remove_directory("A:\\GONE"), dos::error::none);
+    ASSERT_EQ(dos::write_back_drives(), dos::error::none);
     const std::string before = read_host(img);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(vrem::scrub_directory(state, gone, "A:\\GONE").ok());
+    EXPECT_NE(vrem::scrub_directory(state, gone, "A:\\GONE"), dos::error::none);
     vrem::pass_schedule schedule(state);
     dos::claim_conflict conflict;
-    int overwrite_failure = 0;
-    EXPECT_EQ(dos::remove_listed_directory(gone, &schedule, conflict, overwrite_failure), dos::ERROR_PATH_NOT_FOUND);
+    dos::error overwrite_failure = dos::error::none;
+    EXPECT_EQ(dos::remove_listed_directory(gone, &schedule, conflict, overwrite_failure), dos::error::path_not_found);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error overwriting directory A:\\GONE\n");
     unmap_all();
     EXPECT_EQ(read_host(img), before);
@@ -278,7 +285,7 @@ TEST(SecureScrub, DeletedEntryEndsBlankFromItsAttributeOn) {
         ASSERT_EQ(static_cast<unsigned char>(before[0]), 0xE5u);
         map_a(img);
         vrem::secure_state state = secure_setup('A', set_passes(passes));
-        EXPECT_TRUE(scrub_directory(state, "A:\\").ok());
+        EXPECT_EQ(scrub_directory(state, "A:\\"), dos::error::none);
         unmap_all();
         const std::string after = read_host(img).substr(std::size_t{root} * 512, 64);
         EXPECT_EQ(after.substr(0, 32), "\xE5" + std::string(10, ' ') + std::string(21, '\0'));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/dos_error_printer.h"
 #include "tests/unit/help_checks.h"
 #include "toolkit/file_spec.h"
 #include "vrem/confirm.h"
