@@ -9,8 +9,9 @@
 # "Unable to read directory X:\D: read fault", then that X.TXT (or E) "may
 # share clusters with X:\D" and is not deleted, overwritten or removed;
 # status 2. The judges: the raw entries, chains and FAT entries, the free
-# space the FAT counts, and a byte search for X.TXT's data (a volume whose
-# FAT points past its end is refused by mtools and fsck.fat alike).
+# space the FAT counts, a byte search for X.TXT's data, and fsck.fat -n,
+# which finds nothing it did not find before the run (mtools refuses a
+# volume whose FAT points past its end).
 # Sanitizer build: yes (directories whose chains lead past the volume or loop, cross-linked entries).
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh" "$1"
@@ -56,6 +57,7 @@ nothing_freed() {  # LABEL IMAGE
     check "$1: D's entry is as it was" test "$(entry_hex pristine.img "$D_AT")" = "$(entry_hex "$2" "$D_AT")"
     check "$1: Z.TXT's entry is as it was" test "$(entry_hex pristine.img "$Z_AT")" = "$(entry_hex "$2" "$Z_AT")"
     check "$1: no cluster was freed" test "$(fat pristine.img free)" = "$(fat "$2" free)"
+    check "$1: fsck.fat finds no new damage" no_new_damage pristine.img "$2"
 }
 
 unreadable_tests() {  # TYPE

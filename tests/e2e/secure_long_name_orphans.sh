@@ -81,9 +81,9 @@ short_name_absent() {  # IMAGE SHORT (the 8.3 name's bytes after the first)
 }
 
 orphan_tests() {  # TYPE DIR
-    local type=$1 dir=$2 label spec k name
+    local type=$1 dir=$2 label file_spec k name
     label="FAT$type ${dir:-root}"
-    spec="X:\\${dir:+$dir\\}*.*"
+    file_spec="X:\\${dir:+$dir\\}*.*"
     orphans_volume orphans.img "$type" "$dir"
     cp orphans.img pristine.img
 
@@ -94,8 +94,8 @@ orphan_tests() {  # TYPE DIR
     check "$label: before the run, fls lists secret-plan.doc" fls_lists_a_name pristine.img
     check "$label: before the run, fsck.fat finds the orphans" eval '! fsck.fat -n pristine.img > /dev/null 2>&1'
 
-    DOSDRIVE_X="$WORK/orphans.img" expect "$label: vrem '$spec' /secure" 0 \
-        $'\n4 files, 0 directories deleted.\n' -- both "$VREM" "$spec" /secure /verify=disabled
+    DOSDRIVE_X="$WORK/orphans.img" expect "$label: vrem '$file_spec' /secure" 0 \
+        $'\n4 files, 0 directories deleted.\n' -- both "$VREM" "$file_spec" /secure /verify=disabled
     for k in "${!GONE_NAMES[@]}"; do
         check "$label: no fragment of ${GONE_NAMES[k]} is on the image" long_name_absent orphans.img "${GONE_NAMES[k]}"
         check "$label: nor its 8.3 name" short_name_absent orphans.img "${GONE_SHORT[k]}"
