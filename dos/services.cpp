@@ -448,8 +448,10 @@ error delete_file(const std::string& path) {
 }
 
 error name_claimant(int drive_index, error err, claim_conflict& conflict) {
-    if (err == error::cross_linked && !conflict.other.empty())
-        conflict.other = std::string(1, static_cast<char>('A' + drive_index)) + ":" + conflict.other;
+    if (err != error::cross_linked) return err;
+    const std::string drive = std::string(1, static_cast<char>('A' + drive_index)) + ":";
+    if (!conflict.other.empty()) conflict.other = drive + conflict.other;
+    if (!conflict.unread.empty()) conflict.unread = drive + conflict.unread;
     return err;
 }
 

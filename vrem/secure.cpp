@@ -161,6 +161,14 @@ void report_claim_conflict(const dos::claim_conflict& conflict, const std::strin
                               dos::shown_path(conflict.other).c_str(), what);
         return;
     }
+    if (conflict.search_error != dos::error::none) {
+        // The other claimant was looked for, and something on the way
+        // could not be read: said, whoever was found.
+        toolkit::report_error(conflict.unread_directory ? "Unable to read directory %s: %s\n"
+                                                        : "Unable to follow the clusters of %s: %s\n",
+                              dos::shown_path(conflict.unread).c_str(),
+                              toolkit::dos_error_reason(conflict.search_error).c_str());
+    }
     if (conflict.other.empty()) {
         toolkit::report_error("%s shares clusters with another chain: not %s\n", shown_name.c_str(), what);
         return;

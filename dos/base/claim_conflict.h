@@ -20,6 +20,13 @@ struct claim_conflict {
     // unproven: this is the first refusal since the directory was found
     // unreadable (its fault is said once).
     bool first_time = false;
+    // The clusters are shared, but the search for the other claimant could
+    // not read all it looked at: where (a directory, or the entry whose chain
+    // could not be followed) and why; other then names the one found, or
+    // none.
+    std::string unread;
+    bool unread_directory = false;
+    error search_error = error::none;
 };
 
 }  // namespace dos

@@ -74,7 +74,7 @@ error volume::check_claims(const std::vector<std::uint32_t>& chain, std::uint32_
     }
     for (const std::uint32_t c : chain) {
         if (!claims_.shared(c)) continue;
-        conflict.other = find_claimant(c, dir, slot);
+        conflict.other = find_claimant(c, dir, slot, conflict);
         return error::cross_linked;
     }
     return error::none;
@@ -82,7 +82,15 @@ error volume::check_claims(const std::vector<std::uint32_t>& chain, std::uint32_
 
 // Only asked once a conflict is found: each directory is read again and each
 // chain followed, until one holds the cluster.
-std::string volume::find_claimant(std::uint32_t cluster, std::uint32_t skip_dir, std::size_t skip_slot) {
+std::string volume::find_claimant(std::uint32_t cluster, std::uint32_t skip_dir, std::size_t skip_slot,
+                                  claim_conflict& conflict) {
+    // The first thing that could not be read is kept.
+    const auto unread = [&conflict](const std::string& where, bool directory, error err) {
+        if (conflict.search_error != error::none) return;
+        conflict.unread = where.empty() ? "\\" : where;
+        conflict.unread_directory = directory;
+        conflict.search_error = err;
+    };
     struct place {
         std::uint32_t cluster;
         std::string path;
@@ -92,14 +100,17 @@ std::string volume::find_claimant(std::uint32_t cluster, std::uint32_t skip_dir,
     std::vector<std::uint32_t> chain;
     if (g_.fat32()) {
         seen.insert(g_.root_cluster);
-        (void)directory_chain_of(g_.root_cluster, chain);
+        if (error err = directory_chain_of(g_.root_cluster, chain); err != error::none) unread("", true, err);
         if (std::find(chain.begin(), chain.end(), cluster) != chain.end()) return "\\";  // the root itself
     }
     directory copy;
     while (!pending.empty()) {
         const place at = std::move(pending.back());
         pending.pop_back();
-        if (read_directory_from_disk(at.cluster, true, copy) != error::none) continue;
+        if (error err = read_directory_from_disk(at.cluster, true, copy); err != error::none) {
+            unread(at.path, true, err);
+            continue;
+        }
         for (std::size_t i = 0; i < copy.count(); ++i) {
             const std::uint8_t* e = copy.entry(i);
             if (ends_directory(e)) break;
@@ -108,7 +119,9 @@ std::string volume::find_claimant(std::uint32_t cluster, std::uint32_t skip_dir,
             if (first < 2 || first > g_.max_cluster()) continue;
             const std::string here = at.path + "\\" + entry_name(e);
             chain.clear();
-            (void)entry_chain(e, chain);  // a damaged chain claims what can be followed of it
+            // A chain that cannot be followed whole (damaged, or a read of
+            // the FAT failed) claims what could be followed of it, and is said.
+            if (error err = entry_chain(e, chain); err != error::none) unread(here, false, err);
             if (chain.empty()) chain.push_back(first);
             if (!(at.cluster == skip_dir && i == skip_slot) &&
                 std::find(chain.begin(), chain.end(), cluster) != chain.end())

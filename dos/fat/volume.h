@@ -284,8 +284,10 @@ private:
     error check_claims(const std::vector<std::uint32_t>& chain, std::uint32_t dir, std::size_t slot,
                      claim_conflict& conflict);
     // The path of a live entry (not slot of the directory at skip_dir) whose
-    // chain holds cluster, looked for from the root; "" when none does.
-    std::string find_claimant(std::uint32_t cluster, std::uint32_t skip_dir, std::size_t skip_slot);
+    // chain holds cluster, looked for from the root; "" when none does. What
+    // it could not read is said in conflict (unread, search_error).
+    std::string find_claimant(std::uint32_t cluster, std::uint32_t skip_dir, std::size_t skip_slot,
+                              claim_conflict& conflict);
     // Writes every data pass of schedule over clusters, each pass flushed.
     error overwrite_clusters(const std::vector<std::uint32_t>& clusters, overwrite_schedule& schedule);
 
