@@ -122,8 +122,8 @@ void append_shown(std::string& out, std::string_view text, text_source source = 
 bool all_printable_ascii(std::string_view text);
 
 // The screen width of shown text: the columns a terminal gives its
-// characters (wcwidth in a UTF-8 locale; none for a combining mark, two for
-// a wide character).
+// characters (character_columns: none for a combining mark, two for a wide
+// character), the same in every locale.
 std::size_t shown_width(std::string_view shown_text);
 // Appends shown_text to out and blanks up to width columns.
 void append_padded(std::string& out, std::string_view shown_text, std::size_t width);
