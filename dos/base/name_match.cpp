@@ -112,13 +112,55 @@ bool long_pattern::matches_characters(std::u32string name) const {
     return reach[count] != 0;
 }
 
+bool long_pattern::matches_ascii(std::string_view name) const {
+    // Each character of an ASCII name is itself in NFC and folds to one
+    // character, its lower-case letter: the pieces of the pattern then take
+    // a fixed number of characters each, and the usual matching with one
+    // point to come back to (the last "*") is exact.
+    const auto folded_at = [name](std::size_t i) {
+        const char c = name[i];
+        return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    const auto piece_at = [&](const piece& p, std::size_t n) {
+        if (p.what == piece::kind::one) return n < name.size();
+        if (p.folded.size() > name.size() - n) return false;
+        for (std::size_t k = 0; k < p.folded.size(); ++k)
+            if (p.folded[k] != folded_at(n + k)) return false;
+        return true;
+    };
+    std::size_t p = 0, n = 0, star = NONE, resume = 0;
+    for (;;) {
+        if (p < pieces_.size()) {
+            const piece& current = pieces_[p];
+            if (current.what == piece::kind::any_run) {
+                star = p++;
+                resume = n;
+                continue;
+            }
+            if (piece_at(current, n)) {
+                n += current.what == piece::kind::one ? 1 : current.folded.size();
+                ++p;
+                continue;
+            }
+        } else if (n == name.size()) {
+            return true;
+        }
+        // The last "*" takes one character more, if there is one.
+        if (star == NONE || resume == name.size()) return false;
+        n = ++resume;
+        p = star + 1;
+    }
+}
+
 bool long_pattern::matches(std::string_view name) const {
     if (all_) return true;
+    if (all_printable_ascii(name)) return matches_ascii(name);
     return matches_characters(decode_utf8(name));
 }
 
 bool long_pattern::matches_code_page(std::string_view name, const text_view& view) const {
     if (all_) return true;
+    if (all_printable_ascii(name)) return matches_ascii(name);
     std::u32string characters;
     characters.reserve(name.size());
     for (const char byte : name) {

@@ -55,6 +55,8 @@ private:
         std::u32string folded;
     };
     bool matches_characters(std::u32string name) const;
+    // The same for a name of printable ASCII alone, without decoding it.
+    bool matches_ascii(std::string_view name) const;
 
     std::string text_;
     std::vector<piece> pieces_;

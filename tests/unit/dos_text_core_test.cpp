@@ -231,8 +231,38 @@ TEST(TextCore, PatternsMatchLongNames) {
         {"bad\xff*", "bad\xffname", true},
         {"bad\xfe*", "bad\xffname", false},
     };
-    for (const match_case& c : cases)
+    for (const match_case& c : cases) {
         EXPECT_EQ(dos::long_pattern(c.pattern).matches(c.name), c.matches) << c.pattern << " / " << c.name;
+        // The same with an "é" after each: matched character by character
+        // from the decoded text rather than as ASCII bytes ("*.*", every
+        // name, is no such pattern).
+        if (dos::long_pattern(c.pattern).matches_all()) continue;
+        const std::string e_acute = "\xc3\xa9";
+        EXPECT_EQ(dos::long_pattern(c.pattern + e_acute).matches(c.name + e_acute), c.matches)
+            << c.pattern << " / " << c.name << " with an e acute";
+    }
+}
+
+// ASCII names are matched without decoding them; names with any other
+// character are decoded and matched character by character. The two agree
+// on every pattern and name of a small alphabet (an "é" after both sends
+// the pair the second way without changing whether it matches).
+TEST(TextCore, AsciiNamesMatchAsDecodedOnesDo) {
+    const char alphabet[] = {'a', 'B', 'b', '.', '*', '?'};
+    unsigned state = 12345;
+    const auto next = [&state](unsigned below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % below;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string pattern, name;
+        for (unsigned k = next(7); k > 0; --k) pattern += alphabet[next(6)];
+        for (unsigned k = next(9); k > 0; --k) name += alphabet[next(4)];
+        if (dos::long_pattern(pattern).matches_all()) continue;  // "*.*" matches every name
+        const bool ascii = dos::long_pattern(pattern).matches(name);
+        const bool decoded = dos::long_pattern(pattern + "\xc3\xa9").matches(name + "\xc3\xa9");
+        ASSERT_EQ(ascii, decoded) << "'" << pattern << "' / '" << name << "'";
+    }
 }
 
 // A pattern of many stars against a long name that fails late: the time
