@@ -6,9 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
-
-#include "dos/base/utf8.h"
 
 namespace dos {
 

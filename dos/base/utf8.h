@@ -50,7 +50,6 @@ inline std::size_t utf8_sequence(std::string_view text, std::size_t pos, char32_
 // low surrogate (DC80h-DCFFh for bytes 80h-FFh), which no folding or
 // normalization changes and which only the same byte equals.
 constexpr char32_t RAW_BYTE_BASE = 0xDC00;
-constexpr bool is_raw_byte(char32_t c) { return c >= RAW_BYTE_BASE && c <= RAW_BYTE_BASE + 0xFF; }
 
 // text as code points, each invalid byte as RAW_BYTE_BASE + its value.
 inline std::u32string decode_utf8(std::string_view text) {
