@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Speed and memory of vlst against ls -lR on a large tree.
 #
-#   bench/vlst_bench.sh [BUILD_DIR]     (default: build)
+#   bench/vlst_bench.sh [BUILD_DIR [BASE_BUILD_DIR]]     (default: build)
 #
 # Builds once, under bench/work/ (not tracked), a tree TREE of 100,000 files
 # in 1,000 directories plus one directory TREE/BIG of 50,000 files, maps
@@ -9,12 +9,18 @@
 # and ls -lR, and BIG alone with vlst and ls -l, taking turns. Each figure is
 # the median of VLST_BENCH_RUNS runs (default 5): wall, user and system
 # seconds and peak memory (/usr/bin/time), side by side, and vlst's over
-# ls's as ratios (lower is better).
+# ls's as ratios (lower is better). With BASE_BUILD_DIR, that build's vlst
+# runs too, in the same turns, and the two builds are compared side by side.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd) || exit 1
 vlst="$build/vlst"
 [ -x "$vlst" ] || { echo "no vlst in $build" >&2; exit 1; }
+base_vlst=""
+if [ -n "${2:-}" ]; then
+    base_vlst="$(cd "$2" && pwd)/vlst" || exit 1
+    [ -x "$base_vlst" ] || { echo "no vlst in $2" >&2; exit 1; }
+fi
 work="$here/work"
 tree="$work/TREE"
 
@@ -63,6 +69,10 @@ for i in $(seq 1 "$runs"); do
     timed "$scratch/ls_tree" ls -lR "$tree"
     timed "$scratch/vlst_big" "$vlst" 'C:\TREE\BIG' /full /nopause
     timed "$scratch/ls_big" ls -l "$tree/BIG"
+    if [ -n "$base_vlst" ]; then
+        timed "$scratch/base_tree" "$base_vlst" 'C:\TREE\...' /full /nopause
+        timed "$scratch/base_big" "$base_vlst" 'C:\TREE\BIG' /full /nopause
+    fi
 done
 lines=$("$vlst" 'C:\TREE\...' /full /nopause < /dev/null | wc -l)
 big_lines=$("$vlst" 'C:\TREE\BIG' /full /nopause < /dev/null | wc -l)
@@ -75,3 +85,9 @@ echo "load: $(uptime | sed 's/.*load/load/')"
 compare_times "vlst 'C:\\TREE\\...' /full /nopause" "$scratch/vlst_tree" "ls -lR TREE" "$scratch/ls_tree"
 echo
 compare_times "vlst 'C:\\TREE\\BIG' /full /nopause" "$scratch/vlst_big" "ls -l TREE/BIG" "$scratch/ls_big"
+if [ -n "$base_vlst" ]; then
+    echo
+    compare_times "vlst 'C:\\TREE\\...' /full /nopause" "$scratch/vlst_tree" "the base vlst" "$scratch/base_tree"
+    echo
+    compare_times "vlst 'C:\\TREE\\BIG' /full /nopause" "$scratch/vlst_big" "the base vlst" "$scratch/base_big"
+fi

@@ -53,11 +53,11 @@ int start(int argc, char** argv) {
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     int faults = load_drive_table();
-    std::string code_page;
-    std::string why;
-    if (!code_page_setting(code_page, why)) {
+    // The code page is checked here, once, for the whole run.
+    const code_page_choice& code_page = run_code_page();
+    if (!code_page.taken) {
         std::fprintf(stderr, "DOSCODEPAGE=%s: %s.\n", shown(std::getenv("DOSCODEPAGE"), text_source::host).c_str(),
-                     why.c_str());
+                     code_page.why.c_str());
         faults = 1;
     }
     return faults;

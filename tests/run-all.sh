@@ -20,6 +20,7 @@ command -v g++ >/dev/null || need+=(g++)
 command -v cmake >/dev/null || need+=(cmake)
 command -v make >/dev/null || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/utf8proc.h ] || need+=(libutf8proc-dev)
 PATH="$PATH:/usr/sbin:/sbin"
 command -v mkfs.fat >/dev/null && command -v fsck.fat >/dev/null || need+=(dosfstools)
 command -v mcopy >/dev/null || need+=(mtools)

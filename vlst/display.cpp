@@ -23,10 +23,11 @@ std::string grouped(std::int64_t value) {
     return text;
 }
 
-// The name as listed: dotted, directories in upper case, files in lower case.
+// The name as listed: dotted, directories in upper case, files in lower case
+// (the code page's letters with the ASCII ones).
 std::string folded_name(const toolkit::dir_entry& entry) {
     const std::string name = toolkit::dotted_name(entry.name);
-    return toolkit::is_plain_directory(entry.attributes) ? dos::upper_ascii(name) : dos::lower_ascii(name);
+    return toolkit::is_plain_directory(entry.attributes) ? dos::upper_ascii(name) : dos::lower_case_name(name);
 }
 
 }  // namespace

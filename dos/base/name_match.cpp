@@ -1,127 +1,182 @@
 #include "dos/base/name_match.h"
 
-#include <locale.h>
-#include <wctype.h>
+#include <algorithm>
+#include <cstddef>
+#include <utility>
 
-#include <cstdint>
+#include "dos/base/shown_text.h"
+#include "dos/base/unicode_text.h"
+#include "dos/base/utf8.h"
 
 namespace dos {
 
 namespace {
 
-// The case mapping of the C library's Unicode locale, whatever locale the
-// run's terminal has: names compare the same in every locale.
-locale_t unicode_locale() {
-    static const locale_t loc = [] {
-        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        return l;
-    }();
-    return loc;
-}
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 
-// An invalid byte of a name stands for itself: it becomes a code point no
-// character has (DC80h-DCFFh, as a lone low surrogate), which no folding
-// changes and which only that byte matches.
-constexpr char32_t RAW_BYTE_BASE = 0xDC00;
+// The characters of a name (in NFC) by their folded forms: all of them one
+// after another, and where each character's form ends.
+struct folded_characters {
+    std::u32string folded;
+    std::vector<std::uint32_t> ends;
+};
 
-std::u32string decode(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (b < 0x80) {
-            length = 1;
-            c = b;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-            c = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            c = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            c = b & 0x07;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + k]);
-            if ((t & 0xC0) != 0x80) valid = false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past 10FFFFh are no
-        // characters either.
-        if (valid && ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-                      (c >= 0xD800 && c <= 0xDFFF)))
-            valid = false;
-        if (!valid) {
-            out += RAW_BYTE_BASE + b;
-            ++i;
-            continue;
-        }
-        out += c;
-        i += length;
+folded_characters fold_each(const std::u32string& name) {
+    folded_characters out;
+    out.folded.reserve(name.size());
+    out.ends.reserve(name.size());
+    for (const char32_t c : name) {
+        append_folded(out.folded, c);
+        out.ends.push_back(static_cast<std::uint32_t>(out.folded.size()));
     }
     return out;
 }
 
-char32_t fold(char32_t c) {
-    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-    if (c >= 0xD800 && c <= 0xDFFF) return c;
-    const locale_t loc = unicode_locale();
-    if (loc == static_cast<locale_t>(nullptr)) return c;
-    return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), loc));
+std::u32string fold_all(const std::u32string& name) {
+    std::u32string out;
+    out.reserve(name.size());
+    for (const char32_t c : name) append_folded(out, c);
+    return out;
 }
 
-void fold_all(std::u32string& text) {
-    for (char32_t& c : text) c = fold(c);
-}
-
-// Glob matching with "*" and "?", iterative with one point to come back to:
-// linear in practice, never exponential.
-bool glob(const std::u32string& pattern, const std::u32string& name) {
-    std::size_t p = 0, n = 0, star = std::u32string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == U'*') {
-            star = p++;
-            mark = n;
-        } else if (star != std::u32string::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
+// Where the characters of name from character `from` on whose folded forms
+// make up run (whole characters, one after another) end; NONE when they do
+// not.
+std::size_t match_run(const folded_characters& name, std::size_t from, const std::u32string& run) {
+    std::size_t taken = 0;
+    std::size_t k = from;
+    while (taken < run.size()) {
+        if (k == name.ends.size()) return NONE;
+        const std::size_t begin = k == 0 ? 0 : name.ends[k - 1];
+        const std::size_t length = name.ends[k] - begin;
+        if (length > run.size() - taken || name.folded.compare(begin, length, run, taken, length) != 0) return NONE;
+        taken += length;
+        ++k;
     }
-    while (p < pattern.size() && pattern[p] == U'*') ++p;
-    return p == pattern.size();
+    return k;
 }
 
 }  // namespace
 
 long_pattern::long_pattern(std::string_view typed) : text_(typed) {
-    folded_ = decode(typed);
-    fold_all(folded_);
-    wild_ = folded_.find_first_of(U"*?") != std::u32string::npos;
-    all_ = folded_ == U"*" || folded_ == U"*.*";
+    std::u32string characters = decode_utf8(typed);
+    all_ = characters == U"*" || characters == U"*.*";
+    compose_canonical(characters);
+    for (const char32_t c : characters) {
+        if (c == U'*' || c == U'?') {
+            wild_ = true;
+            const piece::kind what = c == U'*' ? piece::kind::any_run : piece::kind::one;
+            // "**" is "*".
+            if (what == piece::kind::any_run && !pieces_.empty() && pieces_.back().what == what) continue;
+            pieces_.push_back(piece{what, {}});
+            continue;
+        }
+        if (pieces_.empty() || pieces_.back().what != piece::kind::text) pieces_.push_back(piece{piece::kind::text, {}});
+        append_folded(pieces_.back().folded, c);
+    }
+}
+
+bool long_pattern::matches_characters(std::u32string name) const {
+    compose_canonical(name);
+    if (!wild_) {
+        const std::u32string folded = fold_all(name);
+        return pieces_.empty() ? folded.empty() : folded == pieces_.front().folded;
+    }
+    const folded_characters chars = fold_each(name);
+    const std::size_t count = chars.ends.size();
+    // The characters of the name the pieces so far can end before: a set
+    // of positions, carried from piece to piece (time: pieces x characters
+    // x the length of a run, never more, whatever the pattern).
+    std::vector<char> reach(count + 1, 0), next(count + 1, 0);
+    reach[0] = 1;
+    for (const piece& p : pieces_) {
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        if (p.what == piece::kind::any_run) {
+            std::size_t first = 0;
+            while (first <= count && reach[first] == 0) ++first;
+            for (std::size_t j = first; j <= count; ++j) next[j] = 1;
+            any = first <= count;
+        } else {
+            for (std::size_t j = 0; j <= count; ++j) {
+                if (reach[j] == 0) continue;
+                const std::size_t end = p.what == piece::kind::one ? (j < count ? j + 1 : NONE) : match_run(chars, j, p.folded);
+                if (end == NONE) continue;
+                next[end] = 1;
+                any = true;
+            }
+        }
+        if (!any) return false;
+        std::swap(reach, next);
+    }
+    return reach[count] != 0;
+}
+
+bool long_pattern::matches_ascii(std::string_view name) const {
+    // Each character of an ASCII name is itself in NFC and folds to one
+    // character, its lower-case letter: the pieces of the pattern then take
+    // a fixed number of characters each, and the usual matching with one
+    // point to come back to (the last "*") is exact.
+    const auto folded_at = [name](std::size_t i) {
+        const char c = name[i];
+        return static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    const auto piece_at = [&](const piece& p, std::size_t n) {
+        if (p.what == piece::kind::one) return n < name.size();
+        if (p.folded.size() > name.size() - n) return false;
+        for (std::size_t k = 0; k < p.folded.size(); ++k)
+            if (p.folded[k] != folded_at(n + k)) return false;
+        return true;
+    };
+    std::size_t p = 0, n = 0, star = NONE, resume = 0;
+    for (;;) {
+        if (p < pieces_.size()) {
+            const piece& current = pieces_[p];
+            if (current.what == piece::kind::any_run) {
+                star = p++;
+                resume = n;
+                continue;
+            }
+            if (piece_at(current, n)) {
+                n += current.what == piece::kind::one ? 1 : current.folded.size();
+                ++p;
+                continue;
+            }
+        } else if (n == name.size()) {
+            return true;
+        }
+        // The last "*" takes one character more, if there is one.
+        if (star == NONE || resume == name.size()) return false;
+        n = ++resume;
+        p = star + 1;
+    }
 }
 
 bool long_pattern::matches(std::string_view name) const {
     if (all_) return true;
-    std::u32string n = decode(name);
-    fold_all(n);
-    if (!wild_) return n == folded_;
-    return glob(folded_, n);
+    if (all_printable_ascii(name)) return matches_ascii(name);
+    return matches_characters(decode_utf8(name));
 }
+
+bool long_pattern::matches_code_page(std::string_view name, const text_view& view) const {
+    if (all_) return true;
+    if (all_printable_ascii(name)) return matches_ascii(name);
+    std::u32string characters;
+    characters.reserve(name.size());
+    for (const char byte : name) {
+        const auto b = static_cast<unsigned char>(byte);
+        const char32_t c = view.code_page_character(b);
+        characters += c != 0 || b == 0 ? c : RAW_BYTE_BASE + b;
+    }
+    return matches_characters(std::move(characters));
+}
+
+bool long_pattern::matches_code_page(std::string_view name) const { return matches_code_page(name, terminal_view()); }
 
 std::u32string folded_name(std::string_view name) {
-    std::u32string out = decode(name);
-    fold_all(out);
-    return out;
+    std::u32string characters = decode_utf8(name);
+    compose_canonical(characters);
+    return fold_all(characters);
 }
-
 
 }  // namespace dos

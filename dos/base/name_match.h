@@ -1,16 +1,31 @@
 // Names matched as people see them: a long name (an image's long-name text
-// or a host name, UTF-8) against a typed name or wildcard pattern, letters
-// compared without regard to case (Unicode simple case mapping, as the FAT
-// long-name rules compare names), "*" standing for any run of characters,
-// dots included, and "?" for one character.
+// or a host name, UTF-8), an 8.3 name or an alias, against a typed name or
+// wildcard pattern.
+//
+// Both sides are read as characters (UTF-8, or the OEM code page for 8.3
+// names stored in it; an invalid byte is a character of its own that only
+// the same byte, or "?", matches), put in canonical composition (NFC: a
+// decomposed "é" is the "é" typed) and compared without regard to case by
+// Unicode default case folding: "É" matches "é", "ß" matches "ss" (so
+// "straße" matches "STRASSE"), the Kelvin sign matches "k", and the
+// dotless "ı" matches neither "i" nor "I". In the pattern "*" stands for
+// any run of characters, dots included, and "?" for one character of the
+// name; every other character of the pattern, and every character of the
+// name ("*" and "?" in a name included), is itself. A run of the pattern's
+// characters between wildcards stands for whole characters of the name
+// ("stra?e" matches "straße", "stras*" does not).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
-// A typed name or pattern, compiled for matching long names.
+class text_view;
+
+// A typed name or pattern, compiled for matching names.
 class long_pattern {
 public:
     long_pattern() = default;
@@ -22,19 +37,37 @@ public:
     bool has_wildcards() const { return wild_; }
     // Whether it matches every name ("*" and "*.*").
     bool matches_all() const { return all_; }
-    // Whether name (UTF-8; an invalid byte stands for itself) matches,
-    // without regard to case.
+    // Whether name (UTF-8: a long name, a host name or an alias) matches.
     bool matches(std::string_view name) const;
+    // Whether name, in the OEM code page of view (an 8.3 name of an image
+    // drive: bytes 80h-FFh are the code page's characters, a byte it leaves
+    // undefined a character of its own), matches.
+    bool matches_code_page(std::string_view name, const text_view& view) const;
+    // The same in this run's code page (terminal_view, DOSCODEPAGE).
+    bool matches_code_page(std::string_view name) const;
 
 private:
+    // One part of the pattern: "*", "?", or a run of characters between
+    // them, held in their folded form.
+    struct piece {
+        enum class kind : std::uint8_t { any_run, one, text };
+        kind what = kind::text;
+        std::u32string folded;
+    };
+    bool matches_characters(std::u32string name) const;
+    // The same for a name of printable ASCII alone, without decoding it.
+    bool matches_ascii(std::string_view name) const;
+
     std::string text_;
-    std::u32string folded_;  // the pattern's characters, case-folded
+    std::vector<piece> pieces_;
     bool wild_ = false;
     bool all_ = false;
 };
 
-// name with every letter in the same case (Unicode simple case mapping): two
-// names that differ only in case give the same text.
+// The folded form of name (UTF-8): two names give the same text exactly
+// when they are equal without regard to case and canonical equivalence,
+// as long_pattern compares them ("Straße" and "STRASSE" do, "kısa" and
+// "KISA" do not).
 std::u32string folded_name(std::string_view name);
 
 }  // namespace dos

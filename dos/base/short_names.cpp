@@ -1,6 +1,7 @@
 #include "dos/base/short_names.h"
 
 #include "dos/base/name_match.h"
+#include "dos/base/utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -88,37 +89,23 @@ std::uint32_t fnv1a_32(const std::string& text) {
 
 namespace {
 
-// The length of the character that starts at text[i]: a complete UTF-8
-// sequence of 2 to 4 bytes, else 1 (an ASCII byte or an invalid byte).
-std::size_t character_length(const std::string& text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    }
-    if (i + length > text.size()) return 1;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if (next < 0x80 || next > 0xBF) return 1;
-    }
-    return length;
-}
-
 // The alias form of one part of a host name: blanks and dots dropped, letters
 // upper case, every other character that may not stand in a DOS name as "_".
 std::string alias_part(const std::string& part) {
     std::string out;
     for (std::size_t i = 0; i < part.size();) {
-        const std::size_t length = character_length(part, i);
+        // A character outside ASCII, or an invalid byte, is one "_".
+        char32_t code = 0;
+        const std::size_t length = utf8_sequence(part, i, code);
         const auto c = static_cast<unsigned char>(part[i]);
-        i += length;
-        if (length == 1 && (c == ' ' || c == '.')) continue;
+        i += length == 0 ? 1 : length;
+        if (c >= 0x80) {
+            out += '_';
+            continue;
+        }
+        if (c == ' ' || c == '.') continue;
         const char up = upper_ascii(static_cast<char>(c));
-        out += (length == 1 && is_legal_name_char(static_cast<unsigned char>(up))) ? up : '_';
+        out += is_legal_name_char(static_cast<unsigned char>(up)) ? up : '_';
     }
     return out;
 }

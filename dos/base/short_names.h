@@ -30,9 +30,10 @@ std::uint32_t fnv1a_32(const std::string& text);
 // The alias of a host name with number n ("~n"): the first 2 characters of
 // the base, 4 base-36 digits of the name's hash, "~n", "." and up to 3
 // characters of the extension. Characters that may not stand in a DOS name
-// become "_" (a UTF-8 sequence or an invalid byte counting as one), blanks
-// and dots are dropped. When "~n" has more than one digit the hash digits
-// give way from the right so that the base stays at 8 characters.
+// become "_" (a well-formed UTF-8 sequence or an invalid byte counting as
+// one, as utf8.h decodes them), blanks and dots are dropped. When "~n" has
+// more than one digit the hash digits give way from the right so that the
+// base stays at 8 characters.
 std::string alias_of(const std::string& host_name, unsigned long n = 1);
 
 // The 8.3 names of one host directory, both ways. The names are held in one

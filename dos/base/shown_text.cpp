@@ -1,12 +1,11 @@
 // Outside text made safe for the terminal, in the characters the locale
 // shows; typed text converted to the code page of an image drive. The code
-// pages' characters come from iconv.
+// pages' characters come from iconv, what a terminal shows of a character
+// from unicode_text.h.
 #include "dos/base/shown_text.h"
 
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
-#include <wchar.h>
 
 #include <cerrno>
 #include <clocale>
@@ -16,7 +15,10 @@
 #include <cstring>
 #include <memory>
 
+#include "dos/base/ascii_case.h"
 #include "dos/base/codes.h"
+#include "dos/base/unicode_text.h"
+#include "dos/base/utf8.h"
 
 namespace dos {
 namespace {
@@ -26,73 +28,8 @@ constexpr const char* HELP_CODE_PAGE = "437";
 
 bool printable_ascii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
-// Characters that act on the terminal or on the text around them instead of
-// showing: the C1 controls, the line and paragraph separators, and the
-// format characters (Unicode's category Cf: the bidirectional embeddings,
-// overrides, isolates and marks, the zero-width space and joiners, the word
-// joiner, the byte order mark, the tags, ...). The soft hyphen, which
-// terminals show as a hyphen, is left as a character.
-bool acts_on_text(char32_t c) {
-    struct range {
-        char32_t first, last;
-    };
-    static constexpr range ranges[] = {
-        {0x0080, 0x009F},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
-        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
-        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
-        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-        {0xE0020, 0xE007F},
-    };
-    for (const range& r : ranges)
-        if (c >= r.first && c <= r.last) return true;
-    return false;
-}
-
-// The columns a terminal gives character c (wcwidth, as a UTF-8 locale
-// knows it): 0 for a combining mark, 2 for a wide character; -1 for one it
-// cannot show. The process's own locale need not be UTF-8 for this.
-int columns_of(char32_t c) {
-    if (c < 0x80) return printable_ascii(static_cast<unsigned char>(c)) ? 1 : -1;
-    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (utf8 == static_cast<locale_t>(nullptr)) return 1;  // no table: a character a column
-    const locale_t previous = ::uselocale(utf8);
-    const int width = ::wcwidth(static_cast<wchar_t>(c));
-    ::uselocale(previous);
-    return width;
-}
-
 // Whether a terminal shows c as a character of its own width.
-bool shows(char32_t c) { return !acts_on_text(c) && columns_of(c) >= 0; }
-
-// The length of the well-formed UTF-8 sequence at text[pos] (no overlong
-// form, no surrogate, nothing above U+10FFFF) and its code point; 0 when
-// the bytes there are no such sequence.
-std::size_t utf8_sequence(std::string_view text, std::size_t pos, char32_t& code) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, min = 0x80, code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, min = 0x800, code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, min = 0x10000, code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() - pos < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[pos + i]);
-        if ((c & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (c & 0x3Fu);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
+bool shows(char32_t c) { return character_columns(c) >= 0; }
 
 // The iconv name of a code page number.
 std::string iconv_name(const std::string& code_page) { return "CP" + code_page; }
@@ -155,18 +92,20 @@ bool all_printable_ascii(std::string_view text) {
     return true;
 }
 
-bool text_view::load(const std::string& code_page, byte_table& table) {
+bool text_view::load(const std::string& code_page, byte_table& table, character_table* characters) {
     converter to_utf8("UTF-8", iconv_name(code_page));
     if (!to_utf8.ok()) return false;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const char byte = static_cast<char>(0x80 + i);
         std::string character;
         char32_t code = 0;
-        // A byte the code page leaves undefined, or one that stands for a
-        // control or format character, keeps no character: it is shown as "_".
-        if (to_utf8.convert(std::string_view(&byte, 1), character) && !character.empty() &&
-            utf8_sequence(character, 0, code) == character.size() && shows(code))
-            table[i] = character;
+        if (!to_utf8.convert(std::string_view(&byte, 1), character) || character.empty() ||
+            utf8_sequence(character, 0, code) != character.size())
+            continue;  // undefined: no character
+        if (characters != nullptr) (*characters)[i] = code;
+        // A byte that stands for a control or format character is shown
+        // as "_".
+        if (shows(code)) table[i] = character;
     }
     return true;
 }
@@ -174,8 +113,32 @@ bool text_view::load(const std::string& code_page, byte_table& table) {
 text_view::text_view(bool utf8_locale, const std::string& code_page) : utf8_(utf8_locale), code_page_(code_page) {
     // A code page the converter does not know leaves its table empty: every
     // byte 80h-FFh is then shown as "_".
-    (void)load(code_page, oem_);
-    (void)load(HELP_CODE_PAGE, help_);
+    (void)load(code_page, oem_, &oem_characters_);
+    (void)load(HELP_CODE_PAGE, help_, nullptr);
+    // Each letter of the code page whose lower-case letter it also holds
+    // (among 80h-FFh: an ASCII letter would read as another name) goes to
+    // that byte.
+    for (std::size_t i = 0; i < oem_lower_.size(); ++i) {
+        oem_lower_[i] = static_cast<unsigned char>(0x80 + i);
+        const char32_t c = oem_characters_[i];
+        if (c == 0) continue;
+        const char32_t lower = lower_case(c);
+        if (lower == c) continue;
+        for (std::size_t k = 0; k < oem_characters_.size(); ++k) {
+            if (oem_characters_[k] != lower) continue;
+            oem_lower_[i] = static_cast<unsigned char>(0x80 + k);
+            break;
+        }
+    }
+}
+
+std::string text_view::lower_case_name(std::string_view name) const {
+    std::string out(name);
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        c = b < 0x80 ? lower_ascii(c) : static_cast<char>(oem_lower_[b - 0x80]);
+    }
+    return out;
 }
 
 void text_view::append(std::string& out, std::string_view text, text_source source) const {
@@ -187,31 +150,27 @@ void text_view::append(std::string& out, std::string_view text, text_source sour
             ++pos;
             continue;
         }
-        if (!utf8_) {
-            out += SHOWN_INSTEAD;
-            ++pos;
-            continue;
-        }
-        if (source != text_source::host) {
+        if (source != text_source::host) {  // a byte a character
             const std::string& character = table[c - 0x80];
-            if (character.empty())
+            if (!utf8_ || character.empty())
                 out += SHOWN_INSTEAD;
             else
                 out += character;
             ++pos;
             continue;
         }
-        // Host text in a UTF-8 locale: a well-formed character stays, but
-        // a C1 control, a bidirectional override or another format
-        // character would act on the text, and one the terminal cannot show
-        // would take no column it knows.
+        // Host text, one character (or invalid byte) at a time: in a UTF-8
+        // locale a well-formed character stays, but a C1 control, a
+        // bidirectional override or another format character would act on
+        // the text, and one the terminal cannot show would take no column
+        // it knows.
         char32_t code = 0;
         const std::size_t length = utf8_sequence(text, pos, code);
         if (length == 0) {
             out += SHOWN_INSTEAD;
             ++pos;
         } else {
-            if (!shows(code))
+            if (!utf8_ || !shows(code))
                 out += SHOWN_INSTEAD;
             else
                 out.append(text.substr(pos, length));
@@ -323,17 +282,29 @@ bool code_page_setting(std::string& code_page, std::string& why) {
     return true;
 }
 
+const code_page_choice& run_code_page() {
+    static const code_page_choice choice = [] {
+        code_page_choice c;
+        c.taken = code_page_setting(c.code_page, c.why);
+        return c;
+    }();
+    return choice;
+}
+
 const text_view& terminal_view() {
     static const std::unique_ptr<const text_view> view = [] {
         std::setlocale(LC_CTYPE, "");
         const char* codeset = ::nl_langinfo(CODESET);
         const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-        std::string code_page;
-        std::string why;
-        if (!code_page_setting(code_page, why)) code_page = DEFAULT_CODE_PAGE;  // refused at start-up
-        return std::make_unique<const text_view>(utf8, code_page);
+        // A refused code page ends the run at its start; until then 850.
+        return std::make_unique<const text_view>(utf8, run_code_page().code_page);
     }();
     return *view;
+}
+
+std::string lower_case_name(std::string_view name) {
+    if (all_printable_ascii(name)) return lower_ascii(std::string(name));
+    return terminal_view().lower_case_name(name);
 }
 
 void append_shown(std::string& out, std::string_view text, text_source source) {
@@ -360,7 +331,7 @@ std::size_t shown_width(std::string_view shown_text) {
             ++pos;
             continue;
         }
-        const int columns = columns_of(code);
+        const int columns = character_columns(code);
         width += columns < 0 ? 1 : static_cast<std::size_t>(columns);
         pos += length;
     }

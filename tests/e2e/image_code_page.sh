@@ -35,25 +35,26 @@ check "the image holds 8Eh for Ä, as mtools wrote it" \
 # ---- a UTF-8 locale: the names as mdir shows them
 export LC_ALL=C.UTF-8
 # Every path as mdir -b shows it, and as vlst's /size listing of the tree
-# spells it (names upper-cased in ASCII only, the final "." of a name
-# without extension dropped, a directory with a final "/").
+# spells it (names upper-cased, letters of the code page too, the final "."
+# of a name without extension dropped, a directory with a final "/").
 mdir -/ -b -i "$IMG" ::/ | sed 's|^::||' | sort > "$WORK/want"
 "$VLST" 'X:\...' /size /nopause | awk '
     /^Directory X:/ { dir = substr($0, 13); gsub(/\\/, "/", dir); if (dir == "/") dir = ""; next }
     NF >= 2 && ($2 == "<DIR>" || $2 ~ /^[0-9,]+$/) && $0 !~ /^Total|^Grand/ {
-        name = toupper($1); sub(/\.$/, "", name)
-        print dir "/" name ($2 == "<DIR>" ? "/" : "") }' | sort > "$WORK/got"
+        name = $1; sub(/\.$/, "", name)
+        print dir "/" name ($2 == "<DIR>" ? "/" : "") }' | perl -CS -pe '$_ = uc' | sort > "$WORK/got"
 check "mdir shows five paths" test "$(wc -l < "$WORK/want")" = 5
 same_text "vlst shows the names as mdir does" "$WORK/want" "$WORK/got"
 
-# The names-only listing pads each name to 12 characters, not bytes.
-expect "UTF-8 names in columns" 0 $'\nDirectory X:\\\n\nsÃo.txt        Änderung.txt   ÖL.            \n\nTotal of 3 files, 14 bytes, 1,024 allocated.\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
+# The names-only listing pads each name to 12 characters, not bytes. Files
+# are in lower case, the letters of the code page with the ASCII ones.
+expect "UTF-8 names in columns" 0 $'\nDirectory X:\\\n\nsão.txt        änderung.txt   ÖL.            \n\nTotal of 3 files, 14 bytes, 1,024 allocated.\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
     -- "$VLST" 'X:\' /nopause
-expect "UTF-8 /size column" 0 $'\nDirectory X:\\ÖL\n\ngrÜsse.               7\nÉtÉ.doc               7\n\nTotal of 2 files, 14 bytes, 1,024 allocated.\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
+expect "UTF-8 /size column" 0 $'\nDirectory X:\\ÖL\n\ngrüsse.               7\nété.doc               7\n\nTotal of 2 files, 14 bytes, 1,024 allocated.\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
     -- "$VLST" 'X:\ÖL' /size /nopause
 
 # Typed names are converted before they are matched.
-expect "UTF-8 wildcard in a typed directory" 0 $'\nDirectory X:\\ÖL\n\nÉtÉ.doc        \n\nTotal of 1 files, 7 bytes, 512 allocated.\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
+expect "UTF-8 wildcard in a typed directory" 0 $'\nDirectory X:\\ÖL\n\nété.doc        \n\nTotal of 1 files, 7 bytes, 512 allocated.\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
     -- "$VLST" 'X:\ÖL\É*.*' /nopause
 expect "a character code page 850 lacks matches nothing" 0 $'\n    No files found.\n\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
     -- "$VLST" 'X:\ΩNDERUNG.TXT' /nopause
@@ -71,7 +72,7 @@ check "fsck.fat finds the image clean" test $? -eq 0
 
 # ---- another code page: the same bytes read as code page 437
 make_image
-expect "DOSCODEPAGE=437" 0 $'\nDirectory X:\\\n\ns╟o.txt        Änderung.txt   ÖL.            \n\nTotal of 3 files, 14 bytes, 1,024 allocated.\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
+expect "DOSCODEPAGE=437" 0 $'\nDirectory X:\\\n\ns╟o.txt        änderung.txt   ÖL.            \n\nTotal of 3 files, 14 bytes, 1,024 allocated.\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
     -- env DOSCODEPAGE=437 "$VLST" 'X:\' /nopause
 expect "DOSCODEPAGE=437: the typed name in that code page" 0 $'\nDirectory X:\\\n\ns╟o.txt        \n\nTotal of 1 files, 7 bytes, 512 allocated.\n1,455,104 bytes free out of 1,457,664 bytes total.\n' \
     -- env DOSCODEPAGE=437 "$VLST" 'X:\S╟O.TXT' /nopause

@@ -114,13 +114,13 @@ vrem_lines() {  # KEYS
     done
 }
 
-# vlst --long-names's lines of those files: the 8.3 name in lower case in
-# its column, two blanks and the long name.
+# vlst --long-names's lines of those files: the 8.3 name in lower case (its
+# letters outside ASCII too) in its column, two blanks and the long name.
 vlst_lines() {  # KEYS
     local key short
     for key in "${LISTED[@]}"; do
         listed_in "$key" "$1" || continue
-        short=$(printf '%s' "${SHORT[$key]}" | tr 'A-Z' 'a-z')
+        short=$(printf '%s' "${SHORT[$key]}" | perl -CS -pe '$_ = lc')
         if [ -n "${LONG[$key]}" ]; then
             printf '%s  %s\n' "$(pad12 "$short")" "${LONG[$key]}"
         else

@@ -77,8 +77,8 @@ perl -e '
 refusal() { printf 'DOSDRIVE_D=%s: a differencing VHD, whose disk is completed by its parent image "%s": qemu-img convert -O raw makes a raw image of the two.\n' "$SCRATCH/diff.vhd" "$1"; }
 DOSDRIVE_D=$SCRATCH/diff.vhd streams C "$VLST" 'D:\' /nopause
 check "C locale: the differencing VHD is refused" test "$STATUS" -eq 1
-refusal 'P__Q__R___gpj.S___D' > want
-same_text "C locale: its parent's name in ASCII and _" want err
+refusal 'P_Q_R_gpj.S_D' > want
+same_text "C locale: its parent's name in ASCII and _, one a character" want err
 DOSDRIVE_D=$SCRATCH/diff.vhd streams $UTF8 "$VLST" 'D:\' /nopause
 refusal 'P_Q_R_gpj.S_D' > want
 same_text "UTF-8: its parent's name without C1 controls, override or zero-width space" want err
@@ -92,7 +92,7 @@ check "UTF-8: U+202E shown as _" grep -q -F 'a_txt.exe' out
 check "UTF-8: U+200B shown as _" grep -q -F 'zero_width.txt' out
 check "UTF-8: é stays" grep -q -F 'café.txt' out
 DOSDRIVE_H=$SCRATCH/host streams C "$VLST" 'H:\' --long-names /nopause
-check "C locale: U+202E shown as _ for each byte" grep -q -F 'a___txt.exe' out
+check "C locale: U+202E shown as one _" grep -q -F 'a_txt.exe' out
 
 # ---- names on an image in code pages that have format characters and
 # combining marks. The names are written into the directory as bytes.

@@ -29,8 +29,9 @@ line() { printf '%s  %s\n' "$(nm "$1")" "$2"; }
 want=$'\nDirectory C:\\\n\n'
 want+="$(line ariby7~1.gz 'ariby7~1.gz')"$'\n'
 want+="$(line ariby7~2.gz 'archive.tar.gz')"$'\n'
-# In the C locale each byte outside ASCII is one _ (é is two).
-want+="$(line a_ddbu~1.txt 'a________.txt')"$'\n'
+# In the C locale each character outside ASCII is one _ (é too, its two
+# bytes a character), as in the alias.
+want+="$(line a_ddbu~1.txt 'a____.txt')"$'\n'
 BAD_ALIAS=$("$VLST" /nopause < /dev/null | tr ' ' '\n' | grep '^ba' | head -1)
 CTL_ALIAS=$("$VLST" /nopause < /dev/null | tr ' ' '\n' | grep '^ct' | head -1)
 MY_ALIAS=$("$VLST" /nopause < /dev/null | tr ' ' '\n' | grep '^MY' | head -1)
@@ -43,7 +44,7 @@ expect "host drive, C locale: one entry a line, the host name after it" 0 "$want
     -- vlst_nf --long-names /nopause
 expect "the option may stand anywhere, in any letter case" 0 "$want" \
     -- vlst_nf /nopause --LONG-NAMES
-utf8_want=${want//a________.txt/aéééé.txt}
+utf8_want=${want//a____.txt/aéééé.txt}
 utf8_vlst_nf() { LC_ALL=C.UTF-8 vlst_nf "$@"; }
 expect "host drive, UTF-8 locale: the characters themselves" 0 "$utf8_want" -- utf8_vlst_nf --long-names /nopause
 # With the usual columns: the long name comes after them.
@@ -76,6 +77,6 @@ check "image: the 8.3 name, then the long name" test "$KEEP" = "$(nm keeplo~1.do
 SHORT=$("$VLST" 'X:\SHORT.TXT' --long-names /nopause < /dev/null | grep '^short')
 check "image: an entry without long-name slots shows none" test "$SHORT" = "$(nm short.txt)"
 RESUME=$("$VLST" 'X:\' --long-names /nopause < /dev/null | grep -i '^r')
-check "image, C locale: each byte outside ASCII one _" grep -q '  R__sum__ final\.txt$' <<<"$RESUME"
+check "image, C locale: each character outside ASCII one _" grep -q '  R_sum_ final\.txt$' <<<"$RESUME"
 
 finish

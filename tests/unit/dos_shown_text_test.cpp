@@ -39,7 +39,8 @@ TEST(ShownText, EachByteAsTheTerminalMayShowIt) {
         {"host cut sequence", true, "850", text_source::host, "a\xe2\x82", "a__"},
         {"host overlong slash", true, "850", text_source::host, "\xc0\xaf", "__"},
         {"host surrogate", true, "850", text_source::host, "\xed\xa0\x80", "___"},
-        {"host in a C locale", false, "850", text_source::host, "j\xc3\xbcrgen\x1b", "j__rgen_"},
+        {"host in a C locale: a character a _", false, "850", text_source::host, "j\xc3\xbcrgen\x1b", "j_rgen_"},
+        {"host in a C locale: an invalid byte a _", false, "850", text_source::host, "a\xed\xa0\x80" "b", "a___b"},
     };
     for (const shown_case& c : cases) {
         const dos::text_view view(c.utf8, c.code_page);

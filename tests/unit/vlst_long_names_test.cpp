@@ -43,16 +43,16 @@ TEST(LongNamesText, ControlsInvalidBytesAndLocale) {
     struct row {
         std::string text;
         std::string utf8;   // shown in a UTF-8 locale
-        std::string other;  // shown in any other: each byte outside ASCII as "_"
+        std::string other;  // shown in any other: each character outside ASCII as "_"
     };
     const row rows[] = {
         {"Keep Long Name.document", "Keep Long Name.document", "Keep Long Name.document"},
-        {"r\xC3\xA9sum\xC3\xA9.txt", "r\xC3\xA9sum\xC3\xA9.txt", "r__sum__.txt"},
+        {"r\xC3\xA9sum\xC3\xA9.txt", "r\xC3\xA9sum\xC3\xA9.txt", "r_sum_.txt"},
         {"ctl\x01\x1B[31m\x7F", "ctl__[31m_", "ctl__[31m_"},
         {"bad\xFF\xFEname", "bad__name", "bad__name"},
-        {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5", "___ 5"},                  // a 3-byte character
-        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!", "____!"},             // a 4-byte character
-        {"c1\xC2\x85" "end", "c1_end", "c1__end"},                      // U+0085, a C1 control
+        {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5", "_ 5"},                    // a 3-byte character
+        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!", "_!"},                // a 4-byte character
+        {"c1\xC2\x85" "end", "c1_end", "c1_end"},                       // U+0085, a C1 control
         {"cut\xE2\x82", "cut__", "cut__"},                             // a character cut short
         {"long\xC0\xAF", "long__", "long__"},                          // an overlong "/"
         {"sur\xED\xA0\x80", "sur___", "sur___"},                       // an encoded surrogate
