@@ -244,8 +244,10 @@ int get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
 
 // Takes now what changing the drive of dir needs (on an image drive, its
 // exclusive lock): ERROR_SHARING_VIOLATION while another program uses the
-// image. A program about to change a drive asks this before it asks the
-// user anything.
+// image, ERROR_ACCESS_DENIED when the image gives no write permission,
+// ERROR_WRITE_PROTECT when its file system or device is read-only. A
+// program about to change a drive asks this before it asks the user
+// anything.
 [[nodiscard]] int prepare_change(const listed_dir& dir);
 
 // True when drive (1 = A, 0 = current) is a host drive: a host directory,

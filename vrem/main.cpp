@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
         toolkit::report_error("%s", vrem::refusal_message(reason, request.spec.dir_path[0]).c_str());
         dos::end_program(1);
     }
-    // A drive another program holds (an image it has locked) is refused
-    // before the question, not after it.
+    // A drive another program holds (an image it has locked), or one that
+    // cannot be written (a read-only image or device), is refused before
+    // the question, not after it.
     if (const int rc = dos::prepare_change(request.spec.directory); rc != dos::DOS_OK) {
         toolkit::report_error("\nError on drive %c: %s\n", request.spec.dir_path[0],
                               toolkit::dos_error_reason(rc).c_str());

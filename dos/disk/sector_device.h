@@ -22,6 +22,11 @@ public:
     sector_device& operator=(const sector_device&) = delete;
 
     bool read_only() const { return read_only_; }
+    // Why a read-only device cannot be written: ERROR_WRITE_PROTECT when
+    // the file system or the device itself is read-only,
+    // ERROR_ACCESS_DENIED when the file gives no write permission; DOS_OK
+    // when it can be written.
+    int write_refusal() const { return read_only_ ? write_refusal_ : 0; }
     // Bytes in the host file or device.
     std::uint64_t host_size() const { return host_size_; }
 
@@ -70,6 +75,7 @@ private:
     sector_device() = default;
     int fd_ = -1;
     bool read_only_ = false;
+    int write_refusal_ = 0;
     std::uint64_t host_size_ = 0;
     std::uint64_t offset_ = 0;
     std::uint64_t length_ = 0;

@@ -263,7 +263,9 @@ private:
 
 class image_drive final : public drive {
 public:
-    explicit image_drive(std::shared_ptr<fat::volume> v) : vol_(std::move(v)) {}
+    // write_refusal: why the image or device cannot be written (DOS_OK
+    // when it can), said before any change is begun.
+    image_drive(std::shared_ptr<fat::volume> v, int write_refusal) : vol_(std::move(v)), write_refusal_(write_refusal) {}
 
     int open_root(std::shared_ptr<drive_listing>& out) override {
         out.reset();
@@ -287,7 +289,12 @@ public:
     }
     int rename(const drive_path& from, const drive_path& to) override { return vol_->rename(from, to); }
     int flush() override { return vol_->sync(); }
-    int prepare_change() override { return vol_->prepare_change(); }
+    // A drive that cannot be written is refused at once, like one another
+    // program holds, rather than at its first change.
+    int prepare_change() override {
+        if (write_refusal_ != DOS_OK) return write_refusal_;
+        return vol_->prepare_change();
+    }
     int write_back_failure() const override { return vol_->write_back_failure(); }
     drive_volume* volume() override { return &sectors_; }
 
@@ -321,6 +328,7 @@ private:
     };
 
     std::shared_ptr<fat::volume> vol_;
+    int write_refusal_ = DOS_OK;
     sector_access sectors_{*vol_};
 };
 
@@ -335,6 +343,7 @@ std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partit
     const std::uint32_t device_sector_size = part::block_device_sector_size(host_file);
     auto dev = disk::sector_device::open(host_file, why);
     if (!dev) return nullptr;
+    const int write_refusal = dev->write_refusal();
     // A VHD's disk, or the file itself when it is a raw image.
     dev = disk::open_container(std::move(dev), why);
     if (!dev) return nullptr;
@@ -346,7 +355,7 @@ std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partit
         if (placed != 0) why = "partition " + std::to_string(placed) + ": " + why;
         return nullptr;
     }
-    return std::make_unique<image_drive>(std::shared_ptr<fat::volume>(std::move(vol)));
+    return std::make_unique<image_drive>(std::shared_ptr<fat::volume>(std::move(vol)), write_refusal);
 }
 
 }  // namespace dos
