@@ -59,6 +59,12 @@ int main(int argc, char** argv) {
                               toolkit::dos_error_reason(rc).c_str());
         dos::end_program(1);
     }
+    // A drive whose disk holds several partitions works in the one chosen
+    // for it: which one is said before anything is asked (or done, with
+    // /verify=disabled).
+    const char letter = request.spec.dir_path[0];
+    if (dos::partition_choice chosen; dos::chosen_partition(letter - 'A', chosen))
+        toolkit::write_to_console(vrem::chosen_partition_lines(letter, chosen));
     if (const toolkit::run_step answer = vrem::confirm_scope(settings, request.spec); answer.ends_run())
         dos::end_program(answer.status());
 
