@@ -42,6 +42,7 @@ std::string dos_error_reason(int code) {
     case dos::ERROR_FILE_EXISTS: return "file exists";
     case dos::ERROR_READ_FAULT: return "read fault";
     case dos::ERROR_WRITE_FAULT: return "write fault";
+    case dos::ERROR_BUSY: return "busy";
     case dos::ERROR_DIRECTORY_CHANGED: return "changed while it was being read";
     case dos::ERROR_AMBIGUOUS_NAME: return "more than one entry has that name";
     case dos::ERROR_CROSS_LINKED: return "its clusters are shared with another entry";

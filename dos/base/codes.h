@@ -36,6 +36,7 @@ constexpr int ERROR_SHARING_VIOLATION = 32;  // another program holds the image
 constexpr int ERROR_FILE_EXISTS = 80;
 constexpr int ERROR_READ_FAULT = 100;   // read past end, read fault, corrupt volume
 constexpr int ERROR_WRITE_FAULT = 101;  // disk full, write fault
+constexpr int ERROR_BUSY = 170;         // in use by the host (a mount point): OS/2's and Windows' number
 
 // Not a DOS code (DOS always has a current directory): the shell's working
 // directory lies on no drive or cannot be determined, so a path that needs

@@ -33,6 +33,10 @@ int dos_error_from_errno(int error_number, host_action which) {
             return ERROR_FILE_EXISTS;
         case EROFS:
             return ERROR_WRITE_PROTECT;
+        case EBUSY:
+            // A directory another file system is mounted on, or one the
+            // host holds otherwise: not a matter of permission.
+            return ERROR_BUSY;
         default:
             return ERROR_ACCESS_DENIED;
     }
