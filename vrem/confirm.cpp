@@ -51,8 +51,8 @@ std::string size_text(std::uint64_t bytes) {
     constexpr std::uint64_t GiB = MiB * 1024;
     if (bytes < MiB) return std::to_string(bytes / KiB) + " KiB";
     if (bytes < GiB) return std::to_string(bytes / MiB) + " MiB";
-    const std::uint64_t tenths = bytes / (GiB / 10);  // below 2^64 / 2^30 * 10: no overflow
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GiB";
+    // The tenth from the remainder, so that nothing rounds up and nothing overflows.
+    return std::to_string(bytes / GiB) + "." + std::to_string(bytes % GiB * 10 / GiB) + " GiB";
 }
 
 std::string chosen_partition_lines(char letter, const dos::partition_choice& chosen) {
