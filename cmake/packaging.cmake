@@ -5,15 +5,21 @@
 
 set(VTOOLS_PACKAGE_NAME vtools)
 set(VTOOLS_MAINTAINER "The vtools maintainers <maintainers@users.noreply.c-seed-c021bd4c.example>"
-    CACHE STRING "The package's maintainer, as the Debian control file and changelog name them")
-# The date of this version's entry in the package's changelog (RFC 2822).
-set(VTOOLS_RELEASE_DATE "Sat, 12 Dec 2026 00:00:00 +0000")
+    CACHE STRING "The package's maintainer, as the Debian control file names them")
 
 # The manual pages carry the project's version in their footer (.Os).
 foreach(tool vrem vlst topicin)
   configure_file(${PROJECT_SOURCE_DIR}/man/${tool}.1.in ${PROJECT_BINARY_DIR}/man/${tool}.1 @ONLY)
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+
+# packaging/changelog holds one entry per version, the newest first; the
+# newest is this version's, so a new version needs its entry before it
+# builds.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog VTOOLS_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT VTOOLS_CHANGELOG_TOP MATCHES "^${VTOOLS_PACKAGE_NAME} \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: its first entry is \"${VTOOLS_CHANGELOG_TOP}\", "
+                      "not version ${PROJECT_VERSION}: add the entry of this version on top")
+endif()
 
 # cmake --install build [--prefix DIR]: the programs in bin/, their manual
 # pages in share/man/man1/, the bash completions where bash-completion
@@ -24,7 +30,7 @@ install(FILES ${PROJECT_BINARY_DIR}/man/vrem.1 ${PROJECT_BINARY_DIR}/man/vlst.1 
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${VTOOLS_COMPLETION_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
-              ${PROJECT_BINARY_DIR}/packaging/changelog
+              ${PROJECT_SOURCE_DIR}/packaging/changelog
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME ${VTOOLS_PACKAGE_NAME})
@@ -49,13 +55,25 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # .comment and .note sections).
 set(CPACK_VTOOLS_STRIP "${CMAKE_STRIP}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds the shared libraries the programs need and the
-# versions that provide what they use.
+# The section of Debian's own tools for other systems' file systems
+# (mtools, dosfstools).
+set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
+# Multi-Arch: foreign, as mtools and dosfstools declare it: the programs
+# serve a package of any architecture. CPack (3.25) has no variable for the
+# field; the control file takes it on a line of its own after Priority's
+# value.
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional\nMulti-Arch: foreign")
+# dpkg-shlibdeps finds the shared libraries the programs need (the C
+# library and the C++ runtime) and the versions that provide what they use.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Read by cmake/package_config.cmake when cpack runs: where the sources
+# are (their commit dates the package) and whether the programs hold the
+# C++ runtime (the package refuses that).
+set(CPACK_VTOOLS_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_VTOOLS_STATIC_RUNTIME "${VTOOLS_STATIC_RUNTIME}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_config.cmake)
 # Once CPack has staged the files, the programs are stripped and the manual
-# pages and changelog compressed as Debian's packages hold them.
+# pages, changelog and README compressed as Debian's packages hold them.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/prepare_package.cmake)
 include(CPack)

@@ -2,9 +2,10 @@
 # doing what Debian's dh_strip and dh_compress do for a package:
 # - the programs are stripped of symbols and debug information, and of the
 #   .comment and .note sections (CPACK_VTOOLS_STRIP: the build's strip);
-# - the manual pages and the changelog are compressed with gzip -9n (-n: no
-#   name or time stamp in the file, so the same sources give the same
-#   package).
+# - the manual pages, the changelog and every other file of the doc
+#   directory over 4 kB (the README) but the copyright file are compressed
+#   with gzip -9n (-n: no name or time stamp in the file, so the same
+#   sources give the same package).
 if(NOT CPACK_TEMPORARY_INSTALL_DIRECTORY)
   message(FATAL_ERROR "prepare_package.cmake runs inside CPack only")
 endif()
@@ -30,8 +31,16 @@ file(GLOB_RECURSE changelogs LIST_DIRECTORIES false ${CPACK_TEMPORARY_INSTALL_DI
 if(NOT pages OR NOT changelogs)
   message(FATAL_ERROR "no manual page or changelog found to compress under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 endif()
-foreach(file ${pages} ${changelogs})
-  if(NOT file MATCHES "\\.gz$")
+file(GLOB_RECURSE docs LIST_DIRECTORIES false ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/*/*)
+set(large_docs "")
+foreach(file ${docs})
+  file(SIZE ${file} size)
+  if(size GREATER 4096 AND NOT file MATCHES "/copyright$")
+    list(APPEND large_docs ${file})
+  endif()
+endforeach()
+foreach(file ${pages} ${changelogs} ${large_docs})
+  if(NOT file MATCHES "\\.gz$" AND EXISTS ${file})
     run(gzip -9n ${file})
   endif()
 endforeach()

@@ -11,8 +11,6 @@
 #include "dos/shell_options.h"
 #include "toolkit/modifiers.h"
 #include "topicin/options.h"
-#include "vlst/long_names.h"
-#include "vrem/long_names.h"
 #include "vlst/settings.h"
 #include "vrem/settings.h"
 

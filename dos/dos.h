@@ -246,9 +246,11 @@ error get_disk_free_space(int drive, disk_free& out);  // 1 = A, 0 = current
 
 // Takes now what changing the drive of dir needs (on an image drive, its
 // exclusive lock): error::sharing_violation while another program uses the
-// image. A program about to change a drive asks this before it asks the
-// user anything.
-[[nodiscard]] error prepare_change(const listed_dir& dir);
+// image, error::access_denied when the image gives no write permission,
+// error::write_protect when its file system or device is read-only. A
+// program about to change a drive asks this before it asks the user
+// anything.
+error prepare_change(const listed_dir& dir);
 
 // True when drive (1 = A, 0 = current) is a host drive: a host directory,
 // with no volume and no sectors of its own below the file system.

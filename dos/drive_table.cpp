@@ -22,6 +22,7 @@ namespace {
 struct drive_slot {
     std::unique_ptr<drive> body;
     drive_path current;
+    volume_placement placement;  // an image drive's: where its volume lies
 };
 
 // The directory part of the last path from a root that was resolved (its
@@ -139,12 +140,18 @@ void set_current_drive_index(int index) {
 
 drive_path& current_dir_of(int index) { return table().slots[index].current; }
 
+const volume_placement* placement_of(int index) {
+    if (drive_at(index) == nullptr) return nullptr;
+    return &table().slots[index].placement;
+}
+
 void release_drives() {
     remove_temporary_files();
     table().last_resolved = last_directory{};
     for (auto& slot : table().slots) {
         slot.body.reset();
         slot.current.clear();
+        slot.placement = volume_placement{};
     }
 }
 
@@ -185,7 +192,7 @@ int load_drive_table() {
                 ++faults;
                 continue;
             }
-            table().slots[i].body = make_image_drive(target, partition, why);
+            table().slots[i].body = make_image_drive(target, partition, why, &table().slots[i].placement);
         } else {
             why = "not a directory, disk image or block device";
         }

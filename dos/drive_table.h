@@ -7,6 +7,7 @@
 
 #include "dos/base/drive.h"
 #include "dos/dos.h"
+#include "dos/fat/image_drive.h"
 
 namespace dos {
 
@@ -27,6 +28,10 @@ const shell_directory& shell_directory_at_start();
 void set_current_drive_index(int index);
 // The current directory of a drive (components from the root).
 drive_path& current_dir_of(int index);
+// Where an image drive's volume lies on its disk (partition 0 for a host
+// drive or a volume that is its whole image); nullptr for an unmapped
+// letter.
+const volume_placement* placement_of(int index);
 
 // The drive and DOS path of a host path (a real path): the mapped host
 // drive with the longest root that holds it. False when none does.

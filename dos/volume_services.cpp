@@ -7,6 +7,17 @@
 
 namespace dos {
 
+bool chosen_partition(int drive_index, partition_choice& out) {
+    out = partition_choice{};
+    const volume_placement* placed = placement_of(drive_index);
+    if (placed == nullptr || placed->partition == 0 || placed->named || placed->partitions < 2) return false;
+    out.number = placed->partition;
+    out.count = placed->partitions;
+    out.type = placed->type;
+    out.bytes = placed->bytes;
+    return true;
+}
+
 error get_volume_geometry(int drive_index, volume_geometry& out) {
     drive* d = drive_at(drive_index);
     if (d == nullptr) return error::invalid_drive;

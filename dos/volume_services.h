@@ -13,6 +13,21 @@
 
 namespace dos {
 
+// The partition of its disk an image drive works in, as it was chosen.
+struct partition_choice {
+    int number = 0;           // the partition's number (as Linux numbers them)
+    int count = 0;            // partitions of the disk
+    std::string type;         // "EFI system partition", "basic data partition", "type 0Ch"
+    std::uint64_t bytes = 0;  // the partition's size
+};
+
+// Whether drive (0 = A) works in a partition that was chosen for it among
+// others: no DOSDRIVE_<L>_PARTITION named one and its disk holds more than
+// one partition. Then out says which (a program that changes the drive
+// says so before it asks anything). False for a host drive, a volume that
+// is its whole image, a disk of one partition and a partition named.
+bool chosen_partition(int drive, partition_choice& out);
+
 // The volume's geometry as its boot sector gives it (checked at mount).
 [[nodiscard]] error get_volume_geometry(int drive, volume_geometry& out);
 

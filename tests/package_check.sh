@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # The Debian package of a build, as tests/run-all.sh checks it:
 #   bash tests/package_check.sh BUILD_DIR [sudo]
-# cpack makes it in BUILD_DIR; lintian finds no error and no warning in it;
-# dpkg -i installs it (refused when a vtools package is installed already:
-# this check must not replace it); the installed vrem, vlst and topicin
-# answer --version with the project's version, vlst lists a small image,
-# "man vrem" finds its page and bash-completion loads the completion; dpkg
-# -r removes it, and every path the package brought that was not there
-# before is gone again. Runs of this check on one machine take turns (a
-# lock in /tmp): dpkg serves one at a time.
+# cpack makes it in BUILD_DIR. It is what Debian makes of such tools
+# (mtools, dosfstools): section otherosfs, Multi-Arch: foreign, the C++
+# runtime a shared library that Depends names (dpkg-shlibdeps), the README
+# compressed in the doc directory; lintian -I -E --pedantic says nothing of
+# it. It is reproducible: a second build of the same sources in another
+# directory (the same build type and flags) gives the same package, byte
+# for byte (diffoscope, where installed, shows what differs). dpkg -i
+# installs it (refused when a vtools package is installed already: this
+# check must not replace it); the installed vrem, vlst and topicin answer
+# --version with the project's version, vlst lists a small image, "man
+# vrem" finds its page, whose footer names the version, and
+# bash-completion loads the completion; dpkg -r removes it, and every path
+# the package brought that was not there before is gone again. Runs of this
+# check on one machine take turns (a lock in /tmp): dpkg serves one at a
+# time.
 set -uo pipefail
 build=$(cd "${1:?usage: package_check.sh BUILD_DIR [sudo]}" && pwd)
 sudo=${2:-}
@@ -28,12 +35,66 @@ if ! (cd "$build" && cpack -G DEB > cpack.log 2>&1) || [ ! -f "$deb" ]; then
 fi
 pass "cpack -G DEB made $(basename "$deb")"
 dpkg-deb -c "$deb"
+info=$(dpkg -I "$deb")
+echo "$info"
+field() { sed -n "s/^ $1: //p" <<<"$info"; }
+[ "$(field Section)" = otherosfs ] && pass "Section: otherosfs" || fail "Section: \"$(field Section)\""
+[ "$(field Multi-Arch)" = foreign ] && pass "Multi-Arch: foreign" || fail "Multi-Arch: \"$(field Multi-Arch)\""
+depends=$(field Depends)
+if grep -qE '(^|, )libstdc\+\+6( |,|$)' <<<"$depends"; then
+    pass "Depends names the C++ runtime: $depends"
+else
+    fail "Depends does not name libstdc++6: \"$depends\""
+fi
+contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
+if grep -qx './usr/share/doc/vtools/README.md.gz' <<<"$contents" &&
+    ! grep -qx './usr/share/doc/vtools/README.md' <<<"$contents"; then
+    pass "the README is compressed in the doc directory"
+else
+    fail "no README.md.gz (alone) in /usr/share/doc/vtools"
+fi
 
-# lintian says it runs as root on stderr; what it finds goes to stdout.
-lintian_out=$(lintian --fail-on error,warning "$deb" 2> /dev/null)
+# lintian says it runs as root on stderr; what it finds goes to stdout,
+# which must stay empty, informational and pedantic tags included.
+lintian_out=$(lintian -I -E --pedantic "$deb" 2> /dev/null)
 lintian_status=$?
 [ -n "$lintian_out" ] && echo "$lintian_out"
-if [ $lintian_status -eq 0 ]; then pass "lintian: no error, no warning"; else fail "lintian (status $lintian_status)"; fi
+if [ $lintian_status -eq 0 ] && [ -z "$lintian_out" ]; then
+    pass "lintian -I -E --pedantic: nothing to say"
+else
+    fail "lintian -I -E --pedantic (status $lintian_status)"
+fi
+
+# A second build of the same sources, elsewhere, with the build type and
+# flags of the first; only what the package holds is built.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+type=$(cached CMAKE_BUILD_TYPE)
+upper_type=$(tr a-z A-Z <<<"$type")
+second=$(mktemp -d "${TMPDIR:-/tmp}/vtools-second-build.XXXXXX")
+if cmake -S . -B "$second" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE="$type" \
+        -DCMAKE_CXX_COMPILER="$(cached CMAKE_CXX_COMPILER)" "-DCMAKE_CXX_FLAGS=$(cached CMAKE_CXX_FLAGS)" \
+        "-DCMAKE_CXX_FLAGS_$upper_type=$(cached "CMAKE_CXX_FLAGS_$upper_type")" \
+        -DSANITIZE="$(cached SANITIZE)" -DVTOOLS_STATIC_RUNTIME="$(cached VTOOLS_STATIC_RUNTIME)" \
+        > "$second.log" 2>&1 &&
+    cmake --build "$second" -j"$(nproc)" --target vrem vlst topicin bash_completion >> "$second.log" 2>&1 &&
+    (cd "$second" && cpack -G DEB >> "$second.log" 2>&1) && [ -f "$second/$(basename "$deb")" ]; then
+    if cmp "$deb" "$second/$(basename "$deb")"; then
+        pass "a second build in $second gives the same package, byte for byte"
+    else
+        fail "a second build in $second gives another package"
+        if command -v diffoscope > /dev/null; then
+            diffoscope "$deb" "$second/$(basename "$deb")" | head -60
+        else
+            mkdir "$second/a" "$second/b"
+            dpkg-deb -R "$deb" "$second/a" && dpkg-deb -R "$second/$(basename "$deb")" "$second/b"
+            diff -r "$second/a" "$second/b" | head -20
+        fi
+    fi
+else
+    tail -20 "$second.log"
+    fail "the second build made no package"
+fi
+rm -rf "$second" "$second.log"
 
 exec 9> /tmp/vtools-package-check.lock
 flock 9
@@ -89,10 +150,17 @@ fi
 
 page=$(man -w vrem 2> /dev/null)
 [ "$page" = /usr/share/man/man1/vrem.1.gz ] && pass "man -w vrem: $page" || fail "man -w vrem: \"$page\""
-if MANPAGER=cat MANWIDTH=80 man vrem 2> /dev/null | grep -q 'DOSDRIVE_'; then
+shown=$(MANPAGER=cat MANWIDTH=80 man vrem 2> /dev/null)
+if grep -q 'DOSDRIVE_' <<<"$shown"; then
     pass "man vrem shows the page"
 else
     fail "man vrem shows the page"
+fi
+footer=$(tail -n 1 <<<"$shown")
+if grep -qE "^vtools $version .* vtools $version\$" <<<"$footer"; then
+    pass "man vrem's footer names the version: $footer"
+else
+    fail "man vrem's footer: \"$footer\""
 fi
 
 completion=$(bash --norc --noprofile -c '

@@ -9,8 +9,9 @@
 # the power-cut replays judged by fsck.fat and mtools (label "judged"), find
 # nothing more under a sanitizer and take long there.
 # Then the Debian package: made from the plain build, judged by lintian,
-# installed with dpkg, its programs, manual page and completion tried, and
-# removed again, leaving nothing behind.
+# made again by a second build in another directory (the same package, byte
+# for byte), installed with dpkg, its programs, manual page and completion
+# tried, and removed again, leaving nothing behind.
 # The README's build/ is never touched: it stays as its first command left it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,8 +56,10 @@ for variant in plain sanitize; do
     # the sanitizer build at -O1 with line tables, enough for the
     # sanitizers' reports. (Debug information was a third of the compile
     # time.)
+    # The plain build is the one the package is made from: the C++ runtime
+    # shared, whatever an earlier configure of the directory chose.
     dir=build-test
-    flags=(-DSANITIZE=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+    flags=(-DSANITIZE=OFF -DVTOOLS_STATIC_RUNTIME=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
     selection=()
     if [ "$variant" = sanitize ]; then
         dir=build-sanitize

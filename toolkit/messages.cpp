@@ -42,6 +42,7 @@ std::string dos_error_reason(dos::error code) {
     case dos::error::file_exists: return "file exists";
     case dos::error::read_fault: return "read fault";
     case dos::error::write_fault: return "write fault";
+    case dos::error::busy: return "busy";
     case dos::error::directory_changed: return "changed while it was being read";
     case dos::error::ambiguous_name: return "more than one entry has that name";
     case dos::error::cross_linked: return "its clusters are shared with another entry";

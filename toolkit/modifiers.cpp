@@ -12,6 +12,7 @@
 
 #include "dos/base/shown_text.h"
 #include "dos/base/ascii_case.h"
+#include "dos/shell_options.h"
 #include "toolkit/messages.h"
 #include "toolkit/pager.h"
 
@@ -76,6 +77,18 @@ std::string current_argument(const argument_reader& args) {
     return args.argv[args.arg_index];
 }
 
+void note_refusal(argument_reader& args) {
+    if (!args.first_call && args.arg_index >= 1 && args.arg_index < args.argc) args.refused_argument = args.arg_index;
+}
+
+void say_refusal_hint(argument_reader& args) {
+    const int refused = args.refused_argument;
+    args.refused_argument = 0;
+    if (refused < 1 || refused >= args.argc) return;
+    const std::string hint = dos::unix_path_hint(args.argv[refused]);
+    if (!hint.empty()) report_error("%s", hint.c_str());
+}
+
 modifier_reading get_modifier(argument_reader& args, const modifier_row* table, std::string& word) {
     word.clear();
     modifier_reading reading;
@@ -89,10 +102,14 @@ modifier_reading get_modifier(argument_reader& args, const modifier_row* table, 
         args.arg_index = 1;
         args.arg_cursor = 0;
     }
-    if (args.arg_index >= args.argc) return reading;
+    if (args.arg_index >= args.argc) {
+        say_refusal_hint(args);
+        return reading;
+    }
 
     // At the end of the current argument: step to the next one (at most one).
     if (args.argv[args.arg_index][args.arg_cursor] == '\0') {
+        say_refusal_hint(args);
         ++args.arg_index;
         if (args.arg_index >= args.argc) return reading;
         args.arg_cursor = 0;
@@ -132,6 +149,7 @@ modifier_reading get_modifier(argument_reader& args, const modifier_row* table, 
         if (!word.empty() && word[0] == '/') {
             report_error("\nUnknown Command Modifier \"%s\"\n",
                          dos::shown(word, dos::text_source::host).c_str());
+            note_refusal(args);
             reading.kind = word_kind::error;
             return reading;
         }
@@ -143,6 +161,7 @@ modifier_reading get_modifier(argument_reader& args, const modifier_row* table, 
         std::stable_sort(candidates.begin(), candidates.end(),
                          [table](int a, int b) { return name_less(table[a].name, table[b].name); });
         for (int row : candidates) report_error("        %s\n", table[row].name);
+        note_refusal(args);
         reading.kind = word_kind::error;
         return reading;
     }

@@ -49,7 +49,21 @@ struct argument_reader {
     bool first_call = true;
     int arg_index = 1;
     std::size_t arg_cursor = 0;
+    // The argument in which a word was refused (0: none), whose hint is
+    // said once the argument has been read (see note_refusal).
+    int refused_argument = 0;
 };
+
+// Notes that a word of the argument being read was refused, its message
+// written. When the whole argument reads as a Unix path ("../dir", "/tmp",
+// "src/*.c"), a line after its messages says how to write it as a DOS
+// file-spec: get_modifier says it when it leaves the argument or finds no
+// argument left, say_refusal_hint at once.
+void note_refusal(argument_reader& args);
+
+// Says the hint of the argument noted by note_refusal, if one is due (a
+// caller that ends the run before the next word calls it).
+void say_refusal_hint(argument_reader& args);
 
 // The text of the argument being read from the reading position to its end:
 // after a plain word, what was written against it in the same argument

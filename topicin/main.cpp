@@ -1,5 +1,6 @@
 // TOPICIN: installs the topics of an application's help file into DOSHELP.HLP,
 // the help text file of MS-DOS 5.
+#include <optional>
 #include <string>
 
 #include "dos/dos.h"
@@ -28,13 +29,23 @@ int install() {
 int main(int argc, char** argv) {
     // --help and --version answer before anything else, drives included.
     // --version names the package's version and the installer's own.
+    // An unknown option in Unix form is refused there too; topicin takes
+    // none of its own.
     const std::string version = std::string(VTOOLS_VERSION) + " (TOPICIN Version " + topicin::VERSION + ")";
-    if (dos::answer_shell_option(argc, argv, "topicin", version.c_str(), topicin::show_shell_help))
-        dos::end_program(0, dos::code_of(dos::error::write_fault));
+    const dos::shell_options_read unix_options = dos::take_shell_options(argc, argv, {});
+    if (const std::optional<int> answered =
+            dos::answer_shell_options(unix_options, "topicin", version.c_str(), topicin::show_shell_help))
+        dos::end_program(*answered, dos::code_of(dos::error::write_fault));
     if (dos::start(argc, argv) != 0) return 1;
     topicin::init_command_line(dos::command_tail());
 
+    const int status = install();
+    // After a refusal, an argument that reads as a Unix path ("../NEW.HLP",
+    // whose "/" began an option) is said as the DOS path it would be.
+    if (status == 1) {
+        for (int i = 1; i < argc; ++i) topicin::write_err(dos::unix_path_hint(argv[i]));
+    }
     // topicin's statuses are DOS codes: output that cannot be written is a
     // write fault.
-    dos::end_program(install(), dos::code_of(dos::error::write_fault));
+    dos::end_program(status, dos::code_of(dos::error::write_fault));
 }

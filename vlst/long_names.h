@@ -1,17 +1,11 @@
-// "--long-names": a GNU-style option outside the Command Modifier grammar
-// that adds each entry's long name after the usual columns (the host name
-// on a host drive, the text of the long-name slots on an image).
+// The long-name column that "--long-names" adds after the usual columns
+// (the host name on a host drive, the text of the long-name slots on an
+// image).
 #pragma once
 
-#include <span>
 #include <string>
 
-#include "dos/shell_options.h"
-
 namespace vlst {
-
-// vlst's own options in Unix form, as --help describes them.
-std::span<const dos::shell_option_help> own_shell_options();
 
 // A long name (UTF-8 text, or a host name's raw bytes) as the screen may
 // show it: as host text is shown (see dos/base/shown_text.h): printable ASCII as

@@ -1,4 +1,5 @@
 // vlst: lists the files of one directory or of a directory tree.
+#include <optional>
 #include <string>
 
 #include "dos/dos.h"
@@ -11,8 +12,6 @@
 #include "vlst/display.h"
 #include "vlst/help_text.h"
 #include "vlst/list_tree.h"
-#include "vlst/long_names.h"
-#include "toolkit/long_names_option.h"
 #include "vlst/settings.h"
 
 namespace {
@@ -28,15 +27,18 @@ void print_usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --help and --version answer before anything else, drives included.
-    // No drive is open yet: the end reports a write error on standard
-    // output and makes the status 2.
-    if (dos::answer_shell_option(argc, argv, "vlst", VTOOLS_VERSION, print_usage)) dos::end_program(0);
-    const bool long_names = toolkit::take_long_names_option(argc, argv);
+    // The options in Unix form are read first, and --help, --version and an
+    // unknown option answered before anything else, drives included. No
+    // drive is open yet: the end reports a write error on standard output
+    // and makes the status 2.
+    const dos::shell_options_read unix_options = dos::take_shell_options(argc, argv, vlst::own_shell_options());
+    if (const std::optional<int> answered =
+            dos::answer_shell_options(unix_options, "vlst", VTOOLS_VERSION, print_usage))
+        dos::end_program(*answered);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
 
     vlst::listing_settings settings;
-    settings.long_names = long_names;
+    vlst::apply_shell_options(unix_options, settings);
     vlst::command_line cl;
     if (const toolkit::run_step read = vlst::read_command_line(argc, argv, settings, cl); read.ends_run())
         dos::end_program(read.status());

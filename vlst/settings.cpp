@@ -13,6 +13,23 @@
 
 namespace vlst {
 
+namespace {
+
+constexpr dos::shell_option_help own_options[] = {
+    {"--long-names", static_cast<int>(unix_option::long_names),
+     "Adds each entry's long name after the columns (the host\n"
+     "name on a host drive, the long name on a disk image) and\n"
+     "selects by long names as well."},
+};
+
+}  // namespace
+
+std::span<const dos::shell_option_help> own_shell_options() { return own_options; }
+
+void apply_shell_options(const dos::shell_options_read& given, listing_settings& settings) {
+    settings.long_names = given.has(unix_option::long_names);
+}
+
 const toolkit::modifier_row vlst_modifiers[] = {
     {"-HELP", toolkit::row_code(modifier::help)},
     {"/date", toolkit::row_code(modifier::date)},
@@ -208,10 +225,19 @@ toolkit::run_step read_command_line(int argc, char** argv, listing_settings& set
                     settings.long_names ? toolkit::parse_file_spec(word, false, settings.debug, cl.spec, true)
                                         : toolkit::parse_file_spec(dos::typed_path(word), false, settings.debug,
                                                                    cl.spec);
-                if (parsed.ends_run()) return parsed;
+                if (parsed.ends_run()) {
+                    // A directory not found may be a Unix path ("../dir" at
+                    // a drive's root); a "/debug=path" report is no refusal.
+                    if (settings.debug != toolkit::debug_report::path) {
+                        toolkit::note_refusal(args);
+                        toolkit::say_refusal_hint(args);
+                    }
+                    return parsed;
+                }
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
                                       dos::shown(word, dos::text_source::host).c_str());
+                toolkit::note_refusal(args);
                 ++cl.errors;
             }
             continue;

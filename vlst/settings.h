@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "dos/shell_options.h"
 #include "toolkit/date_time.h"
 #include "toolkit/dir_scan.h"
 #include "toolkit/file_spec.h"
@@ -76,6 +78,19 @@ enum class modifier : std::int16_t {
     system = 32,
     hidden = 33,
 };
+
+// The codes of vlst's own options in Unix form (besides --help and
+// --version, which every tool answers alike).
+enum class unix_option {
+    long_names = 1,  // "--long-names"
+};
+
+// vlst's own options in Unix form: one row each, as --help describes them
+// and the completion offers them.
+std::span<const dos::shell_option_help> own_shell_options();
+
+// Sets what the options in Unix form that were given ask for.
+void apply_shell_options(const dos::shell_options_read& given, listing_settings& settings);
 
 // The modifier table of vlst and the keywords of "/debug".
 extern const toolkit::modifier_row vlst_modifiers[];

@@ -45,6 +45,24 @@ std::string build_scope_text(const toolkit::file_spec& spec) {
     return scope + (spec.long_names ? spec.pattern.long_form.text() : spec.pattern.text());
 }
 
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t KiB = 1024;
+    constexpr std::uint64_t MiB = KiB * 1024;
+    constexpr std::uint64_t GiB = MiB * 1024;
+    if (bytes < MiB) return std::to_string(bytes / KiB) + " KiB";
+    if (bytes < GiB) return std::to_string(bytes / MiB) + " MiB";
+    // The tenth from the remainder, so that nothing rounds up and nothing overflows.
+    return std::to_string(bytes / GiB) + "." + std::to_string(bytes % GiB * 10 / GiB) + " GiB";
+}
+
+std::string chosen_partition_lines(char letter, const dos::partition_choice& chosen) {
+    return toolkit::format_text("\nDrive %c: is partition %d of %d on its disk (%s, %s).\n"
+                                "DOSDRIVE_%c_PARTITION=N names another.\n",
+                                letter, chosen.number, chosen.count,
+                                dos::shown(chosen.type, dos::text_source::host).c_str(),
+                                size_text(chosen.bytes).c_str(), letter);
+}
+
 std::string widened_scope_line(const delete_settings& settings) {
     std::vector<std::string> kinds;
     if (settings.include_readonly) kinds.emplace_back("read-only");

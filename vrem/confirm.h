@@ -3,8 +3,10 @@
 // ask about go to standard error, the closing count to standard output.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "dos/volume_services.h"
 #include "toolkit/run_step.h"
 #include "vrem/settings.h"
 
@@ -34,6 +36,16 @@ std::string build_scope_text(const toolkit::file_spec& spec);
 // /system add to the selection ("Including read-only, hidden and system
 // files.\n"); empty when none of them is given.
 std::string widened_scope_line(const delete_settings& settings);
+
+// The lines that say which partition of its disk drive letter works in,
+// when one was chosen for it among several (see dos::chosen_partition):
+// "Drive X: is partition 1 of 2 on its disk (EFI system partition,
+// 100 MiB)." and how to name another.
+std::string chosen_partition_lines(char letter, const dos::partition_choice& chosen);
+
+// A size as the partition line says it: KiB below 1 MiB, MiB below 1 GiB,
+// else GiB with one decimal (all rounded down).
+std::string size_text(std::uint64_t bytes);
 
 // Shows the scope of the request and asks "Are you sure"; the run ends with
 // status 1 unless the answer is yes. Asks nothing when verification is

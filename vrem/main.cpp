@@ -10,8 +10,6 @@
 #include "toolkit/pager.h"
 #include "toolkit/run_step.h"
 #include "vrem/help_text.h"
-#include "vrem/long_names.h"
-#include "toolkit/long_names_option.h"
 #include "vrem/confirm.h"
 #include "vrem/refusals.h"
 #include "vrem/secure.h"
@@ -31,14 +29,17 @@ void print_usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --help and --version answer before anything else, drives included.
-    // No drive is open yet: the end reports a write error on standard
-    // output and makes the status 2.
-    if (dos::answer_shell_option(argc, argv, "vrem", VTOOLS_VERSION, print_usage)) dos::end_program(0);
-    const bool long_names = toolkit::take_long_names_option(argc, argv);
+    // The options in Unix form are read first, and --help, --version and an
+    // unknown option answered before anything else, drives included. No
+    // drive is open yet: the end reports a write error on standard output
+    // and makes the status 2.
+    const dos::shell_options_read unix_options = dos::take_shell_options(argc, argv, vrem::own_shell_options());
+    if (const std::optional<int> answered =
+            dos::answer_shell_options(unix_options, "vrem", VTOOLS_VERSION, print_usage))
+        dos::end_program(*answered);
     if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::delete_settings settings;
-    settings.long_names = long_names;
+    vrem::apply_shell_options(unix_options, settings);
     vrem::file_request request;
     if (const toolkit::run_step read = vrem::read_delete_command_line(argc, argv, settings, request);
         read.ends_run())
@@ -50,13 +51,20 @@ int main(int argc, char** argv) {
         toolkit::report_error("%s", vrem::refusal_message(reason, request.spec.dir_path[0]).c_str());
         dos::end_program(1);
     }
-    // A drive another program holds (an image it has locked) is refused
-    // before the question, not after it.
+    // A drive another program holds (an image it has locked), or one that
+    // cannot be written (a read-only image or device), is refused before
+    // the question, not after it.
     if (const dos::error rc = dos::prepare_change(request.spec.directory); rc != dos::error::none) {
         toolkit::report_error("\nError on drive %c: %s\n", request.spec.dir_path[0],
                               toolkit::dos_error_reason(rc).c_str());
         dos::end_program(1);
     }
+    // A drive whose disk holds several partitions works in the one chosen
+    // for it: which one is said before anything is asked (or done, with
+    // /verify=disabled).
+    const char letter = request.spec.dir_path[0];
+    if (dos::partition_choice chosen; dos::chosen_partition(letter - 'A', chosen))
+        toolkit::write_to_console(vrem::chosen_partition_lines(letter, chosen));
     if (const toolkit::run_step answer = vrem::confirm_scope(settings, request.spec); answer.ends_run())
         dos::end_program(answer.status());
 

@@ -98,6 +98,17 @@ bool refuse_glued_modifier(toolkit::argument_reader& args, const std::string& wo
     const std::string rest = toolkit::rest_of_argument(args);
     if (rest.empty() || rest.front() != '/') return false;
     const std::string argument = toolkit::current_argument(args);
+    // What was glued on is not read as modifiers of its own; a word that
+    // reads as a Unix path gets its hint once the argument is left.
+    args.arg_cursor += rest.size();
+    toolkit::note_refusal(args);
+    if (rest == "/") {
+        // A "/" at the end starts no modifier: on Linux it marks a directory.
+        toolkit::report_error("\n\"%s\": a \"/\" is written against the file-spec \"%s\", "
+                              "and no Command Modifier follows it.\n",
+                              shown(argument).c_str(), shown(word).c_str());
+        return true;
+    }
     std::string as_path = argument;
     for (char& c : as_path)
         if (c == '/') c = '\\';
@@ -106,12 +117,22 @@ bool refuse_glued_modifier(toolkit::argument_reader& args, const std::string& wo
                           "and paths take \"\\\":  '%s'\n",
                           shown(argument).c_str(), shown(rest).c_str(), shown(word).c_str(), shown(word).c_str(),
                           shown(rest).c_str(), shown(as_path).c_str());
-    // What was glued on is not read as modifiers of its own.
-    args.arg_cursor += rest.size();
     return true;
 }
 
+constexpr dos::shell_option_help own_options[] = {
+    {"--long-names", static_cast<int>(unix_option::long_names),
+     "Selects by long names as well (the host name on a host\n"
+     "drive, the long name on a disk image) and says them."},
+};
+
 }  // namespace
+
+std::span<const dos::shell_option_help> own_shell_options() { return own_options; }
+
+void apply_shell_options(const dos::shell_options_read& given, delete_settings& settings) {
+    settings.long_names = given.has(unix_option::long_names);
+}
 
 const toolkit::modifier_row modifier_table[] = {
     {"-HELP", toolkit::row_code(modifier::help)},
@@ -229,10 +250,17 @@ toolkit::run_step read_delete_command_line(int argc, char** argv, delete_setting
                         ? toolkit::parse_file_spec(word, true, toolkit::debug_report::none, request.spec, true)
                         : toolkit::parse_file_spec(dos::typed_path(word), true, toolkit::debug_report::none,
                                                    request.spec);
-                if (parsed.ends_run()) return parsed;
+                if (parsed.ends_run()) {
+                    // A directory not found may be a Unix path ("../dir" at
+                    // a drive's root).
+                    toolkit::note_refusal(args);
+                    toolkit::say_refusal_hint(args);
+                    return parsed;
+                }
             } else {
                 toolkit::report_error("\nMore than one file name specified:  \"%s\".\n",
                                       dos::shown(word, dos::text_source::host).c_str());
+                toolkit::note_refusal(args);
                 ++errors;
             }
             continue;

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "dos/shell_options.h"
 #include "toolkit/date_time.h"
 #include "toolkit/file_spec.h"
 #include "toolkit/modifiers.h"
@@ -88,6 +90,19 @@ enum class modifier : std::int16_t {
     system = 32,
     hidden = 33,
 };
+
+// The codes of vrem's own options in Unix form (besides --help and
+// --version, which every tool answers alike).
+enum class unix_option {
+    long_names = 1,  // "--long-names"
+};
+
+// vrem's own options in Unix form: one row each, as --help describes them
+// and the completion offers them.
+std::span<const dos::shell_option_help> own_shell_options();
+
+// Sets what the options in Unix form that were given ask for.
+void apply_shell_options(const dos::shell_options_read& given, delete_settings& settings);
 
 // The help topic a modifier asks for (with "-HELP").
 topic topic_of(modifier code);

@@ -40,6 +40,7 @@ enum class [[nodiscard]] error : std::uint16_t {
     file_exists = 80,
     read_fault = 100,   // read past end, read fault, corrupt volume
     write_fault = 101,  // disk full, write fault
+    busy = 170,         // in use by the host (a mount point): OS/2's and Windows' number
 
     // No DOS codes (no byte value, so never an exit status or a "Runtime
     // error" number):

@@ -49,6 +49,7 @@ std::unique_ptr<sector_device> sector_device::open(const std::string& path, std:
     // The owner's write bit decides, as for host files: even the superuser
     // gets a read-only drive for an image without it.
     bool want_write = (st.st_mode & S_IWUSR) != 0;
+    error refusal = error::access_denied;
     int fd = -1;
     if (want_write) {
         // O_EXCL on a block device refuses one that is mounted.
@@ -57,15 +58,24 @@ std::unique_ptr<sector_device> sector_device::open(const std::string& path, std:
             why = "the device is in use (mounted?)";
             return nullptr;
         }
-        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) want_write = false;
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            want_write = false;
+            if (errno == EROFS) refusal = error::write_protect;
+        }
     }
     if (fd < 0 && !want_write) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = errno_text(errno);
         return nullptr;
     }
+    // A block device set read-only (a write-protected card, blockdev
+    // --setro) is write protected whatever its permissions say.
+    int device_read_only = 0;
+    if (!want_write && block && ::ioctl(fd, BLKROGET, &device_read_only) == 0 && device_read_only != 0)
+        refusal = error::write_protect;
     dev->fd_ = fd;
     dev->read_only_ = !want_write;
+    dev->write_refusal_ = refusal;
     const long long end = host_bytes(fd, block);
     if (end < 0) {
         why = "cannot determine its size: " + errno_text(errno);

@@ -24,6 +24,11 @@ public:
     sector_device& operator=(const sector_device&) = delete;
 
     bool read_only() const { return read_only_; }
+    // Why a read-only device cannot be written: error::write_protect when
+    // the file system or the device itself is read-only,
+    // error::access_denied when the file gives no write permission; error::none
+    // when it can be written.
+    error write_refusal() const { return read_only_ ? write_refusal_ : error::none; }
     // Bytes in the host file or device.
     std::uint64_t host_size() const { return host_size_; }
 
@@ -72,6 +77,7 @@ private:
     sector_device() = default;
     int fd_ = -1;
     bool read_only_ = false;
+    error write_refusal_ = error::none;
     std::uint64_t host_size_ = 0;
     std::uint64_t offset_ = 0;
     std::uint64_t length_ = 0;

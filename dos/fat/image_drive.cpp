@@ -1,6 +1,7 @@
 // Image drives: a FAT12, FAT16 or FAT32 volume in a host file or block device, either
 // at the start of it or in a partition of its MBR or GPT.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dos/fat/image_drive.h"
@@ -31,13 +32,29 @@ bool usable_volume_at(disk::sector_device& dev, std::uint64_t offset, std::uint6
     return true;
 }
 
+// A partition's type as a message names it: "EFI system partition",
+// "basic data partition" (GPT), else its MBR type ("type 06h") or GPT type
+// GUID.
+std::string type_name(const part::partition_table& table, const part::partition& p) {
+    if (p.efi_system) return "EFI system partition";
+    if (table.kind == part::table_kind::gpt && p.fat_type) return "basic data partition";
+    return p.type;
+}
+
+// Whether the first sector of partition p looks like a FAT boot sector.
+bool holds_boot_sector(disk::sector_device& dev, const part::partition_table& table, const part::partition& p) {
+    std::uint8_t first[512];
+    return dev.read(p.first_sector * table.sector_size, first, sizeof first) == error::none &&
+           fat::looks_like_boot_sector(first);
+}
+
 // Finds the volume: the image itself (partition 0 and a boot sector at byte
-// 0), or a partition of its MBR or GPT (placed: its number). Sets the
+// 0), or a partition of its MBR or GPT (placed: where it is). Sets the
 // device's window.
 // device_sector_size: what a block device reports, 0 for an image file.
-bool place_volume(disk::sector_device& dev, std::uint32_t device_sector_size, int partition, int& placed,
-                  std::string& why) {
-    placed = 0;
+bool place_volume(disk::sector_device& dev, std::uint32_t device_sector_size, int partition,
+                  volume_placement& placed, std::string& why) {
+    placed = volume_placement{};
     if (dev.host_size() < 512) {
         why = "too small to hold a FAT volume";
         return false;
@@ -69,9 +86,14 @@ bool place_volume(disk::sector_device& dev, std::uint32_t device_sector_size, in
         case part::table_status::unreadable:
             return false;
     }
+    for (const auto& p : table.partitions)
+        if (!p.container) ++placed.partitions;
     const auto place = [&](const part::partition& p) {
         dev.set_window(p.first_sector * table.sector_size, p.sector_count * table.sector_size);
-        placed = p.number;
+        placed.partition = p.number;
+        placed.named = partition != 0;
+        placed.type = type_name(table, p);
+        placed.bytes = p.sector_count * table.sector_size;
     };
     if (partition != 0) {
         // The partition named is used whatever its type says (an EFI system
@@ -97,32 +119,33 @@ bool place_volume(disk::sector_device& dev, std::uint32_t device_sector_size, in
         place(*p);
         return true;
     }
-    // The first partition, in number order, that holds a usable FAT volume
-    // among those whose type says FAT (MBR) or basic data (GPT); when there
-    // is none, the first EFI system partition that holds one. When there is
-    // none of either, the reason the first of them is unusable.
-    std::string first_why;
+    // The first partition, in number order, whose type says FAT (MBR), or
+    // the first basic-data partition (GPT) whose first sector is a FAT boot
+    // sector (basic data may as well be NTFS or exFAT); when there is none,
+    // the first EFI system partition. The partition so chosen is the one
+    // used: when its volume cannot be used, that is the error, named with
+    // the partition, and no other partition is taken in its place.
     for (const bool efi : {false, true}) {
         for (const auto& p : table.partitions) {
             if (efi ? !p.efi_system : !p.fat_type) continue;
+            const std::string named = "partition " + std::to_string(p.number) + " (" + type_name(table, p) + ")";
             std::string reason;
             if (!part::check_extent(table, p, dev.host_size(), reason)) {
-                if (first_why.empty()) first_why = reason;
-                continue;
+                why = reason;
+                return false;
             }
+            if (!efi && table.kind == part::table_kind::gpt && !holds_boot_sector(dev, table, p)) continue;
             if (!usable_volume_at(dev, p.first_sector * table.sector_size, p.sector_count * table.sector_size,
                                   reason)) {
-                if (first_why.empty()) first_why = "partition " + std::to_string(p.number) + ": " + reason;
-                continue;
+                why = named + ": " + reason;
+                return false;
             }
             place(p);
             return true;
         }
     }
-    if (!first_why.empty())
-        why = first_why;
-    else if (table.kind == part::table_kind::gpt)
-        why = "its GPT holds no basic-data or EFI system partition";
+    if (table.kind == part::table_kind::gpt)
+        why = "its GPT holds no FAT basic-data partition and no EFI system partition";
     else
         why = "its partition table holds no FAT partition";
     return false;
@@ -261,7 +284,9 @@ private:
 
 class image_drive final : public drive {
 public:
-    explicit image_drive(std::shared_ptr<fat::volume> v) : vol_(std::move(v)) {}
+    // write_refusal: why the image or device cannot be written (error::none
+    // when it can), said before any change is begun.
+    image_drive(std::shared_ptr<fat::volume> v, error write_refusal) : vol_(std::move(v)), write_refusal_(write_refusal) {}
 
     error open_root(std::shared_ptr<drive_listing>& out) override {
         out.reset();
@@ -285,7 +310,12 @@ public:
     }
     error rename(const drive_path& from, const drive_path& to) override { return vol_->rename(from, to); }
     error flush() override { return vol_->sync(); }
-    error prepare_change() override { return vol_->prepare_change(); }
+    // A drive that cannot be written is refused at once, like one another
+    // program holds, rather than at its first change.
+    error prepare_change() override {
+        if (write_refusal_ != error::none) return write_refusal_;
+        return vol_->prepare_change();
+    }
     error write_back_failure() const override { return vol_->write_back_failure(); }
     drive_volume* volume() override { return &sectors_; }
 
@@ -318,12 +348,14 @@ private:
     };
 
     std::shared_ptr<fat::volume> vol_;
+    error write_refusal_ = error::none;
     sector_access sectors_{*vol_};
 };
 
 }  // namespace
 
-std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partition, std::string& why) {
+std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partition, std::string& why,
+                                        volume_placement* where) {
     if (partition < 0) {
         why = "partition numbers start at 1";
         return nullptr;
@@ -332,18 +364,20 @@ std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partit
     const std::uint32_t device_sector_size = part::block_device_sector_size(host_file);
     auto dev = disk::sector_device::open(host_file, why);
     if (!dev) return nullptr;
+    const error write_refusal = dev->write_refusal();
     // A VHD's disk, or the file itself when it is a raw image.
     dev = disk::open_container(std::move(dev), why);
     if (!dev) return nullptr;
     // The caller names the variable and the file; why says what is wrong.
-    int placed = 0;
+    volume_placement placed;
     if (!place_volume(*dev, device_sector_size, partition, placed, why)) return nullptr;
     auto vol = fat::volume::mount(std::move(dev), why);
     if (!vol) {
-        if (placed != 0) why = "partition " + std::to_string(placed) + ": " + why;
+        if (placed.partition != 0) why = "partition " + std::to_string(placed.partition) + ": " + why;
         return nullptr;
     }
-    return std::make_unique<image_drive>(std::shared_ptr<fat::volume>(std::move(vol)));
+    if (where != nullptr) *where = placed;
+    return std::make_unique<image_drive>(std::shared_ptr<fat::volume>(std::move(vol)), write_refusal);
 }
 
 }  // namespace dos

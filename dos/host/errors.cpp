@@ -33,6 +33,10 @@ error dos_error_from_errno(int error_number, host_action which) {
             return error::file_exists;
         case EROFS:
             return error::write_protect;
+        case EBUSY:
+            // A directory another file system is mounted on, or one the
+            // host holds otherwise: not a matter of permission.
+            return error::busy;
         default:
             return error::access_denied;
     }

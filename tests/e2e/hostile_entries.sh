@@ -8,8 +8,8 @@
 #   other keeps its data, with /secure and with /verify=all answered either
 #   way; two empty files shown alike: the visible one goes, the hidden stays;
 # - an empty "S/" beside "S\" that holds a file: /secure removes and
-#   overwrites the empty one only; on a read-only image its failed removal
-#   is reported (status 2);
+#   overwrites the empty one only; a read-only image is refused before the
+#   question;
 # - an entry "S" with attribute 18h before the plain directory "S": no file
 #   spec reaches it;
 # - a chain that runs into another file's: /secure overwrites and deletes
@@ -259,15 +259,14 @@ slash_tests() {  # TYPE
 }
 
 # The same on a read-only image, run by a user whom permission bits bind:
-# the removal of S/ fails, and is reported.
+# the drive is refused before the question, nothing is touched.
 read_only_tests() {  # TYPE
     local type=$1 label="FAT$1 read-only image, S\\ and an empty S/"
     slash_volume ro.img "$type"
     cp ro.img pristine.img
     chmod a-w ro.img
-    DOSDRIVE_X="$WORK/ro.img" expect_input "$label: vrem 'X:\\DIR...\\*.TXT'" y 2 \
-        $'\nDelete  X:\\DIR...*.TXT\n\nRecursive delete:   Verify = NONE\n'"$SURE"$'Unable to remove X:\\DIR\\S_: access denied\n'"$NOTHING" \
-        -- both "${AS_USER[@]}" "$VREM" 'X:\DIR...\*.TXT'
+    DOSDRIVE_X="$WORK/ro.img" expect_input "$label: vrem 'X:\\DIR...\\*.TXT'" y 1 \
+        $'\nError on drive X: access denied\n' -- both "${AS_USER[@]}" "$VREM" 'X:\DIR...\*.TXT'
     check "$label: the image is unchanged" cmp -s pristine.img ro.img
     chmod u+w ro.img
 }

@@ -205,6 +205,10 @@ DOSDRIVE_X="$over" DOSDRIVE_X_PARTITION=5 expect "overlapping partitions are ref
 printf 'y' | DOSDRIVE_X="$over" DOSDRIVE_X_PARTITION=5 "$VREM" 'X:\...*.TMP' > "$WORK/over.out" 2>&1
 check "vrem on an overlapping partition ends with status 1" test $? -eq 1
 check "vrem on an overlapping partition changes nothing" test "$(md5sum < "$over")" = "$before"
-list_is "the partition that overlaps nothing is the default" "$over" "" 28672 16384 P6
+# The first FAT partition is the default even when it cannot be used: it is
+# refused with its reason, never silently replaced by the next one.
+DOSDRIVE_X="$over" expect "the default, an overlapping FAT partition, is refused" 1 \
+    "DOSDRIVE_X=$over: partition 5 overlaps partition 1."$'\n' -- both "$VLST" 'X:\' /nopause
+list_is "the partition that overlaps nothing, named" "$over" 6 28672 16384 P6
 
 finish

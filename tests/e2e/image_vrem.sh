@@ -70,16 +70,15 @@ for size in 1440 30000; do
     check "$size: fsck counts 3 entries in use" grep -q ': 3 files, ' "$WORK/fsck.out"
 done
 
-# ---- a read-only image: nothing deleted, the failure reported
+# ---- a read-only image: refused before the question, nothing deleted
 make_tree
 img="$WORK/readonly.img"
 make_image "$img" 1440
 chmod a-w "$img"
 before=$(md5sum < "$img")
-printf 'y' | DOSDRIVE_X="$img" "$VREM" 'X:\DEL\...*.TMP' > "$WORK/ro.out" 2>&1
+DOSDRIVE_X="$img" expect_input "read-only image: refused before the question" "y" 1 \
+    $'\nError on drive X: access denied\n' -- both "$VREM" 'X:\DEL\...*.TMP'
 check "read-only image unchanged" test "$(md5sum < "$img")" = "$before"
-check "read-only image: each failure reported" grep -q '^Unable to delete X:\\DEL\\A.TMP' "$WORK/ro.out"
-check "read-only image: nothing counted as deleted" grep -q 'No files or directories deleted' "$WORK/ro.out"
 chmod u+w "$img"
 
 finish

@@ -2,9 +2,10 @@
 # cmake --install puts the three programs in bin/, a manual page for each
 # in share/man/man1/, their bash completions in
 # share/bash-completion/completions/ and the README, copyright and changelog
-# in share/doc/vtools/. The pages pass mandoc's lint (the only message
-# allowed is about a referenced page that the system's manual database does
-# not hold), give the project's version as --version prints it, and
+# in share/doc/vtools/. The pages pass mandoc's lint (the only messages
+# allowed are about a referenced page that the system's manual database does
+# not hold, and the style note on a footer that names the package), give the
+# project's version as --version prints it and in their footer, and
 # describe every Command Modifier that the tool's help knows.
 # Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
@@ -34,7 +35,10 @@ check "the changelog's entry is the project's version" \
 
 for tool in vlst vrem topicin; do
     page="$PREFIX/share/man/man1/$tool.1"
-    messages=$(mandoc -T lint "$page" 2>&1 | grep -v -e 'referenced manual not found' -e 'outdated mandoc.db')
+    # mandoc's style (NetBSD's) would leave .Os empty; the footer carries
+    # the package and its version on purpose.
+    messages=$(mandoc -T lint "$page" 2>&1 | grep -v -e 'referenced manual not found' -e 'outdated mandoc.db' \
+        -e 'STYLE: operating system explicitly specified: Os vtools')
     check "$tool.1 passes mandoc -T lint" test -z "$messages"
     [ -n "$messages" ] && echo "$messages"
     text=$(mandoc -T ascii "$page" | col -b)
@@ -43,6 +47,9 @@ for tool in vlst vrem topicin; do
     done
     check "$tool.1 names --help and --version" bash -c 'grep -q -- "--help" <<<"$1" && grep -q -- "--version" <<<"$1"' _ "$text"
     check "$tool.1 names DOSDRIVE_L" grep -q 'DOSDRIVE_L' <<<"$text"
+    # The footer (.Os) names the package and its version, on both sides.
+    check "$tool.1's footer is vtools $VERSION" \
+        bash -c 'tail -n 1 <<<"$1" | grep -qE "^vtools $2[[:space:]]+[A-Z][a-z]+ [0-9]+, [0-9]{4}[[:space:]]+vtools $2\$"' _ "$text" "$VERSION"
     # The page shows the line --version prints, with the project's version.
     check "$tool.1 gives the version --version prints" \
         grep -qF "$("$BUILD_DIR/$tool" --version)" <<<"$(tr -s ' \n' '  ' <<<"$text")"

@@ -3,8 +3,9 @@
 # (a failed run, status 1 or 2 as for a directory that cannot be opened):
 # vlst lists all of its files or none, never the part read before the
 # fault. Each run fails one newfstatat, the first, the second and so on
-# (strace -e inject), the fault falling in turn on the start-up, on the
-# directory and on each of its entries.
+# (strace -e inject), the fault falling in turn on the loading of the
+# shared libraries, on the start-up, on the directory and on each of its
+# entries.
 # Sanitizer build: no.
 source "$(dirname "$0")/lib.sh" "$1"
 command -v strace > /dev/null || { echo "strace is needed"; exit $SKIP; }
@@ -21,8 +22,13 @@ names() { grep -o '[a-f]\.txt' "$1" | sort; }
 "$VLST" 'C:\D\*.*' /nopause > whole.out 2>&1
 check "without a fault, every file is listed" test "$(names whole.out)" = "$ALL"
 
+# Every newfstatat of a run is failed in turn: the loader's (of the shared
+# libraries), the start-up's, the directory's and its entries'.
+strace -f -o stats.trace -e trace=newfstatat "$VLST" 'C:\D\*.*' /nopause > /dev/null 2>&1
+calls=$(grep -c 'newfstatat(' stats.trace)
+check "a run makes newfstatat calls ($calls)" test "$calls" -ge 6
 unreadable=0
-for ((n = 1; n <= 16; n++)); do
+for ((n = 1; n <= calls; n++)); do
     strace -f -o /dev/null -e trace=newfstatat -e inject="newfstatat:error=EIO:when=$n" \
         "$VLST" 'C:\D\*.*' /nopause > run.out 2>&1
     status=$?

@@ -4,7 +4,8 @@
 # to the 8.3 name or alias; a host name typed exactly is taken before the
 # names that match it only without regard to case, and a directory typed so
 # that two host names answer to it is refused. vrem deletes exactly the
-# files selected and names them by their host names; vlst lists the same.
+# files selected and names them by their host names (also in the error line
+# of a file it cannot delete); vlst lists the same.
 # Without the option a long-name pattern selects what it always did.
 # Sanitizer build: yes (host names matched to UTF-8 file-specs).
 source "$(dirname "$0")/lib.sh" "$1"
@@ -123,6 +124,21 @@ expect "without the option: 'C:\\Report Final\\plan.txt' is PLAN.TXT" 0 \
     -- both "$VREM" 'C:\Report Final\plan.txt' /list=all /verify=disabled
 check "without the option: 'C:\\Report Final\\plan.txt': Plan.txt goes, plan.txt stays" \
     test ! -e "$SCRATCH/Report Final/Plan.txt" -a -e "$SCRATCH/Report Final/plan.txt"
+make_tree
+
+# An error line says the long name: a file the user may not delete (its
+# directory without write permission, run as a user whom permission bits
+# bind).
+if unprivileged_prefix && { [ ${#AS_USER[@]} -eq 0 ] || chown -R 65534:65534 "$SCRATCH"; }; then
+    chmod a-w "$SCRATCH/My Documents"
+    expect "a file that cannot be deleted is named by its long name" 2 \
+        $'\nDirectory C:\\My Documents\n\nUnable to delete C:\\My Documents\\a b.tmp: access denied\n\n    No files or directories deleted.\n\n' \
+        -- both "${AS_USER[@]}" "$VREM" 'C:\My Documents\a?b.tmp' --long-names /list=all /verify=disabled
+    chmod u+w "$SCRATCH/My Documents"
+    check "the file stays" test -e "$SCRATCH/My Documents/a b.tmp"
+else
+    echo "note: no user whom permission bits bind: the file that cannot be deleted is not tried"
+fi
 make_tree
 out=$("$VLST" 'C:\Straße\ö*' /nodirectories /nopause < /dev/null)
 check "without the option: vlst 'C:\\Straße\\ö*' finds nothing" \

@@ -274,12 +274,15 @@ for fat in 12 16 32; do
     check_same "$label vrem 'X:\\My Documents...\\*.txt': the .txt files go" "$(shorts_of res res1 short greek)" \
         "$(comm -23 <(image_files "$img" '::/My Documents') <(image_files "$WORK/v.img" '::/My Documents'))"
 
-    # An error line says the long name: an image without write permission.
+    # An image without write permission is refused before anything is
+    # selected (long_names_host.sh has the error line of a file that cannot
+    # be deleted, named by its long name).
     cp --sparse=always "$img" "$WORK/v.img"
     chmod a-w "$WORK/v.img"
-    DOSDRIVE_X=$WORK/v.img expect "$label: a file that cannot be deleted is named by its long name" 2 \
-        $'\nDirectory X:\\My Documents\n\nUnable to delete X:\\My Documents\\a b.tmp: access denied\n\n    No files or directories deleted.\n\n' \
+    DOSDRIVE_X=$WORK/v.img expect "$label: a read-only image is refused" 1 \
+        $'\nError on drive X: access denied\n' \
         -- both "$VREM" 'X:\My Documents\a?b.tmp' --long-names /list=all /verify=disabled
+    check "$label: the read-only image is as it was" cmp -s "$img" "$WORK/v.img"
     chmod u+w "$WORK/v.img"
 
     # ---------------------------------------- two long names that differ only in case

@@ -179,24 +179,27 @@ check "scope questions delete nothing" unchanged
 mkdir -p data
 echo r > data/r; echo a > data/a.txt; echo b > data/b.txt; chmod u-w data/b.txt
 BEFORE=$(snapshot)
-glued() {  # argument word rest
+glued() {  # argument word rest [DOS path of the Unix-path hint]
     printf '\n"%s": the Command Modifier "%s" is written against the file-spec "%s".\n' "$1" "$3" "$2"
     printf 'A Command Modifier must be set apart by a blank:  %s %s\n' "$2" "$3"
     printf 'and paths take "\\":  '"'"'%s'"'"'\n' "${1//\//\\}"
+    [ "${4:--}" = - ] || printf '"%s" is a Unix path; as a DOS file-spec on drive C: it is '"'"'%s'"'"'\n' "$1" "$4"
 }
-while read -r argument word rest; do
-    expect_input "vrem $argument /list=all answered y is refused" "y" 1 "$(glued "$argument" "$word" "$rest")"$'\n' \
-        -- both "$VREM" "$argument" /list=all
+# A word that reads as a Unix path (a name, then "/") also gets the line that
+# says it as a DOS file-spec; DOS wildcards, "..." and values do not.
+while read -r argument word rest hint; do
+    expect_input "vrem $argument /list=all answered y is refused" "y" 1 \
+        "$(glued "$argument" "$word" "$rest" "$hint")"$'\n' -- both "$VREM" "$argument" /list=all
 done <<'TABLE'
-data/r data /r
-data/h data /h
-data/v data /v
-data/d data /d
-data/l data /l
-data/xyz data /xyz
-nope/r nope /r
-*.*/since=today/list *.* /since=today/list
-TEMP.../verify=disabled TEMP... /verify=disabled
+data/r data /r C:\DATA\R
+data/h data /h C:\DATA\H
+data/v data /v C:\DATA\V
+data/d data /d C:\DATA\D
+data/l data /l C:\DATA\L
+data/xyz data /xyz C:\DATA\XYZ
+nope/r nope /r C:\NOPE\R
+*.*/since=today/list *.* /since=today/list -
+TEMP.../verify=disabled TEMP... /verify=disabled -
 TABLE
 expect "a glued modifier after a value read as the file-spec is refused" 1 \
     "$(glued '/hidden=data/r' data /r)"$'\n' -- both "$VREM" '/hidden=data/r' /verify=disabled

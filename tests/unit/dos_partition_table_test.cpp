@@ -45,6 +45,7 @@ std::uint32_t crc_of(const std::string& s, std::uint64_t at, std::uint64_t size)
 
 const char* const BASIC_DATA = "\xA2\xA0\xD0\xEB\xE5\xB9\x33\x44\x87\xC0\x68\xB6\xB7\x26\x99\xC7";
 const char* const LINUX_DATA = "\xAF\x3D\xC6\x0F\x83\x84\x72\x47\x8E\x79\x3D\x69\xD8\x47\x7D\xE4";
+const char* const EFI_SYSTEM = "\x28\x73\x2A\xC1\x1F\xF8\xD2\x11\xBA\x4B\x00\xA0\xC9\x3E\xC9\x3B";
 
 struct gpt_part {
     int index;  // in the entry array
@@ -299,7 +300,7 @@ TEST(PartitionTable, PartitionsOutsideTheDiskOrOverlappingAreRefused) {
 
 // Whole image drives on such disks: the partition a number names, the
 // default, and the refusals with their reasons.
-TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
+TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstFatVolume) {
     scratch tmp;
     std::string vol_a, vol_b;
     for (const char* label : {"VOLA", "VOLB"}) {
@@ -363,6 +364,19 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
     // Overlapping FAT partitions, and a FAT partition past the disk's end.
     std::string overlap = mbr;
     mbr_entry(overlap, 0, 2, 0x06, 2048 + 64 + vs + 64 + 64, 100);
+    // A Windows disk: an EFI system partition after a basic-data partition
+    // of another file system (zeros here, NTFS there): the EFI one is used.
+    std::string windows = gpt_disk(512, 2048 + 2 * vs + 100, {{0, BASIC_DATA, 2048, 2048 + vs - 1},
+                                                              {1, EFI_SYSTEM, 2048 + vs, 2048 + 2 * vs - 1}});
+    windows.replace((2048ull + vs) * 512, vol_a.size(), vol_a);
+    // A basic-data partition that holds a FAT boot sector of a damaged
+    // volume (its size grown, its FAT too small for it): refused, however
+    // usable partition 2 is.
+    std::string broken_basic = gpt;
+    broken_basic.replace(2048 * 512ull, vol_a.size(), vol_a);
+    put32(broken_basic, 2048 * 512ull + 0x20, 4 * vs);  // 32-bit total sectors
+    broken_basic[2048 * 512ull + 0x13] = 0;              // 16-bit total sectors: take the 32-bit field
+    broken_basic[2048 * 512ull + 0x14] = 0;
 
     struct row {
         const char* name;
@@ -372,7 +386,9 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
         const char* why;
     };
     const row rows[] = {
-        {"mbr default", mbr, 0, "VOLA", ""},
+        // The first FAT partition is the default: one that is not
+        // formatted is refused, not passed over for the next.
+        {"mbr default", mbr, 0, nullptr, "partition 5 (type 06h): not a FAT12, FAT16 or FAT32 volume"},
         {"mbr logical 6", mbr, 6, "VOLA", ""},
         {"mbr logical 7", mbr, 7, "VOLB", ""},
         {"mbr unformatted logical", mbr, 5, nullptr, "partition 5: not a FAT12, FAT16 or FAT32 volume"},
@@ -392,7 +408,11 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
         {"fat32 default", fat32_disk, 0, "VOLC", ""},
         {"fat32 named", fat32_disk, 1, "VOLC", ""},
         {"overlap named", overlap, 3, nullptr, "partition 3 overlaps partition 6"},
-        {"overlap default", overlap, 0, "VOLB", ""},
+        {"overlap default", overlap, 0, nullptr, "partition 3 overlaps partition 6"},
+        {"windows default", windows, 0, "VOLA", ""},
+        {"broken basic data default", broken_basic, 0, nullptr,
+         "partition 1 (basic data partition): the file allocation table is too small"},
+        {"broken basic data, 2 named", broken_basic, 2, "VOLA", ""},
     };
     int k = 0;
     for (const auto& r : rows) {
@@ -418,6 +438,49 @@ TEST(PartitionTable, ImageDrivesPlaceTheNamedOrFirstUsableVolume) {
         // Nothing was written: the disk is as it was.
         d.reset();
         EXPECT_TRUE(read_host(image) == r.bytes);
+    }
+}
+
+// Where the drive's volume was found, as vrem says it before its question:
+// the partition, how many the disk holds, its type and size, and whether a
+// number named it.
+TEST(PartitionTable, TheVolumesPlaceIsKnown) {
+    scratch tmp;
+    const fs::path f = tmp / "vol";
+    ASSERT_EQ(run("mkfs.fat -n VOLA -C '" + f.string() + "' 1440"), 0);
+    const std::string vol = read_host(f);
+    const std::uint32_t vs = static_cast<std::uint32_t>(vol.size() / 512);
+    std::string windows = gpt_disk(512, 2048 + 2 * vs + 100, {{0, BASIC_DATA, 2048, 2048 + vs - 1},
+                                                              {1, EFI_SYSTEM, 2048 + vs, 2048 + 2 * vs - 1}});
+    windows.replace((2048ull + vs) * 512, vol.size(), vol);
+    std::string one(2048 * 512, '\0');
+    mbr_entry(one, 0, 0, 0x0E, 2048, vs);
+    one += vol;
+    struct row {
+        const char* name;
+        const std::string& bytes;
+        int partition;  // named, or 0
+        dos::volume_placement want;
+    };
+    const std::uint64_t size = std::uint64_t{vs} * 512;
+    const row rows[] = {
+        {"chosen among two", windows, 0, {2, 2, false, "EFI system partition", size}},
+        {"named", windows, 2, {2, 2, true, "EFI system partition", size}},
+        {"the only one", one, 0, {1, 1, false, "type 0Eh", size}},
+        {"a volume, no table", vol, 0, {0, 0, false, "", 0}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const fs::path image = tmp / (std::string(r.name) + ".img");
+        write_host(image, r.bytes);
+        std::string why;
+        dos::volume_placement placed;
+        ASSERT_TRUE(dos::make_image_drive(image.string(), r.partition, why, &placed)) << why;
+        EXPECT_EQ(placed.partition, r.want.partition);
+        EXPECT_EQ(placed.partitions, r.want.partitions);
+        EXPECT_EQ(placed.named, r.want.named);
+        EXPECT_EQ(placed.type, r.want.type);
+        EXPECT_EQ(placed.bytes, r.want.bytes);
     }
 }
 

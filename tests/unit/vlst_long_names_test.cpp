@@ -1,5 +1,5 @@
-// The long-name column of vlst: the option taken out of the command line,
-// and the text shown for a long name in a UTF-8 locale and in another.
+// The long-name column of vlst: the text shown for a long name in a UTF-8
+// locale and in another.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,37 +7,9 @@
 
 #include "tests/unit/dos_error_printer.h"
 #include "dos/base/shown_text.h"
-#include "toolkit/long_names_option.h"
 #include "vlst/long_names.h"
 
 namespace {
-
-TEST(LongNamesOption, TakenOutWhereverItStands) {
-    struct row {
-        std::vector<std::string> args;
-        bool found;
-        std::vector<std::string> left;
-    };
-    const row rows[] = {
-        {{"vlst"}, false, {"vlst"}},
-        {{"vlst", "--long-names"}, true, {"vlst"}},
-        {{"vlst", "*.*", "--Long-Names", "/size"}, true, {"vlst", "*.*", "/size"}},
-        {{"vlst", "--long-names", "--long-names", "/s"}, true, {"vlst", "/s"}},
-        {{"vlst", "--long-name", "-long-names", "--long-names="}, false,
-         {"vlst", "--long-name", "-long-names", "--long-names="}},
-    };
-    for (const row& r : rows) {
-        std::vector<std::string> storage = r.args;
-        std::vector<char*> argv;
-        for (std::string& s : storage) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(r.args.size());
-        EXPECT_EQ(toolkit::take_long_names_option(argc, argv.data()), r.found);
-        ASSERT_EQ(argc, static_cast<int>(r.left.size()));
-        for (int i = 0; i < argc; ++i) EXPECT_EQ(argv[static_cast<std::size_t>(i)], r.left[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(argv[static_cast<std::size_t>(argc)], nullptr);
-    }
-}
 
 TEST(LongNamesText, ControlsInvalidBytesAndLocale) {
     struct row {

@@ -127,3 +127,41 @@ TEST(VremScope, ScopeTextJoinsDirectoryRecursionAndPattern) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size in the line that names the partition a drive works in: whole
+// KiB, MiB, then GiB with one decimal, each rounded down at its boundary.
+TEST(VremPartitionNote, SizesAtTheirUnitBoundaries) {
+    struct row {
+        std::uint64_t bytes;
+        const char* text;
+    };
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    const row rows[] = {
+        {0, "0 KiB"},
+        {1023, "0 KiB"},
+        {MiB - 1, "1023 KiB"},
+        {MiB, "1 MiB"},
+        {100 * MiB, "100 MiB"},
+        {1024 * MiB - 1, "1023 MiB"},
+        {1024 * MiB, "1.0 GiB"},
+        {1536 * MiB, "1.5 GiB"},
+        {2000ull * 1024 * MiB - 1, "1999.9 GiB"},
+        {std::numeric_limits<std::uint64_t>::max(), "17179869183.9 GiB"},
+    };
+    for (const row& r : rows) EXPECT_EQ(vrem::size_text(r.bytes), r.text) << r.bytes;
+}
+
+TEST(VremPartitionNote, NamesThePartitionAndTheVariable) {
+    dos::partition_choice chosen;
+    chosen.number = 1;
+    chosen.count = 3;
+    chosen.type = "EFI system partition";
+    chosen.bytes = 100 * 1024 * 1024;
+    EXPECT_EQ(vrem::chosen_partition_lines('X', chosen),
+              "\nDrive X: is partition 1 of 3 on its disk (EFI system partition, 100 MiB).\n"
+              "DOSDRIVE_X_PARTITION=N names another.\n");
+}
+
+}  // namespace
