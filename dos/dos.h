@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dos/base/codes.h"
+#include "dos/base/change_policy.h"
 #include "dos/base/claim_conflict.h"
 #include "dos/base/dir_entry.h"
 #include "dos/base/entry_ref.h"
@@ -36,11 +37,20 @@ class overwrite_schedule;
 
 // ---------------------------------------------------------------- start-up
 
+// How a run uses its drives.
+struct start_options {
+    // change_policy::rehearse: every change a run asks of a drive is checked
+    // and decided as it would be, and kept in the drive's memory so that
+    // later decisions see it; nothing reaches a host directory, image or
+    // device (a dry run).
+    change_policy changes = change_policy::apply;
+};
+
 // Reads the drive mapping (DOSDRIVE_<L>, DOSDRIVE_<L>_PARTITION), sets the
 // current drive and directory from the host working directory and keeps the
 // argument vector for command_tail. On a faulty mapping it prints which
 // variable is wrong and why, and returns 1; the tool then ends with status 1.
-int start(int argc, char** argv);
+int start(int argc, char** argv, const start_options& options = start_options{});
 
 // Flushes standard output, writes back what the drives still hold, releases
 // every drive and ends the program. Standard output or a drive that cannot

@@ -155,7 +155,7 @@ void release_drives() {
     }
 }
 
-int load_drive_table() {
+int load_drive_table(change_policy changes) {
     release_drives();
     int faults = 0;
     for (int i = 0; i < DRIVE_COUNT; ++i) {
@@ -184,7 +184,7 @@ int load_drive_table() {
         }
         std::string why;
         if (S_ISDIR(st.st_mode)) {
-            table().slots[i].body = make_host_drive(target, why);
+            table().slots[i].body = make_host_drive(target, why, changes);
         } else if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
             const int partition = partition_setting(letter);
             if (partition < 0) {
@@ -192,7 +192,7 @@ int load_drive_table() {
                 ++faults;
                 continue;
             }
-            table().slots[i].body = make_image_drive(target, partition, why, &table().slots[i].placement);
+            table().slots[i].body = make_image_drive(target, partition, why, &table().slots[i].placement, changes);
         } else {
             why = "not a directory, disk image or block device";
         }

@@ -39,7 +39,7 @@ bool place_of_host_path(const std::string& host_path, int& drive_index, drive_pa
 
 // Sets up the table from the environment; prints the fault and returns 1
 // when a mapping is wrong.
-int load_drive_table();
+int load_drive_table(change_policy changes = change_policy::apply);
 void release_drives();
 
 // A DOS path text resolved: the drive index and the components from the

@@ -45,14 +45,14 @@ std::string dos_path_list(const std::string& host_list) {
 
 }  // namespace
 
-int start(int argc, char** argv) {
+int start(int argc, char** argv, const start_options& options) {
     arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     // A held signal ends the program after the temporary files are removed
     // and the drives written back (release_drives does both).
     signals::set_clean_up(release_drives);
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    int faults = load_drive_table();
+    int faults = load_drive_table(options.changes);
     // The code page is checked here, once, for the whole run.
     const code_page_choice& code_page = run_code_page();
     if (!code_page.taken) {

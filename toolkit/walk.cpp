@@ -39,6 +39,8 @@ struct walk_context {
     // walk, a name added on the way down and taken off on the way up, so
     // that a deep tree costs its depth, not its depth squared.
     std::string dir;
+    // The file system of the top directory walked (its device).
+    std::uint64_t top_device = 0;
 };
 
 run_step walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin& origin);
@@ -60,6 +62,10 @@ run_step walk_subdirectory(walk_context& c, const walk_origin& origin) {
     const dir_identity id = identity_of(origin.entry->ref);
     if (c.path.holds(id)) {
         c.visitor.failed(walk_error{walk_fault::loop, dos::error::read_fault, c.dir});
+        return run_step::go_on();
+    }
+    if (c.request.one_file_system && origin.entry->ref.device != c.top_device) {
+        c.visitor.failed(walk_error{walk_fault::other_file_system, dos::error::none, c.dir});
         return run_step::go_on();
     }
     // Entered from its parent's listing, never by its path: a name on the
@@ -99,6 +105,7 @@ run_step walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin&
 
 std::string walk_error::reason() const {
     if (fault == walk_fault::loop) return "directory contains itself";
+    if (fault == walk_fault::other_file_system) return "on another file system";
     return dos_error_reason(dos_code);
 }
 
@@ -149,6 +156,9 @@ run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::stri
         return run_step::go_on();
     }
     c.dir = top;
+    std::vector<dos::entry_ref> walked;
+    dos::directory_ancestry(scan.directory, walked);
+    if (!walked.empty()) c.top_device = walked.back().device;
     return walk_directory_scan(c, scan, walk_origin{});
 }
 

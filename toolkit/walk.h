@@ -17,8 +17,9 @@ namespace toolkit {
 
 // Why a directory could not be walked.
 enum class walk_fault {
-    unreadable,  // get_dir failed: missing, access denied, damaged (dos_code)
-    loop,        // the directory is one of its own ancestors (never entered)
+    unreadable,         // get_dir failed: missing, access denied, damaged (dos_code)
+    loop,               // the directory is one of its own ancestors (never entered)
+    other_file_system,  // on another file system than the walk's top (never entered)
 };
 
 // A directory the walk could not read or enter.
@@ -78,6 +79,10 @@ struct walk_request {
     // out of the scans (a listing tells them apart from an empty directory
     // and keeps them).
     bool leave_unnamed_directories = false;
+    // A subdirectory on another file system than the top directory walked
+    // (a mount point on a host drive) is not entered: the visitor hears of
+    // it as walk_fault::other_file_system.
+    bool one_file_system = false;
 };
 
 // Walks request; top receives the top directory as walked. Without

@@ -107,12 +107,13 @@ toolkit::run_step confirm_scope(const delete_settings& settings, const toolkit::
     return is_yes(ask(text)) ? toolkit::run_step::go_on() : toolkit::run_step::end_with(1);
 }
 
-void print_summary(const run_counters& counters) {
+void print_summary(const run_counters& counters, bool dry_run) {
+    const char* done = dry_run ? "would be deleted" : "deleted";
     if (counters.directories_removed != 0 || counters.files_deleted != 0)
-        toolkit::paged_printf("\n%ld files, %d directories deleted.\n", counters.files_deleted,
-                              counters.directories_removed);
+        toolkit::paged_printf("\n%ld files, %d directories %s.\n", counters.files_deleted, counters.directories_removed,
+                              done);
     else
-        toolkit::paged_print("\n    No files or directories deleted.\n\n");
+        toolkit::paged_printf("\n    No files or directories %s.\n\n", done);
 }
 
 }  // namespace vrem

@@ -52,7 +52,8 @@ std::string size_text(std::uint64_t bytes);
 // disabled.
 toolkit::run_step confirm_scope(const delete_settings& settings, const toolkit::file_spec& spec);
 
-// Prints the count of deleted files and removed directories.
-void print_summary(const run_counters& counters);
+// Prints the count of deleted files and removed directories (in a dry run,
+// of those it would delete and remove).
+void print_summary(const run_counters& counters, bool dry_run = false);
 
 }  // namespace vrem

@@ -37,14 +37,17 @@ int main(int argc, char** argv) {
     if (const std::optional<int> answered =
             dos::answer_shell_options(unix_options, "vrem", VTOOLS_VERSION, print_usage))
         dos::end_program(*answered);
-    if (dos::start(argc, argv) != 0) dos::end_program(1);
     vrem::delete_settings settings;
     vrem::apply_shell_options(unix_options, settings);
+    // A dry run's drives check and remember every change and make none.
+    const dos::start_options start{.changes = settings.dry_run ? dos::change_policy::rehearse : dos::change_policy::apply};
+    if (dos::start(argc, argv, start) != 0) dos::end_program(1);
     vrem::file_request request;
     if (const toolkit::run_step read = vrem::read_delete_command_line(argc, argv, settings, request);
         read.ends_run())
         dos::end_program(read.status());
     vrem::widen_single_dot(request.spec.pattern);
+    vrem::rehearse(settings);
     // What cannot be done safely is refused before anything is asked.
     if (const vrem::refusal reason = vrem::check_request(settings, request.spec);
         reason != vrem::refusal::none) {
@@ -95,7 +98,7 @@ int main(int argc, char** argv) {
     // write-back fails, the error is all the run says of its end (end_program
     // names the drive) and the status is 2.
     if (dos::write_back_drives() != dos::error::none) dos::end_program(2);
-    vrem::print_summary(counters);
+    vrem::print_summary(counters, settings.dry_run);
     // A run that went to its end but could not delete, remove or read
     // everything it should have ends with status 2.
     dos::end_program(counters.failures > 0 ? 2 : 0);

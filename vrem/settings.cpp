@@ -124,6 +124,13 @@ constexpr dos::shell_option_help own_options[] = {
     {"--long-names", static_cast<int>(unix_option::long_names),
      "Selects by long names as well (the host name on a host\n"
      "drive, the long name on a disk image) and says them."},
+    {"--dry-run", static_cast<int>(unix_option::dry_run),
+     "Decides everything as a run would, asks nothing and\n"
+     "changes nothing: lists each file it would delete and\n"
+     "each directory it would remove, and counts them."},
+    {"--one-file-system", static_cast<int>(unix_option::one_file_system),
+     "Enters no directory on another file system than the\n"
+     "one the walk starts in (a mount point): says so."},
 };
 
 }  // namespace
@@ -132,6 +139,14 @@ std::span<const dos::shell_option_help> own_shell_options() { return own_options
 
 void apply_shell_options(const dos::shell_options_read& given, delete_settings& settings) {
     settings.long_names = given.has(unix_option::long_names);
+    settings.dry_run = given.has(unix_option::dry_run);
+    settings.one_file_system = given.has(unix_option::one_file_system);
+}
+
+void rehearse(delete_settings& settings) {
+    if (!settings.dry_run) return;
+    settings.verify = verify_level::disabled;
+    settings.list = list_level::all;
 }
 
 const toolkit::modifier_row modifier_table[] = {

@@ -46,6 +46,12 @@ struct delete_settings {
     bool include_system = false;
     toolkit::date_window window;  // since_given/since_time, before_given/before_time
     bool long_names = false;      // "--long-names": names given and said as long names
+    // "--dry-run": the whole run decided as it would be, nothing changed, no
+    // question asked; what would go is listed and counted.
+    bool dry_run = false;
+    // "--one-file-system": a directory on another file system than the one
+    // the walk started in is not entered.
+    bool one_file_system = false;
     int secure_passes = 0;        // 0: an ordinary delete
     std::array<std::uint8_t, MAX_PATTERNS> patterns{};
     int pattern_count = 0;
@@ -94,7 +100,9 @@ enum class modifier : std::int16_t {
 // The codes of vrem's own options in Unix form (besides --help and
 // --version, which every tool answers alike).
 enum class unix_option {
-    long_names = 1,  // "--long-names"
+    long_names = 1,       // "--long-names"
+    dry_run = 2,          // "--dry-run"
+    one_file_system = 3,  // "--one-file-system"
 };
 
 // vrem's own options in Unix form: one row each, as --help describes them
@@ -103,6 +111,11 @@ std::span<const dos::shell_option_help> own_shell_options();
 
 // Sets what the options in Unix form that were given ask for.
 void apply_shell_options(const dos::shell_options_read& given, delete_settings& settings);
+
+// A dry run (after the command line is read): no question is asked, and
+// every file and directory the run would delete or remove is listed, as
+// "/list" lists them.
+void rehearse(delete_settings& settings);
 
 // The help topic a modifier asks for (with "-HELP").
 topic topic_of(modifier code);

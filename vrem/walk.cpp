@@ -154,8 +154,12 @@ public:
     }
 
     void failed(const toolkit::walk_error& error) override {
-        toolkit::report_error("Unable to read directory %s: %s\n", dos::shown_path(error.dir, run_.settings.long_names).c_str(),
-                              error.reason().c_str());
+        if (error.fault == toolkit::walk_fault::other_file_system)
+            toolkit::report_error("Directory %s is on another file system: not entered\n",
+                                  dos::shown_path(error.dir, run_.settings.long_names).c_str());
+        else
+            toolkit::report_error("Unable to read directory %s: %s\n",
+                                  dos::shown_path(error.dir, run_.settings.long_names).c_str(), error.reason().c_str());
         ++run_.counters.failures;
         if (!kept_subdirectories_.empty()) ++kept_subdirectories_.back();
     }
@@ -183,7 +187,8 @@ toolkit::run_step walk_directory(delete_run& run, const toolkit::file_spec& spec
                                         .long_paths = run.settings.long_names,
                                         .long_names = run.settings.long_names,
                                         .look_later = true,
-                                        .leave_unnamed_directories = true};
+                                        .leave_unnamed_directories = true,
+                                        .one_file_system = run.settings.one_file_system};
     const toolkit::run_step step = toolkit::walk_tree(request, visitor, out.top);
     out.top_directory = visitor.top();
     out.outcome = visitor.top_emptied() ? walk_outcome::emptied : walk_outcome::kept;
@@ -356,7 +361,9 @@ removal remove_emptied_directory(delete_run& run, const std::string& dir, const 
         toolkit::report_error("Error overwriting directory %s\n", dos::shown_path(dir, settings.long_names).c_str());
         ++run.counters.failures;
     }
-    if (listing_directories(settings) && settings.verify == verify_level::none)
+    if (settings.dry_run)
+        toolkit::paged_printf("Would remove directory %s\n", dos::shown_path(dir, settings.long_names).c_str());
+    else if (listing_directories(settings) && settings.verify == verify_level::none)
         toolkit::paged_printf("Removed directory %s\n", dos::shown_path(dir, settings.long_names).c_str());
     ++run.counters.directories_removed;
     return removal::removed;

@@ -355,7 +355,7 @@ private:
 }  // namespace
 
 std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partition, std::string& why,
-                                        volume_placement* where) {
+                                        volume_placement* where, change_policy policy) {
     if (partition < 0) {
         why = "partition numbers start at 1";
         return nullptr;
@@ -377,6 +377,7 @@ std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partit
         return nullptr;
     }
     if (where != nullptr) *where = placed;
+    if (policy == change_policy::rehearse) vol->rehearse();
     return std::make_unique<image_drive>(std::shared_ptr<fat::volume>(std::move(vol)), write_refusal);
 }
 

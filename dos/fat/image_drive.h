@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dos/base/change_policy.h"
 #include "dos/base/drive.h"
 
 namespace dos {
@@ -21,8 +22,10 @@ struct volume_placement {
 // The drive for a mapping value that names a regular file or a block
 // device (partition: 0 = automatic, else that partition of its MBR or
 // GPT); nullptr with why set when it cannot be used. where, when given,
-// receives where the volume was found.
+// receives where the volume was found. policy: whether its changes are
+// made or only rehearsed.
 std::unique_ptr<drive> make_image_drive(const std::string& host_file, int partition, std::string& why,
-                                        volume_placement* where = nullptr);
+                                        volume_placement* where = nullptr,
+                                        change_policy policy = change_policy::apply);
 
 }  // namespace dos

@@ -53,7 +53,7 @@ void rewrite_remnant(std::uint8_t* e, const entry_pass& pass, overwrite_schedule
 }  // namespace
 
 error volume::overwrite_clusters(const std::vector<std::uint32_t>& clusters, overwrite_schedule& schedule) {
-    if (clusters.empty()) return error::none;
+    if (clusters.empty() || rehearsal_) return error::none;
     std::vector<byte_run> runs;
     for (std::size_t k = 0; k < clusters.size();) {
         std::size_t n = 1;
@@ -114,6 +114,7 @@ error volume::scrub_directory(directory_reading& where, overwrite_schedule& sche
     // Held on to: the writes below must not let it go.
     const std::shared_ptr<directory> kept = dirs_.share(where.cluster);
     const std::vector<std::size_t> remnants = deleted_remnants(*kept);
+    if (rehearsal_) return error::none;
     // The sectors up to the end mark's, or all that were read when there is
     // none.
     const std::uint32_t bps = g_.bytes_per_sector;

@@ -21,6 +21,7 @@ error volume::read_sectors(std::uint32_t first, std::uint32_t count, void* buffe
 
 error volume::write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) {
     if (read_only()) return error::access_denied;
+    if (rehearsal_) return error::none;
     if (std::uint64_t{first} + count > g_.total_sectors) return error::sector_not_found;
     if (count == 0) return error::none;
     if (error rc = take_lock(access::change); rc != error::none) return rc;
@@ -50,6 +51,7 @@ bool volume::touches_pending(std::uint64_t pos, std::uint64_t size) {
 }
 
 error volume::write_below(std::uint64_t pos, const void* bytes, std::size_t size) {
+    if (rehearsal_) return error::none;
     if (batch_->pending() && touches_pending(pos, size)) {
         if (error rc = batch_->commit(); rc != error::none) return rc;
     }
@@ -63,6 +65,7 @@ error volume::write_below(std::uint64_t pos, const void* bytes, std::size_t size
 }
 
 error volume::flush_below() {
+    if (rehearsal_) return error::none;
     if (batch_->failure() != error::none) return batch_->failure();
     if (error rc = dev_->sync(); rc != error::none) {
         batch_->fail(rc);

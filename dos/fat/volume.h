@@ -71,6 +71,12 @@ public:
 
     const layout& geometry() const { return g_; }
     bool read_only() const { return dev_->read_only(); }
+    // From now on every change is checked and kept in memory, and nothing
+    // is written to the device (see change_policy.h).
+    void rehearse() {
+        rehearsal_ = true;
+        batch_->rehearse();
+    }
 
     // How a held directory was reached: the entry at slot of its parent's
     // directory (parent_cluster, 0 for the root), whose first cluster is
@@ -339,6 +345,7 @@ private:
     // deleted (see mark_deleted).
     std::unordered_set<std::uint32_t> swept_;
     std::uint64_t directory_bytes_read_ = 0;
+    bool rehearsal_ = false;
 };
 
 }  // namespace dos::fat

@@ -147,6 +147,7 @@ error change_batch::begin(change_kind kind) {
 error change_batch::commit(bool publish) {
     last_commit_ = std::chrono::steady_clock::now();
     if (failed_ != error::none) return failed_;
+    if (rehearsal_) return error::none;  // kept in memory, never written
     bool unsynced = false;
     bool first_copy_unsynced = false;  // the first FAT copy was written since the last barrier
     const auto barrier = [&]() {

@@ -101,6 +101,9 @@ public:
     // fails with it.
     error failure() const { return failed_; }
     void fail(error rc) { failed_ = rc; }
+    // From now on nothing goes back: the changes stay in memory, where reads
+    // see them (a rehearsal, see change_policy.h).
+    void rehearse() { rehearsal_ = true; }
 
 private:
     static constexpr std::size_t LIMIT_BYTES = 4u << 20;
@@ -109,6 +112,7 @@ private:
     fat_table& fat_;
     change_kind kind_ = change_kind::neutral;
     error failed_ = error::none;
+    bool rehearsal_ = false;
     std::chrono::steady_clock::time_point last_commit_ = std::chrono::steady_clock::now();
 };
 

@@ -35,12 +35,14 @@ error free_space_at(const std::string& host_dir, disk_free& out) {
 
 class host_drive : public drive, public host_tree {
 public:
-    explicit host_drive(std::string root) : paths_(std::move(root)) {}
+    host_drive(std::string root, change_policy policy) : paths_(std::move(root)), policy_(policy) {}
 
     const std::string& root() const override { return paths_.root(); }
     host_tree* host() override { return this; }
 
-    error open_root(std::shared_ptr<drive_listing>& out) override { return open_host_root(paths_.root(), budget_, out); }
+    error open_root(std::shared_ptr<drive_listing>& out) override {
+        return open_host_root(paths_.root(), budget_, policy_, out);
+    }
 
     error open(const drive_path& path, open_mode mode, std::unique_ptr<drive_file>& out) override {
         return open_host_file(paths_, path, mode, out);
@@ -56,6 +58,7 @@ public:
 
 private:
     path_resolver paths_;
+    change_policy policy_;
     // The descriptors the listings' handles hold open: a few dozen, however
     // deep a walk goes.
     std::shared_ptr<handle_budget> budget_ = std::make_shared<handle_budget>(32);
@@ -93,7 +96,7 @@ bool host_drive::dos_path_of(const std::string& host_path, drive_path& out) {
 
 }  // namespace
 
-std::unique_ptr<drive> make_host_drive(const std::string& host_dir, std::string& why) {
+std::unique_ptr<drive> make_host_drive(const std::string& host_dir, std::string& why, change_policy policy) {
     char* real = ::realpath(host_dir.c_str(), nullptr);
     if (real == nullptr) {
         why = std::strerror(errno);
@@ -110,7 +113,7 @@ std::unique_ptr<drive> make_host_drive(const std::string& host_dir, std::string&
         why = std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<host_drive>(root);
+    return std::make_unique<host_drive>(root, policy);
 }
 
 }  // namespace dos

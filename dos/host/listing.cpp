@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <unordered_set>
 
 #include "dos/base/codes.h"
 #include "dos/base/dos_time.h"
@@ -154,8 +155,9 @@ private:
 // a bounded number of descriptors open between them.
 class host_listing : public drive_listing {
 public:
-    host_listing(std::shared_ptr<host_dir_handle> dir_handle, const struct stat& self, bool root)
-        : dir_handle_(std::move(dir_handle)), self_(self), root_(root) {}
+    host_listing(std::shared_ptr<host_dir_handle> dir_handle, const struct stat& self, bool root,
+                 change_policy policy)
+        : dir_handle_(std::move(dir_handle)), self_(self), root_(root), policy_(policy) {}
 
     entry_ref self() const override {
         return entry_ref{static_cast<std::uint64_t>(self_.st_dev), static_cast<std::uint64_t>(self_.st_ino), 0, 0};
@@ -193,6 +195,11 @@ private:
     bool root_;
     std::shared_ptr<name_map> names_;
     std::uint32_t listing_ = 0;  // counts the readings of the names
+    change_policy policy_;
+    // In a rehearsal: the entries (by index) whose read-only bit a change
+    // cleared, which is kept here instead of on the host.
+    std::unordered_set<std::size_t> rehearsed_writable_;
+    bool rehearsing() const { return policy_ == change_policy::rehearse; }
 };
 
 error host_listing::read_names(int& dir_fd) {
@@ -337,7 +344,12 @@ error host_listing::delete_file(const entry_ref& ref, bool just_looked, claim_co
     }
     const std::string& host_name = names_->host_at(index);
     if (S_ISDIR(st.st_mode)) return error::access_denied;
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return error::access_denied;  // read-only
+    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0 && rehearsed_writable_.count(index) == 0)
+        return error::access_denied;  // read-only
+    if (rehearsing()) {
+        names_->remove_at(index);
+        return error::none;
+    }
     if (::unlinkat(dir_fd, host_name.c_str(), 0) != 0)
         return errno == ENOENT ? error::file_not_found : dos_error_from_errno(errno, host_action::write);
     names_->remove_at(index);
@@ -357,6 +369,12 @@ error host_listing::remove_directory(const entry_ref& ref, overwrite_schedule* s
     if (error err = look_again(ref, dir_fd, index, st); err != error::none)
         return err == error::file_not_found ? error::path_not_found : err;
     if (!S_ISDIR(st.st_mode)) return error::directory_changed;
+    // A rehearsal trusts the emptiness its caller saw in the directory's own
+    // listing (every delete in it rehearsed too).
+    if (rehearsing()) {
+        names_->remove_at(index);
+        return error::none;
+    }
     if (::unlinkat(dir_fd, names_->host_at(index).c_str(), AT_REMOVEDIR) != 0)
         return dos_error_from_errno(errno, host_action::write);
     names_->remove_at(index);
@@ -369,6 +387,14 @@ error host_listing::set_attributes(const entry_ref& ref, unsigned attributes) {
     int dir_fd = -1;
     std::size_t index = 0;
     if (error err = index_of(ref, dir_fd, index); err != error::none) return err;
+    if (rehearsing()) {
+        // Only the read-only bit decides a later delete.
+        if (attributes & ATTR_READ_ONLY)
+            rehearsed_writable_.erase(index);
+        else
+            rehearsed_writable_.insert(index);
+        return error::none;
+    }
     struct stat expect {};
     expect.st_dev = static_cast<dev_t>(ref.device);
     expect.st_ino = static_cast<ino_t>(ref.node);
@@ -428,14 +454,14 @@ error host_listing::open_child(const entry_ref& ref, std::shared_ptr<drive_listi
     if (static_cast<std::uint64_t>(self.st_dev) != ref.device || static_cast<std::uint64_t>(self.st_ino) != ref.node)
         return error::directory_changed;
     auto handle = host_dir_handle::child(dir_handle_, host_name, child_fd.release(), ref.device, ref.node);
-    out = std::make_shared<host_listing>(std::move(handle), self, false);
+    out = std::make_shared<host_listing>(std::move(handle), self, false, policy_);
     return error::none;
 }
 
 }  // namespace
 
-error open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget,
-                   std::shared_ptr<drive_listing>& out) {
+error open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget, change_policy policy,
+                     std::shared_ptr<drive_listing>& out) {
     out.reset();
     unique_fd dir_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir_fd.get() < 0) return dos_error_from_errno(errno, host_action::read);
@@ -443,7 +469,7 @@ error open_host_root(const std::string& root, const std::shared_ptr<handle_budge
     if (::fstat(dir_fd.get(), &self) != 0) return dos_error_from_errno(errno, host_action::read);
     auto handle = host_dir_handle::at_path(budget, root, dir_fd.release(), static_cast<std::uint64_t>(self.st_dev),
                                            static_cast<std::uint64_t>(self.st_ino));
-    out = std::make_shared<host_listing>(std::move(handle), self, true);
+    out = std::make_shared<host_listing>(std::move(handle), self, true, policy);
     return error::none;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dos/base/change_policy.h"
 #include "dos/base/drive.h"
 #include "dos/host/dir_handle.h"
 
@@ -15,9 +16,11 @@ namespace dos {
 
 // The root of a host drive, held: root is its host directory (a real path,
 // the drive's mapping), budget the descriptors the handles of the drive's
-// directories hold open between them.
-error open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget,
-                   std::shared_ptr<drive_listing>& out);
+// directories hold open between them. With change_policy::rehearse, its
+// directories check every delete, removal and attribute change and keep the
+// outcome in their listings, and change nothing on the host.
+error open_host_root(const std::string& root, const std::shared_ptr<handle_budget>& budget, change_policy policy,
+                     std::shared_ptr<drive_listing>& out);
 
 // The space of a host file system in DOS terms, from what statvfs reports:
 // block its fragment (or block) size, total and available its counts of

@@ -59,7 +59,7 @@ expect "vrem /HID in capitals" 0 "$(lines /hidden)"$'\n' -- complete_word vrem "
 # A "?" comes quoted: unquoted, the shell would take "/?" as a pattern.
 expect "topicin / : its options as its usage screen lists them" 0 "$(lines '/\?' /B- /Q+ /U- /W-)"$'\n' \
     -- complete_word topicin "topicin /" "/"
-expect "vrem - : -HELP, -VERSION, -ALL and the Unix options" 0 "$(lines -HELP -VERSION -ALL --long-names --help --version)"$'\n' \
+expect "vrem - : -HELP, -VERSION, -ALL and the Unix options" 0 "$(lines -HELP -VERSION -ALL --long-names --dry-run --one-file-system --help --version)"$'\n' \
     -- complete_word vrem "vrem -" "-"
 expect "vlst -- : --long-names too" 0 "$(lines --long-names --help --version)"$'\n' -- complete_word vlst "vlst --" "--"
 

@@ -2,7 +2,10 @@
 # A directory inside a host drive on which another file system is mounted
 # (a tmpfs, a bind mount): vrem deletes the files in it as in any directory,
 # but the host will not remove a mount point (EBUSY): that is said as
-# "busy", not "access denied", and the run ends with status 2.
+# "busy", not "access denied", and the run ends with status 2. With
+# --one-file-system, a directory on another file system than the one the
+# walk starts in is not entered, and said; the files around it go, and
+# the status is 2 (as rm --one-file-system: not all was deleted).
 # Mounting needs root (or a user namespace where unshare allows one); where
 # neither is allowed the script says so and is skipped.
 # Sanitizer build: no.
@@ -20,6 +23,27 @@ if ! mount -t tmpfs -o size=1m tmpfs T/SUB 2> /dev/null; then
 fi
 mounted=(T/SUB)
 trap 'for m in "${mounted[@]}"; do umount "$SCRATCH/$m" 2> /dev/null; done; _cleanup' EXIT
+
+# --one-file-system first: the tmpfs is not entered, what lies on the walk's
+# own file system goes. (A bind mount of a directory of the same file system
+# is the same device: it is entered, as rm enters it.)
+echo a > T/SUB/a.txt
+echo b > T/b.txt
+mkdir -p T/OWN
+echo o > T/OWN/o.txt
+expect "--one-file-system: the mounted file system is not entered" 2 \
+    $'Would remove directory C:\\T\\BOUND\n\nDirectory C:\\T\\OWN\n     O.TXT       \nWould remove directory C:\\T\\OWN\n\nDirectory C:\\T\n     B.TXT       \n\n2 files, 2 directories would be deleted.\n' \
+    -- "$VREM" 'C:\T...' --one-file-system --dry-run
+err_file=$(mktemp)
+"$VREM" 'C:\T...' --one-file-system /verify=disabled > /dev/null 2> "$err_file"
+status=$?
+check "--one-file-system: status 2" test "$status" -eq 2
+check "--one-file-system: the directory not entered is said" \
+    test "$(cat "$err_file")" = 'Directory C:\T\SUB is on another file system: not entered'
+check "--one-file-system: the files inside the mount stay" test -f T/SUB/a.txt
+check "--one-file-system: the files around it go" test ! -e T/b.txt -a ! -e T/OWN
+rm -f "$err_file"
+mkdir -p T/BOUND
 if mount --bind elsewhere T/BOUND 2> /dev/null; then
     mounted+=(T/BOUND)
 else
