@@ -6,7 +6,10 @@
 #   neither ("Ux-Scratch") is refused, nothing deleted;
 # - a directory on the typed path swapped, while vrem waits at "Are you
 #   sure", for a symbolic link to a directory outside the drive: nothing
-#   outside the drive is touched, and what vrem reports is what it did.
+#   outside the drive is touched, and what vrem reports is what it did;
+# - a file replaced while vrem waits at its own question (/verify=all): the
+#   new file is kept, and the run says the file changed while it was being
+#   read, as for every other change while it waits (status 2).
 # Sanitizer build: yes (host names that differ only in case, a typed path whose directories change under it).
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh" "$1"
@@ -181,5 +184,38 @@ check "T swapped: the held tree keeps every file" \
     test "$(cd "$WORK/root/P/T.real" && find . -type f | sort | tr '\n' ' ')" = './SUB/b.txt ./a.txt '
 check "T swapped: the last line says the read of T changed" \
     test "$(tail -n 1 <<< "$SWAP_ERR")" = 'Unable to read directory C:\P\T: changed while it was being read'
+
+# ---------------------------------------------------------------- a file replaced at its question
+# F holds a.txt and b.txt; at the question for A.TXT, a.txt is moved aside
+# and a new a.txt takes its name (as an editor saves). Yes to both.
+rm -rf "$WORK/files"
+mkdir -p "$WORK/files/F"
+echo listed > "$WORK/files/F/a.txt"
+echo b > "$WORK/files/F/b.txt"
+rm -f "$WORK/file.fifo" "$WORK/file.out" "$WORK/file.err"
+mkfifo "$WORK/file.fifo"
+(cd "$WORK/files" && DOSDRIVE_C="$WORK/files" exec "$VREM" 'C:\F\*.*' /verify=all < "$WORK/file.fifo" > "$WORK/file.out" 2> "$WORK/file.err") &
+pid=$!
+exec 3> "$WORK/file.fifo"
+n=0
+until grep -q 'Are you sure' "$WORK/file.err" 2> /dev/null || [ $n -ge 400 ]; do sleep 0.05; n=$((n + 1)); done
+printf 'y' >&3  # Are you sure
+n=0
+until grep -q 'Delete files from' "$WORK/file.err" 2> /dev/null || [ $n -ge 400 ]; do sleep 0.05; n=$((n + 1)); done
+printf 'y' >&3  # the directory
+n=0
+until grep -q 'Delete A.TXT' "$WORK/file.err" 2> /dev/null || [ $n -ge 400 ]; do sleep 0.05; n=$((n + 1)); done
+mv "$WORK/files/F/a.txt" "$WORK/files/aside.txt"
+echo new > "$WORK/files/F/a.txt"
+(trap '' PIPE; printf 'yy' >&3) 2> /dev/null
+exec 3>&-
+wait "$pid"
+status=$?
+check "a file replaced at its question: status 2" test "$status" = 2
+check "a file replaced at its question: said as a change while it was being read" \
+    grep -qxF 'Unable to delete C:\F\A.TXT: changed while it was being read' "$WORK/file.err"
+check "a file replaced at its question: the new file stays" test "$(cat "$WORK/files/F/a.txt")" = new
+check "a file replaced at its question: the listed one, moved aside, stays" test "$(cat "$WORK/files/aside.txt")" = listed
+check "a file replaced at its question: the next file goes" test ! -e "$WORK/files/F/b.txt"
 
 finish
