@@ -38,7 +38,12 @@ constexpr std::size_t DESCRIPTION_COLUMN = 18;
 void append_option(std::string& text, const shell_option_help& row) {
     std::string line = "    ";
     line += row.option;
-    line.append(line.size() < DESCRIPTION_COLUMN ? DESCRIPTION_COLUMN - line.size() : 1, ' ');
+    // An option too long for its column has its description start on the
+    // next line, in the column.
+    if (line.size() < DESCRIPTION_COLUMN)
+        line.append(DESCRIPTION_COLUMN - line.size(), ' ');
+    else
+        line.append("\n").append(DESCRIPTION_COLUMN, ' ');
     for (const char* c = row.description; *c != '\0'; ++c) {
         line += *c;
         if (*c == '\n') line.append(DESCRIPTION_COLUMN, ' ');

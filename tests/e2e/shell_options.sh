@@ -53,6 +53,12 @@ LONG_NAMES+=$'                  name on a host drive, the long name on a disk im
 LONG_NAMES+=$'                  selects by long names as well.\n'
 VREM_LONG_NAMES=$'    --long-names  Selects by long names as well (the host name on a host\n'
 VREM_LONG_NAMES+=$'                  drive, the long name on a disk image) and says them.\n'
+VREM_LONG_NAMES+=$'    --dry-run     Decides everything as a run would, asks nothing and\n'
+VREM_LONG_NAMES+=$'                  changes nothing: lists each file it would delete and\n'
+VREM_LONG_NAMES+=$'                  each directory it would remove, and counts them.\n'
+VREM_LONG_NAMES+=$'    --one-file-system\n'
+VREM_LONG_NAMES+=$'                  Enters no directory on another file system than the\n'
+VREM_LONG_NAMES+=$'                  one the walk starts in (a mount point): says so.\n'
 VLST_SHELL_OPTIONS=$(shell_options vlst "$LONG_NAMES"; echo x); VLST_SHELL_OPTIONS=${VLST_SHELL_OPTIONS%x}
 VREM_SHELL_OPTIONS=$(shell_options vrem "$VREM_LONG_NAMES"; echo x); VREM_SHELL_OPTIONS=${VREM_SHELL_OPTIONS%x}
 TOPICIN_SHELL_OPTIONS=$(shell_options topicin; echo x); TOPICIN_SHELL_OPTIONS=${TOPICIN_SHELL_OPTIONS%x}
