@@ -76,9 +76,9 @@ void next_pending_topic(const settings_record& settings, pending_topics& pending
 // Reads the next line of DOSHELP.HLP into line; got is false at its end.
 [[nodiscard]] run_end next_old_line(install_run& run, std::string& line, bool& got) {
     help_files& files = run.files;
-    got = false;
-    if (const dos::error rc = files.old_help.next(line, got); rc != dos::error::none)
-        return runtime_error(rc, "reading " + dos::shown_path(help_file(run.settings, HLP_EXT)));
+    const dos::result<bool> read = files.old_help.next(line);
+    got = read.ok() && read.value();
+    if (!read.ok()) return runtime_error(read.code(), "reading " + dos::shown_path(help_file(run.settings, HLP_EXT)));
     if (got) {
         ++files.old_line_number;
         if (const std::string warning = cut_line_warning(help_file(run.settings, HLP_EXT), files.old_line_number,
@@ -111,26 +111,22 @@ char ask_overwrite(const settings_record& settings, const std::string& old_line,
 // free space that cannot be read, ends the run as the failed operation it is.
 enum class room { beside_backup, without_backup, none };
 
-// The size of file; exists is false when there is none.
-[[nodiscard]] run_end size_of(const std::string& file, bool& exists, std::uint64_t& size) {
+// The size of file; nothing when there is no such file.
+dos::result<std::optional<std::uint64_t>> size_of(const std::string& file) {
     dos::find_record found;
-    exists = false;
     const dos::error rc = dos::find_first(file, dos::ATTR_HIDDEN | dos::ATTR_SYSTEM, found);
-    if (rc == dos::error::file_not_found || rc == dos::error::no_more_files) return std::nullopt;
-    if (rc != dos::error::none) return runtime_error(rc, "looking for " + dos::shown_path(file));
-    exists = true;
-    size = found.size;
-    return std::nullopt;
+    if (rc == dos::error::file_not_found || rc == dos::error::no_more_files) return std::optional<std::uint64_t>{};
+    if (rc != dos::error::none) return rc;
+    return std::optional<std::uint64_t>{found.size};
 }
 
 // Where a copy of file fits, beside or in place of backup, into where.
 [[nodiscard]] run_end room_for_copy(const settings_record& settings, const std::string& file,
                                     const std::string& backup, room& where) {
     where = room::beside_backup;
-    bool exists = false;
-    std::uint64_t size = 0;
-    if (const run_end looked = size_of(file, exists, size)) return looked;
-    if (!exists) return std::nullopt;  // the copy reports it
+    const dos::result<std::optional<std::uint64_t>> size = size_of(file);
+    if (!size.ok()) return runtime_error(size.code(), "looking for " + dos::shown_path(file));
+    if (!size.value()) return std::nullopt;  // the copy reports it
     dos::disk_free free;
     const std::string dir = settings.help_dir + ".";
     const dos::result<dos::listed_dir> held = dos::open_directory(dir);
@@ -145,12 +141,12 @@ enum class room { beside_backup, without_backup, none };
     if (cluster == 0) return std::nullopt;
     const auto clusters = [cluster](std::uint64_t bytes) { return (bytes + cluster - 1) / cluster; };
     // A cluster more, where the directory may grow for the new entry.
-    const std::uint64_t needed = clusters(size) + 1;
+    const std::uint64_t needed = clusters(*size.value()) + 1;
     if (free.free_clusters >= needed) return std::nullopt;
-    bool backup_exists = false;
-    std::uint64_t earlier = 0;
-    if (const run_end looked = size_of(backup, backup_exists, earlier)) return looked;
-    where = backup_exists && free.free_clusters + clusters(earlier) >= needed ? room::without_backup : room::none;
+    const dos::result<std::optional<std::uint64_t>> earlier = size_of(backup);
+    if (!earlier.ok()) return runtime_error(earlier.code(), "looking for " + dos::shown_path(backup));
+    where = earlier.value() && free.free_clusters + clusters(*earlier.value()) >= needed ? room::without_backup
+                                                                                        : room::none;
     return std::nullopt;
 }
 
@@ -223,10 +219,10 @@ run_end read_new_topics(install_run& run) {
     // Reads the next line of the new help file into line; got is false at
     // its end.
     auto next = [&in, &set, &line_number](std::string& line, bool& got) -> run_end {
-        got = false;
         ++line_number;
-        if (const dos::error rc = in.next(line, got); rc != dos::error::none)
-            return runtime_error(rc, "reading " + dos::shown_path(set.new_help_name));
+        const dos::result<bool> read = in.next(line);
+        got = read.ok() && read.value();
+        if (!read.ok()) return runtime_error(read.code(), "reading " + dos::shown_path(set.new_help_name));
         if (const std::string warning = cut_line_warning(set.new_help_name, line_number, in.last_length());
             got && !warning.empty())
             write_err(warning);
