@@ -4,20 +4,6 @@
 
 namespace topicin {
 
-namespace {
-
-struct command_line_state {
-    std::string line;  // normalised argument text
-    int count = 0;
-};
-
-command_line_state& state() {
-    static command_line_state s;
-    return s;
-}
-
-}  // namespace
-
 std::string normalise_arguments(const std::string& tail) {
     std::string r = " ";
     const std::size_t n = tail.size();
@@ -104,13 +90,9 @@ std::string argument_of(const std::string& line, int n) {
     return arg;
 }
 
-void init_command_line(const std::string& tail) {
-    state().line = normalise_arguments(tail);
-    state().count = count_arguments(state().line);
-}
+command_line::command_line(const std::string& tail)
+    : line_(normalise_arguments(tail)), count_(count_arguments(line_)) {}
 
-int arg_count() { return state().count; }
-
-std::string get_arg(int n) { return argument_of(state().line, n); }
+std::string command_line::get_arg(int n) const { return argument_of(line_, n); }
 
 }  // namespace topicin

@@ -17,11 +17,19 @@ int count_arguments(const std::string& line);
 // is out of range.
 std::string argument_of(const std::string& line, int n);
 
-// Program-wide command line, filled once by init_command_line from the
-// argument text (dos::command_tail).
-void init_command_line(const std::string& tail);
-int arg_count();
-// Argument n (1 = first); "" when n is out of range.
-std::string get_arg(int n);
+// The arguments of one run, read from the argument text (dos::command_tail)
+// when the run starts; they do not change afterwards.
+class command_line {
+public:
+    explicit command_line(const std::string& tail);
+
+    int arg_count() const { return count_; }
+    // Argument n (1 = first); "" when n is out of range.
+    std::string get_arg(int n) const;
+
+private:
+    std::string line_;  // normalised argument text
+    int count_ = 0;
+};
 
 }  // namespace topicin

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "topicin/options.h"
+#include "topicin/text_file.h"
 
 namespace topicin {
 
@@ -50,13 +53,36 @@ std::string name_line_warning(const std::string& file, std::size_t line_number, 
 // there; "" for a line that fits.
 std::string cut_line_warning(const std::string& file, std::size_t line_number, std::size_t length);
 
-// The steps of a run, on the program-wide settings. Each says what failed
+// The files of the merge while it is under way: DOSHELP.HLP being read,
+// DOSHELP.TMP being written and, during the swap, the backup under its
+// working name. The two temporary files are removed after any failure (by
+// the program's end) and on Ctrl-C, and kept once renamed into place.
+struct help_files {
+    line_reader old_help;
+    std::size_t old_line_number = 0;  // of the line of DOSHELP.HLP read last
+    line_writer new_help;
+    std::optional<dos::temporary_file> new_help_file;
+    std::optional<dos::temporary_file> backup_file;
+};
+
+// The working state of one installation after read_options: the settings
+// it made, the new topics and the files of the merge. main holds it until
+// the program ends, so that the end removes what a failed step leaves.
+struct install_run {
+    explicit install_run(const settings_record& run_settings) : settings(run_settings) {}
+
+    const settings_record& settings;
+    std::vector<help_topic> new_topics;  // sorted by read_new_topics
+    help_files files;
+};
+
+// The steps of a run after read_options, in order. Each says what failed
 // (a file not found, too many topics, a failed file operation) and ends the
 // run.
-[[nodiscard]] run_end read_new_topics();
-[[nodiscard]] run_end open_help_files();
-[[nodiscard]] run_end merge_topics();
-[[nodiscard]] run_end replace_help_file();
-std::size_t new_topic_count();
+[[nodiscard]] run_end read_new_topics(install_run& run);
+[[nodiscard]] run_end open_help_files(install_run& run);
+[[nodiscard]] run_end merge_topics(install_run& run);
+[[nodiscard]] run_end replace_help_file(install_run& run);
+std::size_t new_topic_count(const install_run& run);
 
 }  // namespace topicin

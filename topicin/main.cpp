@@ -13,14 +13,17 @@
 namespace {
 
 // The steps of an installation, in order; the status the run ends with.
-int install() {
-    for (const auto step : {topicin::read_options, topicin::read_new_topics, topicin::open_help_files,
-                            topicin::merge_topics, topicin::replace_help_file}) {
-        if (const topicin::run_end end = step()) return *end;
+// read_options fills settings from args; run, which reads them, holds what
+// the later steps make.
+int install(const topicin::command_line& args, topicin::settings_record& settings, topicin::install_run& run) {
+    if (const topicin::run_end end = topicin::read_options(args, settings)) return *end;
+    for (const auto step : {topicin::read_new_topics, topicin::open_help_files, topicin::merge_topics,
+                            topicin::replace_help_file}) {
+        if (const topicin::run_end end = step(run)) return *end;
     }
-    topicin::say("New topic" +
-                 topicin::singular_or_plural(static_cast<long>(topicin::new_topic_count()), "", "s") +
-                 " installed.");
+    topicin::say(settings, "New topic" +
+                               topicin::singular_or_plural(static_cast<long>(topicin::new_topic_count(run)), "", "s") +
+                               " installed.");
     return 0;
 }
 
@@ -37,9 +40,13 @@ int main(int argc, char** argv) {
             dos::answer_shell_options(unix_options, "topicin", version.c_str(), topicin::show_shell_help))
         dos::end_program(*answered, dos::code_of(dos::error::write_fault));
     if (dos::start(argc, argv) != 0) return 1;
-    topicin::init_command_line(dos::command_tail());
+    const topicin::command_line args(dos::command_tail());
+    topicin::settings_record settings;
+    // The run lives until end_program, which removes the temporary files a
+    // failed step leaves (the run's own files stay open until then).
+    topicin::install_run run(settings);
 
-    const int status = install();
+    const int status = install(args, settings, run);
     // After a refusal, an argument that reads as a Unix path ("../NEW.HLP",
     // whose "/" began an option) is said as the DOS path it would be.
     if (status == 1) {

@@ -12,11 +12,6 @@
 
 namespace topicin {
 
-settings_record& settings() {
-    static settings_record s;
-    return s;
-}
-
 void write_out(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -27,13 +22,13 @@ void write_err(const std::string& text) {
     std::fflush(stderr);
 }
 
-void say(const std::string& message) {
-    if (settings().quiet_mode) return;
+void say(const settings_record& settings, const std::string& message) {
+    if (settings.quiet_mode) return;
     write_out(message + "\n");
 }
 
-run_end fail(int status, const std::string& message) {
-    if (settings().quiet_mode) write_err("TOPICIN ERROR!\n");
+run_end fail(const settings_record& settings, int status, const std::string& message) {
+    if (settings.quiet_mode) write_err("TOPICIN ERROR!\n");
     write_err("ERROR: " + message + "\n");
     return status;
 }
@@ -92,62 +87,61 @@ bool switch_value(const std::string& arg) {
 
 }  // namespace
 
-run_end read_options() {
-    settings_record& s = settings();
-    s = settings_record{};
-    if (arg_count() == 0) return show_usage();
+run_end read_options(const command_line& args, settings_record& settings) {
+    settings = settings_record{};
+    if (args.arg_count() == 0) return show_usage();
 
-    for (int n = 1; n <= arg_count(); ++n) {
+    for (int n = 1; n <= args.arg_count(); ++n) {
         // A name typed on an image drive is in the locale's characters:
         // the drive keeps its names in its code page.
-        const std::string arg = dos::typed_path(get_arg(n));
+        const std::string arg = dos::typed_path(args.get_arg(n));
         if (!arg.empty() && arg[0] == '/') {
             if (arg.size() < 2) continue;
             switch (dos::upper_ascii(arg.substr(1, 1))[0]) {
             case '?': return show_usage();
-            case 'B': s.make_backup = switch_value(arg); break;
-            case 'Q': s.quiet_mode = switch_value(arg); break;
-            case 'U': s.upper_names = switch_value(arg); break;
-            case 'W': s.warn_overwrite = switch_value(arg); break;
+            case 'B': settings.make_backup = switch_value(arg); break;
+            case 'Q': settings.quiet_mode = switch_value(arg); break;
+            case 'U': settings.upper_names = switch_value(arg); break;
+            case 'W': settings.warn_overwrite = switch_value(arg); break;
             default: break;  // other letters are ignored
             }
-        } else if (s.new_help_name.empty()) {
+        } else if (settings.new_help_name.empty()) {
             // The name is made absolute against the current drive and
             // directory; a name that cannot be expanded (an unknown drive,
             // say) is kept as typed, so that opening it reports it. Without
             // a current directory only a name from a drive's root will do.
             std::string full;
             if (!arg.empty() && dos::full_path(full, arg) == dos::error::no_current_directory)
-                return fail(1, dos::no_current_directory_message());
+                return fail(settings, 1, dos::no_current_directory_message());
             full = arg.empty() ? arg : dos::expand_path(arg);
             if (full.empty()) full = arg;
-            s.new_help_name = add_default_extension(full, HLP_EXT);
+            settings.new_help_name = add_default_extension(full, HLP_EXT);
         } else {
-            s.help_dir = arg;
+            settings.help_dir = arg;
         }
     }
 
-    if (s.new_help_name.empty()) return fail(1, "You must include a new help filename");
+    if (settings.new_help_name.empty()) return fail(settings, 1, "You must include a new help filename");
 
-    if (!s.help_dir.empty()) {
-        if (s.help_dir.back() != '\\') s.help_dir += '\\';
+    if (!settings.help_dir.empty()) {
+        if (settings.help_dir.back() != '\\') settings.help_dir += '\\';
         std::string full;
-        if (dos::full_path(full, s.help_dir) == dos::error::no_current_directory)
-            return fail(1, dos::no_current_directory_message());
+        if (dos::full_path(full, settings.help_dir) == dos::error::no_current_directory)
+            return fail(settings, 1, dos::no_current_directory_message());
         return std::nullopt;
     }
     // The search starts in the current directory: without one there is no
     // telling which DOSHELP.HLP is meant.
-    if (!dos::has_current_directory()) return fail(1, dos::no_current_directory_message());
+    if (!dos::has_current_directory()) return fail(settings, 1, dos::no_current_directory_message());
     std::string found;
     const dos::error rc = dos::search_path(HELP_BASE + HLP_EXT, dos::get_environment("PATH"), found);
     if (rc == dos::error::file_not_found)
-        return fail(1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
+        return fail(settings, 1, "Could not find the " + HELP_BASE + HLP_EXT + " file on the path");
     // A place that could not be looked at may hold the file: the search
     // cannot tell which DOSHELP.HLP is meant.
     if (rc != dos::error::none) return runtime_error(rc, "looking for " + dos::shown_path(found));
-    s.help_dir = drive_and_dir(found);
-    say("Modifying " + HELP_BASE + HLP_EXT + " in " + dos::shown_path(s.help_dir));
+    settings.help_dir = drive_and_dir(found);
+    say(settings, "Modifying " + HELP_BASE + HLP_EXT + " in " + dos::shown_path(settings.help_dir));
     return std::nullopt;
 }
 

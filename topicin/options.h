@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "topicin/command_line.h"
 
 namespace topicin {
 
@@ -22,6 +23,8 @@ inline const std::string PARTIAL_BAK_EXT = ".$$$";
 // run goes on. main ends the program with it.
 using run_end = std::optional<int>;
 
+// What read_options makes of the command line. main holds them for the run;
+// the steps after read_options only read them.
 struct settings_record {
     std::string new_help_name;   // absolute path of the new help file
     std::string help_dir;        // directory of DOSHELP.HLP ending in "\", or "" (current)
@@ -31,19 +34,16 @@ struct settings_record {
     bool upper_names = true;     // /U
 };
 
-// The program-wide settings, set once by read_options.
-settings_record& settings();
-
 // Writes text to standard output as it stands (it may hold any byte).
 void write_out(const std::string& text);
 // Writes text to standard error, after what standard output holds, so that
 // a terminal shows both in order. Questions and error messages go there.
 void write_err(const std::string& text);
-// Unless quiet mode is on, writes message and a line end.
-void say(const std::string& message);
-// Refuses the request: "ERROR: " + message (after "TOPICIN ERROR!" in quiet
-// mode) on standard error; the run ends with status.
-[[nodiscard]] run_end fail(int status, const std::string& message);
+// Unless settings.quiet_mode is on, writes message and a line end.
+void say(const settings_record& settings, const std::string& message);
+// Refuses the request: "ERROR: " + message (after "TOPICIN ERROR!" when
+// settings.quiet_mode is on) on standard error; the run ends with status.
+[[nodiscard]] run_end fail(const settings_record& settings, int status, const std::string& message);
 // Ends the run after a failed file operation: "Runtime error N" and the
 // step that failed, on standard error; N, the DOS error code, is the exit
 // status.
@@ -62,9 +62,9 @@ std::string usage_text();
 [[nodiscard]] run_end show_usage();
 // --help: the usage screen, then the options a Unix shell adds.
 void show_shell_help();
-// Reads every argument into the settings and locates DOSHELP.HLP. The run
-// ends after the usage screen (no argument, or "/?") and when no new help
-// file is named or DOSHELP.HLP cannot be found.
-[[nodiscard]] run_end read_options();
+// Reads every argument of args into settings (their defaults first) and
+// locates DOSHELP.HLP. The run ends after the usage screen (no argument, or
+// "/?") and when no new help file is named or DOSHELP.HLP cannot be found.
+[[nodiscard]] run_end read_options(const command_line& args, settings_record& settings);
 
 }  // namespace topicin

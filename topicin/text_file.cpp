@@ -41,23 +41,21 @@ dos::error line_reader::peek(int& c) {
     return dos::error::none;
 }
 
-dos::error line_reader::next(std::string& line, bool& got) {
+dos::result<bool> line_reader::next(std::string& line) {
     line.clear();
-    got = false;
     last_length_ = 0;
     int c = -1;
     if (const dos::error rc = peek(c); rc != dos::error::none) return rc;
-    if (c < 0) return dos::error::none;
-    got = true;
+    if (c < 0) return false;
     for (;;) {
         if (const dos::error rc = peek(c); rc != dos::error::none) return rc;
-        if (c < 0) return dos::error::none;
+        if (c < 0) return true;
         ++pos_;
-        if (c == '\n') return dos::error::none;
+        if (c == '\n') return true;
         if (c == '\r') {
             if (const dos::error rc = peek(c); rc != dos::error::none) return rc;
             if (c == '\n') ++pos_;
-            return dos::error::none;
+            return true;
         }
         if (line.size() < MAX_LINE) line += static_cast<char>(c);
         ++last_length_;

@@ -16,11 +16,11 @@ constexpr std::size_t MAX_LINE = 255;
 
 class line_reader {
 public:
-    // Opens path for reading; 0 or a DOS error code.
+    // Opens path for reading.
     [[nodiscard]] dos::error open(const std::string& path);
-    // Reads the next line into line; got is false at the end of the file.
-    // Returns 0 or a DOS error code.
-    [[nodiscard]] dos::error next(std::string& line, bool& got);
+    // Reads the next line into line: true when there was one, false at the
+    // end of the file.
+    [[nodiscard]] dos::result<bool> next(std::string& line);
     // The characters the line last read had before it was cut at MAX_LINE
     // (its own length when it was not cut).
     std::size_t last_length() const { return last_length_; }
@@ -40,7 +40,7 @@ private:
 
 class line_writer {
 public:
-    // Creates (or truncates) path for writing; 0 or a DOS error code.
+    // Creates (or truncates) path for writing.
     [[nodiscard]] dos::error create(const std::string& path);
     // Adds one line and its CR LF.
     [[nodiscard]] dos::error write_line(const std::string& line);
@@ -55,7 +55,7 @@ private:
 };
 
 // Copies the bytes of one file to a new file, flushed to the device before
-// it is closed. Returns 0 or a DOS error code; what names the failing step.
+// it is closed. On a failure, what names the step that failed.
 [[nodiscard]] dos::error copy_file(const std::string& from, const std::string& to, std::string& what);
 
 }  // namespace topicin

@@ -56,15 +56,15 @@ TEST(TopicinCommandLine, NormalisedText) {
     EXPECT_EQ(topicin::normalise_arguments("\"a\"bc d"), "\"a\"bc d");
 }
 
-TEST(TopicinCommandLine, ProgramWideArguments) {
-    topicin::init_command_line("new.hlp/b- C:");
-    EXPECT_EQ(topicin::arg_count(), 3);
-    EXPECT_EQ(topicin::get_arg(0), "");
-    EXPECT_EQ(topicin::get_arg(1), "new.hlp");
-    EXPECT_EQ(topicin::get_arg(2), "/b-");
-    EXPECT_EQ(topicin::get_arg(3), "C:");
-    EXPECT_EQ(topicin::get_arg(4), "");
-    EXPECT_EQ(topicin::get_arg(-1), "");
+TEST(TopicinCommandLine, ArgumentsOfTheRun) {
+    const topicin::command_line args("new.hlp/b- C:");
+    EXPECT_EQ(args.arg_count(), 3);
+    EXPECT_EQ(args.get_arg(0), "");
+    EXPECT_EQ(args.get_arg(1), "new.hlp");
+    EXPECT_EQ(args.get_arg(2), "/b-");
+    EXPECT_EQ(args.get_arg(3), "C:");
+    EXPECT_EQ(args.get_arg(4), "");
+    EXPECT_EQ(args.get_arg(-1), "");
 }
 
 TEST(TopicinCommandLine, LongTextIsNotCut) {
