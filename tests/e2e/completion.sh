@@ -162,16 +162,17 @@ if command -v tmux > /dev/null; then
     tmx() { tmux -L "$SOCKET" "$@"; }
     trap 'tmx kill-server 2> /dev/null; _cleanup' EXIT
     screen() { tmx capture-pane -p -t t; }
+    # A loaded machine may take seconds to start bash and run a completion:
+    # each wait gives it 20.
     wait_for() {
         local i
-        for i in $(seq 1 50); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
+        for i in $(seq 1 200); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
         return 1
     }
     tmx new-session -d -s t -x 100 -y 20 \
         "env -i PATH='$BUILD_DIR:/usr/bin:/bin' TERM=xterm DOSDRIVE_C='$SCRATCH' bash --norc --noprofile"
-    sleep 0.3
-    tmx send-keys -t t "PS1='\$ '; cd '$SCRATCH'; source '$COMPLETIONS/vrem'; clear" Enter
-    sleep 0.3
+    tmx send-keys -t t "PS1='\$ '; cd '$SCRATCH'; source '$COMPLETIONS/vrem'; clear; echo RE''ADY" Enter
+    check "terminal: bash is ready" wait_for 'READY'
     tmx send-keys -t t -l 'vrem /s'
     tmx send-keys -t t Tab Tab
     check "terminal: vrem /s Tab Tab lists the modifiers" wait_for "/secure=  /since=   /system"
