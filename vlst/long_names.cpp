@@ -22,6 +22,8 @@ constexpr dos::shell_option_help own_options[] = {
 
 std::span<const dos::shell_option_help> own_shell_options() { return own_options; }
 
-std::string shown_long_name(const std::string& text) { return dos::shown(text, dos::text_source::host); }
+std::string shown_long_name(const std::string& text) {
+    return dos::shown(dos::path_part_text(text), dos::text_source::host);
+}
 
 }  // namespace vlst
