@@ -12,14 +12,15 @@ pad12() {  # TEXT
 }
 
 # The files of IMAGE's directory DIR (mtools path, "::/..."), one 8.3 name a
-# line ("NAME.EXT", letters in upper case), sorted: the names that identify
-# each file whatever its long name. Directories are left out.
+# line ("NAME.EXT", letters in upper case, those outside ASCII too: mdir
+# shows a name stored with its case flags in lower case), sorted: the names
+# that identify each file whatever its long name. Directories are left out.
 image_files() {  # IMAGE DIR
     mdir -i "$1" "$2" 2>/dev/null | awk '
         / [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] / && $2 != "<DIR>" && $3 != "<DIR>" && $1 != "." && $1 != ".." {
             # "BASE EXT SIZE DATE ..." or, without an extension, "BASE SIZE DATE ..."
             print ($3 ~ /^[0-9]+$/ && $4 ~ /-/) ? $1 "." $2 : $1
-        }' | tr 'a-z' 'A-Z' | sort
+        }' | perl -CS -pe '$_ = join("", map { my $u = uc; length($u) == 1 ? $u : $_ } split(//))' | sort
 }
 
 # The files of DIR on IMAGE that a run of COMMAND on a copy of IMAGE took
