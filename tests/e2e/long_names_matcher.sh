@@ -156,21 +156,44 @@ short_content() {  # IMAGE SHORT
     fat "$1" content "$at"
 }
 
-# Whether IMAGE holds the first 13 characters of the long NAME as its
-# long-name slot 1 holds them (UTF-16LE in three fields, a NUL and FFFFh
-# after the name's end): a plain delete leaves them, a scrub does not.
-slot_text_on() {  # IMAGE NAME
-    perl -CA -e '
-        my ($image, $name) = @ARGV;
-        my @units = map { ord } split(//, substr($name, 0, 13));
-        push @units, 0 if @units < 13;
-        push @units, 0xFFFF while @units < 13;
-        my $chars = join("", map { pack("v", $_) } @units);
-        my $slot = quotemeta(substr($chars, 0, 10)) . ".{3}" . quotemeta(substr($chars, 10, 12)) . ".{2}" .
-                   quotemeta(substr($chars, 22, 4));
+# What IMAGE holds of each file, read in one pass: a line "KEY BYTES SLOT"
+# for each key, BYTES 1 when its marker is there, SLOT 1 when the first 13
+# characters of its long name are there as its long-name slot 1 holds them
+# (UTF-16LE in three fields, a NUL and FFFFh after the name's end; 0 for a
+# file without a long name): a plain delete leaves both, a scrub neither.
+traces_on() {  # IMAGE
+    local key
+    for key in "${CREATED[@]}"; do printf '%s\t%s\n' "$key" "${LONG[$key]}"; done |
+    perl -CSA -e '
+        my ($image) = @ARGV;
         open(my $in, "<:raw", $image) or exit 2;
-        local $/; my $all = <$in>;
-        exit($all =~ /$slot/s ? 0 : 1)' "$1" "$2"
+        my $all = do { local $/; <$in> };
+        while (my $line = <STDIN>) {
+            chomp $line;
+            my ($key, $name) = split(/\t/, $line, 2);
+            my $bytes = index($all, "Q${key}Q|") >= 0 ? 1 : 0;
+            my $slot = 0;
+            if (length($name)) {
+                my @units = map { ord } split(//, substr($name, 0, 13));
+                push @units, 0 if @units < 13;
+                push @units, 0xFFFF while @units < 13;
+                my $chars = join("", map { pack("v", $_) } @units);
+                my $re = quotemeta(substr($chars, 0, 10)) . ".{3}" . quotemeta(substr($chars, 10, 12)) . ".{2}" .
+                         quotemeta(substr($chars, 22, 4));
+                $slot = $all =~ /$re/s ? 1 : 0;
+            }
+            print "$key $bytes $slot\n";
+        }' "$1"
+}
+
+# Whether the file KEY is on IMAGE with all its bytes, read from its 8.3
+# entry (mtools would read every file whose name it folds alike: FILE.TXT
+# is also fıle.txt to it, so those two are read from their entries).
+file_whole() {  # IMAGE KEY
+    case $2 in
+        file | dotless) [ "$(short_content "$1" "${SHORT[$2]}")" = "$(cat "src/${HOST[$2]}")" ] ;;
+        *) mtools_reads "$1" "::/M/${SHORT[$2]}" "src/${HOST[$2]}" ;;
+    esac
 }
 
 # The judges of a delete on IMAGE of the files with the keys given: gone
@@ -179,22 +202,22 @@ slot_text_on() {  # IMAGE NAME
 # that fls finds keeps a size or a cluster; without it, their bytes still
 # on the image (what the overwrite is judged against).
 judge_delete() {  # LABEL IMAGE KEYS plain|secure
-    local label=$1 img=$2 keys=$3 how=$4 key bad=''
+    local label=$1 img=$2 keys=$3 how=$4 key bytes slot bad=''
     check_same "$label: these files are gone, no other" "$(shorts_of $keys)" \
         "$(comm -23 <(image_files "$WORK/pristine.img" ::/M) <(image_files "$img" ::/M))"
-    for key in "${CREATED[@]}"; do
+    while read -r key bytes slot; do
         if listed_in "$key" "$keys"; then
             if [ "$how" = secure ]; then
-                image_lacks "$img" "Q${key}Q|" || bad+=" $key's bytes stay;"
-                [ -z "${LONG[$key]}" ] || ! slot_text_on "$img" "${LONG[$key]}" || bad+=" $key's long name stays;"
+                [ "$bytes" = 0 ] || bad+=" $key's bytes stay;"
+                [ "$slot" = 0 ] || bad+=" $key's long name stays;"
             else
-                image_holds "$img" "Q${key}Q|" || bad+=" $key's bytes are gone;"
-                [ -z "${LONG[$key]}" ] || slot_text_on "$img" "${LONG[$key]}" || bad+=" $key's long name is gone;"
+                [ "$bytes" = 1 ] || bad+=" $key's bytes are gone;"
+                [ -z "${LONG[$key]}" ] || [ "$slot" = 1 ] || bad+=" $key's long name is gone;"
             fi
         else
-            [ "$(short_content "$img" "${SHORT[$key]}")" = "$(cat "src/${HOST[$key]}")" ] || bad+=" $key is not whole;"
+            file_whole "$img" "$key" || bad+=" $key is not whole;"
         fi
-    done
+    done < <(traces_on "$img")
     [ -z "$bad" ] || echo "    $bad"
     check "$label: the bytes on the image are as they should be" test -z "$bad"
     if [ "$how" = secure ]; then
