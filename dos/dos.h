@@ -108,7 +108,9 @@ result<listed_dir> open_directory(const std::string& path, bool long_names = fal
 // the DOS names of its entries, but the long name of one that the path
 // typed named by its long name (a host name typed as it stands); with
 // long_names, their long names wherever they have one (the DOS names then
-// as their characters, in UTF-8 where the terminal shows UTF-8).
+// as their characters, in UTF-8 where the terminal shows UTF-8). A "\" or
+// "/" inside a long name is "_" there (see path_part_text): the path has
+// one part per directory, whatever the names hold.
 std::string directory_path(const listed_dir& dir, bool long_names);
 
 // pattern: a typed path whose last part may hold "*" and "?" (DOS 8.3

@@ -236,7 +236,7 @@ std::string directory_path(const listed_dir& dir, bool long_names) {
         const listing_state* s = chain[k];
         if (k + 1 != chain.size()) out += '\\';
         if ((long_names || s->named_by_long) && !s->long_name.empty())
-            out += s->long_name;
+            out += path_part_text(s->long_name);  // never more parts than the path has
         else if (long_names)
             out += shown(s->name, text_source::dos);
         else

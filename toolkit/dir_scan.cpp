@@ -101,22 +101,31 @@ dos::error scan_found(dos::error found, dos::find_record& record, const std::str
                        const name_pattern& pattern, dir_scan& out);
 
 // "*.*" and "*" match every dotted name (each holds a "."), with a
-// wildcard against some character.
+// wildcard against some character; with long names, every name.
 bool matches_every_name(const name_pattern& pattern) {
+    if (pattern.long_names) return pattern.long_form.matches_all();
     return (pattern.pieces.size() == 3 && pattern.pieces[0] == "*" && pattern.pieces[1] == "." &&
             pattern.pieces[2] == "*") ||
            (pattern.pieces.size() == 1 && pattern.pieces[0] == "*");
 }
 
+// How an entry of that DOS name and long name ("" for none) matches a
+// pattern with long names: one matcher for the long name and the 8.3 name
+// or alias alike.
+match_result long_name_match(const name_pattern& pattern, const std::string& dos_name, const std::string& long_name) {
+    if (!pattern.long_form.matches_entry(dos_name, long_name)) return match_result::none;
+    return pattern.long_form.has_wildcards() ? match_result::wildcard : match_result::exact;
+}
+
 // The names a scan keeps, told to the drive before it looks at anything
 // else of an entry: the ones the pattern matches (the same test scan_found
-// makes again), by DOS name or, with long names, by long name.
+// makes again).
 class pattern_filter final : public dos::name_filter {
 public:
     explicit pattern_filter(const name_pattern& pattern) : pattern_(pattern) {}
     bool wanted(const std::string& dos_name, const std::string& long_name) const override {
-        if (match_name(pattern_, dotted_name(dos_name, dotted_)) != match_result::none) return true;
-        return pattern_.long_names && pattern_.long_form.matches(long_name.empty() ? dos_name : long_name);
+        if (pattern_.long_names) return long_name_match(pattern_, dos_name, long_name) != match_result::none;
+        return match_name(pattern_, dotted_name(dos_name, dotted_)) != match_result::none;
     }
 
 private:
@@ -181,7 +190,10 @@ dos::error scan_found(dos::error found, dos::find_record& record, const std::str
     const bool every_name = matches_every_name(pattern);
     int match_count = 0;
     bool directory_named = false;
-    std::size_t exact_text = static_cast<std::size_t>(-1);  // the entry whose long name is the typed name
+    // With long names and a typed name without wildcards: the entries that
+    // answer to it, and the one whose host name it is byte for byte.
+    int answered = 0;
+    std::size_t exact_text = static_cast<std::size_t>(-1);
     std::string dotted;  // an entry's dotted name, as the pattern is matched against it
     dos::error found_next = dos::error::none;
     do {
@@ -200,21 +212,20 @@ dos::error scan_found(dos::error found, dos::find_record& record, const std::str
         match_result match = match_result::wildcard;
         if (!every_name) {
             try {
-                match = match_name(pattern, dotted_name(entry.name, dotted));
+                match = pattern.long_names ? long_name_match(pattern, entry.name, entry.long_name)
+                                           : match_name(pattern, dotted_name(entry.name, dotted));
             } catch (const std::bad_alloc&) {
                 return out_of_memory(dir_path);
             }
         }
-        // With long names, the typed name is also matched to the entry's
-        // long name, or to its 8.3 name by the same rules when it has none.
-        if (match == match_result::none && pattern.long_names &&
-            pattern.long_form.matches(!entry.long_name.empty() ? entry.long_name.str() : entry.name))
-            match = pattern.long_form.has_wildcards() ? match_result::wildcard : match_result::exact;
-        // A host name (or long name) that is the typed name as it stands is
-        // taken before any name that only matches without regard to case.
-        if (pattern.long_names && !pattern.long_form.has_wildcards() && !entry.long_name.empty() &&
-            entry.long_name.str() == pattern.long_form.text())
-            exact_text = entries.size() - 1;
+        if (pattern.long_names && match == match_result::exact) {
+            ++answered;
+            // On a host drive, the host name that is the typed name as it
+            // stands is taken before any name that only matches without
+            // regard to case.
+            if (pattern.exact_first && entry.long_name.str() == pattern.long_form.text())
+                exact_text = entries.size() - 1;
+        }
         bool unmatched = false;
         if (match == match_result::none) {
             if (!is_plain_directory(entry.attributes)) {
@@ -239,18 +250,22 @@ dos::error scan_found(dos::error found, dos::find_record& record, const std::str
         return found_next;
     }
 
-    if (exact_text != static_cast<std::size_t>(-1)) {
-        // Only that entry is selected: the others that matched without
-        // regard to case stay for descent alone (directories) or go.
-        const std::string kept_name = entries[exact_text].name;
-        const dos::entry_ref kept_ref = entries[exact_text].ref;
+    if (answered > 1) {
+        // A typed name that more than one entry answers to: on a host drive
+        // only the entry of exactly that host name is selected, when there
+        // is one; otherwise none is (the name is ambiguous, said by the
+        // walk). The others stay for descent alone (directories) or go.
+        const bool one_kept = exact_text != static_cast<std::size_t>(-1);
+        const std::string kept_name = one_kept ? entries[exact_text].name : std::string();
+        const dos::entry_ref kept_ref = one_kept ? entries[exact_text].ref : dos::entry_ref{};
         dir_list narrowed;
         narrowed.reserve(entries.size());
-        match_count = 1;
+        match_count = one_kept ? 1 : 0;
         directory_named = false;
         out.named_dirs = 0;
+        out.ambiguous = !one_kept;
         for (dir_entry& e : entries) {
-            const bool it = e.name == kept_name && e.ref.place == kept_ref.place &&
+            const bool it = one_kept && e.name == kept_name && e.ref.place == kept_ref.place &&
                             identity_of(e.ref) == identity_of(kept_ref);
             if (it) {
                 if (is_plain_directory(e.attributes)) {
@@ -309,7 +324,7 @@ std::string join_entry_path(const std::string& dir, const std::string& name) {
 namespace toolkit {
 
 std::string long_name_text(const dir_entry& entry) {
-    if (!entry.long_name.empty()) return entry.long_name;
+    if (!entry.long_name.empty()) return dos::path_part_text(entry.long_name.str());
     return dos::shown(entry.name, dos::text_source::dos);
 }
 

@@ -51,6 +51,9 @@ struct dir_scan {
     dir_list entries;
     std::optional<std::size_t> named_dir;  // the one directory the pattern named exactly
     int named_dirs = 0;                    // how many plain directories the pattern named exactly
+    // With long names: the typed name (no wildcard) is one that more than
+    // one entry answers to, and no entry is selected by it.
+    bool ambiguous = false;
     // The directory as its listing keeps it: its files can be deleted by
     // their entries (dos::delete_listed_file). Empty when nothing was found.
     dos::listed_dir directory;
@@ -88,8 +91,9 @@ dos::error look_at_entry(const dos::listed_dir& dir, dir_entry& entry);
 // "TEMP" gives "C:\TEMP").
 std::string join_entry_path(const std::string& dir, const std::string& name);
 
-// The name a run with long names says for entry: its long name, else its
-// DOS name as its characters (see dos::directory_path).
+// The name a run with long names says for entry: its long name (a "\" or
+// "/" in it as "_": it is never path syntax), else its DOS name as its
+// characters (see dos::directory_path).
 std::string long_name_text(const dir_entry& entry);
 
 // The path of entry in directory dir: as join_entry_path gives it, or with

@@ -223,7 +223,9 @@ run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report 
         file_part += ".";
     }
 
-    if (debug == debug_report::path) return report_path_reading(dir_path, recursive, file_part, long_names);
+    // With long names the name is matched as typed: that is what is read.
+    if (debug == debug_report::path)
+        return report_path_reading(dir_path, recursive, long_names ? long_text : file_part, long_names);
 
     out.dir_path = dir_path;
     out.directory = std::move(held);
@@ -233,6 +235,7 @@ run_step parse_file_spec(const std::string& spec, bool exact_name, debug_report 
     if (long_names) {
         out.pattern.long_names = true;
         out.pattern.long_form = dos::long_pattern(long_text);
+        out.pattern.exact_first = dos::is_host_drive(dos::upper_ascii(dir_path[0]) - 'A' + 1);
     }
     return run_step::go_on();
 }

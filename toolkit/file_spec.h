@@ -13,11 +13,19 @@
 namespace toolkit {
 
 // A compiled file-name pattern: pieces "*", "?" and literal runs, in order.
-// With long names, also the name as typed, matched to entries' long names.
+// With long names, the name as typed instead (long_form), the one pattern an
+// entry's long name and its 8.3 name are both matched to (see
+// dos::long_pattern::matches_entry); pieces then serve no matching.
 struct name_pattern {
     std::vector<std::string> pieces;
     bool long_names = false;
     dos::long_pattern long_form;
+    // With long names on a host drive: a host name that is the typed name
+    // byte for byte is taken before the names that answer to it only
+    // without regard to case (host names are case-sensitive; on an image
+    // no name is preferred, and a typed name two entries answer to is
+    // ambiguous).
+    bool exact_first = false;
     // The pieces joined again ("*.C").
     std::string text() const;
 };

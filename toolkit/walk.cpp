@@ -86,7 +86,17 @@ run_step walk_subdirectory(walk_context& c, const walk_origin& origin) {
     return step;
 }
 
+// The path of the name the file-spec typed, in directory dir.
+std::string typed_name_path(const walk_context& c, const std::string& dir) {
+    if (!c.request.long_paths) return join_entry_path(dir, undotted_name(c.pattern.text()));
+    return dir + (!dir.empty() && dir.back() == '\\' ? "" : "\\") + c.pattern.long_form.text();
+}
+
 run_step walk_directory_scan(walk_context& c, dir_scan& scan, const walk_origin& origin) {
+    // The typed name is one that more than one entry of this directory
+    // answers to: said, and none of them is taken.
+    if (scan.ambiguous)
+        c.visitor.failed(walk_error{walk_fault::unreadable, dos::error::ambiguous_name, typed_name_path(c, c.dir)});
     const walk_step step = c.visitor.enter(c.dir, scan.entries);
     if (c.request.spec.recursive && step == walk_step::descend) {
         const std::size_t length = c.dir.size();
@@ -125,12 +135,9 @@ run_step walk_tree(const walk_request& request, walk_visitor& visitor, std::stri
     dos::error r =
         get_dir(request.spec.directory, top, request.attr_mask, request.order, c.pattern, scan, c.options);
     if (scan_ran_out_of_memory(r)) return run_step::end_with(1);
-    if (r == dos::error::none && !request.spec.recursive && scan.named_dirs > 1) {
-        // The name designates more than one directory: none is taken.
-        visitor.failed(walk_error{walk_fault::unreadable, dos::error::ambiguous_name,
-                                  request.long_paths ? top + (top.back() == '\\' ? "" : "\\") +
-                                                           c.pattern.long_form.text()
-                                                     : join_entry_path(top, undotted_name(c.pattern.text()))});
+    if (r == dos::error::none && !request.spec.recursive && (scan.named_dirs > 1 || scan.ambiguous)) {
+        // The name designates more than one entry: none is taken.
+        visitor.failed(walk_error{walk_fault::unreadable, dos::error::ambiguous_name, typed_name_path(c, top)});
         return run_step::go_on();
     }
     if (r == dos::error::none && !request.spec.recursive && scan.named_dir) {

@@ -5,6 +5,8 @@
 
 namespace vlst {
 
-std::string shown_long_name(const std::string& text) { return dos::shown(text, dos::text_source::host); }
+std::string shown_long_name(const std::string& text) {
+    return dos::shown(dos::path_part_text(text), dos::text_source::host);
+}
 
 }  // namespace vlst

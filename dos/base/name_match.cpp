@@ -58,12 +58,16 @@ std::size_t match_run(const folded_characters& name, std::size_t from, const std
 
 }  // namespace
 
-long_pattern::long_pattern(std::string_view typed) : text_(typed) {
+long_pattern::long_pattern(std::string_view typed) : long_pattern(typed, true) {}
+
+long_pattern long_pattern::literal_name(std::string_view typed) { return long_pattern(typed, false); }
+
+long_pattern::long_pattern(std::string_view typed, bool wildcards) : text_(typed) {
     std::u32string characters = decode_utf8(typed);
-    all_ = characters == U"*" || characters == U"*.*";
+    all_ = wildcards && (characters == U"*" || characters == U"*.*");
     compose_canonical(characters);
     for (const char32_t c : characters) {
-        if (c == U'*' || c == U'?') {
+        if (wildcards && (c == U'*' || c == U'?')) {
             wild_ = true;
             const piece::kind what = c == U'*' ? piece::kind::any_run : piece::kind::one;
             // "**" is "*".
@@ -172,6 +176,16 @@ bool long_pattern::matches_code_page(std::string_view name, const text_view& vie
 }
 
 bool long_pattern::matches_code_page(std::string_view name) const { return matches_code_page(name, terminal_view()); }
+
+bool long_pattern::matches_entry(std::string_view dos_name, std::string_view long_name, const text_view& view) const {
+    if (all_) return true;
+    if (!long_name.empty() && matches(long_name)) return true;
+    return matches_code_page(dos_name, view);
+}
+
+bool long_pattern::matches_entry(std::string_view dos_name, std::string_view long_name) const {
+    return matches_entry(dos_name, long_name, terminal_view());
+}
 
 std::u32string folded_name(std::string_view name) {
     std::u32string characters = decode_utf8(name);

@@ -14,6 +14,11 @@
 // name ("*" and "?" in a name included), is itself. A run of the pattern's
 // characters between wildcards stands for whole characters of the name
 // ("stra?e" matches "straße", "stras*" does not).
+//
+// An entry answers to a pattern through its long name or its 8.3 name
+// (matches_entry), by the same rules for both: an 8.3 name or alias is read
+// as the characters it stands for ("ÉTÉ202~1" in the code page is "été202~1"
+// typed), without the "." DOS patterns see after a name without extension.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +36,10 @@ public:
     long_pattern() = default;
     explicit long_pattern(std::string_view typed);
 
+    // A typed name rather than a pattern: "*" and "?" in it are characters
+    // like any other (a directory part of a path, which names one entry).
+    static long_pattern literal_name(std::string_view typed);
+
     // The typed text as it stands.
     const std::string& text() const { return text_; }
     // Whether it holds "*" or "?".
@@ -45,8 +54,18 @@ public:
     bool matches_code_page(std::string_view name, const text_view& view) const;
     // The same in this run's code page (terminal_view, DOSCODEPAGE).
     bool matches_code_page(std::string_view name) const;
+    // Whether an entry answers: its long name (UTF-8; "" when it has none)
+    // or its 8.3 name (dos_name as a listing gives it, without a "." of its
+    // own appended, in the OEM code page of view; a host drive's 8.3 names
+    // and aliases are ASCII).
+    bool matches_entry(std::string_view dos_name, std::string_view long_name, const text_view& view) const;
+    bool matches_entry(std::string_view dos_name, std::string_view long_name) const;
 
 private:
+    // wildcards: "*" and "?" stand for runs and characters; otherwise they
+    // are characters of the name typed.
+    long_pattern(std::string_view typed, bool wildcards);
+
     // One part of the pattern: "*", "?", or a run of characters between
     // them, held in their folded form.
     struct piece {

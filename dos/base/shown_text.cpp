@@ -72,6 +72,13 @@ private:
 
 }  // namespace
 
+std::string path_part_text(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c == '\\' || c == '/') c = SHOWN_INSTEAD;
+    return out;
+}
+
 bool all_printable_ascii(std::string_view text) {
     // Eight bytes at a time: a word holds a byte outside 20h-7Eh when one
     // has its high bit set, one is below 20h, or one is 7Fh (the tests of a

@@ -118,6 +118,11 @@ std::string lower_case_name(std::string_view name);
 std::string shown(std::string_view text, text_source source = text_source::dos);
 void append_shown(std::string& out, std::string_view text, text_source source = text_source::dos);
 
+// A name from a drive as one part of a path or of a listing's name column:
+// a "\" or "/" in it (a host name may hold "\") is SHOWN_INSTEAD, so that a
+// shown path never has more parts than the path it stands for.
+std::string path_part_text(std::string_view name);
+
 // True when text is printable ASCII only: every terminal shows it as it is.
 bool all_printable_ascii(std::string_view text);
 

@@ -70,27 +70,18 @@ error volume::find(directory_reading& where, const std::string& name, bool want_
         if (!make_name11(name, name11, false)) return error::file_not_found;
         found = find_entries(*d, name11, want_directory, i);
     } else {
-        // A typed name (UTF-8) answers to an entry's long name, without
-        // regard to case, or to its 8.3 name (in the code page).
-        std::uint8_t name11[11];
-        const bool short_form = make_name11(terminal_view().typed_to_code_page(name), name11, false);
-        // A long name that is the typed name as it stands is taken before
-        // any name that only matches without regard to case.
-        const long_pattern wanted(name);
-        std::size_t exact = 0;
-        std::size_t exact_at = 0;
+        // A typed name (UTF-8) names the entry whose long name or 8.3 name
+        // it is, compared as a pattern with long names compares them
+        // (folded, in NFC, the 8.3 name as the code page's characters; "*"
+        // and "?" are characters here). No name is preferred: a name that
+        // two entries answer to, in whatever case or form, names neither.
+        const long_pattern wanted = long_pattern::literal_name(name);
+        const text_view& view = terminal_view();
         for (std::size_t k = 0; k < d->count(); ++k) {
             if (ends_directory(d->entry(k))) break;
             if (!is_listed_entry(*d, k) || (want_directory && !is_directory(d->entry(k)))) continue;
-            const std::string long_name = long_name_of(*d, k);
-            if (!long_name.empty() && long_name == name && exact++ == 0) exact_at = k;
-            const bool by_short = short_form && name_matches(d->entry(k), name11);
-            if (!by_short && (long_name.empty() || !wanted.matches(long_name))) continue;
+            if (!wanted.matches_entry(entry_name(d->entry(k)), long_name_of(*d, k), view)) continue;
             if (found++ == 0) i = k;
-        }
-        if (exact > 0) {
-            found = exact;
-            i = exact_at;
         }
     }
     if (found == 0) return error::file_not_found;

@@ -11,6 +11,7 @@
 
 #include "dos/base/codes.h"
 #include "dos/base/dos_time.h"
+#include "dos/base/name_match.h"
 #include "dos/base/short_names.h"
 #include "dos/host/attributes.h"
 #include "dos/host/errors.h"
@@ -276,10 +277,13 @@ error host_listing::look(dir_entry& entry) {
 // A name looked up as the user typed it: the host entry of exactly that
 // name first, then the entry of that DOS name (8.3 name or alias, letters
 // in any case), then the one host name that equals it without regard to
-// case (with long names, every letter's case, else ASCII letters'). With
-// want_directory only directories count. Two candidates of the same rank
-// make the name ambiguous. A name the drive showed (kind dos) is a DOS name
-// and nothing else.
+// ASCII case. With long names: the host entry of exactly that name first,
+// then the one entry whose host name or DOS name answers to it as a
+// pattern with long names compares them (dos::long_pattern: every
+// letter's case, canonical equivalence). With want_directory only
+// directories count. Two candidates of the same rank make the name
+// ambiguous. A name the drive showed (kind dos) is a DOS name and nothing
+// else.
 error host_listing::find(const std::string& name, name_kind kind, bool want_directory, dir_entry& out) {
     int dir_fd = -1;
     if (error err = names(dir_fd); err != error::none) return err;
@@ -295,13 +299,21 @@ error host_listing::find(const std::string& name, name_kind kind, bool want_dire
     std::size_t found = name_map::npos;
     const bool typed = kind != name_kind::dos;
     if (typed && fits(names_->find_host(name))) found = names_->find_host(name);
-    if (found == name_map::npos) {
+    if (found == name_map::npos && kind == name_kind::typed_long) {
+        const long_pattern wanted = long_pattern::literal_name(name);
+        for (const std::uint32_t index : names_->dos_order()) {
+            if (!names_->live_at(index) || !wanted.matches_entry(names_->dos_at(index), names_->host_at(index))) continue;
+            if (!fits(index)) continue;
+            if (found != name_map::npos) return error::ambiguous_name;
+            found = index;
+        }
+    } else if (found == name_map::npos) {
         const std::size_t by_dos = names_->find_dos(upper_ascii(name));
         if (fits(by_dos)) found = by_dos;
     }
-    if (found == name_map::npos && typed) {
+    if (found == name_map::npos && kind == name_kind::typed) {
         std::vector<std::size_t> like;
-        names_->find_host_folded(name, like, kind == name_kind::typed_long);
+        names_->find_host_folded(name, like, false);
         for (const std::size_t index : like) {
             if (!fits(index)) continue;
             if (found != name_map::npos) return error::ambiguous_name;

@@ -3,7 +3,10 @@
 # in canonical composition: "ı" (dotless) is neither "i" nor "I", "ß" is
 # "ss", the Kelvin sign is "k", a decomposed "é" is the "é" typed. vlst
 # lists and vrem deletes the same files, and only those, for each typed
-# file-spec, in a file name and in a directory part. Invalid bytes count one
+# file-spec, in a file name and in a directory part. A typed name that two
+# host names answer to, neither of them byte for byte as typed ("Strasse.txt"
+# beside straße.txt and STRASSE.TXT), selects neither: both tools refuse it,
+# status 2, and nothing is deleted. Invalid bytes count one
 # character each in the alias, in the long-name column and in a pattern,
 # and in the C locale every character outside ASCII is one "_".
 # Sanitizer build: yes (host names matched to UTF-8 file-specs).
@@ -40,7 +43,8 @@ padw() { printf '%s%*s' "$1" $((12 - $2 > 0 ? 12 - $2 : 0)) ''; }
 
 # The typed file-spec, the directory vrem names, and the host names of the
 # files selected in it, in the order vrem and vlst give them (their DOS
-# names' order).
+# names' order); "!" for a name that two entries answer to, neither by its
+# host name as it stands, which selects none.
 TABLE=(
     'C:\file.txt|C:\|FILE.TXT'
     'C:\FILE.TXT|C:\|FILE.TXT'
@@ -49,11 +53,13 @@ TABLE=(
     'C:\f?le.txt|C:\|FILE.TXT;fıle.txt'
     'C:\KISA.TXT|C:\|kisa.txt'
     'C:\KıSA.TXT|C:\|kısa.txt'
-    'C:\Strasse.txt|C:\|straße.txt;STRASSE.TXT'
-    'C:\STRAßE.TXT|C:\|straße.txt;STRASSE.TXT'
+    'C:\Strasse.txt|C:\|!'
+    'C:\STRAßE.TXT|C:\|!'
     'C:\straße.txt|C:\|straße.txt'
     'C:\stra?e.*|C:\|straße.txt'
-    "C:\\KELVIN.DAT|C:\\|kelvin.dat;${KELVIN}elvin.dat"
+    'C:\KELVIN.DAT|C:\|!'
+    "C:\\${KELVIN}elvin.DAT|C:\\|!"
+    "C:\\${KELVIN}elvin.dat|C:\\|${KELVIN}elvin.dat"
     "C:\\${KELVIN}ELVIN.*|C:\\|kelvin.dat;${KELVIN}elvin.dat"
     'C:\kelvin.dat|C:\|kelvin.dat'
     "C:\\café.txt|C:\\|$CAFE"
@@ -66,6 +72,10 @@ TABLE=(
 
 for row in "${TABLE[@]}"; do
     IFS='|' read -r typed dir names <<<"$row"
+    if [ "$names" = '!' ]; then
+        refused_as_ambiguous "'$typed'" "$typed" "$typed" host_files "$SCRATCH"
+        continue
+    fi
     IFS=';' read -r -a selected <<<"$names"
     inside=$(printf '%s' "${dir#C:\\}" | tr '\\' '/')  # the directory's host path from the root
     said=$'\n'"Directory $dir"$'\n'

@@ -12,14 +12,15 @@ pad12() {  # TEXT
 }
 
 # The files of IMAGE's directory DIR (mtools path, "::/..."), one 8.3 name a
-# line ("NAME.EXT", letters in upper case), sorted: the names that identify
-# each file whatever its long name. Directories are left out.
+# line ("NAME.EXT", letters in upper case, those outside ASCII too: mdir
+# shows a name stored with its case flags in lower case), sorted: the names
+# that identify each file whatever its long name. Directories are left out.
 image_files() {  # IMAGE DIR
     mdir -i "$1" "$2" 2>/dev/null | awk '
         / [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] / && $2 != "<DIR>" && $3 != "<DIR>" && $1 != "." && $1 != ".." {
             # "BASE EXT SIZE DATE ..." or, without an extension, "BASE SIZE DATE ..."
             print ($3 ~ /^[0-9]+$/ && $4 ~ /-/) ? $1 "." $2 : $1
-        }' | tr 'a-z' 'A-Z' | sort
+        }' | perl -CS -pe '$_ = join("", map { my $u = uc; length($u) == 1 ? $u : $_ } split(//))' | sort
 }
 
 # The files of DIR on IMAGE that a run of COMMAND on a copy of IMAGE took
@@ -49,4 +50,24 @@ check_same() {
     FAILED=$((FAILED + 1))
     echo "FAIL: $1"
     diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/    /' | head -20
+}
+
+# A typed name that more than one entry answers to (with --long-names): vlst
+# and vrem refuse it with status 2 and say so for SAID (the path as typed),
+# vlst lists nothing and vrem deletes nothing: the command STATE prints the
+# same before and after. The drive is mapped by the caller's environment.
+refused_as_ambiguous() {  # LABEL TYPED SAID STATE...
+    local label=$1 typed=$2 said=$3 before err listed status; shift 3
+    local message="Unable to read directory $said: more than one entry has that name"
+    before=$("$@")
+    listed=$(mktemp)
+    err=$("$VLST" "$typed" --long-names /nodirectories /nopause 2>&1 > "$listed" < /dev/null)
+    status=$?
+    check "$label: vlst refuses it with status 2" test "$status" = 2
+    check_same "$label: vlst says why" "$message" "$err"
+    check "$label: vlst lists nothing" grep -qx '    No files found\.' "$listed"
+    rm -f "$listed"
+    expect "$label: vrem refuses it" 2 "$message"$'\n\n    No files or directories deleted.\n\n' \
+        -- both "$VREM" "$typed" --long-names /list=all /verify=disabled
+    check_same "$label: nothing is deleted" "$before" "$("$@")"
 }

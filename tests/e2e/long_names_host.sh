@@ -2,8 +2,8 @@
 # --long-names on a host drive: each component of the file-spec answers to
 # the host name in any letter case (letters outside ASCII too), as well as
 # to the 8.3 name or alias; a host name typed exactly is taken before the
-# names that match it only without regard to case, and a directory typed so
-# that two host names answer to it is refused. vrem deletes exactly the
+# names that match it only without regard to case, and a name (a file or a
+# directory) typed so that two entries answer to it is refused. vrem deletes exactly the
 # files selected and names them by their host names (also in the error line
 # of a file it cannot delete); vlst lists the same.
 # Without the option a long-name pattern selects what it always did.
@@ -37,19 +37,20 @@ ALL_FILES=$(host_files "$SCRATCH")
 
 # The typed file-spec, the directory vrem names, and the host names of the
 # files selected in it, in the order vrem and vlst give them (their DOS
-# names' order).
+# names' order); "!" for a name that two entries answer to, neither by its
+# host name as it stands, which selects none.
 TABLE=(
     'C:\Report Final\*.orig|C:\Report Final|draft.orig;final.ORIG'
     'C:\report final\*.orig|C:\report final|other.orig'
     'C:\Report Final\*.ORIG*|C:\Report Final|draft.orig;final.ORIG;notes.orig.bak'
     'C:\Report Final\Plan.txt|C:\Report Final|Plan.txt'
     'C:\Report Final\plan.txt|C:\Report Final|plan.txt'
-    'C:\Report Final\PLAN.TXT|C:\Report Final|Plan.txt;plan.txt'
-    'C:\Report Final\plan.TXT|C:\Report Final|Plan.txt;plan.txt'
+    'C:\Report Final\PLAN.TXT|C:\Report Final|!'
+    'C:\Report Final\plan.TXT|C:\Report Final|!'
     'C:\REVIW3~1\p*|C:\Report Final|Plan.txt;plan.txt'
     'C:\straße\übung.txt|C:\Straße|übung.txt'
     'C:\STRAßE\Übung.txt|C:\Straße|Übung.txt'
-    'C:\STRAßE\ÜBUNG.TXT|C:\Straße|Übung.txt;übung.txt'
+    'C:\STRAßE\ÜBUNG.TXT|C:\Straße|!'
     'C:\Straße\ö*|C:\Straße|Ökonomie 2024.pdf'
     'C:\Straße\*2024*|C:\Straße|Ökonomie 2024.pdf'
     'C:\My Documents\*.tmp|C:\My Documents|a b.tmp;c.TMP'
@@ -62,6 +63,10 @@ TABLE=(
 
 for row in "${TABLE[@]}"; do
     IFS='|' read -r typed dir names <<<"$row"
+    if [ "$names" = '!' ]; then
+        refused_as_ambiguous "'$typed'" "$typed" "$dir\\${typed##*\\}" host_files "$SCRATCH"
+        continue
+    fi
     IFS=';' read -r -a selected <<<"$names"
     inside=$(printf '%s' "${dir#C:\\}" | tr '\\' '/')  # the directory's host path from the root
     said=$'\n'"Directory $dir"$'\n'

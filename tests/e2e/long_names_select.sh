@@ -7,8 +7,10 @@
 # the same pattern, and vrem says their long names. The directory answers
 # to its long name in any case and to its 8.3 name; vrem's question and
 # error lines say long names. Two long names that differ only in case (made
-# by hand: mtools refuses to write them) show that a name typed exactly is
-# taken alone and that a directory two entries answer to is refused.
+# by hand: mtools refuses to write them) show that a name both entries
+# answer to, typed as either is written or in another case, names neither
+# (a file or a directory: status 2, nothing deleted), while a wildcard
+# selects both.
 # Without --long-names none of this selects.
 # Sanitizer build: yes (long-name slots, and UTF-8 file-specs matched to them).
 source "$(dirname "$0")/lib.sh" "$1"
@@ -286,63 +288,53 @@ for fat in 12 16 32; do
     chmod u+w "$WORK/v.img"
 
     # ---------------------------------------- two long names that differ only in case
-    # mdel takes both entries for a name typed exactly as one of them is
-    # written: mtools compares long names without regard to case only. The
-    # rule here takes the entry of exactly that name alone, so those two
-    # rows are judged by the rule, not by mdel.
-    for row in 'Draft Plan.txt|DRAFTP~1.TXT=Draft Plan.txt|rule' \
-               'draft PLAN.txt|YRAFTP~1.TXT=draft PLAN.txt|rule' \
-               'DRAFT PLAN.TXT|DRAFTP~1.TXT=Draft Plan.txt;YRAFTP~1.TXT=draft PLAN.txt|mtools' \
-               'draft*|DRAFTP~1.TXT=Draft Plan.txt;YRAFTP~1.TXT=draft PLAN.txt|mtools'; do
-        IFS='|' read -r pattern files judge <<<"$row"
-        IFS=';' read -r -a pairs <<<"$files"
-        want_shorts='' want_lines='' want_list=''
-        for pair in "${pairs[@]}"; do
-            want_shorts+="${pair%%=*}"$'\n'
-            want_lines+="$(pad12 "$(printf '%s' "${pair%%=*}" | tr 'A-Z' 'a-z')")  ${pair#*=}"$'\n'
-            want_list+="     $(pad12 "${pair#*=}")"$'\n'
-        done
-        if [ "$judge" = mtools ]; then
-            check_same "$label Cases '$pattern': mdel deletes these files" "${want_shorts%$'\n'}" \
-                "$(taken_away "$img" ::/Cases mdel_copy "::/Cases/$pattern")"
-        fi
-        out=$(DOSDRIVE_X=$img "$VLST" "X:\\Cases\\$pattern" --long-names /nodirectories /nopause < /dev/null)
-        check_same "$label Cases '$pattern': vlst lists these files" "${want_lines%$'\n'}" "$(entry_lines <<<"$out")"
+    # A name typed as either is written, or in another case, is one that
+    # both entries answer to: it names neither, as a file name and as a
+    # directory part alike (mdel takes both: mtools deletes every entry a
+    # name matches). A wildcard selects both.
+    for pattern in 'Draft Plan.txt' 'draft PLAN.txt' 'DRAFT PLAN.TXT'; do
+        check_same "$label Cases '$pattern': mdel deletes both" $'DRAFTP~1.TXT\nYRAFTP~1.TXT' \
+            "$(taken_away "$img" ::/Cases mdel_copy "::/Cases/$pattern")"
         cp --sparse=always "$img" "$WORK/v.img"
-        DOSDRIVE_X=$WORK/v.img expect "$label Cases '$pattern': vrem deletes and lists them" 0 \
-            $'\nDirectory X:\\Cases\n'"$want_list"$'\n'"${#pairs[@]} files, 0 directories deleted."$'\n' \
-            -- both "$VREM" "X:\\Cases\\$pattern" --long-names /list=all /verify=disabled
-        check_same "$label Cases '$pattern': vrem deletes these files" "${want_shorts%$'\n'}" \
-            "$(comm -23 <(image_files "$img" ::/Cases) <(image_files "$WORK/v.img" ::/Cases))"
+        DOSDRIVE_X=$WORK/v.img refused_as_ambiguous "$label Cases '$pattern'" "X:\\Cases\\$pattern" \
+            "X:\\Cases\\$pattern" md5sum "$WORK/v.img"
     done
-
-    # A directory typed exactly as one of the two is written is that one,
-    # as the last component of the file-spec and inside the path alike.
-    for typed in 'X:\Cases\Old Box' 'X:\Cases\Old Box\*.*'; do
-        cp --sparse=always "$img" "$WORK/v.img"
-        DOSDRIVE_X=$WORK/v.img expect "$label vrem '$typed': that directory alone" 0 \
-            $'\nDirectory X:\\Cases\\Old Box\n     in old.txt  \n\n1 files, 1 directories deleted.\n' \
-            -- both "$VREM" "$typed" --long-names /list=all /verify=disabled
-        check "$label vrem '$typed': the other one stays" quietly mdir -i "$WORK/v.img" '::/Cases/XLDBOX~1/in x.txt'
-    done
-    # Typed in a case that neither is written in, it is refused, and
-    # nothing is deleted.
+    out=$(DOSDRIVE_X=$img "$VLST" 'X:\Cases\draft*' --long-names /nodirectories /nopause < /dev/null)
+    check_same "$label Cases 'draft*': vlst lists both" \
+        "$(pad12 draftp~1.txt)  Draft Plan.txt"$'\n'"$(pad12 yraftp~1.txt)  draft PLAN.txt" "$(entry_lines <<<"$out")"
     cp --sparse=always "$img" "$WORK/v.img"
-    DOSDRIVE_X=$WORK/v.img expect "$label vrem 'X:\\Cases\\old box\\*.*': refused" 2 \
-        $'Unable to read directory X:\\Cases\\old box: more than one entry has that name\n' \
-        -- both "$VREM" 'X:\Cases\old box\*.*' --long-names /list=all /verify=disabled
-    check "$label vrem 'X:\\Cases\\old box\\*.*': the image is as it was" cmp -s "$img" "$WORK/v.img"
-    DOSDRIVE_X=$WORK/v.img expect "$label vrem 'X:\\Cases\\old box': refused" 2 \
-        $'Unable to read directory X:\\Cases\\old box: more than one entry has that name\n\n    No files or directories deleted.\n\n' \
-        -- both "$VREM" 'X:\Cases\old box' --long-names /list=all /verify=disabled
-    check "$label vrem 'X:\\Cases\\old box': the image is as it was" cmp -s "$img" "$WORK/v.img"
-    # (vlst's message names the path its own way: what counts is the status
-    # and that nothing is listed.)
-    DOSDRIVE_X=$img expect "$label vlst 'X:\\Cases\\old box\\*': refused, nothing listed" 2 '' \
-        -- without_errors "$VLST" 'X:\Cases\old box\*' --long-names /nopause
-    check "$label vlst 'X:\\Cases\\old box\\*': says why" \
-        bash -c 'DOSDRIVE_X=$1 "$2" "X:\\Cases\\old box\\*" --long-names /nopause 2>&1 >/dev/null | grep -q "more than one entry has that name"' \
-        _ "$img" "$VLST"
+    DOSDRIVE_X=$WORK/v.img expect "$label Cases 'draft*': vrem deletes both" 0 \
+        $'\nDirectory X:\\Cases\n     Draft Plan.txt\n     draft PLAN.txt\n\n2 files, 0 directories deleted.\n' \
+        -- both "$VREM" 'X:\Cases\draft*' --long-names /list=all /verify=disabled
+    check_same "$label Cases 'draft*': mdel deletes both too" $'DRAFTP~1.TXT\nYRAFTP~1.TXT' \
+        "$(taken_away "$img" ::/Cases mdel_copy '::/Cases/draft*')"
+
+    # The directories "Old Box" and "old Box": typed in any case, as the
+    # last part or inside the path, refused; nothing is deleted.
+    for typed in 'X:\Cases\Old Box' 'X:\Cases\old box'; do
+        cp --sparse=always "$img" "$WORK/v.img"
+        DOSDRIVE_X=$WORK/v.img expect "$label vrem '$typed': refused" 2 \
+            "Unable to read directory $typed: more than one entry has that name"$'\n\n    No files or directories deleted.\n\n' \
+            -- both "$VREM" "$typed" --long-names /list=all /verify=disabled
+        check "$label vrem '$typed': the image is as it was" cmp -s "$img" "$WORK/v.img"
+        DOSDRIVE_X=$WORK/v.img expect "$label vrem '$typed\\*.*': refused" 2 \
+            "Unable to read directory $typed: more than one entry has that name"$'\n' \
+            -- both "$VREM" "$typed\\*.*" --long-names /list=all /verify=disabled
+        check "$label vrem '$typed\\*.*': the image is as it was" cmp -s "$img" "$WORK/v.img"
+        # (vlst's message names the path its own way: what counts is the
+        # status and that nothing is listed.)
+        DOSDRIVE_X=$img expect "$label vlst '$typed\\*': refused, nothing listed" 2 '' \
+            -- without_errors "$VLST" "$typed\\*" --long-names /nopause
+        check "$label vlst '$typed\\*': says why" \
+            bash -c 'DOSDRIVE_X=$1 "$2" "$3\\*" --long-names /nopause 2>&1 >/dev/null | grep -q "more than one entry has that name"' \
+            _ "$img" "$VLST" "$typed"
+    done
+    # Each is still reached by its own 8.3 name.
+    cp --sparse=always "$img" "$WORK/v.img"
+    DOSDRIVE_X=$WORK/v.img expect "$label vrem 'X:\\Cases\\XLDBOX~1': that directory alone" 0 \
+        $'\nDirectory X:\\Cases\\old Box\n     in x.txt    \n\n1 files, 1 directories deleted.\n' \
+        -- both "$VREM" 'X:\Cases\XLDBOX~1' --long-names /list=all /verify=disabled
+    check "$label vrem 'X:\\Cases\\XLDBOX~1': the other one stays" quietly mdir -i "$WORK/v.img" '::/Cases/OLDBOX~1/in old.txt'
 
     # ---------------------------------------- without --long-names
     # A long name is no directory name, a long extension matches no 8.3

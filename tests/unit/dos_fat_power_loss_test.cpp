@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -26,6 +27,8 @@
 
 #include "tests/unit/dos_error_printer.h"
 #include "tests/unit/dos_fat_paths.h"
+#include "dos/base/name_match.h"
+#include "dos/fat/directory.h"
 #include "dos/fat/volume.h"
 #include "tests/unit/dos_fat_image.h"
 #include "tests/unit/dos_fat_memory_device.h"
@@ -645,6 +648,261 @@ TEST(FatPowerLoss, EndMarkReachesTheDiskBeforeTheEntryThatTakesItsPlace) {
     EXPECT_EQ(live_stale(replay(pristine, pieces, pieces.size(), true, whole)), 0);
     EXPECT_EQ(damaged(true), 0);
     EXPECT_GT(damaged(false), 0);
+}
+
+// ---------------------------------------------------------------- a long name across two clusters
+//
+// A floppy directory LFN of 20 files long-named "a long file name number
+// N.txt" (three long-name slots and the 8.3 entry each, 16 entries to a
+// cluster): the slots of files 4, 8, 12, 16 and 20 lie in two clusters.
+// "vrem --long-names 'A:\LFN\a long file name number 1*'" deletes 1 and
+// 10 to 19 (12 and 16 among them). A cut of that run, wherever it falls and
+// whatever part of its unflushed writes it keeps, leaves every 8.3 entry
+// either live with its whole long name or deleted (its slots then orphans,
+// which no listing shows); the same run again then deletes every file the
+// first one was to delete, and marks the orphans it finds in the directory.
+
+constexpr const char* LONG_PATTERN = "a long file name number 1*";
+
+std::string long_file_name(int n) { return "a long file name number " + std::to_string(n) + ".txt"; }
+
+struct long_name_volume {
+    std::string pristine;
+    std::map<std::string, std::string> long_of;  // 8.3 name -> long name, as the pristine volume lists them
+    std::vector<std::string> selected;           // the 8.3 names the pattern selects
+};
+
+long_name_volume make_long_name_volume(const scratch& tmp) {
+    long_name_volume out;
+    const fs::path img = tmp / "lfn.img";
+    EXPECT_EQ(run("mkfs.fat -C '" + img.string() + "' 1440"), 0);
+    EXPECT_EQ(run("mmd -i '" + img.string() + "' ::LFN"), 0);
+    fs::create_directories(tmp / "src");
+    for (int n = 1; n <= 20; ++n) {
+        const fs::path file = tmp / "src" / long_file_name(n);
+        write_host(file, pattern_text(700 + 37 * n, 300 + n));
+        EXPECT_EQ(run("mcopy -i '" + img.string() + "' '" + file.string() + "' ::LFN/"), 0);
+    }
+    out.pristine = read_host(img);
+    return out;
+}
+
+// The entries of LFN on image as the engine lists them; false when the
+// volume cannot be mounted or the directory read.
+bool list_long_names(const std::string& image, std::vector<dos::dir_entry>& items) {
+    device_record none;
+    std::string why;
+    auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, none), why);
+    return v != nullptr && fat_paths::list(*v, {"LFN"}, items) == dos::error::none;
+}
+
+// The run: every file of LFN whose long name or 8.3 name answers to the
+// pattern, deleted as the entry listed. Returns how many were deleted;
+// failed receives what failed ("" when nothing did).
+int delete_long_pattern(dos::fat::volume& v, std::string& failed) {
+    int deleted = 0;
+    failed.clear();
+    fat_paths::reading where;
+    std::unique_ptr<dos::listing_cursor> cursor;
+    if (v.prepare_change() != dos::error::none || fat_paths::open(v, {"LFN"}, 1, where) != dos::error::none ||
+        v.open_list(where, dos::list_request{}, cursor) != dos::error::none) {
+        failed = "LFN cannot be listed\n";
+        return 0;
+    }
+    std::vector<dos::dir_entry> chosen;
+    const dos::long_pattern pattern(LONG_PATTERN);
+    dos::error rc = dos::error::none;
+    for (dos::dir_entry item; (rc = cursor->next(item)) == dos::error::none; item = dos::dir_entry{})
+        if (item.name != "." && item.name != ".." && pattern.matches_entry(item.name, item.long_name.str()))
+            chosen.push_back(item);
+    if (rc != dos::error::no_more_files) failed += "LFN cannot be read whole\n";
+    for (const dos::dir_entry& item : chosen) {
+        dos::claim_conflict conflict;
+        if (const dos::error del = v.remove_listed_file(where, item.ref, conflict); del != dos::error::none)
+            failed += item.name + " cannot be deleted: error " + std::to_string(static_cast<int>(del)) + "\n";
+        else
+            ++deleted;
+    }
+    return deleted;
+}
+
+// LFN as a replayed image holds it, raw: the directory and the long-name
+// slots in it that belong to no live entry (orphans).
+std::size_t orphan_slots(const std::string& image) {
+    const auto u8 = [&](std::size_t at) { return unsigned(std::uint8_t(image[at])); };
+    const auto u16 = [&](std::size_t at) { return u8(at) | u8(at + 1) << 8; };
+    const std::size_t bps = u16(11), spc = u8(13), fat = u16(14) * bps, fats = u8(16), spf = u16(22);
+    const std::size_t root = fat + fats * spf * bps, data = root + u16(17) * 32, cluster_bytes = bps * spc;
+    unsigned cluster = 0;
+    for (std::size_t e = root; e < data; e += 32)
+        if (image.compare(e, 11, "LFN        ") == 0) cluster = u16(e + 26);
+    dos::fat::directory d;
+    d.block_bytes = static_cast<std::uint32_t>(cluster_bytes);
+    for (int guard = 0; cluster >= 2 && cluster < 0xFF8 && guard < 64; ++guard) {
+        const std::size_t at = data + (cluster - 2) * cluster_bytes;
+        d.blocks.push_back(at);
+        d.data.insert(d.data.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
+                      image.begin() + static_cast<std::ptrdiff_t>(at + cluster_bytes));
+        const unsigned pair = u16(fat + cluster * 3 / 2);
+        cluster = cluster & 1 ? pair >> 4 : pair & 0xFFF;  // FAT12
+    }
+    std::size_t orphans = 0;
+    for (std::size_t i = 0; i < d.count() && d.entry(i)[0] != 0; ++i)
+        if (dos::fat::is_orphan_slot(d, i)) ++orphans;
+    return orphans;
+}
+
+// What is wrong with a replayed image: a listed entry of the volume with
+// part of its long name, or none where it had one; then, after the run
+// again, a file the run was to delete still there, a file it was not to
+// delete gone, or orphans left in a directory it deleted in. "" when
+// nothing is.
+std::string long_name_damage(const long_name_volume& lv, const std::string& image) {
+    std::vector<dos::dir_entry> items;
+    if (!list_long_names(image, items)) return "the volume or LFN cannot be read\n";
+    std::string report;
+    for (const dos::dir_entry& it : items) {
+        const auto known = lv.long_of.find(it.name);
+        if (known != lv.long_of.end() && it.long_name.str() != known->second)
+            report += it.name + " is live with the long name '" + it.long_name.str() + "'\n";
+    }
+    if (!report.empty()) return report;
+    device_record again;
+    std::string after;
+    {
+        std::string why;
+        auto v = dos::fat::volume::mount(std::make_unique<memory_device>(image, again), why);
+        if (v == nullptr) return "second run: no mount: " + why + "\n";
+        std::string failed;
+        const int deleted = delete_long_pattern(*v, failed);
+        if (!failed.empty()) return "second run: " + failed;
+        if (v->sync() != dos::error::none) return "second run: sync fails\n";
+        after = after_second_run(again, image);
+        if (deleted > 0 && orphan_slots(after) != 0)
+            report += std::to_string(orphan_slots(after)) + " orphan slots left by a run that deleted in LFN\n";
+    }
+    if (!list_long_names(after, items)) return "after the second run, LFN cannot be read\n";
+    std::map<std::string, std::string> live;
+    for (const dos::dir_entry& it : items) live[it.name] = it.long_name;
+    for (const auto& [name, long_name] : lv.long_of) {
+        const bool chosen = std::count(lv.selected.begin(), lv.selected.end(), name) != 0;
+        if (chosen && live.count(name) != 0) report += "after the second run, " + name + " is still there\n";
+        if (!chosen && (live.count(name) == 0 || live[name] != long_name))
+            report += "after the second run, " + name + " (" + long_name + ") is not whole\n";
+    }
+    return report;
+}
+
+class FatPowerCutLongName : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lv_ = make_long_name_volume(tmp_);
+        std::vector<dos::dir_entry> items;
+        ASSERT_TRUE(list_long_names(lv_.pristine, items));
+        const dos::long_pattern pattern(LONG_PATTERN);
+        for (const dos::dir_entry& it : items) {
+            if (it.name == "." || it.name == "..") continue;
+            lv_.long_of[it.name] = it.long_name;
+            if (pattern.matches_entry(it.name, it.long_name.str())) lv_.selected.push_back(it.name);
+        }
+        ASSERT_EQ(lv_.long_of.size(), 20u);
+        ASSERT_EQ(lv_.selected.size(), 11u);  // 1 and 10 to 19
+        // Files 12 and 16, deleted, have slots in two clusters.
+        const std::size_t cluster_entries = 512 / 32;
+        for (const int n : {12, 16}) {
+            const std::size_t first_slot = 2 + 4 * (n - 1), entry = first_slot + 3;
+            ASSERT_NE(first_slot / cluster_entries, entry / cluster_entries) << n;
+        }
+        {
+            auto v = mount(lv_.pristine, record_);
+            ASSERT_NE(v, nullptr);
+            std::string failed;
+            ASSERT_EQ(delete_long_pattern(*v, failed), 11);
+            ASSERT_EQ(failed, "");
+            ASSERT_EQ(v->sync(), dos::error::none);
+        }
+        pieces_ = pieces_of(record_.events);
+    }
+
+    // The replays: for each cut between two pieces, and after the last,
+    // trials different subsets of the pieces since the last barrier (or
+    // since the start, without barriers). Returns the first report of damage
+    // and counts the damaged replays.
+    std::string replays(bool barriers, int trials, const std::function<std::string(const std::string&)>& judge,
+                        int& damaged) {
+        std::mt19937 random(4242);
+        std::string first;
+        damaged = 0;
+        for (int trial = 0; trial < trials; ++trial)
+            for (std::size_t cut = 0; cut <= pieces_.size(); ++cut) {
+                const std::string found = judge(replay(lv_.pristine, pieces_, cut, barriers, random));
+                if (found.empty()) continue;
+                ++damaged;
+                if (first.empty())
+                    first = "cut " + std::to_string(cut) + " of " + std::to_string(pieces_.size()) + ":\n" + found;
+            }
+        return first;
+    }
+
+    scratch tmp_;
+    long_name_volume lv_;
+    device_record record_;
+    std::vector<piece> pieces_;
+};
+
+TEST_F(FatPowerCutLongName, EveryCutLeavesWholeLongNamesAndTheRunAgainFinishes) {
+    const auto judge = [this](const std::string& image) { return long_name_damage(lv_, image); };
+    int damaged = 0;
+    EXPECT_EQ(replays(true, 12, judge, damaged), "");
+    EXPECT_EQ(damaged, 0);
+    // Without the barriers the same replays find live entries with part of
+    // their long name: the judge can fail.
+    replays(false, 12, judge, damaged);
+    EXPECT_GT(damaged, 0);
+}
+
+// The same replays judged by the outside tools: mdir shows every live file
+// with its whole long name, and fsck.fat finds nothing but what a cut may
+// leave (lost clusters, long-name slots of no entry). Without the barriers
+// the judges find damage.
+TEST_F(FatPowerCutLongName, MtoolsAndFsckFindWholeLongNamesAtEveryCut) {
+    const fs::path img = tmp_ / "cut.img";
+    const auto judge = [&](const std::string& image) {
+        write_host(img, image);
+        std::string listing, report;
+        run("mdir -i '" + img.string() + "' ::LFN", &listing);
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);) {
+            for (const auto& [name, long_name] : lv_.long_of) {
+                const std::string base = name.substr(0, name.find('.'));
+                if (line.compare(0, base.size() + 1, base + " ") != 0) continue;
+                if (line.size() < long_name.size() || line.compare(line.size() - long_name.size(), long_name.size(), long_name) != 0)
+                    report += "mdir: " + line + "\n";
+            }
+        }
+        std::string fsck_out;
+        fsck(img, &fsck_out);
+        std::istringstream findings(fsck_out);
+        bool orphan = false, fragment = false;
+        for (std::string line; std::getline(findings, line);) {
+            if (starts_with(line, "Orphaned long file name part")) { orphan = true; continue; }
+            if (orphan && line == "  Auto-deleting.") { orphan = false; continue; }
+            if (starts_with(line, "Long filename fragment")) { fragment = true; continue; }
+            if (fragment && (starts_with(line, "  (Maybe the start bit") || line == "  Not auto-correcting this.")) continue;
+            if (line.empty() || starts_with(line, "fsck.fat ") || starts_with(line, "Reclaimed ") ||
+                starts_with(line, "Leaving filesystem unchanged") || line.find(" files, ") != std::string::npos ||
+                starts_with(line, "FATs differ but appear to be intact") || line.find("Using first FAT") != std::string::npos)
+                continue;
+            report += "fsck.fat: " + line + "\n";
+        }
+        return report;
+    };
+    int damaged = 0;
+    EXPECT_EQ(replays(true, 3, judge, damaged), "");
+    EXPECT_EQ(damaged, 0);
+    // Without the barriers they find a live file with part of its name.
+    replays(false, 3, judge, damaged);
+    EXPECT_GT(damaged, 0);
 }
 
 }  // namespace

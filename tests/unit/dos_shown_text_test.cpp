@@ -94,6 +94,15 @@ TEST(ShownText, TypedTextInTheCodePage) {
     }
 }
 
+// A name is one part of a shown path, whatever it holds: a backslash or "/"
+// in it is "_" (..\..\WINDOWS is one name, never three parts of a path).
+TEST(ShownText, ANameIsOnePartOfAPath) {
+    EXPECT_EQ(dos::path_part_text("..\\..\\WINDOWS\\SYSTEM32"), ".._.._WINDOWS_SYSTEM32");
+    EXPECT_EQ(dos::path_part_text("a/b\\c"), "a_b_c");
+    EXPECT_EQ(dos::path_part_text("\xc3\xa9t\xc3\xa9 2024.doc"), "\xc3\xa9t\xc3\xa9 2024.doc");
+    EXPECT_EQ(dos::path_part_text("ab.\xed\xa0\x80" "b"), "ab.\xed\xa0\x80" "b");
+}
+
 TEST(ShownText, WidthCountsCharacters) {
     EXPECT_EQ(dos::shown_width("abc"), 3u);
     EXPECT_EQ(dos::shown_width("\xc3\x84nderung.txt"), 12u);

@@ -306,6 +306,57 @@ TEST(TextCore, PatternsMatchNamesInACodePage) {
     }
 }
 
+// An entry answers to a pattern through its long name or its 8.3 name, by
+// the same rules for both: "*" runs across the dot of an 8.3 name, whose
+// code-page letters fold as typed ones do, and an 8.3 name has no "." of
+// its own appended. A typed name (a directory part of a path) takes "*"
+// and "?" as characters.
+TEST(TextCore, AnEntryAnswersByItsLongNameOrItsEightThreeName) {
+    struct entry_case {
+        const char* pattern;
+        bool literal;
+        std::string dos_name;   // in code page 850
+        const char* long_name;  // "" for none
+        bool matches;
+    };
+    const entry_case cases[] = {
+        {"LONGNA*", false, "LONGNA~1.TXT", "a long name.txt", true},
+        {"a long*", false, "LONGNA~1.TXT", "a long name.txt", true},
+        {"*~1*", false, "LONGNA~1.TXT", "a long name.txt", true},
+        {"*.jpeg", false, "HOLIDA~1.JPE", "Holiday.jpeg", true},
+        {"*.jpe", false, "HOLIDA~1.JPE", "Holiday.jpeg", true},
+        {"*.txt", false, "HOLIDA~1.JPE", "Holiday.jpeg", false},
+        {"\xc3\xa9t\xc3\xa9" "202~1.doc", false, "\x90T\x90" "202~1.DOC", "\xc3\xa9t\xc3\xa9 2024.doc", true},
+        {"\xc3\xa9*", false, "\x90T\x90" "202~1.DOC", "", true},
+        {"\xc3\x9c" "BE*", false, "\x9a" "BER.PDF", "", true},
+        {"\xc3\xbc" "ber.pdf", false, "\x9a" "BER.PDF", "", true},
+        {"readme", false, "README", "", true},
+        {"readme.", false, "README", "", false},
+        {"*.", false, "README", "", false},
+        {"readme.*", false, "README", "", false},
+        {"*.*", false, "README", "", true},
+        {"file.txt", false, "FILE.TXT", "", true},
+        {"file.txt", false, "FLE~1.TXT", "f\xc4\xb1le.txt", false},
+        {"f\xc4\xb1le.txt", false, "FILE.TXT", "", false},
+        {"stra\xc3\x9f" "e.txt", false, "STRASSE.TXT", "", true},
+        {"\xe2\x84\xaa" "elvin.dat", false, "KELVIN.DAT", "", true},
+        {"*", false, "A", "", true},
+        // A typed name: every character is itself.
+        {"*", true, "A", "", false},
+        {"a*", true, "A_B~1.TXT", "a*b.txt", false},
+        {"a*b.txt", true, "A_B~1.TXT", "a*b.txt", true},
+        {"\xc3\xa9t\xc3\xa9" "202~1", true, "\x90T\x90" "202~1", "\xc3\xa9t\xc3\xa9 2024", true},
+        {"\xc3\x89T\xc3\x89 2024", true, "\x90T\x90" "202~1", "\xc3\xa9t\xc3\xa9 2024", true},
+        {"SUB.", true, "SUB", "", false},
+    };
+    const dos::text_view view(true, "850");
+    for (const entry_case& c : cases) {
+        const dos::long_pattern pattern = c.literal ? dos::long_pattern::literal_name(c.pattern) : dos::long_pattern(c.pattern);
+        EXPECT_EQ(pattern.matches_entry(c.dos_name, c.long_name, view), c.matches)
+            << c.pattern << (c.literal ? " (typed name)" : "") << " / " << c.long_name;
+    }
+}
+
 TEST(TextCore, EightThreeNamesInLowerCaseThroughTheCodePage) {
     struct lower_case {
         const char* code_page;
